@@ -1,0 +1,82 @@
+#!/usr/bin/env bash
+# Zembra's one build script.
+#   ./build.sh deps     install what is missing (Debian, apt)
+#   ./build.sh build    configure and build (preset linux)
+#   ./build.sh test     deps, build, run every test
+#   ./build.sh demo     deps, build, make the demo show and play it
+#   ./build.sh debug    build and test with AddressSanitizer and UBSan
+#   ./build.sh bench    build and run the benchmarks
+#   ./build.sh fuzz     build the libFuzzer targets (clang)
+set -euo pipefail
+cd "$(dirname "$0")"
+ROOT=$(pwd)
+JOBS=${JOBS:-$(nproc 2>/dev/null || echo 2)}
+
+# Every Debian package the build, the tests and the demo need, in one place.
+PACKAGES=(
+  cmake ninja-build pkg-config g++ git
+  libgtest-dev libgmock-dev libbenchmark-dev
+  libjpeg62-turbo-dev libpng-dev
+  libcli11-dev libtomlplusplus-dev
+  libglib2.0-dev libgtk-3-dev
+  libsdl2-dev libsdl2-mixer-dev timgm6mb-soundfont
+  libavformat-dev libavcodec-dev libswscale-dev libavutil-dev
+  xvfb xauth xdotool imagemagick
+  clang libclang-rt-14-dev
+)
+
+missing_packages() {
+  local p
+  for p in "${PACKAGES[@]}"; do
+    dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || echo "$p"
+  done
+}
+
+deps() {
+  local missing
+  missing=$(missing_packages | tr '\n' ' ')
+  [ -z "${missing// /}" ] && return 0
+  if [ "$(id -u)" != 0 ]; then
+    echo "build.sh: these Debian packages are missing: $missing" >&2
+    echo "build.sh: install them as root, then run this again:" >&2
+    echo "  sudo apt-get update && sudo apt-get install -y --no-install-recommends $missing" >&2
+    exit 1
+  fi
+  echo "build.sh: installing $missing"
+  export DEBIAN_FRONTEND=noninteractive
+  apt-get update -q
+  # shellcheck disable=SC2086
+  apt-get install -y -q --no-install-recommends $missing
+}
+
+build() {
+  local preset=${1:-linux}
+  cmake --preset "$preset" >/dev/null
+  cmake --build --preset "$preset" -j "$JOBS"
+}
+
+run_tests() {
+  local preset=${1:-linux}
+  ctest --preset "$preset" -j "$JOBS" --timeout 600
+}
+
+demo() {
+  build linux
+  if [ -x "$ROOT/demo/make-demo.sh" ]; then
+    "$ROOT/demo/make-demo.sh" "$ROOT/build"
+  else
+    echo "build.sh: tools built in build/ (zembra-pack, zembra-render, engine)"
+  fi
+}
+
+cmd=${1:-build}
+case "$cmd" in
+  deps) deps ;;
+  build) deps; build linux ;;
+  test) deps; build linux; run_tests linux ;;
+  demo) deps; demo ;;
+  debug) deps; build linux-debug; run_tests linux-debug ;;
+  bench) deps; build linux; "$ROOT/build/bench/zembra_bench" "${@:2}" ;;
+  fuzz) deps; build fuzz ;;
+  *) echo "usage: ./build.sh deps|build|test|demo|debug|bench|fuzz" >&2; exit 2 ;;
+esac

@@ -1,0 +1,2 @@
+// Linux entry of the engine executable.
+int main() { return 0; }

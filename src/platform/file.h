@@ -1,0 +1,57 @@
+#pragma once
+// Files and the private temporary directory: the OS pieces the streams and
+// the package access need. One implementation per OS (posix/, win32/); the
+// headless platform uses the host's files.
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+namespace platform {
+
+enum class FileAccess {
+  kReadExclusive,  // read only; no other opener may read or write meanwhile
+  kReadShared,     // read only; others may read
+  kCreate,         // created or truncated, read and write, private to the user
+  kCreateNew,      // like kCreate, but fails when the file exists
+};
+
+// An open file. Read and Write move the position; both return the number of
+// bytes transferred (fewer at the end of the file), or -1 on an OS error.
+class File {
+ public:
+  virtual ~File() = default;
+  virtual int64_t Read(void* buffer, int64_t count) = 0;
+  virtual int64_t Write(const void* buffer, int64_t count) = 0;
+  // Sets the position from the start; returns the new position or -1.
+  virtual int64_t Seek(int64_t position) = 0;
+  virtual int64_t Size() = 0;
+};
+
+// Opens path; nullptr when the OS refuses (missing file, no right, locked).
+std::unique_ptr<File> OpenFile(const std::string& path, FileAccess access);
+
+// Copies a whole file, replacing target. False when any step failed; a
+// failed copy leaves no partial target behind.
+bool CopyFile(const std::string& source, const std::string& target);
+
+bool DeleteFile(const std::string& path);
+bool FileExists(const std::string& path);
+
+// The separator the host uses in paths.
+char PathSeparator();
+
+// A directory of this process only, readable by the current user only,
+// created exclusively with a unique name on first use. It and everything
+// registered with RegisterTempFile are removed at exit and when the process
+// is ended by SIGTERM/SIGINT (posix). Empty when the directory cannot be
+// made.
+const std::string& PrivateTempDir();
+
+// Adds a file inside PrivateTempDir to the clean-up at exit.
+void RegisterTempFile(const std::string& path);
+
+// Removes the registered files and the directory now (also done at exit).
+void RemovePrivateTempDir();
+
+}  // namespace platform

@@ -1,0 +1,1 @@
+// The headless backend's pieces live in this folder, one per file.

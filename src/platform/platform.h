@@ -1,0 +1,41 @@
+#pragma once
+// The one interface between the layers above and an OS. A backend
+// (headless/, posix/, win32/) builds a Platform with the pieces it offers and
+// installs it with SetCurrent before the engine runs; the class library
+// reaches the OS only through Current().
+//
+// Each piece has its own header beside this one:
+//   file.h       files, the private temporary directory (free functions)
+// The pieces below are filled in by the backends that offer them; a null
+// pointer means the backend has no such piece.
+
+#include <string>
+
+namespace platform {
+
+class Clock;
+class EventLoop;
+class RegistryStore;
+class MediaDevices;
+class Display;
+class Dialogs;
+
+struct Platform {
+  // Full path of the running executable; for the tools, the .scr they were
+  // given, so that the saver name and the package come from that file.
+  std::string modulePath;
+  Clock* clock = nullptr;
+  EventLoop* loop = nullptr;
+  RegistryStore* registry = nullptr;
+  MediaDevices* media = nullptr;
+  Display* display = nullptr;
+  Dialogs* dialogs = nullptr;
+};
+
+// The installed platform. Throws std::logic_error when none is installed:
+// a program error, not a user-visible one.
+Platform& Current();
+// Installs p (not owned) for the process; nullptr uninstalls.
+void SetCurrent(Platform* p);
+
+}  // namespace platform

@@ -1,0 +1,1 @@
+// The program entry: the single-instance rule, the forms, the loop.

@@ -1,0 +1,169 @@
+#include "vcl/Classes.h"
+
+#include <algorithm>
+
+#include "platform/file.h"
+#include "vcl/SysUtils.h"
+
+void TStream::SetPosition(int64_t position) {
+  position_ = position;
+  PositionChanged();
+}
+
+void TStream::ReadBuffer(void* buffer, int64_t count) {
+  if (count != 0 && Read(buffer, count) != count) throw EReadError(std::string(vcltext::kReadError));
+}
+
+void TStream::WriteBuffer(const void* buffer, int64_t count) {
+  if (count != 0 && Write(buffer, count) != count) throw EWriteError(std::string(vcltext::kWriteError));
+}
+
+int64_t TStream::CopyFrom(TStream& source, int64_t count) {
+  if (count == 0) {
+    source.SetPosition(0);
+    count = source.Size();
+  }
+  // The count usually comes from a package: check it against what the
+  // source really holds before anything is allocated or written.
+  const int64_t available = source.Size() - source.Position();
+  if (count < 0 || source.Position() < 0 || count > available)
+    throw EReadError(std::string(vcltext::kReadError));
+  std::vector<uint8_t> buffer(static_cast<size_t>(std::min(count, kMaxCopyPiece)));
+  int64_t left = count;
+  while (left > 0) {
+    const int64_t piece = std::min(left, kMaxCopyPiece);
+    source.ReadBuffer(buffer.data(), piece);
+    WriteBuffer(buffer.data(), piece);
+    left -= piece;
+  }
+  return count;
+}
+
+int64_t TMemoryStream::Read(void* buffer, int64_t count) {
+  if (count <= 0 || position_ < 0 || position_ >= Size()) return 0;
+  const int64_t n = std::min(count, Size() - position_);
+  std::copy_n(data_.data() + position_, n, static_cast<uint8_t*>(buffer));
+  position_ += n;
+  return n;
+}
+
+int64_t TMemoryStream::Write(const void* buffer, int64_t count) {
+  if (count <= 0 || position_ < 0) return 0;
+  if (position_ + count > Size()) data_.resize(static_cast<size_t>(position_ + count));
+  std::copy_n(static_cast<const uint8_t*>(buffer), count, data_.data() + position_);
+  position_ += count;
+  return count;
+}
+
+void TMemoryStream::SetSize(int64_t size) {
+  data_.resize(static_cast<size_t>(std::max<int64_t>(size, 0)));
+  if (position_ > size) position_ = size;
+}
+
+void TMemoryStream::Clear() {
+  data_.clear();
+  position_ = 0;
+}
+
+void TMemoryStream::LoadFromStream(TStream& source) {
+  source.SetPosition(0);
+  const int64_t size = source.Size();
+  data_.resize(static_cast<size_t>(size));
+  source.ReadBuffer(data_.data(), size);
+  position_ = 0;
+}
+
+TFileStream::TFileStream(const std::string& fileName, TFileMode mode) : fileName_(fileName) {
+  switch (mode) {
+    case TFileMode::fmOpenReadExclusive:
+      file_ = platform::OpenFile(fileName, platform::FileAccess::kReadExclusive);
+      break;
+    case TFileMode::fmOpenRead:
+      file_ = platform::OpenFile(fileName, platform::FileAccess::kReadShared);
+      break;
+    case TFileMode::fmCreate:
+      file_ = platform::OpenFile(fileName, platform::FileAccess::kCreate);
+      if (!file_) throw EFCreateError(FormatText(vcltext::kFCreateError, fileName));
+      return;
+  }
+  if (!file_) throw EFOpenError(FormatText(vcltext::kFOpenError, fileName));
+}
+
+TFileStream::~TFileStream() = default;
+
+int64_t TFileStream::Read(void* buffer, int64_t count) {
+  if (count <= 0 || position_ < 0) return 0;
+  if (filePosition_ != position_) filePosition_ = file_->Seek(position_);
+  const int64_t n = file_->Read(buffer, count);
+  if (n <= 0) return 0;
+  position_ += n;
+  filePosition_ = position_;
+  return n;
+}
+
+int64_t TFileStream::Write(const void* buffer, int64_t count) {
+  if (count <= 0 || position_ < 0) return 0;
+  if (filePosition_ != position_) filePosition_ = file_->Seek(position_);
+  const int64_t n = file_->Write(buffer, count);
+  if (n <= 0) return 0;
+  position_ += n;
+  filePosition_ = position_;
+  return n;
+}
+
+int64_t TFileStream::Size() const { return file_->Size(); }
+
+void TStringList::LoadFromStream(TStream& stream) {
+  const int64_t left = std::max<int64_t>(stream.Size() - stream.Position(), 0);
+  std::string text(static_cast<size_t>(left), '\0');
+  const int64_t n = stream.Read(text.data(), left);
+  text.resize(static_cast<size_t>(std::max<int64_t>(n, 0)));
+  LoadFromText(text);
+}
+
+void TStringList::LoadFromText(std::string_view text) {
+  lines_.clear();
+  if (auto zero = text.find('\0'); zero != std::string_view::npos) text = text.substr(0, zero);
+  size_t start = 0;
+  while (start < text.size()) {
+    size_t end = text.find_first_of("\r\n", start);
+    if (end == std::string_view::npos) {
+      lines_.emplace_back(text.substr(start));
+      break;
+    }
+    lines_.emplace_back(text.substr(start, end - start));
+    start = end + 1;
+    if (text[end] == '\r' && start < text.size() && text[start] == '\n') ++start;
+  }
+}
+
+int TStringList::IndexOfName(std::string_view name) const {
+  for (size_t i = 0; i < lines_.size(); ++i) {
+    const std::string& line = lines_[i];
+    const size_t eq = line.find('=');
+    if (eq != std::string::npos && AnsiSameText(std::string_view(line).substr(0, eq), name))
+      return static_cast<int>(i);
+  }
+  return -1;
+}
+
+std::string TStringList::Values(std::string_view name) const {
+  const int i = IndexOfName(name);
+  if (i < 0) return {};
+  const std::string& line = lines_[static_cast<size_t>(i)];
+  return line.substr(line.find('=') + 1);
+}
+
+TComponent::TComponent(TComponent* owner) : owner_(owner) {
+  if (owner_ != nullptr) owner_->components_.push_back(this);
+}
+
+TComponent::~TComponent() {
+  // Free the owned components newest first; each one's destructor takes it
+  // out of the list.
+  while (!components_.empty()) delete components_.back();
+  if (owner_ != nullptr) {
+    auto& siblings = owner_->components_;
+    siblings.erase(std::remove(siblings.begin(), siblings.end(), this), siblings.end());
+  }
+}

@@ -1,0 +1,1 @@
+// The packer's library: manifest reading and package writing.
