@@ -1,0 +1,186 @@
+#include "pack/lib/package_writer.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <iterator>
+
+#include "pack/lib/setting_keys.h"
+#include "vcl/SysUtils.h"
+
+namespace {
+
+constexpr std::string_view kLineEnd = "\r\n";
+constexpr int kUnknownSection = kSettingsSections + 1;
+
+std::vector<uint8_t> Bytes(std::string_view text) { return {text.begin(), text.end()}; }
+
+void AppendLine(std::string& text, std::string_view line) {
+  text.append(line);
+  text.append(kLineEnd);
+}
+
+}  // namespace
+
+void PackageWriter::AddFile(std::string pointerKey, std::string lengthKey, std::string_view bytes) {
+  files_.push_back({std::move(pointerKey), std::move(lengthKey), Bytes(bytes)});
+}
+
+void PackageWriter::AddFile(std::string pointerKey, std::string lengthKey,
+                            const std::vector<uint8_t>& bytes) {
+  files_.push_back({std::move(pointerKey), std::move(lengthKey), bytes});
+}
+
+void PackageWriter::SetDirectory(std::string key, std::string value) {
+  for (Line& line : directoryOverrides_) {
+    if (!line.key.empty() && AnsiSameText(line.key, key)) {
+      line.text = std::move(value);
+      return;
+    }
+  }
+  directoryOverrides_.push_back({std::move(key), std::move(value)});
+}
+
+void PackageWriter::AddDirectoryLine(std::string raw) {
+  directoryOverrides_.push_back({std::string(), std::move(raw)});
+}
+
+void PackageWriter::AddSetting(std::string key, std::string value) {
+  for (auto& section : settings_) {
+    for (Line& line : section) {
+      if (AnsiSameText(line.key, key)) {
+        line.text = std::move(value);
+        return;
+      }
+    }
+  }
+  const SettingKeyMatch match = FindSettingKey(key);
+  const int section = match.key != nullptr ? match.key->section : kUnknownSection;
+  settings_[section].push_back({std::move(key), std::move(value)});
+}
+
+void PackageWriter::AddSettingsLine(std::string raw) { settingsTail_.push_back(std::move(raw)); }
+
+int64_t PackageWriter::DataPointer() const {
+  int64_t offset = kFirstFileOffset;
+  for (const EmbeddedFile& file : files_) offset += static_cast<int64_t>(file.bytes.size());
+  return offset;
+}
+
+std::string PackageWriter::DirectoryText() const {
+  // A computed line takes an override of the same key in its place; the
+  // remaining overrides follow in the order they were set.
+  std::vector<bool> used(directoryOverrides_.size(), false);
+  auto valueOf = [&](const std::string& key, int64_t computed) {
+    for (size_t i = 0; i < directoryOverrides_.size(); ++i) {
+      const Line& line = directoryOverrides_[i];
+      if (!line.key.empty() && AnsiSameText(line.key, key)) {
+        used[i] = true;
+        return line.text;
+      }
+    }
+    return std::to_string(computed);
+  };
+  std::string text;
+  AppendLine(text, "DataPointer=" + valueOf("DataPointer", DataPointer()));
+  int64_t offset = kFirstFileOffset;
+  for (const EmbeddedFile& file : files_) {
+    const auto length = static_cast<int64_t>(file.bytes.size());
+    AppendLine(text, file.pointerKey + "=" + valueOf(file.pointerKey, offset));
+    AppendLine(text, file.lengthKey + "=" + valueOf(file.lengthKey, length));
+    offset += length;
+  }
+  for (size_t i = 0; i < directoryOverrides_.size(); ++i) {
+    if (used[i]) continue;
+    const Line& line = directoryOverrides_[i];
+    AppendLine(text, line.key.empty() ? line.text : line.key + "=" + line.text);
+  }
+  return text;
+}
+
+std::string PackageWriter::SettingsText() const {
+  std::string text;
+  for (int section = 1; section <= kUnknownSection; ++section) {
+    if (section == kUnknownSection && settings_[section].empty()) break;
+    if (section > 1) AppendLine(text, kSectionSeparator);
+    for (const Line& line : settings_[section]) AppendLine(text, line.key + "=" + line.text);
+  }
+  for (const std::string& raw : settingsTail_) AppendLine(text, raw);
+  return text;
+}
+
+std::vector<uint8_t> PackageWriter::Build(std::string_view engine) const {
+  if (static_cast<int64_t>(engine.size()) >= kDirectoryOffset) {
+    throw PackError("the engine is " + std::to_string(engine.size()) +
+                    " bytes; it must end before offset " + std::to_string(kDirectoryOffset) +
+                    ", where the show package starts");
+  }
+  const std::string directory = DirectoryText();
+  // The directory and its zero byte must fit the room before the first file.
+  if (static_cast<int64_t>(directory.size()) + 1 > kDirectoryRoom) {
+    throw PackError("the package directory is " + std::to_string(directory.size() + 1) +
+                    " bytes with its zero byte; at most " + std::to_string(kDirectoryRoom) +
+                    " bytes fit before the first embedded file");
+  }
+  const std::string settings = SettingsText();
+  std::vector<uint8_t> out;
+  out.reserve(static_cast<size_t>(DataPointer()) + settings.size());
+  out.assign(engine.begin(), engine.end());
+  out.resize(static_cast<size_t>(kDirectoryOffset), 0);
+  out.insert(out.end(), directory.begin(), directory.end());
+  out.push_back(0);
+  out.resize(static_cast<size_t>(kFirstFileOffset), filler_);
+  for (const EmbeddedFile& file : files_) out.insert(out.end(), file.bytes.begin(), file.bytes.end());
+  out.insert(out.end(), settings.begin(), settings.end());
+  return out;
+}
+
+void PackageWriter::Write(const std::string& enginePath, const std::string& outPath) const {
+  std::ifstream in(enginePath, std::ios::binary);
+  if (!in) throw PackError("cannot read the engine " + enginePath);
+  const std::string engine((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  if (in.bad()) throw PackError("cannot read the engine " + enginePath);
+  WriteFileAtomically(outPath, Build(engine), 0755);
+}
+
+void WriteFileAtomically(const std::string& path, const std::vector<uint8_t>& bytes, unsigned mode) {
+  std::string temp = path + ".XXXXXX";
+  std::vector<char> name(temp.begin(), temp.end());
+  name.push_back('\0');
+  const int fd = ::mkstemp(name.data());
+  if (fd < 0) throw PackError("cannot create " + path + ": " + std::strerror(errno));
+  temp = name.data();
+  auto fail = [&](const char* what) {
+    const int error = errno;
+    ::close(fd);
+    ::unlink(temp.c_str());
+    throw PackError(std::string("cannot ") + what + " " + path + ": " + std::strerror(error));
+  };
+  size_t done = 0;
+  while (done < bytes.size()) {
+    const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) fail("write");
+    done += static_cast<size_t>(n);
+  }
+  // mkstemp made the file 0600; give it the wanted bits less the umask.
+  const mode_t mask = ::umask(0);
+  ::umask(mask);
+  if (::fchmod(fd, static_cast<mode_t>(mode) & ~mask) != 0) fail("set the mode of");
+  if (::fsync(fd) != 0) fail("write");
+  if (::close(fd) != 0) {
+    const int error = errno;
+    ::unlink(temp.c_str());
+    throw PackError("cannot write " + path + ": " + std::strerror(error));
+  }
+  if (::rename(temp.c_str(), path.c_str()) != 0) {
+    const int error = errno;
+    ::unlink(temp.c_str());
+    throw PackError("cannot write " + path + ": " + std::strerror(error));
+  }
+}

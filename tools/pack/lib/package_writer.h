@@ -1,0 +1,102 @@
+#pragma once
+// PackageWriter assembles a screen saver file: the engine executable, zero
+// bytes up to the directory offset, the package directory (text lines ended
+// by one zero byte), filler up to the first embedded file, the embedded files
+// without gaps in the order they were added, and the settings block, whose
+// lines are grouped into their sections and separated by lines of 43
+// asterisks. The writer computes every pointer and length itself; tests and
+// the packer may override any directory or settings line to plant faults.
+//
+// Typical use:
+//   PackageWriter w;
+//   w.AddFile("BgPointer0", "BgSize0", jpegBytes);
+//   w.AddSetting("BgEnabled", "true");
+//   w.Write(enginePath, outPath);
+
+#include <cstdint>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <vector>
+
+// A package that cannot be written (engine too big, directory too long, an
+// unreadable engine, an unwritable target). what() is a complete sentence
+// for the user.
+class PackError : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
+class PackageWriter {
+ public:
+  // The directory starts at this fixed file offset; the engine must end
+  // before it.
+  static constexpr int64_t kDirectoryOffset = ZEMBRA_PACKAGE_OFFSET;
+  // Room reserved for the directory text and its zero byte.
+  static constexpr int64_t kDirectoryRoom = 10000;
+  static constexpr int64_t kFirstFileOffset = kDirectoryOffset + kDirectoryRoom;
+  // Separates the sections of the settings block.
+  static constexpr std::string_view kSectionSeparator = "*******************************************";
+
+  // Embeds bytes as the next file. The directory gets pointerKey=<offset>
+  // and lengthKey=<length> lines in the order of the calls.
+  void AddFile(std::string pointerKey, std::string lengthKey, std::string_view bytes);
+  void AddFile(std::string pointerKey, std::string lengthKey, const std::vector<uint8_t>& bytes);
+
+  // Sets a directory line. A key the writer computes ("DataPointer", a
+  // file's pointer or length) gets value instead of the computed one, at its
+  // place; any other key is appended after the computed lines. Matching
+  // ignores letter case.
+  void SetDirectory(std::string key, std::string value);
+  // Appends a line to the directory exactly as given (any text, even one
+  // without "=" or a key that is already there).
+  void AddDirectoryLine(std::string raw);
+  // Byte written between the directory's zero byte and the first embedded
+  // file; zero by default. The engine never reads it.
+  void SetFiller(uint8_t filler) { filler_ = filler; }
+
+  // Sets a settings line. An existing line of the same key (ignoring case)
+  // gets the new value at its place; otherwise the line joins the end of
+  // its key's section (unknown keys form a last section of their own).
+  void AddSetting(std::string key, std::string value);
+  // Appends a line after every section exactly as given; nothing is
+  // replaced, so a key added this way a second time is a real duplicate.
+  void AddSettingsLine(std::string raw);
+
+  // The whole file. Throws PackError when engine reaches kDirectoryOffset or
+  // the directory does not fit its room.
+  std::vector<uint8_t> Build(std::string_view engine) const;
+  // Reads the engine from enginePath and writes the file to outPath through
+  // a temporary file in the same folder, renamed at the end: on any error
+  // no partial outPath is left and an existing one stays as it was.
+  void Write(const std::string& enginePath, const std::string& outPath) const;
+
+  // The directory text as Build writes it (without the zero byte).
+  std::string DirectoryText() const;
+  // The settings block as Build writes it.
+  std::string SettingsText() const;
+
+ private:
+  struct Line {
+    std::string key;  // empty for raw lines
+    std::string text;
+  };
+  struct EmbeddedFile {
+    std::string pointerKey;
+    std::string lengthKey;
+    std::vector<uint8_t> bytes;
+  };
+
+  int64_t DataPointer() const;
+
+  std::vector<EmbeddedFile> files_;
+  std::vector<Line> directoryOverrides_;  // keyed overrides and extra lines
+  std::vector<Line> settings_[12];        // 1..10 sections, 11 unknown keys; 0 unused
+  std::vector<std::string> settingsTail_;
+  uint8_t filler_ = 0;
+};
+
+// Writes bytes to path through a temporary file beside it that is renamed
+// over path at the end; mode gives the permission bits. Throws PackError
+// naming path; no partial file is left behind.
+void WriteFileAtomically(const std::string& path, const std::vector<uint8_t>& bytes, unsigned mode);

@@ -1,1 +1,0 @@
-// The packer's library: manifest reading and package writing.
