@@ -19,6 +19,7 @@ class RegistryStore;
 class MediaDevices;
 class Display;
 class Dialogs;
+class InstanceLocks;
 
 struct Platform {
   // Full path of the running executable; for the tools, the .scr they were
@@ -30,6 +31,7 @@ struct Platform {
   MediaDevices* media = nullptr;
   Display* display = nullptr;
   Dialogs* dialogs = nullptr;
+  InstanceLocks* instanceLocks = nullptr;  // instance_lock.h
 };
 
 // The installed platform. Throws std::logic_error when none is installed:

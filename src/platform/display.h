@@ -1,0 +1,130 @@
+#pragma once
+// The screen and its windows: what the forms need from an OS to put a frame
+// on the screen and hear the user. One implementation per host (headless/,
+// posix/, win32/).
+//
+// Pixels are 32-bit BGRX words (byte 0 blue, byte 1 green, byte 2 red, byte 3
+// unused), rows top to bottom. Colours given to a window or panel are the
+// class library's 24-bit values: red + green * 256 + blue * 65536.
+//
+// Every call here is made on the main thread, and every input event is
+// delivered there, from the event loop, never from inside a call to this
+// interface.
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+
+namespace platform {
+
+// An OS window as a number, for the command line's window arguments and for
+// the media player's display target. 0 means none.
+using WindowHandle = uintptr_t;
+
+// The colour counts a display reports: a palette display, and true colour.
+inline constexpr int64_t kPaletteColors = 256;
+inline constexpr int64_t kTrueColors = int64_t{1} << 24;
+
+struct InputEvent {
+  enum class Kind {
+    kKey,           // a key went down; key holds the host's key code
+    kMouseButton,   // button 0 left, 1 middle, 2 right went down at x, y
+    kMouseMove,     // the pointer is now at x, y (screen coordinates)
+    kDeactivated,   // the window or the application lost activation
+    kClosed,        // the window was closed by the system or the user, or
+                    // (for an embedded window) its parent went away
+  };
+  Kind kind = Kind::kKey;
+  int key = 0;
+  int button = 0;
+  int x = 0;
+  int y = 0;
+};
+
+// A child rectangle of a window, lying over the window's frame, in which a
+// media device shows video. Its own pixels come from that device; until the
+// device shows a frame it is filled with its colour.
+class VideoPanel {
+ public:
+  virtual ~VideoPanel() = default;
+  // Bounds in the window's client coordinates.
+  virtual void SetBounds(int left, int top, int width, int height) = 0;
+  virtual void SetVisible(bool visible) = 0;
+  virtual void SetColor(uint32_t color) = 0;
+  virtual int Left() const = 0;
+  virtual int Top() const = 0;
+  virtual int Width() const = 0;
+  virtual int Height() const = 0;
+  virtual bool Visible() const = 0;
+  // Shows one video frame of width x height BGRX pixels (stride bytes per
+  // row) scaled to the panel's size. Called by the media devices only.
+  virtual void ShowVideoFrame(const uint32_t* pixels, int width, int height, int stride) = 0;
+  // The handle under which the media devices find this panel again.
+  virtual WindowHandle Handle() const = 0;
+};
+
+enum class WindowKind {
+  kSaver,    // borderless, top-most, covering the screen from 0,0
+  kDialog,   // a framed window at the position the system chooses
+  kEmbedded, // a borderless child filling a given parent window
+};
+
+struct WindowOptions {
+  WindowKind kind = WindowKind::kDialog;
+  // Client size; ignored for kSaver (screen size) and kEmbedded (the
+  // parent's client size).
+  int width = 0;
+  int height = 0;
+  WindowHandle parent = 0;  // kEmbedded: the window to fill; kDialog: owner
+  std::string caption;
+  uint32_t color = 0;       // the form's colour, shown where nothing is drawn
+};
+
+// A top-level (or embedded) window with one drawing surface. Not visible
+// until Show.
+class Window {
+ public:
+  virtual ~Window() = default;
+  virtual int ClientWidth() const = 0;
+  virtual int ClientHeight() const = 0;
+  virtual void Show() = 0;
+  virtual void Hide() = 0;
+  virtual bool Visible() const = 0;
+  virtual void SetCaption(const std::string& caption) = 0;
+  virtual void SetColor(uint32_t color) = 0;
+  virtual void SetCursorVisible(bool visible) = 0;
+  // Copies width x height pixels (stride bytes per row) to the client area
+  // at left, top in one copy, clipped to the client area. The rest of the
+  // client area keeps what it showed.
+  virtual void Present(const uint32_t* pixels, int width, int height, int stride,
+                       int left = 0, int top = 0) = 0;
+  // The handler receives the window's input on the main thread; an empty
+  // function stops delivery. Events of a window being destroyed are dropped.
+  virtual void SetInputHandler(std::function<void(const InputEvent&)> handler) = 0;
+  // A new video panel in this window, hidden, 0 x 0 at 0,0. It must be
+  // destroyed before the window.
+  virtual std::unique_ptr<VideoPanel> CreateVideoPanel() = 0;
+  virtual WindowHandle Handle() const = 0;
+};
+
+class Display {
+ public:
+  virtual ~Display() = default;
+  virtual int ScreenWidth() const = 0;
+  virtual int ScreenHeight() const = 0;
+  // kPaletteColors or kTrueColors.
+  virtual int64_t ColorCount() const = 0;
+  // The pointer position in screen coordinates.
+  virtual void CursorPos(int& x, int& y) const = 0;
+  // nullptr when the window cannot be made (kEmbedded: parent is not a
+  // window).
+  virtual std::unique_ptr<Window> CreateWindow(const WindowOptions& options) = 0;
+  // The panel with this handle, for the media devices; nullptr when none.
+  virtual VideoPanel* FindVideoPanel(WindowHandle handle) = 0;
+  // The window that has the input focus now (the owner of a dialog opened
+  // from the command line); 0 when none.
+  virtual WindowHandle ForegroundWindow() const = 0;
+};
+
+}  // namespace platform

@@ -1,0 +1,291 @@
+#include "platform/headless/display_headless.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace platform {
+
+uint32_t ColorToPixel(uint32_t color) {
+  const uint32_t red = color & 0xFF;
+  const uint32_t green = (color >> 8) & 0xFF;
+  const uint32_t blue = (color >> 16) & 0xFF;
+  return blue | (green << 8) | (red << 16);
+}
+
+uint32_t PixelToColor(uint32_t pixel) { return ColorToPixel(pixel) & 0xFFFFFF; }
+
+namespace {
+
+void Resize(HeadlessImage& image, int width, int height, uint32_t fill) {
+  image.width = std::max(width, 0);
+  image.height = std::max(height, 0);
+  image.pixels.assign(static_cast<size_t>(image.width) * image.height, fill);
+}
+
+}  // namespace
+
+// ---- video panel ----------------------------------------------------------
+
+HeadlessVideoPanel::HeadlessVideoPanel(HeadlessDisplay& display, WindowHandle handle)
+    : display_(display), handle_(handle) {
+  display_.panels_[handle_] = this;
+}
+
+HeadlessVideoPanel::~HeadlessVideoPanel() {
+  display_.panels_.erase(handle_);
+  auto window = display_.windows_.begin();
+  for (; window != display_.windows_.end(); ++window) {
+    auto& panels = window->second->panels_;
+    panels.erase(std::remove(panels.begin(), panels.end(), this), panels.end());
+  }
+}
+
+void HeadlessVideoPanel::SetBounds(int left, int top, int width, int height) {
+  left_ = left;
+  top_ = top;
+  if (width != image_.width || height != image_.height) {
+    Resize(image_, width, height, ColorToPixel(color_));
+  }
+}
+
+void HeadlessVideoPanel::SetColor(uint32_t color) {
+  color_ = color;
+  // Until a device shows a frame, the panel shows its colour.
+  if (framesShown_ == 0) std::fill(image_.pixels.begin(), image_.pixels.end(), ColorToPixel(color));
+}
+
+void HeadlessVideoPanel::ShowVideoFrame(const uint32_t* pixels, int width, int height,
+                                        int stride) {
+  ++framesShown_;
+  if (pixels == nullptr || width <= 0 || height <= 0 || image_.width == 0 || image_.height == 0) {
+    return;
+  }
+  // Nearest-neighbour scaling: each panel pixel takes the frame pixel whose
+  // area holds its top-left corner.
+  const auto* bytes = reinterpret_cast<const uint8_t*>(pixels);
+  for (int y = 0; y < image_.height; ++y) {
+    const int sy = static_cast<int>(static_cast<int64_t>(y) * height / image_.height);
+    const auto* row = reinterpret_cast<const uint32_t*>(bytes + static_cast<int64_t>(sy) * stride);
+    uint32_t* out = &image_.pixels[static_cast<size_t>(y) * image_.width];
+    for (int x = 0; x < image_.width; ++x) {
+      out[x] = row[static_cast<int64_t>(x) * width / image_.width];
+    }
+  }
+}
+
+// ---- window ---------------------------------------------------------------
+
+HeadlessWindow::HeadlessWindow(HeadlessDisplay& display, WindowHandle handle,
+                               const WindowOptions& options, int width, int height)
+    : display_(display), handle_(handle), options_(options) {
+  Resize(surface_, width, height, 0);
+  display_.windows_[handle_] = this;
+}
+
+HeadlessWindow::~HeadlessWindow() {
+  for (HeadlessVideoPanel* panel : panels_) display_.panels_.erase(panel->Handle());
+  display_.windows_.erase(handle_);
+  auto& order = display_.shownOrder_;
+  order.erase(std::remove(order.begin(), order.end(), handle_), order.end());
+  if (display_.foreground_ == handle_) display_.foreground_ = 0;
+}
+
+void HeadlessWindow::Show() {
+  visible_ = true;
+  auto& order = display_.shownOrder_;
+  order.erase(std::remove(order.begin(), order.end(), handle_), order.end());
+  order.push_back(handle_);
+  display_.foreground_ = handle_;
+}
+
+void HeadlessWindow::Present(const uint32_t* pixels, int width, int height, int stride, int left,
+                             int top) {
+  ++presentCount_;
+  const int x0 = std::max(left, 0);
+  const int y0 = std::max(top, 0);
+  const int x1 = std::min(left + width, surface_.width);
+  const int y1 = std::min(top + height, surface_.height);
+  if (pixels == nullptr || x0 >= x1 || y0 >= y1) return;
+  const auto* bytes = reinterpret_cast<const uint8_t*>(pixels);
+  for (int y = y0; y < y1; ++y) {
+    const auto* row = reinterpret_cast<const uint32_t*>(bytes + static_cast<int64_t>(y - top) * stride);
+    std::memcpy(&surface_.pixels[static_cast<size_t>(y) * surface_.width + x0], row + (x0 - left),
+                static_cast<size_t>(x1 - x0) * 4);
+  }
+  if (drawnRight_ <= drawnLeft_ || drawnBottom_ <= drawnTop_) {
+    drawnLeft_ = x0, drawnTop_ = y0, drawnRight_ = x1, drawnBottom_ = y1;
+  } else {
+    drawnLeft_ = std::min(drawnLeft_, x0);
+    drawnTop_ = std::min(drawnTop_, y0);
+    drawnRight_ = std::max(drawnRight_, x1);
+    drawnBottom_ = std::max(drawnBottom_, y1);
+  }
+}
+
+void HeadlessWindow::SetInputHandler(std::function<void(const InputEvent&)> handler) {
+  handler_ = std::move(handler);
+}
+
+std::unique_ptr<VideoPanel> HeadlessWindow::CreateVideoPanel() {
+  auto panel = std::make_unique<HeadlessVideoPanel>(display_, display_.NextHandle());
+  panels_.push_back(panel.get());
+  return panel;
+}
+
+HeadlessImage HeadlessWindow::Screenshot() const {
+  HeadlessImage shot;
+  Resize(shot, surface_.width, surface_.height, ColorToPixel(options_.color));
+  for (int y = drawnTop_; y < drawnBottom_; ++y) {
+    const size_t at = static_cast<size_t>(y) * surface_.width + drawnLeft_;
+    std::memcpy(&shot.pixels[at], &surface_.pixels[at], static_cast<size_t>(drawnRight_ - drawnLeft_) * 4);
+  }
+  for (const HeadlessVideoPanel* panel : panels_) {
+    if (!panel->Visible()) continue;
+    const HeadlessImage& image = panel->Image();
+    for (int y = 0; y < image.height; ++y) {
+      const int sy = panel->Top() + y;
+      if (sy < 0 || sy >= shot.height) continue;
+      for (int x = 0; x < image.width; ++x) {
+        const int sx = panel->Left() + x;
+        if (sx >= 0 && sx < shot.width) shot.pixels[static_cast<size_t>(sy) * shot.width + sx] = image.At(x, y);
+      }
+    }
+  }
+  return shot;
+}
+
+void HeadlessWindow::Deliver(const InputEvent& event) {
+  if (handler_) {
+    // A copy: the handler may replace itself or destroy the window.
+    auto handler = handler_;
+    handler(event);
+  }
+}
+
+// ---- display --------------------------------------------------------------
+
+HeadlessDisplay::HeadlessDisplay(int screenWidth, int screenHeight, int64_t colorCount)
+    : screenWidth_(std::max(screenWidth, 1)),
+      screenHeight_(std::max(screenHeight, 1)),
+      colorCount_(colorCount) {}
+
+HeadlessDisplay::~HeadlessDisplay() = default;
+
+void HeadlessDisplay::CursorPos(int& x, int& y) const {
+  x = cursorX_;
+  y = cursorY_;
+}
+
+void HeadlessDisplay::SetCursorPos(int x, int y) {
+  cursorX_ = x;
+  cursorY_ = y;
+}
+
+std::unique_ptr<Window> HeadlessDisplay::CreateWindow(const WindowOptions& options) {
+  int width = options.width;
+  int height = options.height;
+  switch (options.kind) {
+    case WindowKind::kSaver:
+      width = screenWidth_;
+      height = screenHeight_;
+      break;
+    case WindowKind::kEmbedded: {
+      auto host = hosts_.find(options.parent);
+      if (host != hosts_.end()) {
+        width = host->second.width;
+        height = host->second.height;
+      } else if (HeadlessWindow* parent = FindWindow(options.parent)) {
+        width = parent->ClientWidth();
+        height = parent->ClientHeight();
+      } else {
+        return nullptr;
+      }
+      break;
+    }
+    case WindowKind::kDialog:
+      break;
+  }
+  return std::make_unique<HeadlessWindow>(*this, NextHandle(), options, width, height);
+}
+
+VideoPanel* HeadlessDisplay::FindVideoPanel(WindowHandle handle) {
+  auto it = panels_.find(handle);
+  return it == panels_.end() ? nullptr : it->second;
+}
+
+HeadlessWindow* HeadlessDisplay::ActiveWindow() const {
+  for (auto it = shownOrder_.rbegin(); it != shownOrder_.rend(); ++it) {
+    HeadlessWindow* window = FindWindow(*it);
+    if (window != nullptr && window->Visible()) return window;
+  }
+  return nullptr;
+}
+
+HeadlessWindow* HeadlessDisplay::FindWindow(WindowHandle handle) const {
+  auto it = windows_.find(handle);
+  return it == windows_.end() ? nullptr : it->second;
+}
+
+WindowHandle HeadlessDisplay::CreateHostWindow(int width, int height) {
+  const WindowHandle handle = NextHandle();
+  hosts_[handle] = HostWindow{std::max(width, 0), std::max(height, 0)};
+  return handle;
+}
+
+void HeadlessDisplay::DestroyHostWindow(WindowHandle handle) {
+  if (hosts_.erase(handle) == 0) return;
+  for (const auto& [childHandle, window] : windows_) {
+    if (window->Options().kind == WindowKind::kEmbedded && window->Options().parent == handle) {
+      Inject(InputEvent{InputEvent::Kind::kClosed}, childHandle);
+    }
+  }
+}
+
+void HeadlessDisplay::Inject(InputEvent event, WindowHandle target) {
+  if (target == 0) {
+    HeadlessWindow* active = ActiveWindow();
+    if (active == nullptr) return;
+    target = active->Handle();
+  }
+  // The window is looked up again at delivery: it may be gone by then.
+  auto deliver = [this, event, target] {
+    if (HeadlessWindow* window = FindWindow(target)) window->Deliver(event);
+  };
+  if (poster_) {
+    poster_(deliver);
+  } else {
+    deliver();
+  }
+}
+
+void HeadlessDisplay::InjectKey(int key, WindowHandle target) {
+  InputEvent event{InputEvent::Kind::kKey};
+  event.key = key;
+  Inject(event, target);
+}
+
+void HeadlessDisplay::InjectMouseButton(int button, WindowHandle target) {
+  InputEvent event{InputEvent::Kind::kMouseButton};
+  event.button = button;
+  event.x = cursorX_;
+  event.y = cursorY_;
+  Inject(event, target);
+}
+
+void HeadlessDisplay::InjectMouseMove(int x, int y, WindowHandle target) {
+  SetCursorPos(x, y);
+  InputEvent event{InputEvent::Kind::kMouseMove};
+  event.x = x;
+  event.y = y;
+  Inject(event, target);
+}
+
+void HeadlessDisplay::InjectDeactivate(WindowHandle target) {
+  Inject(InputEvent{InputEvent::Kind::kDeactivated}, target);
+}
+
+void HeadlessDisplay::InjectClose(WindowHandle target) {
+  Inject(InputEvent{InputEvent::Kind::kClosed}, target);
+}
+
+}  // namespace platform

@@ -1,0 +1,174 @@
+#pragma once
+// The headless display: a screen of a given size in memory. Each window's
+// surface and each video panel are plain memory; Screenshot composes what a
+// window would show. Tests and zembra-render inject input with the Inject*
+// calls, which reach the window's handler through the event loop (through
+// the poster the headless platform installs) like real input does.
+
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/display.h"
+
+namespace platform {
+
+// A picture in memory: width x height BGRX words, rows top to bottom.
+struct HeadlessImage {
+  int width = 0;
+  int height = 0;
+  std::vector<uint32_t> pixels;
+  uint32_t At(int x, int y) const { return pixels[static_cast<size_t>(y) * width + x]; }
+};
+
+// Converts the class library's colour (red + green * 256 + blue * 65536) to
+// a BGRX pixel word, and back.
+uint32_t ColorToPixel(uint32_t color);
+uint32_t PixelToColor(uint32_t pixel);
+
+class HeadlessDisplay;
+
+class HeadlessVideoPanel : public VideoPanel {
+ public:
+  HeadlessVideoPanel(HeadlessDisplay& display, WindowHandle handle);
+  ~HeadlessVideoPanel() override;
+  void SetBounds(int left, int top, int width, int height) override;
+  void SetVisible(bool visible) override { visible_ = visible; }
+  void SetColor(uint32_t color) override;
+  int Left() const override { return left_; }
+  int Top() const override { return top_; }
+  int Width() const override { return image_.width; }
+  int Height() const override { return image_.height; }
+  bool Visible() const override { return visible_; }
+  void ShowVideoFrame(const uint32_t* pixels, int width, int height, int stride) override;
+  WindowHandle Handle() const override { return handle_; }
+
+  // The panel's own pixels at its size.
+  const HeadlessImage& Image() const { return image_; }
+  int FramesShown() const { return framesShown_; }
+
+ private:
+  HeadlessDisplay& display_;
+  WindowHandle handle_;
+  int left_ = 0;
+  int top_ = 0;
+  bool visible_ = false;
+  uint32_t color_ = 0;
+  int framesShown_ = 0;
+  HeadlessImage image_;
+};
+
+class HeadlessWindow : public Window {
+ public:
+  HeadlessWindow(HeadlessDisplay& display, WindowHandle handle, const WindowOptions& options,
+                 int width, int height);
+  ~HeadlessWindow() override;
+  int ClientWidth() const override { return surface_.width; }
+  int ClientHeight() const override { return surface_.height; }
+  void Show() override;
+  void Hide() override { visible_ = false; }
+  bool Visible() const override { return visible_; }
+  void SetCaption(const std::string& caption) override { options_.caption = caption; }
+  void SetColor(uint32_t color) override { options_.color = color; }
+  void SetCursorVisible(bool visible) override { cursorVisible_ = visible; }
+  void Present(const uint32_t* pixels, int width, int height, int stride, int left,
+               int top) override;
+  void SetInputHandler(std::function<void(const InputEvent&)> handler) override;
+  std::unique_ptr<VideoPanel> CreateVideoPanel() override;
+  WindowHandle Handle() const override { return handle_; }
+
+  const WindowOptions& Options() const { return options_; }
+  bool CursorVisible() const { return cursorVisible_; }
+  // How many frames were presented so far.
+  int PresentCount() const { return presentCount_; }
+  // The client area as the user would see it: the window's colour where
+  // nothing was presented, the presented pixels, the visible video panels
+  // over them.
+  HeadlessImage Screenshot() const;
+
+  // Delivers an event to the handler now (the display's poster calls this
+  // on the main thread).
+  void Deliver(const InputEvent& event);
+
+ private:
+  friend class HeadlessVideoPanel;
+  HeadlessDisplay& display_;
+  WindowHandle handle_;
+  WindowOptions options_;
+  bool visible_ = false;
+  bool cursorVisible_ = true;
+  int presentCount_ = 0;
+  HeadlessImage surface_;
+  // The part of the surface that holds presented pixels: [0, drawnRight) x
+  // [0, drawnBottom) when presents start at 0,0; a bounding box otherwise.
+  int drawnLeft_ = 0, drawnTop_ = 0, drawnRight_ = 0, drawnBottom_ = 0;
+  std::vector<HeadlessVideoPanel*> panels_;
+  std::function<void(const InputEvent&)> handler_;
+};
+
+class HeadlessDisplay : public Display {
+ public:
+  HeadlessDisplay(int screenWidth, int screenHeight, int64_t colorCount = kTrueColors);
+  ~HeadlessDisplay() override;
+
+  int ScreenWidth() const override { return screenWidth_; }
+  int ScreenHeight() const override { return screenHeight_; }
+  int64_t ColorCount() const override { return colorCount_; }
+  void CursorPos(int& x, int& y) const override;
+  std::unique_ptr<Window> CreateWindow(const WindowOptions& options) override;
+  VideoPanel* FindVideoPanel(WindowHandle handle) override;
+  WindowHandle ForegroundWindow() const override { return foreground_; }
+
+  // Runs a call on the main thread later (the event loop's post). Without a
+  // poster, injected input is delivered at once.
+  using Poster = std::function<void(std::function<void()>)>;
+  void SetPoster(Poster poster) { poster_ = std::move(poster); }
+
+  // The window shown last that is still visible; nullptr when none.
+  HeadlessWindow* ActiveWindow() const;
+  HeadlessWindow* FindWindow(WindowHandle handle) const;
+  int WindowCount() const { return static_cast<int>(windows_.size()); }
+
+  // A window of some other program, to embed a preview in or to own a
+  // dialog; DestroyHostWindow tells the windows embedded in it.
+  WindowHandle CreateHostWindow(int width, int height);
+  void DestroyHostWindow(WindowHandle handle);
+  void SetForegroundWindow(WindowHandle handle) { foreground_ = handle; }
+
+  // Input for the active window (or the one given), delivered through the
+  // poster. InjectMouseMove moves the pointer first.
+  void InjectKey(int key = ' ', WindowHandle target = 0);
+  void InjectMouseButton(int button = 0, WindowHandle target = 0);
+  void InjectMouseMove(int x, int y, WindowHandle target = 0);
+  void InjectDeactivate(WindowHandle target = 0);
+  void InjectClose(WindowHandle target = 0);
+  void SetCursorPos(int x, int y);
+
+ private:
+  friend class HeadlessWindow;
+  friend class HeadlessVideoPanel;
+  void Inject(InputEvent event, WindowHandle target);
+  WindowHandle NextHandle() { return nextHandle_++; }
+
+  int screenWidth_;
+  int screenHeight_;
+  int64_t colorCount_;
+  int cursorX_ = 0;
+  int cursorY_ = 0;
+  WindowHandle nextHandle_ = 0x100;
+  WindowHandle foreground_ = 0;
+  std::map<WindowHandle, HeadlessWindow*> windows_;
+  std::map<WindowHandle, HeadlessVideoPanel*> panels_;
+  struct HostWindow {
+    int width;
+    int height;
+  };
+  std::map<WindowHandle, HostWindow> hosts_;
+  std::vector<WindowHandle> shownOrder_;
+  Poster poster_;
+};
+
+}  // namespace platform
