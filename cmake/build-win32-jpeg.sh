@@ -1,0 +1,50 @@
+#!/usr/bin/env bash
+# Builds libjpeg-turbo (version-6 interface) as a static i686 Windows library
+# from Debian's source package, into PREFIX. Nothing of it is committed.
+#   cmake/build-win32-jpeg.sh WORKDIR PREFIX
+set -euo pipefail
+work=$1
+prefix=$2
+here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
+[ -f "$prefix/lib/libjpeg.a" ] && exit 0
+
+if ! grep -rqs '^Types: deb-src' /etc/apt/sources.list.d/ && ! grep -qs '^deb-src' /etc/apt/sources.list; then
+  if [ "$(id -u)" != 0 ]; then
+    echo "build-win32-jpeg: needs a deb-src entry; run as root once" >&2
+    exit 1
+  fi
+  # The same mirror and suite as the binary entries, for source packages.
+  cat > /etc/apt/sources.list.d/zembra-deb-src.sources <<'SRC'
+Types: deb-src
+URIs: http://deb.debian.org/debian
+Suites: bookworm
+Components: main
+Signed-By: /usr/share/keyrings/debian-archive-keyring.gpg
+SRC
+  apt-get update -q
+fi
+
+mkdir -p "$work"
+cd "$work"
+src=$(ls -d libjpeg-turbo-*/ 2>/dev/null | head -1 || true)
+if [ -z "$src" ]; then
+  apt-get source -q --download-only libjpeg-turbo
+  dpkg-source -x --no-check libjpeg-turbo_*.dsc >/dev/null
+  src=$(ls -d libjpeg-turbo-*/ | head -1)
+fi
+# SIMD stays off: its code adds about 180 KB to a static engine, which the
+# 620000-byte limit cannot spare (the plain C decoder is about 170 KB).
+simd=OFF
+cmake -S "$src" -B build -G Ninja \
+  -DCMAKE_TOOLCHAIN_FILE="$here/toolchain-mingw-i686.cmake" \
+  -DCMAKE_BUILD_TYPE=MinSizeRel -DCMAKE_INSTALL_PREFIX="$prefix" \
+  -DENABLE_SHARED=OFF -DENABLE_STATIC=ON -DWITH_TURBOJPEG=OFF \
+  -DWITH_JPEG7=OFF -DWITH_JPEG8=OFF -DWITH_SIMD=$simd >/dev/null
+cmake --build build -j "$(nproc)" --target jpeg-static >/dev/null
+cmake --install build >/dev/null 2>&1 || {
+  # The install step also wants the tools we did not build: copy by hand.
+  mkdir -p "$prefix/lib" "$prefix/include"
+  cp build/libjpeg.a "$prefix/lib/"
+  cp build/jconfig.h "$src"/jpeglib.h "$src"/jmorecfg.h "$src"/jerror.h "$prefix/include/"
+}
+echo "libjpeg-turbo for i686 Windows in $prefix"
