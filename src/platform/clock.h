@@ -1,0 +1,89 @@
+#pragma once
+// The clock every timer of the system takes its time from, and the one way
+// a thread that takes part in timing waits.
+//
+// All waiting of the timers, the event loop and the class library's threads
+// goes through Clock::WaitUntil, under the clock's one mutex. That lets the
+// headless virtual clock (headless/virtual_clock.h) see when every thread
+// that takes part is waiting, and only then move time on, straight to the
+// earliest deadline. The real clock (RealClock) is the steady clock of the
+// machine and waits on a condition variable.
+//
+// Rules for users:
+// - State that a wait's `ready` predicate reads is changed only while
+//   holding Mutex(), followed by Notify() before the lock is released.
+// - A thread other than the main thread that waits through this clock is a
+//   participant: whoever creates it calls AddParticipant() before starting
+//   it, and the thread calls RemoveParticipant() as its last act. The main
+//   thread is always a participant. A participant that blocks in any other
+//   way (a join, a plain mutex held for long, an OS sleep) stops virtual
+//   time while it does.
+
+#include <condition_variable>
+#include <cstdint>
+#include <functional>
+#include <limits>
+#include <mutex>
+
+namespace platform {
+
+// A deadline that never comes.
+inline constexpr int64_t kNever = std::numeric_limits<int64_t>::max();
+
+enum class WaitKind {
+  // The deadline is an event of its own (a timer, a sleep): on the virtual
+  // clock time may advance to it.
+  kDue,
+  // The deadline only ends a test run ("run until T"): on the virtual clock
+  // it is reached only when no other waiter is due at or before it, so that
+  // everything due by then has happened first. On the real clock as kDue.
+  kSettle,
+};
+
+class Clock {
+ public:
+  virtual ~Clock() = default;
+
+  // Milliseconds since the clock was created; never goes back. Any thread.
+  virtual int64_t NowMs() const = 0;
+
+  // The one mutex that guards every wait's predicate state.
+  std::mutex& Mutex() { return mutex_; }
+
+  // Blocks the calling thread (lock holds Mutex()) until ready() returns
+  // true, or until NowMs() >= deadlineMs. ready() is called with the lock
+  // held. Returns true when ready() held, false when the deadline ended the
+  // wait. On the virtual clock a deadline that has already passed still
+  // waits until every other participant waits (a deterministic yield).
+  virtual bool WaitUntil(std::unique_lock<std::mutex>& lock, int64_t deadlineMs,
+                         const std::function<bool()>& ready, WaitKind kind = WaitKind::kDue) = 0;
+
+  // Wakes every waiter to test its predicate again. Call with Mutex() held,
+  // after changing state a predicate reads.
+  virtual void Notify() = 0;
+
+  // See the participant rule above. Call without holding Mutex().
+  virtual void AddParticipant() = 0;
+  virtual void RemoveParticipant() = 0;
+
+ private:
+  std::mutex mutex_;
+};
+
+// The machine's steady clock.
+class RealClock final : public Clock {
+ public:
+  RealClock();
+  int64_t NowMs() const override;
+  bool WaitUntil(std::unique_lock<std::mutex>& lock, int64_t deadlineMs,
+                 const std::function<bool()>& ready, WaitKind kind = WaitKind::kDue) override;
+  void Notify() override;
+  void AddParticipant() override {}
+  void RemoveParticipant() override {}
+
+ private:
+  int64_t originNs_;
+  std::condition_variable changed_;
+};
+
+}  // namespace platform
