@@ -1,0 +1,383 @@
+#include "platform/posix/host_sdl_display.h"
+
+#include <algorithm>
+#include <cstring>
+#include <stdexcept>
+#include <string>
+
+namespace platform {
+
+namespace {
+
+// A panel keeps its last frame at its own size; the window lays it over the
+// frame whenever either changes.
+class SdlVideoPanel final : public VideoPanel {
+ public:
+  // The panel's own address is its handle: unique while it lives.
+  explicit SdlVideoPanel(SdlWindow& window) : window_(window), handle_(reinterpret_cast<WindowHandle>(this)) {}
+  ~SdlVideoPanel() override;
+  void SetBounds(int left, int top, int width, int height) override;
+  void SetVisible(bool visible) override;
+  void SetColor(uint32_t color) override;
+  int Left() const override { return left_; }
+  int Top() const override { return top_; }
+  int Width() const override { return width_; }
+  int Height() const override { return height_; }
+  bool Visible() const override { return visible_; }
+  void ShowVideoFrame(const uint32_t* pixels, int width, int height, int stride) override;
+  WindowHandle Handle() const override { return handle_; }
+
+  // Draws the panel into a surface of the window (clipped).
+  void DrawInto(SDL_Surface* surface) const;
+  SDL_Rect Bounds() const { return {left_, top_, width_, height_}; }
+
+ private:
+  void Refill();
+  SdlWindow& window_;
+  WindowHandle handle_;
+  int left_ = 0, top_ = 0, width_ = 0, height_ = 0;
+  bool visible_ = false;
+  uint32_t color_ = 0;
+  std::vector<uint32_t> pixels_;  // width_ x height_
+};
+
+uint32_t ToBgrx(uint32_t color) {
+  // The class library's colour is red + green*256 + blue*65536.
+  const uint32_t r = color & 0xFF, g = (color >> 8) & 0xFF, b = (color >> 16) & 0xFF;
+  return b | (g << 8) | (r << 16);
+}
+
+}  // namespace
+
+class SdlWindow final : public Window {
+ public:
+  SdlWindow(SdlDisplay& display, const WindowOptions& options, WindowHandle foreign);
+  ~SdlWindow() override;
+  bool Valid() const { return window_ != nullptr; }
+  Uint32 Id() const { return SDL_GetWindowID(window_); }
+  bool Foreign() const { return foreign_; }
+
+  int ClientWidth() const override;
+  int ClientHeight() const override;
+  void Show() override;
+  void Hide() override;
+  bool Visible() const override { return visible_; }
+  void SetCaption(const std::string& caption) override { SDL_SetWindowTitle(window_, caption.c_str()); }
+  void SetColor(uint32_t color) override;
+  void SetCursorVisible(bool visible) override { SDL_ShowCursor(visible ? SDL_ENABLE : SDL_DISABLE); }
+  void Present(const uint32_t* pixels, int width, int height, int stride, int left, int top) override;
+  void SetInputHandler(std::function<void(const InputEvent&)> handler) override { handler_ = std::move(handler); }
+  std::unique_ptr<VideoPanel> CreateVideoPanel() override;
+  WindowHandle Handle() const override { return reinterpret_cast<WindowHandle>(this); }
+
+  void Deliver(const SDL_Event& event);
+  void PanelChanged(const SDL_Rect& area);
+  void PanelGone(SdlVideoPanel* panel) { panels_.erase(std::remove(panels_.begin(), panels_.end(), panel), panels_.end()); }
+  VideoPanel* FindPanel(WindowHandle handle) const;
+
+ private:
+  SDL_Surface* Surface();
+  void Fill(uint32_t bgrx);
+  void UpdateArea(const SDL_Rect& area);
+
+  SdlDisplay& display_;
+  SDL_Window* window_ = nullptr;
+  bool foreign_ = false;
+  bool visible_ = false;
+  uint32_t color_ = 0;
+  std::function<void(const InputEvent&)> handler_;
+  std::vector<SdlVideoPanel*> panels_;
+};
+
+SdlVideoPanel::~SdlVideoPanel() {
+  window_.PanelGone(this);
+  if (visible_) window_.PanelChanged(Bounds());
+}
+
+void SdlVideoPanel::SetBounds(int left, int top, int width, int height) {
+  const SDL_Rect old = Bounds();
+  left_ = left;
+  top_ = top;
+  width_ = std::max(width, 0);
+  height_ = std::max(height, 0);
+  if (old.w != width_ || old.h != height_) Refill();
+  if (visible_) {
+    window_.PanelChanged(old);
+    window_.PanelChanged(Bounds());
+  }
+}
+
+void SdlVideoPanel::SetVisible(bool visible) {
+  if (visible == visible_) return;
+  visible_ = visible;
+  window_.PanelChanged(Bounds());
+}
+
+void SdlVideoPanel::SetColor(uint32_t color) {
+  color_ = color;
+  Refill();
+  if (visible_) window_.PanelChanged(Bounds());
+}
+
+void SdlVideoPanel::Refill() {
+  pixels_.assign(static_cast<size_t>(width_) * height_, ToBgrx(color_));
+}
+
+void SdlVideoPanel::ShowVideoFrame(const uint32_t* pixels, int width, int height, int stride) {
+  if (width_ <= 0 || height_ <= 0 || width <= 0 || height <= 0) return;
+  // Nearest-neighbour scaling; the devices normally deliver at panel size,
+  // where this is a plain row copy.
+  for (int y = 0; y < height_; ++y) {
+    const auto* src = reinterpret_cast<const uint32_t*>(reinterpret_cast<const uint8_t*>(pixels) +
+                                                        static_cast<size_t>(y * height / height_) * stride);
+    uint32_t* dst = pixels_.data() + static_cast<size_t>(y) * width_;
+    if (width == width_) {
+      std::memcpy(dst, src, static_cast<size_t>(width_) * 4);
+    } else {
+      for (int x = 0; x < width_; ++x) dst[x] = src[x * width / width_];
+    }
+  }
+  if (visible_) window_.PanelChanged(Bounds());
+}
+
+void SdlVideoPanel::DrawInto(SDL_Surface* surface) const {
+  if (!visible_ || surface == nullptr) return;
+  const int x0 = std::max(left_, 0), y0 = std::max(top_, 0);
+  const int x1 = std::min(left_ + width_, surface->w), y1 = std::min(top_ + height_, surface->h);
+  for (int y = y0; y < y1; ++y) {
+    auto* dst = reinterpret_cast<uint32_t*>(static_cast<uint8_t*>(surface->pixels) + static_cast<size_t>(y) * surface->pitch);
+    const uint32_t* src = pixels_.data() + static_cast<size_t>(y - top_) * width_ + (x0 - left_);
+    if (x1 > x0) std::memcpy(dst + x0, src, static_cast<size_t>(x1 - x0) * 4);
+  }
+}
+
+SdlWindow::SdlWindow(SdlDisplay& display, const WindowOptions& options, WindowHandle foreign)
+    : display_(display), color_(options.color) {
+  if (options.kind == WindowKind::kSaver && foreign != 0) {
+    window_ = SDL_CreateWindowFrom(reinterpret_cast<const void*>(foreign));
+    foreign_ = true;
+  } else if (options.kind == WindowKind::kEmbedded) {
+    // On X11 the preview draws straight into the given window.
+    window_ = SDL_CreateWindowFrom(reinterpret_cast<const void*>(options.parent));
+    foreign_ = true;
+  } else if (options.kind == WindowKind::kSaver) {
+    // The display's real size: a "full-screen desktop" window under no
+    // window manager can come out 1 x 1.
+    SDL_Rect bounds{0, 0, 800, 600};
+    SDL_GetDisplayBounds(0, &bounds);
+    window_ = SDL_CreateWindow(options.caption.c_str(), bounds.x, bounds.y, bounds.w, bounds.h,
+                               SDL_WINDOW_HIDDEN | SDL_WINDOW_BORDERLESS | SDL_WINDOW_ALWAYS_ON_TOP |
+                                   SDL_WINDOW_SKIP_TASKBAR);
+  } else {
+    window_ = SDL_CreateWindow(options.caption.c_str(), SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED,
+                               std::max(options.width, 1), std::max(options.height, 1), SDL_WINDOW_HIDDEN);
+  }
+  if (window_ != nullptr) display_.Register(this);
+}
+
+SdlWindow::~SdlWindow() {
+  if (window_ == nullptr) return;
+  display_.Unregister(this);
+  SDL_DestroyWindow(window_);
+}
+
+int SdlWindow::ClientWidth() const {
+  int w = 0, h = 0;
+  SDL_GetWindowSize(window_, &w, &h);
+  return w;
+}
+
+int SdlWindow::ClientHeight() const {
+  int w = 0, h = 0;
+  SDL_GetWindowSize(window_, &w, &h);
+  return h;
+}
+
+void SdlWindow::Show() {
+  if (!foreign_) SDL_ShowWindow(window_);
+  if (!foreign_) SDL_RaiseWindow(window_);
+  visible_ = true;
+  Fill(ToBgrx(color_));
+}
+
+void SdlWindow::Hide() {
+  if (!foreign_) SDL_HideWindow(window_);
+  visible_ = false;
+}
+
+void SdlWindow::SetColor(uint32_t color) { color_ = color; }
+
+SDL_Surface* SdlWindow::Surface() {
+  // The surface is remade by SDL after a size change; ask for it each time.
+  SDL_Surface* surface = SDL_GetWindowSurface(window_);
+  if (surface == nullptr || surface->format->BytesPerPixel != 4) return nullptr;
+  return surface;
+}
+
+void SdlWindow::Fill(uint32_t bgrx) {
+  SDL_Surface* surface = Surface();
+  if (surface == nullptr) return;
+  SDL_FillRect(surface, nullptr, bgrx);
+  for (SdlVideoPanel* p : panels_) p->DrawInto(surface);
+  SDL_UpdateWindowSurface(window_);
+}
+
+void SdlWindow::Present(const uint32_t* pixels, int width, int height, int stride, int left, int top) {
+  SDL_Surface* surface = Surface();
+  if (surface == nullptr) return;
+  const int x0 = std::max(left, 0), y0 = std::max(top, 0);
+  const int x1 = std::min(left + width, surface->w), y1 = std::min(top + height, surface->h);
+  if (x1 <= x0 || y1 <= y0) return;
+  // SDL's 32-bit XRGB8888 surface has the same bytes as our BGRX words.
+  for (int y = y0; y < y1; ++y) {
+    const auto* src = reinterpret_cast<const uint8_t*>(pixels) + static_cast<size_t>(y - top) * stride +
+                      static_cast<size_t>(x0 - left) * 4;
+    auto* dst = static_cast<uint8_t*>(surface->pixels) + static_cast<size_t>(y) * surface->pitch + static_cast<size_t>(x0) * 4;
+    std::memcpy(dst, src, static_cast<size_t>(x1 - x0) * 4);
+  }
+  for (SdlVideoPanel* p : panels_) p->DrawInto(surface);
+  const SDL_Rect area{x0, y0, x1 - x0, y1 - y0};
+  SDL_UpdateWindowSurfaceRects(window_, &area, 1);
+}
+
+void SdlWindow::PanelChanged(const SDL_Rect& area) {
+  SDL_Surface* surface = Surface();
+  if (surface == nullptr || area.w <= 0 || area.h <= 0) return;
+  for (SdlVideoPanel* p : panels_) p->DrawInto(surface);
+  SDL_Rect clipped;
+  const SDL_Rect all{0, 0, surface->w, surface->h};
+  if (SDL_IntersectRect(&area, &all, &clipped)) SDL_UpdateWindowSurfaceRects(window_, &clipped, 1);
+}
+
+std::unique_ptr<VideoPanel> SdlWindow::CreateVideoPanel() {
+  auto panel = std::make_unique<SdlVideoPanel>(*this);
+  panels_.push_back(panel.get());
+  return panel;
+}
+
+VideoPanel* SdlWindow::FindPanel(WindowHandle handle) const {
+  for (SdlVideoPanel* p : panels_) {
+    if (p->Handle() == handle) return p;
+  }
+  return nullptr;
+}
+
+void SdlWindow::Deliver(const SDL_Event& event) {
+  InputEvent input;
+  switch (event.type) {
+    case SDL_KEYDOWN:
+      input.kind = InputEvent::Kind::kKey;
+      input.key = event.key.keysym.sym;
+      break;
+    case SDL_MOUSEBUTTONDOWN:
+      input.kind = InputEvent::Kind::kMouseButton;
+      input.button = event.button.button == SDL_BUTTON_LEFT ? 0 : event.button.button == SDL_BUTTON_MIDDLE ? 1 : 2;
+      input.x = event.button.x;
+      input.y = event.button.y;
+      break;
+    case SDL_MOUSEMOTION: {
+      input.kind = InputEvent::Kind::kMouseMove;
+      int wx = 0, wy = 0;
+      SDL_GetWindowPosition(window_, &wx, &wy);
+      input.x = event.motion.x + wx;
+      input.y = event.motion.y + wy;
+      break;
+    }
+    case SDL_WINDOWEVENT:
+      if (event.window.event == SDL_WINDOWEVENT_FOCUS_LOST) {
+        input.kind = InputEvent::Kind::kDeactivated;
+      } else if (event.window.event == SDL_WINDOWEVENT_CLOSE) {
+        input.kind = InputEvent::Kind::kClosed;
+      } else if (event.window.event == SDL_WINDOWEVENT_EXPOSED && visible_) {
+        // The surface is gone or stale after an expose; the next frame
+        // repaints it, the panels at once.
+        PanelChanged({0, 0, ClientWidth(), ClientHeight()});
+        return;
+      } else {
+        return;
+      }
+      break;
+    default:
+      return;
+  }
+  // A foreign window's owner decides when the show ends on input.
+  if (foreign_ && input.kind != InputEvent::Kind::kClosed) return;
+  if (handler_) handler_(input);
+}
+
+SdlDisplay::SdlDisplay(WindowHandle foreignWindow) : foreignWindow_(foreignWindow) {
+  SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+  SDL_SetHint(SDL_HINT_VIDEO_MINIMIZE_ON_FOCUS_LOSS, "0");
+  if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) throw std::runtime_error(std::string("cannot open the display: ") + SDL_GetError());
+}
+
+SdlDisplay::~SdlDisplay() { SDL_QuitSubSystem(SDL_INIT_VIDEO); }
+
+int SdlDisplay::ScreenWidth() const {
+  SDL_Rect r{0, 0, 0, 0};
+  SDL_GetDisplayBounds(0, &r);
+  return r.w;
+}
+
+int SdlDisplay::ScreenHeight() const {
+  SDL_Rect r{0, 0, 0, 0};
+  SDL_GetDisplayBounds(0, &r);
+  return r.h;
+}
+
+void SdlDisplay::CursorPos(int& x, int& y) const { SDL_GetGlobalMouseState(&x, &y); }
+
+std::unique_ptr<Window> SdlDisplay::CreateWindow(const WindowOptions& options) {
+  auto window = std::make_unique<SdlWindow>(*this, options, foreignWindow_);
+  if (!window->Valid()) return nullptr;
+  return window;
+}
+
+VideoPanel* SdlDisplay::FindVideoPanel(WindowHandle handle) {
+  for (auto& [id, window] : windows_) {
+    if (VideoPanel* p = window->FindPanel(handle)) return p;
+  }
+  return nullptr;
+}
+
+void SdlDisplay::Register(SdlWindow* window) { windows_[window->Id()] = window; }
+
+void SdlDisplay::Unregister(SdlWindow* window) {
+  for (auto it = windows_.begin(); it != windows_.end(); ++it) {
+    if (it->second == window) {
+      windows_.erase(it);
+      return;
+    }
+  }
+}
+
+void SdlDisplay::Poll() {
+  SDL_Event event;
+  while (SDL_PollEvent(&event)) {
+    Uint32 id = 0;
+    switch (event.type) {
+      case SDL_KEYDOWN: id = event.key.windowID; break;
+      case SDL_MOUSEBUTTONDOWN: id = event.button.windowID; break;
+      case SDL_MOUSEMOTION: id = event.motion.windowID; break;
+      case SDL_WINDOWEVENT: id = event.window.windowID; break;
+      case SDL_QUIT:
+        // The last window was closed by the system: tell every window.
+        for (auto& [wid, window] : std::map<Uint32, SdlWindow*>(windows_)) {
+          SDL_Event close{};
+          close.type = SDL_WINDOWEVENT;
+          close.window.event = SDL_WINDOWEVENT_CLOSE;
+          close.window.windowID = wid;
+          window->Deliver(close);
+        }
+        continue;
+      default: continue;
+    }
+    // Keys and buttons may come with no window id when the window has no
+    // focus under a bare X server: give them to the only window then.
+    auto it = windows_.find(id);
+    if (it == windows_.end() && windows_.size() == 1) it = windows_.begin();
+    if (it != windows_.end()) it->second->Deliver(event);
+  }
+}
+
+}  // namespace platform

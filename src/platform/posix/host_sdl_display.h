@@ -1,0 +1,52 @@
+#pragma once
+// The Linux host's screen: SDL2 windows with one software surface each.
+// Frames are copied into the window surface in one copy (framebuffer
+// acceleration off: under software GL a texture upload costs several times
+// more) and the video panels are laid over them. Input comes from SDL's
+// event queue, polled by the event loop through SdlInput.
+
+#include <SDL.h>
+
+#include <map>
+#include <memory>
+#include <vector>
+
+#include "platform/display.h"
+#include "platform/loop.h"
+
+namespace platform {
+
+class SdlWindow;
+
+class SdlDisplay final : public Display, public InputSource {
+ public:
+  // Initialises SDL's video. Throws std::runtime_error with SDL's text when
+  // there is no display to open. foreignWindow, when not 0, is an X window
+  // that a saver window draws into instead of a window of its own (the
+  // xscreensaver way of running): then closing on input is its owner's
+  // business and this host delivers no input events to it.
+  explicit SdlDisplay(WindowHandle foreignWindow = 0);
+  ~SdlDisplay() override;
+
+  int ScreenWidth() const override;
+  int ScreenHeight() const override;
+  int64_t ColorCount() const override { return kTrueColors; }
+  void CursorPos(int& x, int& y) const override;
+  std::unique_ptr<Window> CreateWindow(const WindowOptions& options) override;
+  VideoPanel* FindVideoPanel(WindowHandle handle) override;
+  WindowHandle ForegroundWindow() const override { return 0; }
+
+  // InputSource: delivers SDL's pending events to their windows.
+  void Poll() override;
+  int64_t PollIntervalMs() const override { return 10; }
+
+  // Called by windows and panels as they come and go.
+  void Register(SdlWindow* window);
+  void Unregister(SdlWindow* window);
+
+ private:
+  WindowHandle foreignWindow_;
+  std::map<Uint32, SdlWindow*> windows_;  // by SDL window id
+};
+
+}  // namespace platform
