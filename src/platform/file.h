@@ -35,6 +35,20 @@ std::unique_ptr<File> OpenFile(const std::string& path, FileAccess access);
 // failed copy leaves no partial target behind.
 bool CopyFile(const std::string& source, const std::string& target);
 
+// How CopyFileExclusive ended.
+enum class CopyResult {
+  kCopied,
+  kSourceUnreadable,  // the source cannot be opened or read
+  kTargetExists,      // a file of that name exists already; it is untouched
+  kTargetFailed,      // the target cannot be created or written
+};
+
+// Copies a whole file to a new target that is created exclusively (never an
+// existing file, never through a link someone planted) and readable and
+// writable by the current user only. Every result other than kCopied leaves
+// no target behind (except kTargetExists, where the target is not ours).
+CopyResult CopyFileExclusive(const std::string& source, const std::string& target);
+
 bool DeleteFile(const std::string& path);
 bool FileExists(const std::string& path);
 
@@ -48,8 +62,14 @@ char PathSeparator();
 // made.
 const std::string& PrivateTempDir();
 
-// Adds a file inside PrivateTempDir to the clean-up at exit.
-void RegisterTempFile(const std::string& path);
+// Adds a file inside PrivateTempDir to the clean-up at exit. The clean-up
+// table has a fixed number of slots (the signal handler may not allocate);
+// owners unregister the files they delete so that slots are reused. False
+// when the table is full.
+bool RegisterTempFile(const std::string& path);
+
+// Takes a file out of the clean-up (its owner deleted it), freeing its slot.
+void UnregisterTempFile(const std::string& path);
 
 // Removes the registered files and the directory now (also done at exit).
 void RemovePrivateTempDir();

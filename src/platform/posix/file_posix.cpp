@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <array>
+#include <atomic>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -65,6 +66,8 @@ std::string gTempDirText;
 
 void RemoveAllSignalSafe() {
   for (int i = 0; i < gTempFileCount; ++i) {
+    // An empty slot starts with a zero byte; a slot being filled gets its
+    // first byte last, so the handler never sees half a path.
     if (gTempFiles[i][0] != '\0') ::unlink(gTempFiles[i]);
   }
   if (gTempDir[0] != '\0') ::rmdir(gTempDir);
@@ -77,6 +80,9 @@ void OnTerminateSignal(int sig) {
 }
 
 void InstallCleanup() {
+  static bool installed = false;
+  if (installed) return;
+  installed = true;
   std::atexit([] { RemovePrivateTempDir(); });
   for (int sig : {SIGTERM, SIGINT, SIGHUP}) {
     struct sigaction old {};
@@ -123,6 +129,28 @@ bool CopyFile(const std::string& source, const std::string& target) {
   }
 }
 
+CopyResult CopyFileExclusive(const std::string& source, const std::string& target) {
+  auto in = OpenFile(source, FileAccess::kReadShared);
+  if (!in) return CopyResult::kSourceUnreadable;
+  // O_EXCL with O_CREAT also refuses a symbolic link at the target's name.
+  const int fd = ::open(target.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+  if (fd < 0) return errno == EEXIST ? CopyResult::kTargetExists : CopyResult::kTargetFailed;
+  PosixFile out(fd);
+  std::vector<char> buffer(1 << 16);
+  for (;;) {
+    const int64_t n = in->Read(buffer.data(), static_cast<int64_t>(buffer.size()));
+    if (n < 0) {
+      ::unlink(target.c_str());
+      return CopyResult::kSourceUnreadable;
+    }
+    if (n == 0) return CopyResult::kCopied;
+    if (out.Write(buffer.data(), n) != n) {
+      ::unlink(target.c_str());
+      return CopyResult::kTargetFailed;
+    }
+  }
+}
+
 bool DeleteFile(const std::string& path) { return ::unlink(path.c_str()) == 0; }
 
 bool FileExists(const std::string& path) {
@@ -150,14 +178,33 @@ const std::string& PrivateTempDir() {
   return gTempDirText;
 }
 
-void RegisterTempFile(const std::string& path) {
+bool RegisterTempFile(const std::string& path) {
+  std::lock_guard lock(gTempMutex);
+  if (path.empty() || path.size() >= kMaxPath) return false;
+  int freeSlot = -1;
+  for (int i = 0; i < gTempFileCount; ++i) {
+    if (path == gTempFiles[i]) return true;
+    if (freeSlot < 0 && gTempFiles[i][0] == '\0') freeSlot = i;
+  }
+  if (freeSlot < 0) {
+    if (gTempFileCount >= kMaxTempFiles) return false;
+    freeSlot = gTempFileCount;
+    gTempFiles[freeSlot][0] = '\0';
+    gTempFileCount = gTempFileCount + 1;
+  }
+  // Fill the slot behind its zero first byte, then make it visible.
+  char* slot = gTempFiles[freeSlot];
+  std::memcpy(slot + 1, path.c_str() + 1, path.size());
+  std::atomic_signal_fence(std::memory_order_seq_cst);
+  slot[0] = path[0];
+  return true;
+}
+
+void UnregisterTempFile(const std::string& path) {
   std::lock_guard lock(gTempMutex);
   for (int i = 0; i < gTempFileCount; ++i) {
-    if (path == gTempFiles[i]) return;
+    if (path == gTempFiles[i]) gTempFiles[i][0] = '\0';
   }
-  if (gTempFileCount >= kMaxTempFiles || path.size() >= kMaxPath) return;
-  std::strncpy(gTempFiles[gTempFileCount], path.c_str(), kMaxPath - 1);
-  gTempFileCount = gTempFileCount + 1;
 }
 
 void RemovePrivateTempDir() {
