@@ -4,6 +4,7 @@
 // program). One implementation per host; the headless one records every box
 // and writes "message: TITLE: TEXT" to standard error.
 
+#include <cstdint>
 #include <string>
 
 namespace platform {
@@ -18,6 +19,16 @@ class Dialogs {
   // windowing is single-threaded hand the box to the main thread.
   virtual void MessageBox(const std::string& title, const std::string& text,
                           MessageIcon icon) = 0;
+
+  // The system's screen-saver password check, owned by the given window (a
+  // display.h WindowHandle). True when the user may end the show: the right
+  // password was given, or the host has no such check. Main thread.
+  virtual bool VerifyScreenSaverPassword(uintptr_t owner) {
+    (void)owner;
+    return true;
+  }
+  // The system's dialog that changes the screen-saver password. Main thread.
+  virtual void ChangeScreenSaverPassword(uintptr_t owner) { (void)owner; }
 };
 
 }  // namespace platform

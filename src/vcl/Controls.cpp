@@ -1,0 +1,62 @@
+#include "vcl/Controls.h"
+
+#include <algorithm>
+
+#include "vcl/Forms.h"
+
+TControl::TControl(TComponent* owner) : TComponent(owner) {
+  form_ = dynamic_cast<TForm*>(owner);
+  if (form_ != nullptr) form_->AddControl(this);
+}
+
+TControl::~TControl() {
+  if (form_ != nullptr) form_->RemoveControl(this);
+}
+
+void TControl::SetAlign(TAlign align) {
+  align_ = align;
+  BoundsChanged();
+}
+
+int TControl::Left() const { return align_ == alClient ? 0 : left_; }
+int TControl::Top() const { return align_ == alClient ? 0 : top_; }
+int TControl::Width() const {
+  return align_ == alClient && form_ != nullptr ? form_->ClientWidth() : width_;
+}
+int TControl::Height() const {
+  return align_ == alClient && form_ != nullptr ? form_->ClientHeight() : height_;
+}
+
+void TControl::SetBounds(int left, int top, int width, int height) {
+  left_ = left;
+  top_ = top;
+  width_ = std::max(width, 0);
+  height_ = std::max(height, 0);
+  BoundsChanged();
+}
+
+void TControl::SetVisible(bool visible) {
+  if (visible_ == visible) return;
+  visible_ = visible;
+  VisibleChanged();
+}
+
+void TControlCanvas::Draw(int x, int y, const TBitmap& source) {
+  TForm* form = control_.Form();
+  if (form == nullptr || form->Window() == nullptr || !control_.Visible() || source.Empty()) return;
+  const TBitmap* frame = &source;
+  if (source.PixelFormat() != pf32bit) {
+    converted_.Assign(source);
+    converted_.SetPixelFormat(pf32bit);
+    frame = &converted_;
+  }
+  // Clip to the control: only its own area of the window is drawn on.
+  const int x0 = std::max(x, 0);
+  const int y0 = std::max(y, 0);
+  const int x1 = std::min(x + frame->Width(), control_.Width());
+  const int y1 = std::min(y + frame->Height(), control_.Height());
+  if (x0 >= x1 || y0 >= y1) return;
+  const uint32_t* first = frame->DeviceLine(y0 - y) + (x0 - x);
+  form->Window()->Present(first, x1 - x0, y1 - y0, frame->RowBytes(), control_.Left() + x0,
+                          control_.Top() + y0);
+}

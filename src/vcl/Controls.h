@@ -1,0 +1,68 @@
+#pragma once
+// The controls that sit on a form: TControl (bounds, alignment, visibility)
+// and TControlCanvas, the canvas of a window's surface. Drawing a bitmap on
+// a TControlCanvas presents it on the screen in one copy.
+//
+// Main thread only.
+
+#include <cstdint>
+
+#include "vcl/Classes.h"
+#include "vcl/Events.h"
+#include "vcl/Graphics.h"
+
+class TForm;
+
+enum TAlign : uint8_t { alNone, alClient };
+
+// A rectangle on a form. Its owner must be the form it lies on (or
+// nullptr: then it lies on no form and draws nothing).
+class TControl : public TComponent {
+ public:
+  explicit TControl(TComponent* owner);
+  ~TControl() override;
+
+  // The form the control lies on; nullptr once that form is gone.
+  TForm* Form() const { return form_; }
+
+  // With alClient the bounds follow the form's client area.
+  TAlign Align() const { return align_; }
+  void SetAlign(TAlign align);
+  int Left() const;
+  int Top() const;
+  int Width() const;
+  int Height() const;
+  void SetBounds(int left, int top, int width, int height);
+  bool Visible() const { return visible_; }
+  void SetVisible(bool visible);
+
+ protected:
+  // The form's window was made (handle != nullptr) or is about to go.
+  virtual void WindowChanged() {}
+  virtual void BoundsChanged() {}
+  virtual void VisibleChanged() {}
+
+ private:
+  friend class TForm;
+  TForm* form_ = nullptr;
+  TAlign align_ = alNone;
+  int left_ = 0, top_ = 0, width_ = 0, height_ = 0;
+  bool visible_ = true;
+};
+
+// The canvas of a control's window area. Draw presents the bitmap at x, y
+// relative to the control, clipped to the control; a 32-bit bitmap goes to
+// the screen in one copy, other formats are converted first. Nothing
+// happens while the form has no window.
+class TControlCanvas {
+ public:
+  explicit TControlCanvas(TControl& control) : control_(control) {}
+  TControlCanvas(const TControlCanvas&) = delete;
+  TControlCanvas& operator=(const TControlCanvas&) = delete;
+
+  void Draw(int x, int y, const TBitmap& source);
+
+ private:
+  TControl& control_;
+  TBitmap converted_;  // scratch for bitmaps not in the device format
+};
