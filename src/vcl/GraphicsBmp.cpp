@@ -1,0 +1,141 @@
+// BMP files: TBitmap::LoadFromStream and SaveToStream. A BMP file is a
+// 14-byte file header, an info header of at least 40 bytes, for 8 bits a
+// colour table of 4-byte entries (blue, green, red, 0), then the pixel rows,
+// each padded to 4 bytes; a positive height stores the bottom row first.
+
+#include <cstring>
+#include <string>
+
+#include "vcl/Classes.h"
+#include "vcl/Graphics.h"
+#include "vcl/GraphicsRows.h"
+
+namespace gd = graphics_detail;
+
+namespace {
+
+constexpr int kFileHeaderSize = 14;
+constexpr int kInfoHeaderSize = 40;
+constexpr uint32_t kBiRgb = 0;  // uncompressed
+
+uint16_t Get16(const uint8_t* p) { return static_cast<uint16_t>(p[0] | (p[1] << 8)); }
+uint32_t Get32(const uint8_t* p) {
+  return static_cast<uint32_t>(p[0]) | (static_cast<uint32_t>(p[1]) << 8) |
+         (static_cast<uint32_t>(p[2]) << 16) | (static_cast<uint32_t>(p[3]) << 24);
+}
+void Put16(uint8_t* p, uint32_t v) {
+  p[0] = static_cast<uint8_t>(v);
+  p[1] = static_cast<uint8_t>(v >> 8);
+}
+void Put32(uint8_t* p, uint32_t v) {
+  for (int i = 0; i < 4; ++i) p[i] = static_cast<uint8_t>(v >> (8 * i));
+}
+
+[[noreturn]] void Invalid() { throw EInvalidGraphic(std::string(vcltext::kInvalidBitmap)); }
+
+}  // namespace
+
+void TBitmap::LoadFromStream(TStream& stream) {
+  const int64_t start = stream.Position();
+  const int64_t available = stream.Size() - start;
+  if (available < kFileHeaderSize + kInfoHeaderSize) Invalid();
+
+  uint8_t header[kFileHeaderSize + kInfoHeaderSize];
+  stream.ReadBuffer(header, sizeof header);
+  if (header[0] != 'B' || header[1] != 'M') Invalid();
+  const int64_t pixelOffset = Get32(header + 10);
+  const uint8_t* info = header + kFileHeaderSize;
+  const int64_t infoSize = Get32(info);
+  const int32_t width = static_cast<int32_t>(Get32(info + 4));
+  const int32_t rawHeight = static_cast<int32_t>(Get32(info + 8));
+  const uint16_t planes = Get16(info + 12);
+  const uint16_t bitCount = Get16(info + 14);
+  const uint32_t compression = Get32(info + 16);
+  const uint32_t colorsUsed = Get32(info + 32);
+
+  if (infoSize < kInfoHeaderSize || infoSize > available - kFileHeaderSize) Invalid();
+  if (planes != 1 || compression != kBiRgb) Invalid();
+  if (bitCount != 8 && bitCount != 24 && bitCount != 32) Invalid();
+  if (width < 0 || rawHeight == INT32_MIN) Invalid();
+  const bool topDown = rawHeight < 0;
+  const int32_t height = topDown ? -rawHeight : rawHeight;
+  const TPixelFormat format = bitCount == 8 ? pf8bit : bitCount == 24 ? pf24bit : pf32bit;
+
+  // The colour table follows the info header.
+  const int64_t tableOffset = kFileHeaderSize + infoSize;
+  int64_t tableEntries = 0;
+  if (format == pf8bit) {
+    tableEntries = colorsUsed == 0 ? 256 : colorsUsed;
+    if (tableEntries > 256) Invalid();
+  }
+  if (pixelOffset < tableOffset + 4 * tableEntries || pixelOffset > available) Invalid();
+  // The rows must lie in the stream: checked by division, so that no
+  // product of sizes from the file can overflow.
+  const int64_t rowBytes = gd::RowBytesFor(width, format);
+  if (height != 0 && rowBytes > (available - pixelOffset) / height) Invalid();
+  const int64_t pixelBytes = rowBytes * height;
+  if (pixelBytes >= gd::kMaxPixelBytes) Invalid();
+
+  // Everything is read into new storage first, so a failure leaves the
+  // bitmap as it was.
+  uint32_t table[256] = {};
+  if (tableEntries > 0) {
+    uint8_t entries[256 * 4];
+    stream.SetPosition(start + tableOffset);
+    stream.ReadBuffer(entries, tableEntries * 4);
+    for (int i = 0; i < tableEntries; ++i) {
+      const uint8_t* e = entries + 4 * i;
+      table[i] = static_cast<uint32_t>(e[0]) | (static_cast<uint32_t>(e[1]) << 8) |
+                 (static_cast<uint32_t>(e[2]) << 16);
+    }
+  }
+  // The pixels fit in what the stream holds, so this allocation is bounded
+  // by the file's own size.
+  std::vector<uint32_t> pixels(static_cast<size_t>(pixelBytes / 4));
+  stream.SetPosition(start + pixelOffset);
+  uint8_t* base = reinterpret_cast<uint8_t*>(pixels.data());
+  if (topDown) {
+    stream.ReadBuffer(base, pixelBytes);
+  } else {
+    for (int32_t i = 0; i < height; ++i) {
+      stream.ReadBuffer(base + static_cast<size_t>(height - 1 - i) * static_cast<size_t>(rowBytes),
+                        rowBytes);
+    }
+  }
+  if (format == pf32bit) {
+    for (auto& word : pixels) word &= kDeviceColorMask;
+  }
+
+  width_ = width;
+  height_ = height;
+  format_ = format;
+  rowBytes_ = static_cast<size_t>(rowBytes);
+  pixels_.swap(pixels);
+  if (format == pf8bit) std::memcpy(colorTable_, table, sizeof table);
+}
+
+void TBitmap::SaveToStream(TStream& stream) const {
+  const int bitCount = format_ == pf8bit ? 8 : format_ == pf24bit ? 24 : 32;
+  const int64_t tableBytes = format_ == pf8bit ? 256 * 4 : 0;
+  const int64_t pixelOffset = kFileHeaderSize + kInfoHeaderSize + tableBytes;
+  const int64_t pixelBytes = static_cast<int64_t>(rowBytes_) * height_;
+  uint8_t header[kFileHeaderSize + kInfoHeaderSize] = {};
+  header[0] = 'B';
+  header[1] = 'M';
+  Put32(header + 2, static_cast<uint32_t>(pixelOffset + pixelBytes));
+  Put32(header + 10, static_cast<uint32_t>(pixelOffset));
+  uint8_t* info = header + kFileHeaderSize;
+  Put32(info, kInfoHeaderSize);
+  Put32(info + 4, static_cast<uint32_t>(width_));
+  Put32(info + 8, static_cast<uint32_t>(height_));
+  Put16(info + 12, 1);
+  Put16(info + 14, static_cast<uint32_t>(bitCount));
+  Put32(info + 32, format_ == pf8bit ? 256 : 0);
+  stream.WriteBuffer(header, sizeof header);
+  if (format_ == pf8bit) {
+    uint8_t entries[256 * 4];
+    for (int i = 0; i < 256; ++i) Put32(entries + 4 * i, colorTable_[i] & kDeviceColorMask);
+    stream.WriteBuffer(entries, sizeof entries);
+  }
+  for (int y = height_ - 1; y >= 0; --y) stream.WriteBuffer(ScanLine(y), static_cast<int64_t>(rowBytes_));
+}

@@ -1,0 +1,239 @@
+// TCanvas shapes: ellipse, line and flood fill.
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+
+#include "vcl/Graphics.h"
+#include "vcl/GraphicsRows.h"
+
+namespace gd = graphics_detail;
+
+namespace {
+
+// The columns [left, right] of row y covered by the ellipse inscribed in r
+// (pixel centres inside or on the curve); left > right when none.
+struct Span {
+  int64_t left;
+  int64_t right;
+  bool Empty() const { return left > right; }
+};
+
+Span EllipseSpan(const TRect& r, int64_t y) {
+  const double cx = (double{1} * r.Left + r.Right) / 2.0;
+  const double cy = (double{1} * r.Top + r.Bottom) / 2.0;
+  const double a = (double{1} * r.Right - r.Left) / 2.0;
+  const double b = (double{1} * r.Bottom - r.Top) / 2.0;
+  if (y < r.Top || y >= r.Bottom) return Span{1, 0};
+  const double dy = (static_cast<double>(y) + 0.5 - cy) / b;
+  const double t = 1.0 - dy * dy;
+  if (t < 0) return Span{1, 0};
+  const double half = a * std::sqrt(t);
+  return Span{static_cast<int64_t>(std::ceil(cx - half - 0.5)),
+              static_cast<int64_t>(std::floor(cx + half - 0.5))};
+}
+
+}  // namespace
+
+void TCanvas::Ellipse(const TRect& rect) {
+  TBitmap& dest = *bitmap_;
+  const TRect r = rect.Normalized();
+  if (r.IsEmpty()) return;
+  const int64_t top = std::max<int64_t>(r.Top, 0);
+  const int64_t bottom = std::min<int64_t>(r.Bottom, dest.Height());
+  if (top >= bottom) return;
+  const int width = dest.Width();
+  gd::Pattern pattern;
+  gd::MakePattern(brush_, pattern);
+  const uint32_t penWord = ColorToDevice(pen_.Color());
+  const bool deviceDest = dest.PixelFormat() == pf32bit;
+  uint32_t* buffer = deviceDest ? nullptr : gd::Grow(scratch_->destRow, static_cast<size_t>(width));
+
+  // Paints the part of [from, to] that lies in the bitmap.
+  auto paint = [&](int64_t y, int64_t from, int64_t to, bool outline) {
+    from = std::max<int64_t>(from, 0);
+    to = std::min<int64_t>(to, width - 1);
+    if (from > to) return;
+    const int x0 = static_cast<int>(from);
+    const int n = static_cast<int>(to - from + 1);
+    uint32_t* row = deviceDest ? dest.DeviceLine(static_cast<int>(y)) + x0 : buffer;
+    if (outline) {
+      for (int i = 0; i < n; ++i) row[i] = penWord;
+    } else {
+      uint32_t pat[8];
+      gd::PatternRow(pattern, x0, static_cast<int>(y), pat);
+      gd::FillRow(row, n, pat);
+    }
+    if (!deviceDest) gd::WriteRow(dest, static_cast<int>(y), x0, n, row);
+  };
+
+  // A pixel is outline when it is inside and one of its four neighbours is
+  // not; that ring is 8-connected and closes the interior.
+  for (int64_t y = top; y < bottom; ++y) {
+    const Span mid = EllipseSpan(r, y);
+    if (mid.Empty()) continue;
+    const Span up = EllipseSpan(r, y - 1);
+    const Span down = EllipseSpan(r, y + 1);
+    int64_t innerLeft = mid.left + 1, innerRight = mid.right - 1;
+    if (up.Empty() || down.Empty()) {
+      innerLeft = mid.right + 1;
+      innerRight = mid.right;
+    } else {
+      innerLeft = std::max({innerLeft, up.left, down.left});
+      innerRight = std::min({innerRight, up.right, down.right});
+    }
+    if (innerLeft > innerRight) {
+      paint(y, mid.left, mid.right, true);
+    } else {
+      paint(y, mid.left, innerLeft - 1, true);
+      paint(y, innerLeft, innerRight, false);
+      paint(y, innerRight + 1, mid.right, true);
+    }
+  }
+}
+
+void TCanvas::LineTo(int x, int y) {
+  TBitmap& dest = *bitmap_;
+  const int64_t x0 = penPos_.X, y0 = penPos_.Y;
+  penPos_ = Point(x, y);
+  const int64_t dx = x - x0, dy = y - y0;
+  const int64_t steps = std::max(dx < 0 ? -dx : dx, dy < 0 ? -dy : dy);
+  if (steps == 0) return;
+  // Pixel t (0 <= t < steps) lies at the start plus t along the major axis
+  // and round(t * minor / steps) along the other. Computing each pixel
+  // directly lets the loop cover only the part of the line inside the
+  // bitmap, however far away its ends lie.
+  const bool xMajor = (dx < 0 ? -dx : dx) >= (dy < 0 ? -dy : dy);
+  const int64_t majorStart = xMajor ? x0 : y0;
+  const int64_t majorDir = (xMajor ? dx : dy) < 0 ? -1 : 1;
+  const int64_t minorStart = xMajor ? y0 : x0;
+  const int64_t minorDelta = xMajor ? dy : dx;
+  const int64_t majorSize = xMajor ? dest.Width() : dest.Height();
+  const int64_t minorSize = xMajor ? dest.Height() : dest.Width();
+  // t range for which the major coordinate lies in [0, majorSize).
+  int64_t tFrom, tTo;
+  if (majorDir > 0) {
+    tFrom = -majorStart;
+    tTo = majorSize - majorStart;
+  } else {
+    tFrom = majorStart - (majorSize - 1);
+    tTo = majorStart + 1;
+  }
+  tFrom = std::max<int64_t>(tFrom, 0);
+  tTo = std::min(tTo, steps);
+  const uint32_t word = ColorToDevice(pen_.Color());
+  const int64_t minorAbs = minorDelta < 0 ? -minorDelta : minorDelta;
+  const int64_t minorDir = minorDelta < 0 ? -1 : 1;
+  for (int64_t t = tFrom; t < tTo; ++t) {
+    const int64_t major = majorStart + majorDir * t;
+    const int64_t minor = minorStart + minorDir * ((2 * t * minorAbs + steps) / (2 * steps));
+    if (minor < 0 || minor >= minorSize) continue;
+    const int px = static_cast<int>(xMajor ? major : minor);
+    const int py = static_cast<int>(xMajor ? minor : major);
+    if (dest.PixelFormat() == pf32bit) {
+      dest.DeviceLine(py)[px] = word;
+    } else {
+      gd::WriteRow(dest, py, px, 1, &word);
+    }
+  }
+}
+
+namespace {
+
+// Scan-line flood fill over any pixel access. Qualifies(x, y) says whether a
+// pixel is still to be painted; Paint(x, y) paints it and must make it stop
+// qualifying. The stack of pending seeds lives in the canvas.
+template <typename Qualifies, typename Paint>
+void ScanFill(int width, int height, int seedX, int seedY, std::vector<int32_t>& stack,
+              Qualifies qualifies, Paint paint) {
+  stack.clear();
+  stack.push_back(seedX);
+  stack.push_back(seedY);
+  while (!stack.empty()) {
+    const int y = stack.back();
+    stack.pop_back();
+    const int x = stack.back();
+    stack.pop_back();
+    if (!qualifies(x, y)) continue;
+    int left = x, right = x;
+    while (left > 0 && qualifies(left - 1, y)) --left;
+    while (right < width - 1 && qualifies(right + 1, y)) ++right;
+    for (int i = left; i <= right; ++i) paint(i, y);
+    // One seed per run of qualifying pixels in the rows above and below.
+    for (int ny : {y - 1, y + 1}) {
+      if (ny < 0 || ny >= height) continue;
+      bool inRun = false;
+      for (int i = left; i <= right; ++i) {
+        const bool q = qualifies(i, ny);
+        if (q && !inRun) {
+          stack.push_back(i);
+          stack.push_back(ny);
+        }
+        inRun = q;
+      }
+    }
+  }
+}
+
+}  // namespace
+
+void TCanvas::FloodFill(int x, int y, TColor color, TFillStyle style) {
+  TBitmap& dest = *bitmap_;
+  const int width = dest.Width(), height = dest.Height();
+  if (x < 0 || y < 0 || x >= width || y >= height) return;
+  const uint32_t target = ColorToDevice(color);
+  const uint32_t fill = ColorToDevice(brush_.Color());
+  const bool border = style == fsBorder;
+  // A fill that cannot change whether a pixel qualifies would revisit
+  // pixels for ever; those fills remember what they painted.
+  const bool needVisited = border ? fill != target : false;
+  if (!border && fill == target) return;
+  Scratch& scratch = *scratch_;
+  if (needVisited) scratch.visited.assign(static_cast<size_t>(width) * height, 0);
+  uint8_t* visited = scratch.visited.data();
+
+  if (dest.PixelFormat() == pf32bit) {
+    auto at = [&](int px, int py) -> uint32_t& { return dest.DeviceLine(py)[px]; };
+    auto qualifies = [&](int px, int py) {
+      const uint32_t p = at(px, py) & kDeviceColorMask;
+      if (needVisited && visited[static_cast<size_t>(py) * width + px]) return false;
+      return border ? p != target : p == target;
+    };
+    auto paint = [&](int px, int py) {
+      at(px, py) = fill;
+      if (needVisited) visited[static_cast<size_t>(py) * width + px] = 1;
+    };
+    ScanFill(width, height, x, y, scratch.fillStack, qualifies, paint);
+  } else {
+    // Other formats compare the colours they show, through the colour table.
+    const TColor targetColor = DeviceToColor(target);
+    auto qualifies = [&](int px, int py) {
+      if (needVisited && visited[static_cast<size_t>(py) * width + px]) return false;
+      const TColor p = dest.Pixel(px, py);
+      return border ? p != targetColor : p == targetColor;
+    };
+    const TColor fillColor = DeviceToColor(fill);
+    auto paint = [&](int px, int py) {
+      dest.SetPixel(px, py, fillColor);
+      if (needVisited) visited[static_cast<size_t>(py) * width + px] = 1;
+    };
+    // A pf8bit bitmap may not hold the fill colour exactly; then painting
+    // does not end qualification and the visited map must do it.
+    if (!needVisited && dest.PixelFormat() == pf8bit) {
+      scratch.visited.assign(static_cast<size_t>(width) * height, 0);
+      visited = scratch.visited.data();
+      auto qualifies8 = [&](int px, int py) {
+        if (visited[static_cast<size_t>(py) * width + px]) return false;
+        const TColor p = dest.Pixel(px, py);
+        return border ? p != targetColor : p == targetColor;
+      };
+      auto paint8 = [&](int px, int py) {
+        dest.SetPixel(px, py, fillColor);
+        visited[static_cast<size_t>(py) * width + px] = 1;
+      };
+      ScanFill(width, height, x, y, scratch.fillStack, qualifies8, paint8);
+      return;
+    }
+    ScanFill(width, height, x, y, scratch.fillStack, qualifies, paint);
+  }
+}
