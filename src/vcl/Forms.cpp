@@ -78,6 +78,7 @@ void TForm::Show() {
     window_->SetInputHandler([this](const platform::InputEvent& event) {
       if (onInput_) onInput_(event);
     });
+    window_->SetCursorVisible(cursorVisible_);
     for (TControl* control : controls_) control->WindowChanged();
   }
   window_->Show();
@@ -88,11 +89,13 @@ void TForm::Close() {
   if (!Visible()) return;
   window_->Hide();
   if (onClose_) onClose_(this);
+  Closed();
 }
 
 bool TForm::Visible() const { return window_ && window_->Visible(); }
 
 void TForm::SetCursorVisible(bool visible) {
+  cursorVisible_ = visible;
   if (window_) window_->SetCursorVisible(visible);
 }
 

@@ -63,6 +63,8 @@ class TForm : public TComponent {
   // Hides the window and runs OnClose. Closing a hidden form does nothing.
   void Close();
   bool Visible() const;
+  // Whether the mouse cursor shows over the window; kept for a window made
+  // later.
   void SetCursorVisible(bool visible);
 
   // The form's input, on the main thread; the pack installs it.
@@ -79,6 +81,10 @@ class TForm : public TComponent {
   // Every form alive, in creation order (the application's screen list).
   static const std::vector<TForm*>& Forms();
 
+ protected:
+  // Runs after OnClose, when Close hid the form (for the pack's own use).
+  virtual void Closed() {}
+
  private:
   friend class TControl;
   void AddControl(TControl* control);
@@ -92,6 +98,7 @@ class TForm : public TComponent {
   platform::WindowKind kind_ = platform::WindowKind::kDialog;
   platform::WindowHandle parent_ = 0;
   bool destroyed_ = false;
+  bool cursorVisible_ = true;
   TNotifyEvent onShow_, onClose_, onDestroy_;
   std::function<void(const platform::InputEvent&)> onInput_;
   std::vector<TControl*> controls_;
