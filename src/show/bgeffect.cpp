@@ -1,0 +1,235 @@
+// TBgEffect: construction, Step, Prepare, BuildTiles, the effect table and
+// the drawing helpers the effect families share.
+
+#include "show/bgeffect.h"
+
+#include <algorithm>
+
+#include "show/bgeffect_internal.h"
+
+using bgeffect_detail::Coord;
+
+namespace {
+
+// The eight 8 x 8 patterns of the dissolve, rows from top to bottom, bit 7 =
+// leftmost pixel, 1 = black. Each has the black pixels of the one before it
+// and more: 4, 8, 16, 32, 40, 48, 56 and 60 of 64.
+constexpr uint8_t kPatternRows[8][8] = {
+    {0x00, 0x44, 0x00, 0x00, 0x00, 0x44, 0x00, 0x00},
+    {0x00, 0x44, 0x00, 0x11, 0x00, 0x44, 0x00, 0x11},
+    {0x00, 0x55, 0x00, 0x55, 0x00, 0x55, 0x00, 0x55},
+    {0xAA, 0x55, 0xAA, 0x55, 0xAA, 0x55, 0xAA, 0x55},
+    {0xAA, 0x77, 0xAA, 0xDD, 0xAA, 0x77, 0xAA, 0xDD},
+    {0xAA, 0xFF, 0xAA, 0xFF, 0xAA, 0xFF, 0xAA, 0xFF},
+    {0xBB, 0xFF, 0xEE, 0xFF, 0xBB, 0xFF, 0xEE, 0xFF},
+    {0xFF, 0xFF, 0xEE, 0xFF, 0xFF, 0xFF, 0xEE, 0xFF},
+};
+
+}  // namespace
+
+const TBgEffect::EffectRoutine TBgEffect::kEffects[kEffectCount + 1] = {
+    nullptr,                             // 0: nothing is drawn, never finishes
+    &TBgEffect::ShowAtOnce,              // 1
+    &TBgEffect::WipeRight,               // 2
+    &TBgEffect::WipeLeft,                // 3
+    &TBgEffect::WipeDown,                // 4
+    &TBgEffect::WipeUp,                  // 5
+    &TBgEffect::DiagonalFromTopLeft,     // 6
+    &TBgEffect::DiagonalFromBottomRight, // 7
+    &TBgEffect::DiagonalFromBottomLeft,  // 8
+    &TBgEffect::DiagonalFromTopRight,    // 9
+    &TBgEffect::PatternDissolve,         // 10
+    &TBgEffect::SplitOutVertical,        // 11
+    &TBgEffect::SplitInVertical,         // 12
+    &TBgEffect::SplitOutHorizontal,      // 13
+    &TBgEffect::SplitInHorizontal,       // 14
+    &TBgEffect::BoxIn,                   // 15
+    &TBgEffect::BoxOut,                  // 16
+    &TBgEffect::SlideFromLeft,           // 17
+    &TBgEffect::SlideFromRight,          // 18
+    &TBgEffect::SlideFromTop,            // 19
+    &TBgEffect::SlideFromBottom,         // 20
+    &TBgEffect::StretchFromLeft,         // 21
+    &TBgEffect::StretchFromRight,        // 22
+    &TBgEffect::StretchFromTop,          // 23
+    &TBgEffect::StretchFromBottom,       // 24
+    &TBgEffect::PushRight,               // 25
+    &TBgEffect::PushLeft,                // 26
+    &TBgEffect::PushDown,                // 27
+    &TBgEffect::PushUp,                  // 28
+    &TBgEffect::BlocksRowsLeftToRight,   // 29
+    &TBgEffect::BlocksRowsRightToLeft,   // 30
+    &TBgEffect::BlocksColumnsDown,       // 31
+    &TBgEffect::BlocksColumnsUp,         // 32
+    &TBgEffect::ZoomFromCentre,          // 33
+    &TBgEffect::IrisEllipse,             // 34
+    &TBgEffect::SweepFromLeftEdge,       // 35
+    &TBgEffect::SweepFromTopEdge,        // 36
+    &TBgEffect::SweepFromRightEdge,      // 37
+    &TBgEffect::SweepFromBottomEdge,     // 38
+    &TBgEffect::ClockSweep,              // 39
+};
+
+TBgEffect::TBgEffect(TComponent* owner) : TComponent(owner) {
+  // On Windows these patterns are the bitmap resources "BRUSH0" to "BRUSH7";
+  // here they are data of the unit, drawn into 8 x 8 black-and-white bitmaps.
+  for (int k = 0; k < 8; ++k) {
+    TBitmap& pattern = patternBitmaps_[k];
+    pattern.SetSize(8, 8);
+    for (int y = 0; y < 8; ++y) {
+      for (int x = 0; x < 8; ++x) {
+        const bool black = (kPatternRows[k][y] >> (7 - x)) & 1;
+        pattern.SetPixel(x, y, black ? clBlack : clWhite);
+      }
+    }
+    patterns_[k].SetBitmap(&pattern);
+
+    TBitmap& inverted = invertedPatternBitmaps_[k];
+    inverted.Assign(pattern);
+    inverted.Canvas().CopyRect(Rect(0, 0, 8, 8), inverted, Rect(0, 0, 8, 8), cmDstInvert);
+    invertedPatterns_[k].SetBitmap(&inverted);
+  }
+}
+
+TBgEffect::~TBgEffect() = default;
+
+void TBgEffect::SetWidth(int32_t value) {
+  width_ = value;
+  previousBitmap_.SetWidth(value);
+  outputBitmap_.SetWidth(value);
+  targetBitmap_.SetWidth(value);
+}
+
+void TBgEffect::SetHeight(int32_t value) {
+  height_ = value;
+  previousBitmap_.SetHeight(value);
+  outputBitmap_.SetHeight(value);
+  targetBitmap_.SetHeight(value);
+}
+
+bool TBgEffect::Step() {
+  if (!running_) Prepare();
+  running_ = true;
+  if (restoreOutput_) outputBitmap_.Canvas().Draw(0, 0, previousBitmap_, cmSrcCopy);
+  restoreOutput_ = true;
+  if (effectType_ >= 1 && effectType_ <= kEffectCount) (this->*kEffects[effectType_])();
+  if (!running_) {
+    previousBitmap_.Canvas().Draw(0, 0, outputBitmap_, cmSrcCopy);
+    countX_ = 0;
+    countY_ = 0;
+  }
+  return running_;
+}
+
+void TBgEffect::Prepare() {
+  regionHeight_ = sourceBitmap_.Height();
+  regionWidth_ = sourceBitmap_.Width();
+  if (tiled_) {
+    BuildTiles();
+  } else {
+    TCanvas& target = targetBitmap_.Canvas();
+    target.Brush().SetColor(bgColor_);
+    target.FillRect(Rect(0, 0, width_, height_));
+    target.Draw(Coord(posX_), Coord(posY_), sourceBitmap_, cmSrcCopy);
+    if (fullScreen_) {
+      regionBitmap_.SetSize(width_, height_);
+      regionWidth_ = width_;
+      regionHeight_ = height_;
+      TCanvas& region = regionBitmap_.Canvas();
+      region.Brush().SetColor(bgColor_);
+      region.FillRect(Rect(0, 0, width_, height_));
+      region.Draw(Coord(posX_), Coord(posY_), sourceBitmap_, cmSrcCopy);
+      posX_ = 0;
+      posY_ = 0;
+    } else {
+      regionBitmap_.SetSize(regionWidth_, regionHeight_);
+      regionBitmap_.Canvas().Draw(0, 0, sourceBitmap_, cmSrcCopy);
+    }
+  }
+  workBitmap_.SetSize(regionWidth_, regionHeight_);
+  maskBitmap_.SetSize(regionWidth_, regionHeight_);
+}
+
+void TBgEffect::BuildTiles() {
+  const int64_t tileW = regionWidth_;
+  const int64_t tileH = regionHeight_;
+  const int64_t halfW = tileW / 2;
+  const int64_t halfH = tileH / 2;
+  // A picture without pixels makes no tiles, and the walks below need a
+  // step of at least one pixel to end: TargetBitmap keeps what it holds.
+  if (tileW > 0 && tileH > 0) {
+    int64_t x0 = posX_;
+    int64_t y0 = posY_;
+    if (moved_ && movedHV_) x0 += halfW;
+    if (moved_ && !movedHV_) y0 += halfH;
+    // The first tile edge at or left of (above) the frame's edge, found by
+    // division: the same as stepping back one tile at a time.
+    if (x0 > 0) x0 -= (x0 + tileW - 1) / tileW * tileW;
+    if (y0 > 0) y0 -= (y0 + tileH - 1) / tileH * tileH;
+
+    TCanvas& target = targetBitmap_.Canvas();
+    bool rowToggle = false;
+    for (int64_t y = y0; y - halfH < height_; y += tileH) {
+      int64_t shiftX = 0;
+      if (moved_ && movedHV_ && rowToggle) {
+        shiftX = halfW;
+        rowToggle = false;
+      } else {
+        rowToggle = true;
+      }
+      bool colToggle = false;
+      for (int64_t x = x0; x - shiftX < width_; x += tileW) {
+        int64_t shiftY = 0;
+        if (moved_ && !movedHV_ && colToggle) {
+          shiftY = halfH;
+          colToggle = false;
+        } else {
+          colToggle = true;
+        }
+        target.Draw(Coord(x - shiftX), Coord(y - shiftY), sourceBitmap_, cmSrcCopy);
+      }
+    }
+  }
+  regionBitmap_.SetSize(width_, height_);
+  regionWidth_ = width_;
+  regionHeight_ = height_;
+  regionBitmap_.Canvas().Draw(0, 0, targetBitmap_, cmSrcCopy);
+  posX_ = 0;
+  posY_ = 0;
+}
+
+void TBgEffect::CopyRegionRect(int64_t l, int64_t t, int64_t r, int64_t b) {
+  if (r < l) std::swap(l, r);
+  if (b < t) std::swap(t, b);
+  // Clip to the region, then to the output at the picture's place, so that
+  // both rectangles keep the same size and the copy is pixel for pixel.
+  l = std::max<int64_t>(l, 0);
+  t = std::max<int64_t>(t, 0);
+  r = std::min<int64_t>(r, regionBitmap_.Width());
+  b = std::min<int64_t>(b, regionBitmap_.Height());
+  const int64_t dx = posX_;
+  const int64_t dy = posY_;
+  l = std::max<int64_t>(l, -dx);
+  t = std::max<int64_t>(t, -dy);
+  r = std::min<int64_t>(r, outputBitmap_.Width() - dx);
+  b = std::min<int64_t>(b, outputBitmap_.Height() - dy);
+  if (r <= l || b <= t) return;
+  outputBitmap_.Canvas().CopyRect(Rect(Coord(l + dx), Coord(t + dy), Coord(r + dx), Coord(b + dy)),
+                                  regionBitmap_, Rect(Coord(l), Coord(t), Coord(r), Coord(b)),
+                                  cmSrcCopy);
+}
+
+void TBgEffect::ComposeMask() {
+  TCanvas& work = workBitmap_.Canvas();
+  work.Draw(0, 0, regionBitmap_, cmSrcCopy);
+  work.Draw(0, 0, maskBitmap_, cmSrcAnd);
+  maskBitmap_.Canvas().Draw(0, 0, maskBitmap_, cmDstInvert);
+  TCanvas& output = outputBitmap_.Canvas();
+  output.Draw(Coord(posX_), Coord(posY_), maskBitmap_, cmSrcAnd);
+  output.Draw(Coord(posX_), Coord(posY_), workBitmap_, cmSrcPaint);
+}
+
+void TBgEffect::ShowAtOnce() {
+  outputBitmap_.Canvas().Draw(Coord(posX_), Coord(posY_), regionBitmap_, cmSrcCopy);
+  running_ = false;
+}

@@ -1,0 +1,199 @@
+#pragma once
+// TBgEffect turns the frame on screen into a new picture over timed steps,
+// through 39 numbered effects (1 = show at once, 2..39 wipes, diagonals,
+// splits, boxes, slides, stretches, pushes, blocks, zoom, pattern dissolve,
+// iris and sweeping hands).
+//
+// Per transition the caller assigns SourceBitmap, sets EffectType and the
+// placement properties, and calls Step() until it returns false; after each
+// call it copies OutputBitmap where it is shown. Between transitions
+// OutputBitmap holds the finished frame unchanged.
+//
+// SourceBitmap, Tiled, Moved, MovedHV, FullScreen, BgColor, Width and Height
+// are read on the first step of a transition only; EffectType, StepX, StepY,
+// PosX and PosY on every step. EffectType must not change while a transition
+// runs: every transition starts with both counters at 0.
+//
+// Main thread only; no bitmap of the component may be read by another
+// thread while Step runs.
+
+#include <cstdint>
+
+#include "vcl/Classes.h"
+#include "vcl/Graphics.h"
+
+class TBgEffect : public TComponent {
+ public:
+  // Effect numbers run from 1 to this; 0 and larger numbers draw nothing and
+  // never finish.
+  static constexpr int kEffectCount = 39;
+
+  // The seven bitmaps are created empty and the sixteen pattern brushes are
+  // built; every property has its start value (see the accessors).
+  explicit TBgEffect(TComponent* owner);
+  ~TBgEffect() override;
+
+  // Draws the next stage of the transition into OutputBitmap. Returns true
+  // while the transition still runs and false on the call that drew its
+  // final frame; that call has also copied the frame into PreviousBitmap.
+  // The next call after a false starts a new transition from the current
+  // properties and SourceBitmap. Effects that never finish (EffectType 0 or
+  // above 39, block size 0) return true on every call.
+  bool Step();
+
+  // Published properties, with their start values.
+  int32_t EffectType() const { return effectType_; }  // 0
+  void SetEffectType(int32_t value) { effectType_ = value; }
+  // Advance per step in pixels; the block size for effects 29..32.
+  int32_t StepX() const { return stepX_; }  // 1
+  void SetStepX(int32_t value) { stepX_ = value; }
+  int32_t StepY() const { return stepY_; }  // 1
+  void SetStepY(int32_t value) { stepY_ = value; }
+  // The frame size. Setting it also resizes PreviousBitmap, OutputBitmap and
+  // TargetBitmap; a resized bitmap keeps its old pixels top-left and paints
+  // new area with its brush colour (white until a fill used another).
+  int32_t Width() const { return width_; }  // 0
+  void SetWidth(int32_t value);
+  int32_t Height() const { return height_; }  // 0
+  void SetHeight(int32_t value);
+  // The frame is covered with tiles of the source picture, anchored at
+  // (PosX, PosY); Moved staggers them by half a tile, every other row
+  // horizontally with MovedHV, every other column vertically without.
+  bool Tiled() const { return tiled_; }  // false
+  void SetTiled(bool value) { tiled_ = value; }
+  bool Moved() const { return moved_; }  // false
+  void SetMoved(bool value) { moved_ = value; }
+  bool MovedHV() const { return movedHV_; }  // false
+  void SetMovedHV(bool value) { movedHV_ = value; }
+  // Top-left corner of the picture in the frame. The first step of a
+  // transition with FullScreen or Tiled sets both to 0.
+  int32_t PosX() const { return posX_; }  // 0
+  void SetPosX(int32_t value) { posX_ = value; }
+  int32_t PosY() const { return posY_; }  // 0
+  void SetPosY(int32_t value) { posY_ = value; }
+  // The colour around the picture in the new frame.
+  TColor BgColor() const { return bgColor_; }  // clBlack
+  void SetBgColor(TColor value) { bgColor_ = value; }
+  // The transition covers the whole frame: BgColor with the picture at
+  // (PosX, PosY).
+  bool FullScreen() const { return fullScreen_; }  // false
+  void SetFullScreen(bool value) { fullScreen_ = value; }
+
+  // The picture the next transition brings in; the caller fills or assigns
+  // it between transitions.
+  TBitmap& SourceBitmap() { return sourceBitmap_; }
+  // Same as SourceBitmap().Assign(picture).
+  void SetSourceBitmap(const TBitmap& picture) { sourceBitmap_.Assign(picture); }
+  // The frame as it was when the running transition began; written at the
+  // end of every transition and by the caller (a fresh one is white).
+  TBitmap& PreviousBitmap() { return previousBitmap_; }
+  // The frame being shown: the only bitmap callers read.
+  TBitmap& OutputBitmap() { return outputBitmap_; }
+  const TBitmap& OutputBitmap() const { return outputBitmap_; }
+
+  // State of the running transition, for callers that watch it.
+  bool Running() const { return running_; }
+  bool RestoreOutput() const { return restoreOutput_; }
+  int32_t CountX() const { return countX_; }
+  int32_t CountY() const { return countY_; }
+  int32_t RegionWidth() const { return regionWidth_; }
+  int32_t RegionHeight() const { return regionHeight_; }
+  // The complete new frame and the picture region of the running transition.
+  const TBitmap& TargetBitmap() const { return targetBitmap_; }
+  const TBitmap& RegionBitmap() const { return regionBitmap_; }
+  // The pattern brushes of the dissolve: pattern k has the black pixels of
+  // pattern k - 1 and more; the inverted ones have black and white exchanged.
+  const TBrush& Patterns(int index) const { return patterns_[index & 7]; }
+  const TBrush& InvertedPatterns(int index) const { return invertedPatterns_[index & 7]; }
+
+ private:
+  using EffectRoutine = void (TBgEffect::*)();
+  static const EffectRoutine kEffects[kEffectCount + 1];
+
+  void Prepare();
+  void BuildTiles();
+  // Copies (l, t, r, b) of RegionBitmap to the same rectangle moved by
+  // (PosX, PosY) in OutputBitmap. Coordinates may lie anywhere in 64 bits.
+  void CopyRegionRect(int64_t l, int64_t t, int64_t r, int64_t b);
+  // Combines MaskBitmap (white = new picture) with RegionBitmap into the
+  // picture rectangle of OutputBitmap; leaves MaskBitmap inverted.
+  void ComposeMask();
+
+  // 3.1
+  void ShowAtOnce();
+  // Wipes, diagonals, splits and boxes (bgeffect_wipes.cpp).
+  void WipeRight();
+  void WipeLeft();
+  void WipeDown();
+  void WipeUp();
+  void DiagonalFromTopLeft();
+  void DiagonalFromBottomRight();
+  void DiagonalFromBottomLeft();
+  void DiagonalFromTopRight();
+  void Diagonal(bool fromLeft, bool fromTop);
+  void SplitOutVertical();
+  void SplitInVertical();
+  void SplitOutHorizontal();
+  void SplitInHorizontal();
+  void BoxIn();
+  void BoxOut();
+  // Slides, stretches, pushes and the zoom (bgeffect_slides.cpp).
+  void SlideFromLeft();
+  void SlideFromRight();
+  void SlideFromTop();
+  void SlideFromBottom();
+  void StretchFromLeft();
+  void StretchFromRight();
+  void StretchFromTop();
+  void StretchFromBottom();
+  void PushRight();
+  void PushLeft();
+  void PushDown();
+  void PushUp();
+  void ZoomFromCentre();
+  // The pattern dissolve and the block reveals (bgeffect_patterns.cpp).
+  void PatternDissolve();
+  void BlocksRowsLeftToRight();
+  void BlocksRowsRightToLeft();
+  void BlocksColumnsDown();
+  void BlocksColumnsUp();
+  // The iris and the sweeping hands (bgeffect_masks.cpp).
+  void IrisEllipse();
+  void SweepFromLeftEdge();
+  void SweepFromTopEdge();
+  void SweepFromRightEdge();
+  void SweepFromBottomEdge();
+  void ClockSweep();
+  void Sweep(int64_t angle, int64_t pivotX, int64_t pivotY, int64_t originX, int64_t originY,
+             int64_t seedX, int64_t seedY, int64_t limit, bool clockRadius);
+
+  bool running_ = false;
+  bool restoreOutput_ = true;
+  int32_t countX_ = 0;
+  int32_t countY_ = 0;
+  int32_t regionHeight_ = 0;
+  int32_t regionWidth_ = 0;
+  int32_t effectType_ = 0;
+  int32_t stepX_ = 1;
+  int32_t stepY_ = 1;
+  int32_t width_ = 0;
+  int32_t height_ = 0;
+  bool tiled_ = false;
+  bool moved_ = false;
+  bool movedHV_ = false;
+  bool fullScreen_ = false;
+  int32_t posX_ = 0;
+  int32_t posY_ = 0;
+  TColor bgColor_ = clBlack;
+  TBitmap workBitmap_;
+  TBitmap targetBitmap_;
+  TBitmap maskBitmap_;
+  TBitmap regionBitmap_;
+  TBitmap patternBitmaps_[8];
+  TBitmap invertedPatternBitmaps_[8];
+  TBrush patterns_[8];
+  TBrush invertedPatterns_[8];
+  TBitmap previousBitmap_;
+  TBitmap outputBitmap_;
+  TBitmap sourceBitmap_;
+};
