@@ -1,0 +1,83 @@
+#include "show/JpgImg.h"
+
+#include "show/JpgImg_decode.h"
+
+TJPEGImage::TJPEGImage(TComponent* owner)
+    : TComponent(owner), jpegData_(std::make_unique<TMemoryStream>()) {}
+
+TJPEGImage::~TJPEGImage() = default;
+
+void TJPEGImage::SetNumOfColors(TNumOfColors value) {
+  numOfColors_ = value;
+  Decompress();
+}
+
+void TJPEGImage::SetDCTMethod(TDCTMethod value) {
+  dctMethod_ = value;
+  Decompress();
+}
+
+void TJPEGImage::SetDither(TDither value) {
+  dither_ = value;
+  Decompress();
+}
+
+bool TJPEGImage::Option(int index) const {
+  return index >= 0 && index < 4 && options_[index];
+}
+
+void TJPEGImage::SetOption(int index, bool value) {
+  if (index < 0 || index >= 4) return;
+  options_[index] = value;
+  Decompress();
+}
+
+void TJPEGImage::SetFileName(const std::string& fileName) {
+  fileName_ = fileName;
+  if (fileName.empty()) {
+    jpegData_->Clear();
+  } else {
+    // Opened first: a file that cannot be opened leaves JPEGData as it was.
+    TFileStream file(fileName, TFileMode::fmOpenRead);
+    jpegData_->LoadFromStream(file);
+  }
+  Decompress();
+}
+
+void TJPEGImage::LoadFromStream(TStream* stream) {
+  if (stream == nullptr) {
+    jpegData_->Clear();
+  } else {
+    jpegData_->LoadFromStream(*stream);
+  }
+  Decompress();
+}
+
+void TJPEGImage::ReportProgress(void* self, int percent) {
+  auto* control = static_cast<TJPEGImage*>(self);
+  control->progressPercent_ = percent;
+  if (control->onProgress_) control->onProgress_(control);
+}
+
+void TJPEGImage::Decompress() {
+  jpegData_->SetPosition(0);
+  if (jpegData_->Size() == 0 || loading_) return;
+
+  jpgimg::TDecodeOptions options;
+  options.numOfColors = numOfColors_;
+  options.dctMethod = dctMethod_;
+  options.dither = dither_;
+  options.fastProcessing = options_[kFastProcessing];
+  options.grayScale = options_[kGrayScale];
+  options.noSmooth = options_[kNoSmooth];
+  options.onePass = options_[kOnePass];
+  options.progressStep = progressStep_;
+
+  progressPercent_ = 0;
+  // BitmapStream lives for this decode only and is released on every exit.
+  auto bitmapStream = std::make_unique<TMemoryStream>();
+  jpgimg::DecodeToBitmapStream(*jpegData_, options, *bitmapStream, &TJPEGImage::ReportProgress,
+                               this);
+  bitmapStream->SetPosition(0);
+  picture_.Bitmap().LoadFromStream(*bitmapStream);
+}

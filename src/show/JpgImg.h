@@ -1,0 +1,126 @@
+#pragma once
+// TJPEGImage: the JPEG picture control. It holds the compressed bytes of one
+// JPEG file (JPEGData) and decodes them with libjpeg into a bitmap, its
+// picture. Loading data or changing a decoding option decodes at once: when
+// the call returns, Picture().Bitmap() holds the new image, or the call has
+// thrown and the picture is what it was. Every picture of a show passes
+// through one of these. Main (user-interface) thread only.
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "vcl/Classes.h"
+#include "vcl/Graphics.h"
+#include "vcl/SysUtils.h"
+
+// Decoder failures: the library's own message text, or this control's.
+ZEMBRA_EXCEPTION_CLASS(EJPEGException, Exception);
+
+// Colour reduction of the result.
+enum class TNumOfColors : uint8_t { _16, _256, TrueColor };
+// Inverse-DCT algorithm.
+enum class TDCTMethod : uint8_t { Integ, FastInteg, FloatingPoint };
+// Dithering used by the colour reduction.
+enum class TDither : uint8_t { None, FS, Ordered };
+
+class TJPEGImage : public TComponent {
+ public:
+  // Declared 1..100 percent; 0 is accepted and then no progress is reported
+  // (0 has no positive multiples), so the decode never divides by it.
+  using TDelta = uint8_t;
+  using TNotifyEvent = std::function<void(TComponent* sender)>;
+
+  // The control's picture: the result of the last successful decode.
+  class TPicture {
+   public:
+    TBitmap& Bitmap() { return bitmap_; }
+    const TBitmap& Bitmap() const { return bitmap_; }
+
+   private:
+    TBitmap bitmap_;
+  };
+
+  // Indexes of the shared boolean setter, in the published order.
+  enum TOptionIndex : int { kFastProcessing = 0, kGrayScale = 1, kNoSmooth = 2, kOnePass = 3 };
+
+  explicit TJPEGImage(TComponent* owner);
+  ~TJPEGImage() override;
+
+  // Setters store the value and decode JPEGData again (see Decompress).
+  TNumOfColors NumOfColors() const { return numOfColors_; }
+  void SetNumOfColors(TNumOfColors value);
+  TDCTMethod DCTMethod() const { return dctMethod_; }
+  void SetDCTMethod(TDCTMethod value);
+  TDither Dither() const { return dither_; }
+  void SetDither(TDither value);
+
+  // The four booleans share one setter taking the option's index (0..3); an
+  // index outside that range changes nothing and decodes nothing.
+  bool Option(int index) const;
+  void SetOption(int index, bool value);
+  bool FastProcessing() const { return Option(kFastProcessing); }
+  void SetFastProcessing(bool value) { SetOption(kFastProcessing, value); }
+  bool GrayScale() const { return Option(kGrayScale); }
+  void SetGrayScale(bool value) { SetOption(kGrayScale, value); }
+  bool NoSmooth() const { return Option(kNoSmooth); }
+  void SetNoSmooth(bool value) { SetOption(kNoSmooth, value); }
+  bool OnePass() const { return Option(kOnePass); }
+  void SetOnePass(bool value) { SetOption(kOnePass, value); }
+
+  // A non-empty name loads that file's whole content into JPEGData (a file
+  // that cannot be opened throws EFOpenError before anything changes); an
+  // empty name empties JPEGData. Then decodes.
+  const std::string& FileName() const { return fileName_; }
+  void SetFileName(const std::string& fileName);
+
+  // Plain stores; they do not decode.
+  TDelta ProgressStep() const { return progressStep_; }
+  void SetProgressStep(TDelta value) { progressStep_ = value; }
+  const TNotifyEvent& OnProgress() const { return onProgress_; }
+  void SetOnProgress(TNotifyEvent handler) { onProgress_ = std::move(handler); }
+  // The percentage of the current decode's last progress report, for
+  // OnProgress to read; 0 before the first report of a decode.
+  int ProgressPercent() const { return progressPercent_; }
+
+  // Copies the whole of stream, from its first byte whatever its position,
+  // into JPEGData (nullptr empties JPEGData), then decodes.
+  void LoadFromStream(TStream* stream);
+
+  // The complete compressed file of the last load, kept so that a changed
+  // option decodes the same bytes again.
+  TMemoryStream& JPEGData() { return *jpegData_; }
+
+  TPicture& Picture() { return picture_; }
+  const TPicture& Picture() const { return picture_; }
+
+  // While the owner applies stored properties (reading its form
+  // description), setters store without decoding.
+  bool Loading() const { return loading_; }
+  void SetLoading(bool loading) { loading_ = loading; }
+
+  // Decodes JPEGData into the picture. Nothing happens when JPEGData is
+  // empty or while Loading(). On success the picture holds the image: 8-bit
+  // with a 256-entry colour table for grey or reduced output, 24-bit for
+  // true colour. Throws EJPEGException (the library's text, "BMP output must
+  // be grayscale or RGB", or a too-large picture) and leaves the picture and
+  // JPEGData unchanged; an exception thrown by OnProgress passes through the
+  // same way.
+  void Decompress();
+
+ private:
+  static void ReportProgress(void* self, int percent);
+
+  TNumOfColors numOfColors_ = TNumOfColors::_256;
+  TDCTMethod dctMethod_ = TDCTMethod::Integ;
+  TDither dither_ = TDither::FS;
+  bool options_[4] = {false, false, false, false};
+  std::string fileName_;
+  TDelta progressStep_ = 10;
+  TNotifyEvent onProgress_;
+  int progressPercent_ = 0;
+  bool loading_ = false;
+  std::unique_ptr<TMemoryStream> jpegData_;
+  TPicture picture_;
+};

@@ -1,0 +1,382 @@
+#include "show/JpgImg_decode.h"
+
+#include <csetjmp>
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+// jpeglib.h expects size_t and FILE to be declared before it.
+#include <jerror.h>
+#include <jpeglib.h>
+
+#include "vcl/Classes.h"
+
+namespace jpgimg {
+namespace {
+
+constexpr int kSourceBufferSize = 4096;
+constexpr uint32_t kFileHeaderSize = 14;
+constexpr uint32_t kInfoHeaderSize = 40;
+constexpr uint32_t kColourTableEntries = 256;
+
+// The error manager: the library's standard one, whose error exit and first
+// warning end the decode. output_message formats the text and jumps back to
+// the decode function, which destroys the object and throws there, outside
+// every library frame.
+struct TErrorManager {
+  jpeg_error_mgr pub;
+  std::jmp_buf jump;
+  char message[JMSG_LENGTH_MAX];
+};
+
+// The data source over JPEGData.
+struct TSource {
+  jpeg_source_mgr pub;
+  TMemoryStream* stream;
+  JOCTET* buffer;
+  bool startOfFile;
+};
+
+// Everything one decode keeps between the library's calls. Only plain data:
+// the library may jump out of any call, and nothing here needs a destructor.
+struct TDecodeState {
+  jpeg_decompress_struct cinfo;
+  TErrorManager error;
+  const TDecodeOptions* options;
+  TMemoryStream* bitmapStream;
+  TProgressCallback progress;
+  void* progressContext;
+  // The BMP writer's state.
+  jvirt_sarray_ptr wholeImage;
+  JDIMENSION rowWidth;  // bytes per stored row, a multiple of 4
+  bool rgbOutput;       // 24-bit rows whose pixels are reversed to B, G, R
+  // A failure found by this unit rather than by the library.
+  const char* ownFailure;
+};
+
+void OutputMessage(j_common_ptr cinfo) {
+  auto* error = reinterpret_cast<TErrorManager*>(cinfo->err);
+  (*cinfo->err->format_message)(cinfo, error->message);
+  std::longjmp(error->jump, 1);
+}
+
+void ErrorExit(j_common_ptr cinfo) { (*cinfo->err->output_message)(cinfo); }
+
+// Warnings (negative levels): the first one of a decode fails it; later
+// ones, reachable only if a warning did not fail, would just be counted.
+// Trace messages (levels 0 and up) are dropped: trace_level stays 0.
+void EmitMessage(j_common_ptr cinfo, int msgLevel) {
+  jpeg_error_mgr* err = cinfo->err;
+  if (msgLevel >= 0) return;
+  if (err->num_warnings == 0 || err->trace_level >= 3) (*err->output_message)(cinfo);
+  err->num_warnings++;
+}
+
+// The comment-marker handler: the two-byte big-endian length, then skip.
+int NextByte(j_decompress_ptr cinfo) {
+  jpeg_source_mgr* src = cinfo->src;
+  if (src->bytes_in_buffer == 0) (*src->fill_input_buffer)(cinfo);
+  src->bytes_in_buffer--;
+  return GETJOCTET(*src->next_input_byte++);
+}
+
+boolean SkipCommentMarker(j_decompress_ptr cinfo) {
+  const int high = NextByte(cinfo);
+  const long length = (static_cast<long>(high) << 8) + NextByte(cinfo);
+  // A length below 2 is corrupt; there is then nothing to skip.
+  if (length > 2) (*cinfo->src->skip_input_data)(cinfo, length - 2);
+  return TRUE;
+}
+
+void InitSource(j_decompress_ptr cinfo) {
+  reinterpret_cast<TSource*>(cinfo->src)->startOfFile = true;
+}
+
+boolean FillInputBuffer(j_decompress_ptr cinfo) {
+  auto* src = reinterpret_cast<TSource*>(cinfo->src);
+  int64_t count = src->stream->Read(src->buffer, kSourceBufferSize);
+  if (count <= 0) {
+    if (src->startOfFile) ERREXIT(cinfo, JERR_INPUT_EMPTY);
+    WARNMS(cinfo, JWRN_JPEG_EOF);
+    // The warning fails the decode; should it not, a fake end-of-image
+    // marker lets the library finish.
+    src->buffer[0] = 0xFF;
+    src->buffer[1] = JPEG_EOI;
+    count = 2;
+  }
+  src->pub.next_input_byte = src->buffer;
+  src->pub.bytes_in_buffer = static_cast<size_t>(count);
+  src->startOfFile = false;
+  return TRUE;
+}
+
+void SkipInputData(j_decompress_ptr cinfo, long count) {
+  if (count <= 0) return;
+  jpeg_source_mgr* src = cinfo->src;
+  while (count > static_cast<long>(src->bytes_in_buffer)) {
+    count -= static_cast<long>(src->bytes_in_buffer);
+    (*src->fill_input_buffer)(cinfo);
+  }
+  src->next_input_byte += count;
+  src->bytes_in_buffer -= static_cast<size_t>(count);
+}
+
+void TermSource(j_decompress_ptr) {}
+
+void AttachSource(TDecodeState& s, TMemoryStream& data) {
+  j_common_ptr common = reinterpret_cast<j_common_ptr>(&s.cinfo);
+  auto* src = static_cast<TSource*>(
+      (*s.cinfo.mem->alloc_small)(common, JPOOL_PERMANENT, sizeof(TSource)));
+  src->buffer = static_cast<JOCTET*>(
+      (*s.cinfo.mem->alloc_small)(common, JPOOL_PERMANENT, kSourceBufferSize));
+  src->stream = &data;
+  src->startOfFile = true;
+  src->pub.init_source = InitSource;
+  src->pub.fill_input_buffer = FillInputBuffer;
+  src->pub.skip_input_data = SkipInputData;
+  src->pub.resync_to_restart = jpeg_resync_to_restart;
+  src->pub.term_source = TermSource;
+  src->pub.bytes_in_buffer = 0;
+  src->pub.next_input_byte = nullptr;
+  s.cinfo.src = &src->pub;
+}
+
+// Each later row of the table may override an earlier one.
+void ApplyOptions(jpeg_decompress_struct& cinfo, const TDecodeOptions& o) {
+  switch (o.numOfColors) {
+    case TNumOfColors::_16:
+      cinfo.quantize_colors = TRUE;
+      cinfo.desired_number_of_colors = 16;
+      break;
+    case TNumOfColors::_256:
+      cinfo.quantize_colors = TRUE;
+      cinfo.desired_number_of_colors = 256;
+      break;
+    case TNumOfColors::TrueColor:
+      break;
+  }
+  switch (o.dctMethod) {
+    case TDCTMethod::Integ: cinfo.dct_method = JDCT_ISLOW; break;
+    case TDCTMethod::FastInteg: cinfo.dct_method = JDCT_IFAST; break;
+    case TDCTMethod::FloatingPoint: cinfo.dct_method = JDCT_FLOAT; break;
+  }
+  switch (o.dither) {
+    case TDither::None: cinfo.dither_mode = JDITHER_NONE; break;
+    case TDither::FS: cinfo.dither_mode = JDITHER_FS; break;
+    case TDither::Ordered: cinfo.dither_mode = JDITHER_ORDERED; break;
+  }
+  if (o.fastProcessing) {
+    cinfo.two_pass_quantize = FALSE;
+    cinfo.dither_mode = JDITHER_ORDERED;
+    if (!cinfo.quantize_colors) cinfo.desired_number_of_colors = 216;
+    cinfo.dct_method = JDCT_IFAST;
+    cinfo.do_fancy_upsampling = FALSE;
+  }
+  if (o.grayScale) cinfo.out_color_space = JCS_GRAYSCALE;
+  if (o.noSmooth) cinfo.do_fancy_upsampling = FALSE;
+  if (o.onePass) cinfo.two_pass_quantize = FALSE;
+}
+
+// Sets the BMP writer up: the colour-space check, the size checks and the
+// whole-image buffer. Returns false (with ownFailure set) when the picture
+// cannot be written.
+bool PrepareBitmapWriter(TDecodeState& s) {
+  jpeg_decompress_struct& cinfo = s.cinfo;
+  if (cinfo.out_color_space == JCS_GRAYSCALE) {
+    s.rgbOutput = false;
+  } else if (cinfo.out_color_space == JCS_RGB) {
+    s.rgbOutput = !cinfo.quantize_colors;
+  } else {
+    s.ownFailure = "BMP output must be grayscale or RGB";
+    return false;
+  }
+  jpeg_calc_output_dimensions(&cinfo);
+  const uint64_t width = cinfo.output_width;
+  const uint64_t height = cinfo.output_height;
+  const uint64_t bytesPerPixel = s.rgbOutput ? 3 : 1;
+  if (width == 0 || height == 0 || width * height > kMaxPixels) {
+    s.ownFailure = nullptr;  // the caller words the size failure
+    return false;
+  }
+  const uint64_t rowWidth = (width * bytesPerPixel + 3) & ~uint64_t{3};
+  s.rowWidth = static_cast<JDIMENSION>(rowWidth);
+  s.wholeImage = (*cinfo.mem->request_virt_sarray)(reinterpret_cast<j_common_ptr>(&cinfo),
+                                                  JPOOL_IMAGE, FALSE, s.rowWidth,
+                                                  cinfo.output_height, 1);
+  return true;
+}
+
+// Stores one row where it will be written from: the library decodes
+// straight into the whole-image buffer, then 24-bit pixels are turned round
+// in place and the pad bytes zeroed.
+void ReadOneRow(TDecodeState& s) {
+  jpeg_decompress_struct& cinfo = s.cinfo;
+  JSAMPARRAY row = (*cinfo.mem->access_virt_sarray)(reinterpret_cast<j_common_ptr>(&cinfo),
+                                                     s.wholeImage, cinfo.output_scanline, 1,
+                                                     TRUE);
+  jpeg_read_scanlines(&cinfo, row, 1);
+  JSAMPLE* p = row[0];
+  const JDIMENSION used = cinfo.output_width * (s.rgbOutput ? 3 : 1);
+  if (s.rgbOutput) {
+    for (JDIMENSION x = 0; x < used; x += 3) {
+      const JSAMPLE red = p[x];
+      p[x] = p[x + 2];
+      p[x + 2] = red;
+    }
+  }
+  std::memset(p + used, 0, s.rowWidth - used);
+}
+
+void PutLE16(uint8_t* p, uint32_t v) {
+  p[0] = static_cast<uint8_t>(v);
+  p[1] = static_cast<uint8_t>(v >> 8);
+}
+
+void PutLE32(uint8_t* p, uint32_t v) {
+  PutLE16(p, v & 0xFFFF);
+  PutLE16(p + 2, v >> 16);
+}
+
+// Writes the whole BMP file: headers, colour table, rows bottom-up.
+void FinishBitmapWriter(TDecodeState& s) {
+  jpeg_decompress_struct& cinfo = s.cinfo;
+  const uint32_t entries = s.rgbOutput ? 0 : kColourTableEntries;
+  const uint32_t offBits = kFileHeaderSize + kInfoHeaderSize + 4 * entries;
+  const uint64_t fileSize = offBits + uint64_t{s.rowWidth} * cinfo.output_height;
+
+  // The stream's buffer is written in place; nothing here calls the
+  // library, so a failing allocation throws through C++ frames only.
+  TMemoryStream& out = *s.bitmapStream;
+  out.SetSize(static_cast<int64_t>(fileSize));
+  uint8_t* p = out.Memory();
+  std::memset(p, 0, offBits);
+  p[0] = 'B';
+  p[1] = 'M';
+  PutLE32(p + 2, static_cast<uint32_t>(fileSize));
+  PutLE32(p + 10, offBits);
+  PutLE32(p + 14, kInfoHeaderSize);
+  PutLE32(p + 18, cinfo.output_width);
+  PutLE32(p + 22, cinfo.output_height);
+  PutLE16(p + 26, 1);
+  PutLE16(p + 28, s.rgbOutput ? 24 : 8);
+  if (cinfo.density_unit == 2) {
+    PutLE32(p + 38, uint32_t{cinfo.X_density} * 100);
+    PutLE32(p + 42, uint32_t{cinfo.Y_density} * 100);
+  }
+  PutLE32(p + 46, entries);
+
+  uint8_t* table = p + kFileHeaderSize + kInfoHeaderSize;
+  if (entries != 0) {
+    if (cinfo.quantize_colors && cinfo.colormap != nullptr) {
+      const int colours = cinfo.actual_number_of_colors;
+      const bool rgbMap = cinfo.out_color_components == 3;
+      for (int i = 0; i < colours && i < static_cast<int>(entries); ++i) {
+        uint8_t* e = table + 4 * i;
+        if (rgbMap) {
+          e[0] = GETJSAMPLE(cinfo.colormap[2][i]);
+          e[1] = GETJSAMPLE(cinfo.colormap[1][i]);
+          e[2] = GETJSAMPLE(cinfo.colormap[0][i]);
+        } else {
+          e[0] = e[1] = e[2] = GETJSAMPLE(cinfo.colormap[0][i]);
+        }
+      }
+    } else {
+      for (uint32_t i = 0; i < entries; ++i) table[4 * i] = table[4 * i + 1] = table[4 * i + 2] =
+          static_cast<uint8_t>(i);
+    }
+  }
+
+  uint8_t* rows = p + offBits;
+  for (JDIMENSION y = cinfo.output_height; y-- > 0;) {
+    JSAMPARRAY row = (*cinfo.mem->access_virt_sarray)(reinterpret_cast<j_common_ptr>(&cinfo),
+                                                       s.wholeImage, y, 1, FALSE);
+    std::memcpy(rows, row[0], s.rowWidth);
+    rows += s.rowWidth;
+  }
+}
+
+enum class TOutcome { Done, LibraryFailed, OwnFailure, TooLarge };
+
+// Everything that calls the library. Its own frame holds nothing that needs
+// a destructor, so the error exit may jump out of any call below it.
+TOutcome RunDecode(TDecodeState& s, TMemoryStream& data) {
+  jpeg_decompress_struct& cinfo = s.cinfo;
+  jpeg_create_decompress(&cinfo);
+  cinfo.mem->max_memory_to_use = kMaxMemoryToUse;
+  jpeg_set_marker_processor(&cinfo, JPEG_COM, SkipCommentMarker);
+  AttachSource(s, data);
+  jpeg_read_header(&cinfo, TRUE);
+  ApplyOptions(cinfo, *s.options);
+  if (!PrepareBitmapWriter(s)) return s.ownFailure ? TOutcome::OwnFailure : TOutcome::TooLarge;
+  jpeg_start_decompress(&cinfo);
+
+  const uint8_t step = s.options->progressStep;
+  uint64_t lastPercent = 0;
+  while (cinfo.output_scanline < cinfo.output_height) {
+    ReadOneRow(s);
+    const uint64_t percent = uint64_t{cinfo.output_scanline} * 100 / cinfo.output_height;
+    // A step of 0 has no positive multiples: nothing is reported.
+    if (percent != lastPercent && step != 0 && percent % step == 0) {
+      lastPercent = percent;
+      if (s.progress) s.progress(s.progressContext, static_cast<int>(percent));
+    }
+  }
+  FinishBitmapWriter(s);
+  jpeg_finish_decompress(&cinfo);
+  jpeg_destroy_decompress(&cinfo);
+  return TOutcome::Done;
+}
+
+// The one place that catches the library's error exit.
+TOutcome TryDecode(TDecodeState& s, TMemoryStream& data) {
+  if (setjmp(s.error.jump) != 0) return TOutcome::LibraryFailed;
+  return RunDecode(s, data);
+}
+
+// Destroys the decompression object on every way out, thrown exceptions
+// included. jpeg_destroy on an object never created, or already destroyed,
+// does nothing: the state starts zeroed and destruction clears mem.
+struct TDestroyGuard {
+  jpeg_decompress_struct* cinfo;
+  ~TDestroyGuard() { jpeg_destroy(reinterpret_cast<j_common_ptr>(cinfo)); }
+};
+
+}  // namespace
+
+void DecodeToBitmapStream(TMemoryStream& data, const TDecodeOptions& options,
+                          TMemoryStream& bitmapStream, TProgressCallback progress,
+                          void* progressContext) {
+  TDecodeState s;
+  std::memset(&s, 0, sizeof s);
+  s.options = &options;
+  s.bitmapStream = &bitmapStream;
+  s.progress = progress;
+  s.progressContext = progressContext;
+  s.cinfo.err = jpeg_std_error(&s.error.pub);
+  s.error.pub.error_exit = ErrorExit;
+  s.error.pub.output_message = OutputMessage;
+  s.error.pub.emit_message = EmitMessage;
+  s.error.pub.trace_level = 0;
+  TDestroyGuard guard{&s.cinfo};
+
+  data.SetPosition(0);
+  switch (TryDecode(s, data)) {
+    case TOutcome::Done:
+      return;
+    case TOutcome::LibraryFailed:
+      jpeg_destroy(reinterpret_cast<j_common_ptr>(&s.cinfo));
+      throw EJPEGException(s.error.message);
+    case TOutcome::OwnFailure:
+      throw EJPEGException(s.ownFailure);
+    case TOutcome::TooLarge:
+      break;
+  }
+  char text[128];
+  std::snprintf(text, sizeof text, "JPEG image too large to decode: %u x %u pixels (limit %llu)",
+                static_cast<unsigned>(s.cinfo.output_width),
+                static_cast<unsigned>(s.cinfo.output_height),
+                static_cast<unsigned long long>(kMaxPixels));
+  throw EJPEGException(text);
+}
+
+}  // namespace jpgimg
