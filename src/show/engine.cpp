@@ -1,1 +1,81 @@
-// The program entry: the single-instance rule, the forms, the loop.
+#include "show/engine.h"
+
+#include <cstring>
+#include <memory>
+#include <utility>
+
+#include "platform/instance_lock.h"
+#include "platform/platform.h"
+#include "scrplus/ScrCommandLine.h"
+#include "show/f_config.h"
+#include "show/f_preview.h"
+#include "show/f_saver.h"
+#include "vcl/Application.h"
+#include "vcl/SysUtils.h"
+
+namespace {
+
+// The forms in creation order. They are deleted newest first, each one's
+// OnDestroy running while the whole form still exists.
+struct EngineForms {
+  TConfigForm* config = nullptr;
+  TPreviewForm* preview = nullptr;
+  TSaverForm* saver = nullptr;
+
+  // An error in one form's OnDestroy is shown; the other forms still go.
+  void Destroy(TApplication& application) {
+    TForm* const order[] = {std::exchange(saver, nullptr), std::exchange(preview, nullptr),
+                            std::exchange(config, nullptr)};
+    for (TForm* form : order) {
+      try {
+        TForm::Release(form);
+      } catch (const Exception& e) {
+        application.ShowException(e);
+      }
+    }
+  }
+};
+
+}  // namespace
+
+int RunEngine(int argc, char** argv) {
+  platform::InstanceLocks* locks = platform::Current().instanceLocks;
+  // 1. Is a show running?
+  const bool showRunning = locks != nullptr && locks->Exists(kShowLockName);
+  SetProgramArguments(argc, argv);
+
+  std::unique_ptr<platform::InstanceLock> showLock;
+  EngineForms forms;
+  // 2. The application object.
+  TApplication application;
+  try {
+    // 3. The forms every mode has; the first becomes the main form.
+    forms.config = new TConfigForm(nullptr);
+    forms.preview = new TPreviewForm(nullptr);
+    // 4. Only the exact "/s" makes a show.
+    if (argc > 1 && argv[1] != nullptr && std::strcmp(argv[1], "/s") == 0) {
+      if (showRunning) {
+        forms.Destroy(application);
+        return 0;
+      }
+      if (locks != nullptr) {
+        showLock = locks->Create(kShowLockName);
+        // Another show took the lock between the test and now: it runs.
+        if (!showLock) {
+          forms.Destroy(application);
+          return 0;
+        }
+      }
+      forms.saver = new TSaverForm(nullptr);
+    }
+    // 6. The loop, in which the pack starts the mode.
+    application.Run();
+  } catch (const Exception& e) {
+    application.ShowException(e);
+  }
+  // 7. The show is over: the lock goes, then the forms with the
+  // application.
+  showLock.reset();
+  forms.Destroy(application);
+  return 0;
+}

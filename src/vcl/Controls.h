@@ -41,6 +41,9 @@ class TControl : public TComponent {
   virtual void WindowChanged() {}
   virtual void BoundsChanged() {}
   virtual void VisibleChanged() {}
+  // Draws the control's own picture; the form calls it when its window is
+  // shown. Controls that others draw on draw nothing here.
+  virtual void Paint() {}
 
  private:
   friend class TForm;

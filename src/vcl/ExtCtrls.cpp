@@ -40,3 +40,18 @@ void TPanel::Apply() {
   panel_->SetBounds(Left(), Top(), Width(), Height());
   panel_->SetVisible(Visible());
 }
+
+TImage::TImage(TComponent* owner) : TControl(owner), canvas_(*this) {}
+
+TImage::~TImage() = default;
+
+void TImage::Paint() {
+  if (picture_.Empty()) return;
+  int x = 0;
+  int y = 0;
+  if (center_) {
+    x = (Width() - picture_.Width()) / 2;
+    y = (Height() - picture_.Height()) / 2;
+  }
+  canvas_.Draw(x, y, picture_);
+}

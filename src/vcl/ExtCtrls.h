@@ -50,3 +50,23 @@ class TPanel : public TControl {
   TBevelCut bevelOuter_ = bvRaised;
   std::unique_ptr<platform::VideoPanel> panel_;
 };
+
+// A picture on the form. With Center the picture is drawn at its own size
+// in the middle of the control (clipped when the control is smaller);
+// otherwise at its top-left corner.
+class TImage : public TControl {
+ public:
+  explicit TImage(TComponent* owner);
+  ~TImage() override;
+  TBitmap& Picture() { return picture_; }
+  bool Center() const { return center_; }
+  void SetCenter(bool center) { center_ = center; }
+
+ protected:
+  void Paint() override;
+
+ private:
+  TBitmap picture_;
+  TControlCanvas canvas_;
+  bool center_ = false;
+};

@@ -32,7 +32,13 @@ const std::vector<TForm*>& TForm::Forms() { return AllForms(); }
 
 void TForm::Release(TForm* form) {
   if (form == nullptr) return;
-  form->Destroying();
+  // The form goes even when its OnDestroy fails.
+  try {
+    form->Destroying();
+  } catch (...) {
+    delete form;
+    throw;
+  }
   delete form;
 }
 
@@ -82,6 +88,7 @@ void TForm::Show() {
     for (TControl* control : controls_) control->WindowChanged();
   }
   window_->Show();
+  for (TControl* control : controls_) control->Paint();
   if (onShow_) onShow_(this);
 }
 
