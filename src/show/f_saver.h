@@ -1,0 +1,191 @@
+#pragma once
+// TSaverForm: the full-screen window of the show and its controller. When it
+// is shown it opens the show package, reads which elements are on and starts
+// the start-up picture; when that is over it starts the background
+// slideshow, the music, the logos and the video, in this order, and from
+// then on composes the screen every 25 ms: the background first, the logos
+// over it. The video panel is a child window above that surface.
+//
+// The handlers are split over element files:
+//   f_saver.cpp             the form, its module state, FormShow, the show
+//                           start sequence, FrameTimerTimer, FormDestroy
+//   f_saver_startup.cpp     InitializeStartup, StartupTimerTimer
+//   f_saver_background.cpp  the slideshow
+//   f_saver_audio.cpp       the music playlist
+//   f_saver_video.cpp       the video clip
+//   logo.cpp                InitializeLogo and TLogo
+//
+// Every handler runs on the main thread (the timers hand their events
+// there), so nothing here is locked. An exception that leaves a handler run
+// by the main loop is shown and the show stays as far as it got; one that
+// leaves a handler run by a threaded timer (StartupTimer, AudioTimer,
+// VideoTimer) ends the program with exit code 1.
+//
+// One show runs per process: the show's state lives in the module variables
+// below. FormShow sets them up and FormDestroy frees them and puts them back
+// to their start values, so that a later show in the same process (the
+// tests) starts afresh.
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "scrplus/ScrForm.h"
+#include "show/motion.h"
+#include "vcl/Graphics.h"
+
+class TBgEffect;
+class TJPEGImage;
+class TMediaPlayer;
+class TPaintBox;
+class TPanel;
+class TRegistry;
+class TScrTimer;
+class TShowPackage;
+class TStringList;
+class TThreadedTimer;
+class TTimer;
+
+class TSaverForm : public TScrForm {
+ public:
+  // Creates the components with their design settings (colour green,
+  // Purpose smSaver, every timer disabled). The platform must be installed.
+  explicit TSaverForm(TComponent* owner);
+  // Runs FormDestroy if Release did not (TForm::Destroying).
+  ~TSaverForm() override;
+
+  // Components, owned by the form.
+  TPaintBox* ShowBox = nullptr;
+  TJPEGImage* JPEGImage = nullptr;
+  TPanel* VideoPanel = nullptr;
+  TMediaPlayer* VideoPlayer = nullptr;
+  TThreadedTimer* StartupTimer = nullptr;
+  TThreadedTimer* AudioTimer = nullptr;
+  TThreadedTimer* VideoTimer = nullptr;
+  TScrTimer* BgStepTimer = nullptr;
+  TScrTimer* FrameTimer = nullptr;
+  TTimer* BgDisplayTimer = nullptr;
+
+  // OnShow: opens the package, reads the element flags, sizes
+  // CompositionBitmap and calls InitializeStartup.
+  void FormShow(TComponent* Sender);
+  // Fixes the decoding options for the display, creates BackgroundEffect,
+  // and either starts the show at once (no start-up picture) or decodes the
+  // start-up picture and enables StartupTimer.
+  void InitializeStartup();
+  // First StartupTimer event: shows the start-up picture for its display
+  // time. Second event (or the direct call without start-up picture): the
+  // show start sequence.
+  void StartupTimerTimer(TComponent* Sender);
+
+  // The background slideshow.
+  void InitializeBg();
+  void SetBgComponent();
+  void ShowFirstBgImage();
+  void BgStepTimerTimer(TComponent* Sender);
+  void BgDisplayTimerTimer(TComponent* Sender);
+
+  // The music playlist: RunAudio starts track TrackIndex; StopAudio is the
+  // player's end notification and schedules the next track.
+  void RunAudio(TComponent* Sender);
+  void StopAudio(TComponent* Sender);
+
+  // Builds and starts every logo (logo.cpp).
+  void InitializeLogo(TComponent* Sender);
+
+  // The video clip: InitializeVideo starts it in VideoPanel; LoopVideo is
+  // the player's notification and plays it again; VideoTimerTimer moves the
+  // panel one motion step.
+  void InitializeVideo();
+  void LoopVideo(TComponent* Sender);
+  void VideoTimerTimer(TComponent* Sender);
+
+  // Every 25 ms once the show runs: composes the background and the logos in
+  // CompositionBitmap and presents it on ShowBox in one copy. A frame in
+  // which nothing stepped or moved since the last one is neither composed
+  // nor presented again.
+  void FrameTimerTimer(TComponent* Sender);
+  // OnDestroy: stops the music and the video, frees what the show built and
+  // deletes every temporary file. Also after a FormShow that stopped early.
+  void FormDestroy(TComponent* Sender);
+
+ private:
+  // The show start sequence: background, music, logos, video, FrameTimer.
+  void StartShow();
+};
+
+// One background picture and its settings. Slots 0..99 hold the background
+// pictures, slot 100 the start-up picture.
+struct BgSlot {
+  std::unique_ptr<TBitmap> Bitmap;  // empty when the picture did not decode
+  int32_t Speed = 0;                // stored; nothing reads it
+  int32_t DisplayTime = 0;          // ms the picture stays after its transition
+  int32_t EffectType = 0;           // effect number 1..39
+  int32_t OffsetX = 0;              // from the centred position, 2-pixel units
+  int32_t OffsetY = 0;
+  bool Tiled = false;
+  bool Moved = false;
+  bool MovedHV = false;
+  bool FullScreen = false;
+  TColor Color = clBlack;  // around the picture
+  int32_t BlockX = 0;      // block size of the block effects 29..32
+  int32_t BlockY = 0;
+};
+
+// The table holds this many background pictures; a larger "BgImgCount"
+// shows the first ones.
+inline constexpr int kMaxBgSlots = 100;
+// The slot of the start-up picture.
+inline constexpr int kStartupSlot = 100;
+
+// Module state of the show (see the header comment for its life cycle).
+extern TSaverForm* SaverForm;
+extern std::unique_ptr<TShowPackage> Package;  // ModulePath .. SaverKeyExists
+extern std::unique_ptr<TRegistry> SaverRegistry;
+extern int32_t ScreenWidth;
+extern int32_t ScreenHeight;
+extern std::unique_ptr<TBitmap> CompositionBitmap;
+extern bool ShowVideo;
+extern bool ShowLogos;
+extern bool PlayMusic;
+extern int32_t TrackCount;
+extern TBgEffect* BackgroundEffect;  // owned by the form
+// Start-up picture.
+extern bool StartUpImageOn;
+extern bool StartUpPending;
+// Background slideshow.
+extern BgSlot BgSlots[kMaxBgSlots + 1];
+extern int32_t BgSlotCount;
+extern int32_t BgIndex;
+extern bool BgEnabled;
+extern bool BgFullScreenOption;
+// Music.
+extern int32_t TrackIndex;
+extern TMediaPlayer* AudioPlayer;  // the playing track's player, or nullptr
+// Video. VideoMotion lives as long as the program.
+extern TMotion VideoMotion;
+extern int32_t VideoWidth;
+extern int32_t VideoHeight;
+extern int32_t VideoLeft;
+extern int32_t VideoTop;
+// Something on the screen changed since the last composed frame: a
+// background or logo step, or a logo moved. FrameTimerTimer composes only
+// then.
+extern bool FrameChanged;
+
+// The settings block and the package directory of the running show.
+const TStringList& SettingsList();
+const TStringList& DirectoryList();
+
+// Opens the per-saver key without creating it, when it existed at show
+// start; false otherwise. The caller reads its values and calls
+// CloseSaverKey.
+bool OpenSaverKey();
+void CloseSaverKey();
+
+// The clamped int32 value of v: sums and products of package numbers are
+// formed in 64 bits and brought back into range instead of overflowing.
+int32_t ClampToInt32(int64_t v);
+// Truncates toward zero; values outside int32 give the nearest bound and
+// NaN gives 0, instead of being undefined.
+int32_t TruncToInt32(double v);
