@@ -37,7 +37,7 @@ enum class WaitKind {
   // The deadline only ends a test run ("run until T"): on the virtual clock
   // it is reached only when no other waiter is due at or before it, so that
   // everything due by then has happened first. On the real clock as kDue.
-  kSettle,
+  kRunEnd,
 };
 
 class Clock {
@@ -58,6 +58,14 @@ class Clock {
   virtual bool WaitUntil(std::unique_lock<std::mutex>& lock, int64_t deadlineMs,
                          const std::function<bool()>& ready, WaitKind kind = WaitKind::kDue) = 0;
 
+  // Blocks the calling thread (lock holds Mutex()) until every other
+  // participant waits, without moving time. The main thread calls it after
+  // waking a worker, so that what the worker does next (reading a timer's
+  // interval, say) happens before the main thread goes on, the same way
+  // every time. The real clock returns at once: there threads simply run
+  // side by side.
+  virtual void Settle(std::unique_lock<std::mutex>& lock) = 0;
+
   // Wakes every waiter to test its predicate again. Call with Mutex() held,
   // after changing state a predicate reads.
   virtual void Notify() = 0;
@@ -77,6 +85,7 @@ class RealClock final : public Clock {
   int64_t NowMs() const override;
   bool WaitUntil(std::unique_lock<std::mutex>& lock, int64_t deadlineMs,
                  const std::function<bool()>& ready, WaitKind kind = WaitKind::kDue) override;
+  void Settle(std::unique_lock<std::mutex>&) override {}
   void Notify() override;
   void AddParticipant() override {}
   void RemoveParticipant() override {}

@@ -106,6 +106,11 @@ class EventLoop {
 
  private:
   struct Invocation;
+  struct Item {
+    uint64_t seq = 0;
+    Callback post;                       // a posted call, or
+    std::shared_ptr<Invocation> invoke;  // an invoked one
+  };
   struct Timer {
     int64_t due;
     int64_t period;
@@ -115,10 +120,10 @@ class EventLoop {
 
   // One turn: input, queued calls, due timers. Returns whether anything ran.
   bool Turn();
+  bool RunQueued();
   bool RunDueTimers();
   void Guarded(const Callback& call);
-  int64_t NextDueLocked() const;
-  bool HasQueuedLocked() const;
+  int64_t NextDue() const;
 
   Clock& clock_;
   std::thread::id mainThread_;
@@ -126,8 +131,8 @@ class EventLoop {
   std::function<void(std::exception_ptr)> onException_;
 
   // Guarded by clock_.Mutex().
-  std::deque<Callback> posted_;
-  std::deque<std::shared_ptr<Invocation>> invoked_;
+  std::deque<Item> queue_;
+  uint64_t nextSeq_ = 0;
   bool quit_ = false;
 
   // Main thread only.

@@ -35,6 +35,7 @@ class TThreadedTimer;
 class TTimerThread : public TThread {
  public:
   explicit TTimerThread(bool createSuspended);
+  ~TTimerThread() override;
   // The timer this worker serves; set before the worker first runs.
   TThreadedTimer* FTimer = nullptr;
 
@@ -48,8 +49,9 @@ class TTimerThread : public TThread {
 class TThreadedTimer : public TComponent {
  public:
   // Enabled true, Interval 1000, no OnTimer, ThreadPriority tpNormal; the
-  // worker is created, linked and started, and the timer state applied (so
-  // the worker stays suspended until a handler is assigned).
+  // worker is created and linked, and the timer state applied: the worker
+  // first runs once a handler is assigned (without one a running worker
+  // could only deliver events that do nothing).
   explicit TThreadedTimer(TComponent* owner);
   // Disables the timer, applies the state, then ends the worker.
   ~TThreadedTimer() override;

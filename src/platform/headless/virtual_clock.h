@@ -5,8 +5,9 @@
 // earliest deadline. A ten-minute show runs in a fraction of a second, the
 // same way every time.
 //
-// When all participants wait, exactly one waiter is woken: the one with the
-// earliest deadline (kDue before kSettle at equal times; among equals the
+// When all participants wait, a thread in Settle is woken first. Otherwise
+// exactly one waiter is woken: the one with the
+// earliest deadline (kDue before kRunEnd at equal times; among equals the
 // one that began waiting first). Time becomes that deadline. Everything that
 // waiter sets off runs before the next one is woken, so events due at the
 // same millisecond happen in a fixed order.
@@ -28,6 +29,7 @@ class VirtualClock final : public Clock {
   int64_t NowMs() const override { return now_.load(std::memory_order_acquire); }
   bool WaitUntil(std::unique_lock<std::mutex>& lock, int64_t deadlineMs,
                  const std::function<bool()>& ready, WaitKind kind = WaitKind::kDue) override;
+  void Settle(std::unique_lock<std::mutex>& lock) override;
   void Notify() override;
   void AddParticipant() override;
   void RemoveParticipant() override;
@@ -38,12 +40,17 @@ class VirtualClock final : public Clock {
 
  private:
   struct Waiter {
-    int64_t deadline;
-    WaitKind kind;
-    uint64_t order;
+    int64_t deadline = kNever;
+    WaitKind kind = WaitKind::kDue;
+    uint64_t order = 0;
+    bool settle = false;  // a Settle call: woken when all others wait
     bool woken = false;
+    bool timedOut = false;
     std::condition_variable wake;
   };
+
+  // Waits for w to be woken; w is counted as waiting meanwhile.
+  void BlockLocked(std::unique_lock<std::mutex>& lock, Waiter& w);
 
   // With the mutex held: when every participant waits, wakes the earliest.
   void AdvanceIfAllWaitLocked();

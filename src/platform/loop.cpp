@@ -1,0 +1,197 @@
+// The main thread's event loop.
+
+#include "platform/loop.h"
+
+#include <algorithm>
+#include <vector>
+
+namespace platform {
+
+struct EventLoop::Invocation {
+  enum class State { kQueued, kRunning, kDone };
+  Callback call;  // a copy: the caller may stop waiting while it runs
+  State state = State::kQueued;
+  std::exception_ptr error;
+};
+
+EventLoop::EventLoop(Clock& clock) : clock_(clock), mainThread_(std::this_thread::get_id()) {}
+
+EventLoop::~EventLoop() = default;
+
+void EventLoop::Quit() {
+  std::lock_guard<std::mutex> lock(clock_.Mutex());
+  quit_ = true;
+  clock_.Notify();
+}
+
+bool EventLoop::QuitRequested() const {
+  std::lock_guard<std::mutex> lock(clock_.Mutex());
+  return quit_;
+}
+
+void EventLoop::Post(Callback call) {
+  std::lock_guard<std::mutex> lock(clock_.Mutex());
+  queue_.push_back(Item{nextSeq_++, std::move(call), nullptr});
+  clock_.Notify();
+}
+
+bool EventLoop::Invoke(const Callback& call, const std::function<bool()>& abandon) {
+  if (IsMainThread()) {
+    call();
+    return true;
+  }
+  auto invocation = std::make_shared<Invocation>();
+  invocation->call = call;
+  std::unique_lock<std::mutex> lock(clock_.Mutex());
+  queue_.push_back(Item{nextSeq_++, nullptr, invocation});
+  clock_.Notify();
+  clock_.WaitUntil(lock, kNever, [&] {
+    return invocation->state == Invocation::State::kDone || (abandon && abandon());
+  });
+  if (invocation->state == Invocation::State::kDone) {
+    std::exception_ptr error = invocation->error;
+    lock.unlock();
+    if (error) std::rethrow_exception(error);
+    return true;
+  }
+  if (invocation->state == Invocation::State::kQueued) {
+    // Not started: it must never run now that nobody waits for it.
+    auto it = std::find_if(queue_.begin(), queue_.end(),
+                           [&](const Item& item) { return item.invoke == invocation; });
+    if (it != queue_.end()) queue_.erase(it);
+  }
+  return false;
+}
+
+void EventLoop::SetExceptionHandler(std::function<void(std::exception_ptr)> handler) {
+  onException_ = std::move(handler);
+}
+
+void EventLoop::Guarded(const Callback& call) {
+  try {
+    call();
+  } catch (...) {
+    if (!onException_) throw;
+    onException_(std::current_exception());
+  }
+}
+
+bool EventLoop::RunQueued() {
+  uint64_t end;
+  {
+    std::lock_guard<std::mutex> lock(clock_.Mutex());
+    end = nextSeq_;
+  }
+  bool ran = false;
+  for (;;) {
+    Item item;
+    {
+      std::lock_guard<std::mutex> lock(clock_.Mutex());
+      if (queue_.empty() || queue_.front().seq >= end) break;
+      item = std::move(queue_.front());
+      queue_.pop_front();
+      if (item.invoke) item.invoke->state = Invocation::State::kRunning;
+    }
+    ran = true;
+    if (item.invoke) {
+      try {
+        item.invoke->call();
+      } catch (...) {
+        item.invoke->error = std::current_exception();
+      }
+      std::unique_lock<std::mutex> lock(clock_.Mutex());
+      item.invoke->state = Invocation::State::kDone;
+      clock_.Notify();
+      // The invoker goes on to its next wait before anything else runs here.
+      clock_.Settle(lock);
+    } else {
+      Guarded(item.post);
+    }
+  }
+  return ran;
+}
+
+bool EventLoop::RunDueTimers() {
+  const int64_t now = clock_.NowMs();
+  std::vector<std::pair<std::pair<int64_t, uint64_t>, TimerId>> due;
+  for (const auto& [id, t] : timers_) {
+    if (t.due <= now) due.push_back({{t.due, t.order}, id});
+  }
+  std::sort(due.begin(), due.end());
+  for (const auto& entry : due) {
+    auto it = timers_.find(entry.second);
+    // Stopped or restarted by a callback that ran before it in this turn.
+    if (it == timers_.end() || it->second.due > now) continue;
+    std::shared_ptr<Callback> cb = it->second.cb;
+    if (it->second.period > 0) {
+      // The next call is one period after this one starts; when that time
+      // has passed already, it follows at once, and only once.
+      it->second.due = clock_.NowMs() + it->second.period;
+      it->second.order = nextOrder_++;
+    } else {
+      timers_.erase(it);
+    }
+    Guarded(*cb);
+  }
+  return !due.empty();
+}
+
+bool EventLoop::Turn() {
+  bool ran = false;
+  if (input_ != nullptr) {
+    Guarded([this] { input_->Poll(); });
+  }
+  ran |= RunQueued();
+  ran |= RunDueTimers();
+  return ran;
+}
+
+void EventLoop::ProcessMessages() { Turn(); }
+
+int64_t EventLoop::NextDue() const {
+  int64_t next = kNever;
+  for (const auto& [id, t] : timers_) next = std::min(next, t.due);
+  return next;
+}
+
+void EventLoop::RunUntil(int64_t timeMs) {
+  for (;;) {
+    Turn();
+    const int64_t next = NextDue();
+    std::unique_lock<std::mutex> lock(clock_.Mutex());
+    if (quit_) return;
+    if (!queue_.empty()) continue;
+    const int64_t now = clock_.NowMs();
+    if (next <= now) continue;
+    int64_t deadline = timeMs;
+    WaitKind kind = WaitKind::kRunEnd;
+    if (next <= timeMs) {
+      deadline = next;
+      kind = WaitKind::kDue;
+    }
+    if (input_ != nullptr) {
+      const int64_t interval = input_->PollIntervalMs();
+      if (interval != kNever && now + interval < deadline) {
+        deadline = now + interval;
+        kind = WaitKind::kDue;
+      }
+    }
+    const bool ready =
+        clock_.WaitUntil(lock, deadline, [this] { return quit_ || !queue_.empty(); }, kind);
+    if (!ready && kind == WaitKind::kRunEnd) return;
+  }
+}
+
+void EventLoop::Run() { RunUntil(kNever); }
+
+EventLoop::TimerId EventLoop::StartTimer(int64_t dueMs, int64_t periodMs, Callback cb) {
+  const TimerId id = nextTimerId_++;
+  timers_[id] = Timer{dueMs, periodMs, nextOrder_++, std::make_shared<Callback>(std::move(cb))};
+  return id;
+}
+
+void EventLoop::StopTimer(TimerId id) { timers_.erase(id); }
+
+bool EventLoop::TimerActive(TimerId id) const { return timers_.count(id) != 0; }
+
+}  // namespace platform

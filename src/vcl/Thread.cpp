@@ -1,0 +1,117 @@
+// TThread over std::thread, waiting only through the platform clock.
+
+#include "vcl/Thread.h"
+
+#include <stdexcept>
+
+#include "platform/clock.h"
+#include "platform/loop.h"
+#include "platform/platform.h"
+#include "vcl/Application.h"
+
+namespace {
+
+platform::Clock& CurrentClock() {
+  platform::Clock* clock = platform::Current().clock;
+  if (clock == nullptr) throw std::logic_error("the platform has no clock");
+  return *clock;
+}
+
+platform::EventLoop& CurrentLoop() {
+  platform::EventLoop* loop = platform::Current().loop;
+  if (loop == nullptr) throw std::logic_error("the platform has no event loop");
+  return *loop;
+}
+
+constexpr int kSystemPriorities[] = {-15, -2, -1, 0, 1, 2, 15};
+
+}  // namespace
+
+int SystemThreadPriority(TThreadPriority priority) {
+  const int index = static_cast<int>(priority);
+  if (index < 0 || index > 6) return 0;
+  return kSystemPriorities[index];
+}
+
+TThread::TThread(bool) : clock_(CurrentClock()), loop_(CurrentLoop()) {
+  // Counted from now on, so the virtual clock cannot move on before the new
+  // thread reaches its first wait.
+  clock_.AddParticipant();
+  thread_ = std::thread([this] { ThreadMain(); });
+}
+
+TThread::~TThread() { WaitFor(); }
+
+void TThread::ThreadMain() {
+  bool run;
+  {
+    std::unique_lock<std::mutex> lock(clock_.Mutex());
+    clock_.WaitUntil(lock, platform::kNever, [this] { return started_ || terminated_; });
+    run = !terminated_;
+  }
+  if (run) {
+    try {
+      Execute();
+    } catch (...) {
+      ShowFatalException(std::current_exception());
+    }
+  }
+  clock_.RemoveParticipant();
+}
+
+void TThread::Suspend() {
+  std::lock_guard<std::mutex> lock(clock_.Mutex());
+  ++suspendCount_;
+  suspendedFlag_.store(true);
+  clock_.Notify();
+}
+
+void TThread::Resume() {
+  std::unique_lock<std::mutex> lock(clock_.Mutex());
+  if (suspendCount_ == 0) return;
+  if (--suspendCount_ > 0) return;
+  suspendedFlag_.store(false);
+  started_ = true;
+  clock_.Notify();
+  // The worker reaches its next wait (and reads what it reads there) before
+  // the main thread goes on.
+  if (loop_.IsMainThread()) clock_.Settle(lock);
+}
+
+bool TThread::Suspended() const { return suspendedFlag_.load(); }
+
+void TThread::Terminate() {
+  std::lock_guard<std::mutex> lock(clock_.Mutex());
+  terminated_ = true;
+  terminatedFlag_.store(true);
+  clock_.Notify();
+}
+
+bool TThread::Terminated() const { return terminatedFlag_.load(); }
+
+void TThread::WaitFor() {
+  Terminate();
+  if (thread_.joinable() && thread_.get_id() != std::this_thread::get_id()) thread_.join();
+}
+
+bool TThread::Synchronize(const std::function<void()>& method) {
+  if (!loop_.Invoke(method, [this] { return terminated_; })) return false;
+  return CheckSuspended();
+}
+
+bool TThread::Sleep(int64_t ms) {
+  std::unique_lock<std::mutex> lock(clock_.Mutex());
+  const int64_t now = clock_.NowMs();
+  const int64_t deadline = ms >= platform::kNever - now ? platform::kNever : now + ms;
+  if (clock_.WaitUntil(lock, deadline, [this] { return terminated_; })) return false;
+  clock_.WaitUntil(lock, platform::kNever, [this] { return suspendCount_ == 0 || terminated_; });
+  return !terminated_;
+}
+
+bool TThread::CheckSuspended() {
+  std::unique_lock<std::mutex> lock(clock_.Mutex());
+  clock_.WaitUntil(lock, platform::kNever, [this] { return suspendCount_ == 0 || terminated_; });
+  return !terminated_;
+}
+
+void TThread::ApplyPriority() { platform::SetCurrentThreadPriority(SystemThreadPriority(Priority())); }
