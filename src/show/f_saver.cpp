@@ -1,0 +1,258 @@
+#include "show/f_saver.h"
+
+#include <cmath>
+#include <limits>
+
+#include "scrplus/ScrTimer.h"
+#include "show/JpgImg.h"
+#include "show/bgeffect.h"
+#include "show/f_saver_internal.h"
+#include "show/logo.h"
+#include "show/package.h"
+#include "show/thdtimer.h"
+#include "vcl/ExtCtrls.h"
+#if __has_include("vcl/MPlayer.h")
+#include "vcl/MPlayer.h"
+#define ZEMBRA_SAVER_MEDIA 1
+#endif
+#include "vcl/Registry.h"
+#include "vcl/Timer.h"
+
+TSaverForm* SaverForm = nullptr;
+std::unique_ptr<TShowPackage> Package;
+std::unique_ptr<TRegistry> SaverRegistry;
+int32_t ScreenWidth = 0;
+int32_t ScreenHeight = 0;
+std::unique_ptr<TBitmap> CompositionBitmap;
+bool ShowVideo = false;
+bool ShowLogos = false;
+bool PlayMusic = false;
+int32_t TrackCount = 0;
+TBgEffect* BackgroundEffect = nullptr;
+bool StartUpImageOn = true;
+bool StartUpPending = true;
+BgSlot BgSlots[kMaxBgSlots + 1];
+int32_t BgSlotCount = 0;
+int32_t BgIndex = 0;
+bool BgEnabled = false;
+bool BgFullScreenOption = false;
+int32_t TrackIndex = 0;
+TMediaPlayer* AudioPlayer = nullptr;
+TMotion VideoMotion;
+int32_t VideoWidth = 0;
+int32_t VideoHeight = 0;
+int32_t VideoLeft = 0;
+int32_t VideoTop = 0;
+bool FrameChanged = true;
+
+namespace {
+
+// Both of the saver's frame-paced timers tick every 25 ms.
+constexpr uint32_t kFrameInterval = 25;
+
+const TStringList kNoLines;
+
+// Puts the module state back to its start values, so that the next show
+// (in this process: only ever a test's) starts as the first one did.
+void ResetModuleState() {
+  Package.reset();
+  SaverRegistry.reset();
+  ScreenWidth = 0;
+  ScreenHeight = 0;
+  CompositionBitmap.reset();
+  ShowVideo = false;
+  ShowLogos = false;
+  PlayMusic = false;
+  TrackCount = 0;
+  BackgroundEffect = nullptr;
+  StartUpImageOn = true;
+  StartUpPending = true;
+  for (BgSlot& slot : BgSlots) slot = BgSlot{};
+  BgSlotCount = 0;
+  BgIndex = 0;
+  BgEnabled = false;
+  BgFullScreenOption = false;
+  TrackIndex = 0;
+  AudioPlayer = nullptr;
+  VideoMotion = TMotion{};
+  VideoWidth = 0;
+  VideoHeight = 0;
+  VideoLeft = 0;
+  VideoTop = 0;
+  FrameChanged = true;
+}
+
+}  // namespace
+
+int32_t ClampToInt32(int64_t v) {
+  if (v > std::numeric_limits<int32_t>::max()) return std::numeric_limits<int32_t>::max();
+  if (v < std::numeric_limits<int32_t>::min()) return std::numeric_limits<int32_t>::min();
+  return static_cast<int32_t>(v);
+}
+
+int32_t TruncToInt32(double v) {
+  if (std::isnan(v)) return 0;
+  if (v >= 2147483647.0) return std::numeric_limits<int32_t>::max();
+  if (v <= -2147483648.0) return std::numeric_limits<int32_t>::min();
+  return static_cast<int32_t>(v);
+}
+
+const TStringList& SettingsList() { return Package ? Package->SettingsList : kNoLines; }
+const TStringList& DirectoryList() { return Package ? Package->DirectoryList : kNoLines; }
+
+bool OpenSaverKey() {
+  if (!Package || !Package->SaverKeyExists || !SaverRegistry) return false;
+  SaverRegistry->OpenKey(Package->SaverKeyPath, false);
+  return true;
+}
+
+void CloseSaverKey() {
+  if (SaverRegistry) SaverRegistry->CloseKey();
+}
+
+TSaverForm::TSaverForm(TComponent* owner) : TScrForm(owner) {
+  SaverForm = this;
+  SetPurpose(smSaver);
+  SetColor(clGreen);
+  SetOnShow([this](TComponent* sender) { FormShow(sender); });
+  SetOnDestroy([this](TComponent* sender) { FormDestroy(sender); });
+
+  ShowBox = new TPaintBox(this);
+  ShowBox->SetAlign(alClient);
+
+  JPEGImage = new TJPEGImage(this);
+  JPEGImage->SetLoading(true);
+  JPEGImage->SetNumOfColors(TNumOfColors::_256);
+  JPEGImage->SetDCTMethod(TDCTMethod::FastInteg);
+  JPEGImage->SetDither(TDither::None);
+  JPEGImage->SetFastProcessing(true);
+  JPEGImage->SetGrayScale(false);
+  JPEGImage->SetNoSmooth(true);
+  JPEGImage->SetOnePass(true);
+  JPEGImage->SetProgressStep(10);
+  JPEGImage->SetLoading(false);
+
+  VideoPanel = new TPanel(this);
+  VideoPanel->SetVisible(false);
+  VideoPanel->SetBevelOuter(bvNone);
+  VideoPanel->SetColor(clBlack);
+#ifdef ZEMBRA_SAVER_MEDIA
+  VideoPlayer = new TMediaPlayer(this);
+  VideoPlayer->SetVisible(false);
+  VideoPlayer->SetDisplay(VideoPanel);
+#endif
+
+  StartupTimer = new TThreadedTimer(this);
+  StartupTimer->SetEnabled(false);
+  StartupTimer->SetOnTimer([this](TComponent* sender) { StartupTimerTimer(sender); });
+  AudioTimer = new TThreadedTimer(this);
+  AudioTimer->SetEnabled(false);
+#ifdef ZEMBRA_SAVER_MEDIA
+  AudioTimer->SetOnTimer([this](TComponent* sender) { RunAudio(sender); });
+#endif
+  VideoTimer = new TThreadedTimer(this);
+  VideoTimer->SetEnabled(false);
+  VideoTimer->SetOnTimer([this](TComponent* sender) { VideoTimerTimer(sender); });
+  BgStepTimer = new TScrTimer(this);
+  BgStepTimer->SetEnabled(false);
+  BgStepTimer->SetInterval(kFrameInterval);
+  BgStepTimer->SetOnTimer([this](TComponent* sender) { BgStepTimerTimer(sender); });
+  FrameTimer = new TScrTimer(this);
+  FrameTimer->SetEnabled(false);
+  FrameTimer->SetInterval(kFrameInterval);
+  FrameTimer->SetOnTimer([this](TComponent* sender) { FrameTimerTimer(sender); });
+  BgDisplayTimer = new TTimer(this);
+  BgDisplayTimer->SetEnabled(false);
+  BgDisplayTimer->SetOnTimer([this](TComponent* sender) { BgDisplayTimerTimer(sender); });
+}
+
+TSaverForm::~TSaverForm() {
+  // The show's clean-up needs the whole form, so it runs here at the latest.
+  Destroying();
+  if (SaverForm == this) SaverForm = nullptr;
+}
+
+void TSaverForm::FormShow(TComponent*) {
+  Package = std::make_unique<TShowPackage>();
+  SaverRegistry = std::make_unique<TRegistry>();
+  // The key is tried by opening it; it is closed again at once.
+  Package->KeyExistsHook = [](const std::string& keyPath) {
+    const bool exists = SaverRegistry->OpenKey(keyPath, false);
+    SaverRegistry->CloseKey();
+    return exists;
+  };
+  Package->OpenPackage(TPackageSide::psSaver);
+  SetColor(clBlack);
+  ScreenHeight = ClientHeight();
+  ScreenWidth = ClientWidth();
+  ShowBox->SetAlign(alClient);
+  CompositionBitmap = std::make_unique<TBitmap>();
+  CompositionBitmap->SetWidth(ScreenWidth);
+  CompositionBitmap->SetHeight(ScreenHeight);
+  // Read whether or not the show has music: a package without it stops here.
+  TrackCount = ReadNumber(SettingsList(), "AudioNo");
+  ShowVideo = ReadFlag(SettingsList(), "VideoScr");
+  ShowLogos = ReadFlag(SettingsList(), "ImageScr");
+  PlayMusic = ReadFlag(SettingsList(), "AudioEnabled");
+  InitializeStartup();
+}
+
+void TSaverForm::StartShow() {
+  StartupTimer->SetEnabled(false);
+  InitializeBg();
+#ifdef ZEMBRA_SAVER_MEDIA
+  if (PlayMusic) RunAudio(this);
+#endif
+  if (ShowLogos) InitializeLogo(this);
+#ifdef ZEMBRA_SAVER_MEDIA
+  if (ShowVideo) InitializeVideo();
+#endif
+  FrameChanged = true;
+  FrameTimer->SetEnabled(true);
+}
+
+void TSaverForm::FrameTimerTimer(TComponent*) {
+  // Nothing stepped or moved: the screen already shows this frame.
+  if (!FrameChanged) return;
+  FrameChanged = false;
+  TCanvas& canvas = CompositionBitmap->Canvas();
+  canvas.Draw(0, 0, BackgroundEffect->OutputBitmap(), cmSrcCopy);
+  if (ShowLogos) {
+    // Later logos lie over earlier ones; the bitmap's edges clip them.
+    for (int i = 0; i < LogoCount; ++i) {
+      const TLogo* logo = Logos[i];
+      if (logo == nullptr) continue;
+      if (logo->MaskEnabled) {
+        canvas.Draw(logo->Left, logo->Top, logo->MaskEffect->OutputBitmap(), cmSrcAnd);
+        canvas.Draw(logo->Left, logo->Top, logo->ImageEffect->OutputBitmap(), cmSrcPaint);
+      } else {
+        canvas.Draw(logo->Left, logo->Top, logo->ImageEffect->OutputBitmap(), cmSrcCopy);
+      }
+    }
+  }
+  ShowBox->Canvas().Draw(0, 0, *CompositionBitmap);
+}
+
+void TSaverForm::FormDestroy(TComponent*) {
+  // During a pause between tracks no player exists.
+#ifdef ZEMBRA_SAVER_MEDIA
+  if (PlayMusic && !AudioTimer->Enabled() && AudioPlayer != nullptr) {
+    delete AudioPlayer;
+    AudioPlayer = nullptr;
+  }
+  DeleteTrackFile();
+#endif
+  if (Package) Package->ClosePackage();
+  Package.reset();
+  CompositionBitmap.reset();
+  for (BgSlot& slot : BgSlots) slot.Bitmap.reset();
+  DestroyLogos();
+#ifdef ZEMBRA_SAVER_MEDIA
+  if (ShowVideo) {
+    delete VideoPlayer;
+    VideoPlayer = nullptr;
+  }
+  DeleteVideoFile();
+#endif
+  ResetModuleState();
+}

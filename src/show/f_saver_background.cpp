@@ -1,0 +1,144 @@
+// The background slideshow: the pictures follow each other in an endless
+// cycle, each brought in by its own transition (one step every 25 ms on
+// BgStepTimer) and kept for its own display time (BgDisplayTimer), counted
+// from the end of its transition.
+
+#include <algorithm>
+#include <exception>
+
+#include "scrplus/ScrTimer.h"
+#include "show/JpgImg.h"
+#include "show/bgeffect.h"
+#include "show/f_saver.h"
+#include "show/f_saver_internal.h"
+#include "show/package.h"
+#include "vcl/Registry.h"
+#include "vcl/Timer.h"
+
+namespace {
+
+constexpr int32_t kShowAtOnce = 1;
+constexpr int32_t kPlainStep = 4;
+
+bool IsBlockEffect(int32_t effect) { return effect >= 29 && effect <= 32; }
+
+}  // namespace
+
+void TSaverForm::InitializeBg() {
+  const TStringList& settings = SettingsList();
+  // Pictures beyond the table are not read; the first ones that fit are
+  // shown.
+  BgSlotCount = std::clamp(ReadNumber(settings, "BgImgCount"), 0, kMaxBgSlots);
+  BgEnabled = ReadFlag(settings, "BgEnabled");
+  if (!BgEnabled) return;
+
+  for (int32_t n = 0; n < BgSlotCount; ++n) {
+    BgSlot& slot = BgSlots[n];
+    slot.Speed = ReadNumber(settings, IndexedKey("BgImgSpeed", n));
+    slot.DisplayTime = ReadNumber(settings, IndexedKey("BgImgTrnTime", n));
+    slot.EffectType = ClampToInt32(int64_t{ReadNumber(settings, IndexedKey("BgTranstype", n))} + 1);
+    slot.OffsetX = ReadNumber(settings, IndexedKey("BgPosX", n));
+    slot.OffsetY = ReadNumber(settings, IndexedKey("BgPosY", n));
+    slot.BlockX = ReadNumber(settings, IndexedKey("BgBlockX", n));
+    slot.BlockY = ReadNumber(settings, IndexedKey("BgBlockY", n));
+    const int32_t red = ReadNumber(settings, IndexedKey("BgColorR", n));
+    const int32_t green = ReadNumber(settings, IndexedKey("BgColorG", n));
+    const int32_t blue = ReadNumber(settings, IndexedKey("BgColorB", n));
+    slot.Color = RGBColor(red, green, blue);
+    slot.FullScreen = ReadFlag(settings, IndexedKey("UseFullScreen", n));
+    slot.Tiled = ReadFlag(settings, IndexedKey("BgTiled", n));
+    slot.Moved = ReadFlag(settings, IndexedKey("BgMoved", n));
+    slot.MovedHV = ReadFlag(settings, IndexedKey("BgHV", n));
+
+    slot.Bitmap = std::make_unique<TBitmap>();
+    auto stream = Package->ExtractToMemory(IndexedKey("BgPointer", n), IndexedKey("BgSize", n));
+    // A picture that does not decode leaves its slot empty; its turn in the
+    // cycle still comes.
+    try {
+      JPEGImage->LoadFromStream(stream.get());
+      slot.Bitmap->Assign(JPEGImage->Picture().Bitmap());
+    } catch (const std::exception&) {
+    }
+  }
+
+  if (OpenSaverKey()) {
+    BgFullScreenOption = SaverRegistry->ReadBool("BgFullScreen");
+    CloseSaverKey();
+  }
+
+  BgIndex = 0;
+  // Without a single picture there is nothing to cycle through; the screen
+  // keeps what the start-up phase left.
+  if (BgSlotCount == 0) return;
+  if (StartUpImageOn) {
+    // Background 0 comes in through its own effect over the start-up picture.
+    BgDisplayTimerTimer(this);
+  } else {
+    ShowFirstBgImage();
+  }
+}
+
+void TSaverForm::SetBgComponent() {
+  const BgSlot& slot = BgSlots[BgIndex];
+  TBgEffect& effect = *BackgroundEffect;
+  if (BgFullScreenOption) {
+    // Every picture fills the screen; the slot's placement, colour, tiling
+    // and block sizes do not count.
+    effect.SetPosX(0);
+    effect.SetPosY(0);
+    TBitmap& source = effect.SourceBitmap();
+    source.SetPixelFormat(pfDevice);
+    source.SetSize(ScreenWidth, ScreenHeight);
+    source.Canvas().SetCopyMode(cmSrcCopy);
+    if (slot.Bitmap) source.Canvas().StretchDraw(Rect(0, 0, ScreenWidth, ScreenHeight), *slot.Bitmap);
+    effect.SetEffectType(slot.EffectType);
+    return;
+  }
+  const int32_t pictureWidth = slot.Bitmap ? slot.Bitmap->Width() : 0;
+  const int32_t pictureHeight = slot.Bitmap ? slot.Bitmap->Height() : 0;
+  // Offsets count in units of 2 pixels from the centred position.
+  effect.SetPosX(ClampToInt32(int64_t{ScreenWidth / 2 - pictureWidth / 2} + 2 * int64_t{slot.OffsetX}));
+  effect.SetPosY(ClampToInt32(int64_t{ScreenHeight / 2 - pictureHeight / 2} + 2 * int64_t{slot.OffsetY}));
+  effect.SetEffectType(slot.EffectType);
+  if (IsBlockEffect(slot.EffectType)) {
+    effect.SetStepX(slot.BlockX);
+    effect.SetStepY(slot.BlockY);
+  } else {
+    effect.SetStepX(kPlainStep);
+    effect.SetStepY(kPlainStep);
+  }
+  effect.SetTiled(slot.Tiled);
+  effect.SetMoved(slot.Moved);
+  effect.SetMovedHV(slot.MovedHV);
+  effect.SetFullScreen(slot.FullScreen);
+  effect.SetBgColor(slot.Color);
+  // A picture that cannot be copied leaves the previous source in place.
+  try {
+    if (slot.Bitmap) effect.SetSourceBitmap(*slot.Bitmap);
+  } catch (const std::exception&) {
+  }
+}
+
+void TSaverForm::ShowFirstBgImage() {
+  SetBgComponent();
+  BackgroundEffect->SetEffectType(kShowAtOnce);
+  BgDisplayTimer->SetInterval(static_cast<uint32_t>(BgSlots[BgIndex].DisplayTime));
+  if (BgSlotCount != 1) ++BgIndex;
+  BgStepTimerTimer(this);
+}
+
+void TSaverForm::BgStepTimerTimer(TComponent*) {
+  const bool running = BackgroundEffect->Step();
+  FrameChanged = true;
+  BgStepTimer->SetEnabled(running);
+  BgDisplayTimer->SetEnabled(!BgStepTimer->Enabled());
+}
+
+void TSaverForm::BgDisplayTimerTimer(TComponent*) {
+  BgDisplayTimer->SetEnabled(false);
+  SetBgComponent();
+  BgDisplayTimer->SetInterval(static_cast<uint32_t>(BgSlots[BgIndex].DisplayTime));
+  ++BgIndex;
+  if (BgIndex == BgSlotCount) BgIndex = 0;
+  BgStepTimer->SetEnabled(true);
+}

@@ -1,0 +1,21 @@
+#pragma once
+// Pieces the element files of the saver form share among themselves.
+
+#include <cstdint>
+#include <string>
+
+// The threaded timers count their interval in 16 bits: a number from the
+// package is taken modulo 65536.
+inline uint16_t Low16(int64_t ms) { return static_cast<uint16_t>(static_cast<uint64_t>(ms) & 0xFFFF); }
+
+// A key with a decimal index and no leading zeros: "BgPointer" and 3 give
+// BgPointer3.
+inline std::string IndexedKey(const char* literal, int32_t index) {
+  return literal + std::to_string(index);
+}
+
+// The temporary files of the music and the video live in the private
+// temporary directory; they are deleted once their player has released them
+// (and at exit, whatever is left). Both return quietly when the file is gone.
+void DeleteTrackFile();
+void DeleteVideoFile();

@@ -1,0 +1,104 @@
+// The start-up picture: after about a second of black the picture is shown
+// at once, centred on black, for its display time; then the show starts.
+// This is also where the decoding options are fixed for the display and
+// where the saver's transition component is made.
+
+#include "platform/display.h"
+#include "platform/platform.h"
+#include "scrplus/ScrTimer.h"
+#include "show/JpgImg.h"
+#include "show/bgeffect.h"
+#include "show/f_saver.h"
+#include "show/f_saver_internal.h"
+#include "show/package.h"
+#include "show/thdtimer.h"
+#include "vcl/ExtCtrls.h"
+
+namespace {
+
+// The black second before the start-up picture.
+constexpr uint16_t kBlackPhaseMs = 1000;
+constexpr int32_t kShowAtOnce = 1;
+// The picture that stands for "nothing" when there is no start-up picture.
+constexpr int kBlankSize = 10;
+
+// Displays with more colours than a palette display decode in true colour.
+bool TrueColorDisplay() {
+  const platform::Display* display = platform::Current().display;
+  return display == nullptr || display->ColorCount() > platform::kPaletteColors;
+}
+
+}  // namespace
+
+void TSaverForm::InitializeStartup() {
+  const TStringList& settings = SettingsList();
+  if (TrueColorDisplay()) {
+    JPEGImage->SetNumOfColors(TNumOfColors::TrueColor);
+  } else if (ReadFlag(settings, "Quality")) {
+    // The slower, dithered decoding only pays off on a palette display.
+    JPEGImage->SetDCTMethod(TDCTMethod::Integ);
+    JPEGImage->SetDither(TDither::FS);
+    JPEGImage->SetFastProcessing(false);
+    JPEGImage->SetNoSmooth(false);
+    JPEGImage->SetOnePass(true);
+  }
+
+  BackgroundEffect = new TBgEffect(this);
+  BackgroundEffect->SetHeight(ScreenHeight);
+  BackgroundEffect->SetWidth(ScreenWidth);
+  TCanvas& previous = BackgroundEffect->PreviousBitmap().Canvas();
+  previous.Brush().SetColor(clBlack);
+  previous.FillRect(Rect(0, 0, ScreenWidth, ScreenHeight));
+  BackgroundEffect->SetStepX(4);
+  BackgroundEffect->SetStepY(4);
+
+  // Only the exact text "false" turns the start-up picture off.
+  if (ReadValue(settings, "StartUpImage") == "false") StartUpImageOn = false;
+
+  if (!StartUpImageOn) {
+    BackgroundEffect->SetPosX(0);
+    BackgroundEffect->SetPosY(0);
+    TBitmap& blank = BackgroundEffect->SourceBitmap();
+    blank.Canvas().Brush().SetColor(clBlack);
+    blank.SetSize(kBlankSize, kBlankSize);
+    blank.Canvas().FillRect(Rect(0, 0, kBlankSize, kBlankSize));
+    BackgroundEffect->SetEffectType(kShowAtOnce);
+    BackgroundEffect->Step();
+    StartupTimerTimer(this);
+    return;
+  }
+
+  BgSlot& slot = BgSlots[kStartupSlot];
+  {
+    auto stream = Package->ExtractToMemory("StartUpPointer", "StartUpSize");
+    JPEGImage->LoadFromStream(stream.get());
+    slot.Bitmap = std::make_unique<TBitmap>();
+    slot.Bitmap->Assign(JPEGImage->Picture().Bitmap());
+  }
+  slot.Speed = ReadNumber(settings, "StartUpTransitionSpeed");
+  slot.DisplayTime = ReadNumber(settings, "StartUpDisplayTime");
+  slot.EffectType = ClampToInt32(int64_t{ReadNumber(settings, "StartUpTransitionType")} + 1);
+  slot.OffsetX = 0;
+  slot.OffsetY = 0;
+  slot.Tiled = false;
+  slot.Moved = false;
+  slot.MovedHV = false;
+  BgIndex = kStartupSlot;
+  SetBgComponent();
+  StartupTimer->SetInterval(kBlackPhaseMs);
+  // The start-up picture is always shown at once, whatever its setting says.
+  BackgroundEffect->SetEffectType(kShowAtOnce);
+  BgStepTimer->SetEnabled(BackgroundEffect->Step());
+  StartupTimer->SetEnabled(true);
+}
+
+void TSaverForm::StartupTimerTimer(TComponent*) {
+  if (StartUpImageOn && StartUpPending) {
+    ShowBox->Canvas().Draw(0, 0, BackgroundEffect->OutputBitmap());
+    // The next event comes one display time after this one.
+    StartupTimer->SetInterval(Low16(BgSlots[kStartupSlot].DisplayTime));
+    StartUpPending = false;
+    return;
+  }
+  StartShow();
+}

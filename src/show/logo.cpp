@@ -1,0 +1,268 @@
+#include "show/logo.h"
+
+#include <algorithm>
+#include <string>
+
+#include "show/JpgImg.h"
+#include "show/bgeffect.h"
+#include "show/f_saver.h"
+#include "show/package.h"
+#include "show/thdtimer.h"
+#include "vcl/Registry.h"
+#include "vcl/Timer.h"
+
+int32_t LogoCount = 0;
+TLogo* Logos[kMaxLogos] = {};
+
+namespace {
+
+// The box sizes and the motion path sizes are given in a reference area of
+// this size and scaled to the screen.
+constexpr float kReferenceWidth = 281.0f;
+constexpr float kReferenceHeight = 193.0f;
+// The ordinary transitions of a logo advance by this many pixels per step.
+constexpr int32_t kLogoStep = 2;
+constexpr int32_t kShowAtOnce = 1;
+
+bool IsBlockEffect(int32_t effect) { return effect >= 29 && effect <= 32; }
+
+// "BigWidthLogo" of logo 3 is BigWidthLogo3.
+std::string LogoKey(const char* literal, int l) { return literal + std::to_string(l); }
+// "TransitionType" of frame 1 of logo 0 is TransitionType1Logo0.
+std::string FrameKey(const char* literal, int f, int l) {
+  return literal + std::to_string(f) + "Logo" + std::to_string(l);
+}
+
+// The threaded timers count their interval in 16 bits.
+uint16_t Low16(int32_t ms) { return static_cast<uint16_t>(static_cast<uint32_t>(ms) & 0xFFFF); }
+
+}  // namespace
+
+TLogo::TLogo(TComponent* owner) {
+  MotionTimer = new TThreadedTimer(owner);
+  MotionTimer->SetEnabled(false);
+  MotionTimer->SetOnTimer([this](TComponent* sender) { MotionTimerTimer(sender); });
+  DisplayTimer = new TTimer(owner);
+  DisplayTimer->SetEnabled(false);
+  DisplayTimer->SetOnTimer([this](TComponent* sender) { DisplayTimerTimer(sender); });
+  TransitionTimer = new TThreadedTimer(owner);
+  TransitionTimer->SetEnabled(false);
+  TransitionTimer->SetOnTimer([this](TComponent* sender) { TransitionTimerTimer(sender); });
+  ImageEffect = new TBgEffect(owner);
+  MaskEffect = new TBgEffect(owner);
+}
+
+TLogo::~TLogo() {
+  delete MotionTimer;
+  delete DisplayTimer;
+  delete TransitionTimer;
+}
+
+TRect TLogo::FrameRect(int f) const {
+  const int32_t x0 = BigWidth / 2 - FrameWidths[f] / 2;
+  const int32_t y0 = BigHeight / 2 - FrameHeights[f] / 2;
+  return Rect(x0, y0, ClampToInt32(int64_t{x0} + FrameWidths[f]),
+              ClampToInt32(int64_t{y0} + FrameHeights[f]));
+}
+
+void TLogo::SetFrameImage(const TBitmap& picture, int f) {
+  const TRect frame = FrameRect(f);
+  Images[f] = std::make_unique<TBitmap>();
+  TBitmap& image = *Images[f];
+  image.Canvas().Brush().SetColor(clBlack);
+  image.SetSize(BigWidth, BigHeight);
+  image.Canvas().FillRect(Rect(0, 0, image.Width(), image.Height()));
+  image.Canvas().StretchDraw(frame, picture);
+  if (MaskEnabled) {
+    Masks[f] = std::make_unique<TBitmap>();
+    TBitmap& mask = *Masks[f];
+    mask.Canvas().Brush().SetColor(clWhite);
+    mask.SetSize(BigWidth, BigHeight);
+    mask.Canvas().FillRect(Rect(0, 0, mask.Width(), mask.Height()));
+    mask.Canvas().Brush().SetColor(clBlack);
+    mask.Canvas().FillRect(frame);
+  }
+}
+
+void TLogo::SetFrameMask(const TBitmap& picture, int f) {
+  if (!FrameMaskEnabled[f] || !Masks[f]) return;
+  Masks[f]->Canvas().SetCopyMode(cmSrcCopy);
+  Masks[f]->Canvas().StretchDraw(FrameRect(f), picture);
+}
+
+void TLogo::Start() {
+  Motion.SetArea(TruncToInt32(AreaWidth), TruncToInt32(AreaHeight));
+  Motion.SetObjectSize(BigWidth, BigHeight);
+  Motion.SetMode(MotionMode);
+  for (TBgEffect* effect : {ImageEffect, MaskEffect}) {
+    effect->SetWidth(BigWidth);
+    effect->SetHeight(BigHeight);
+    effect->SetStepX(kLogoStep);
+    effect->SetStepY(kLogoStep);
+  }
+  // Each product is a float before it is divided and truncated.
+  const float productX = AreaWidth * static_cast<float>(Option1);
+  const float productY = AreaHeight * static_cast<float>(Option2);
+  const int32_t rx = TruncToInt32(static_cast<float>(productX / kReferenceWidth));
+  const int32_t ry = TruncToInt32(static_cast<float>(productY / kReferenceHeight));
+  Motion.SetRadii(rx, ry);
+  float s1 = static_cast<float>(Option3);
+  float s2 = static_cast<float>(Option4);
+  const float s3 = static_cast<float>(Option5);
+  // Lissajous frequencies and the ball's damping are given in tenths.
+  if (MotionMode == mmLissajous) {
+    s1 = s1 * 0.1f;
+    s2 = s2 * 0.1f;
+  } else if (MotionMode == mmBall) {
+    s2 = s2 * 0.1f;
+  }
+  Motion.SetSpeeds(s1, s2, s3);
+  Motion.SetFlags(Option10, Option11, Option12);
+  // The sweep line takes the same scaled values as the radii.
+  Motion.SetLine(rx, ry);
+  // The first step places the motion on its path; the box is drawn there
+  // only from the first motion tick on.
+  Motion.Step();
+  MotionTimer->SetInterval(Low16(Option8));
+  MotionTimer->SetEnabled(true);
+  StartFrames();
+}
+
+void TLogo::MotionTimerTimer(TComponent*) {
+  Motion.Step();
+  if (Left != Motion.X || Top != Motion.Y) FrameChanged = true;
+  Left = Motion.X;
+  Top = Motion.Y;
+}
+
+void TLogo::PrepareFrame() {
+  const int k = CurrentFrame;
+  const int32_t px = BigWidth / 2 - FrameWidths[k] / 2;
+  const int32_t py = BigHeight / 2 - FrameHeights[k] / 2;
+  for (TBgEffect* effect : {ImageEffect, MaskEffect}) {
+    effect->SetPosX(px);
+    effect->SetPosY(py);
+    effect->SetEffectType(TransitionTypes[k]);
+    effect->SetTiled(false);
+    effect->SetMoved(false);
+    effect->SetMovedHV(false);
+    effect->SetFullScreen(false);
+    effect->SetBgColor(clBlack);
+  }
+  // Block effects reveal blocks of a tenth of the box width on both axes.
+  const int32_t step = IsBlockEffect(TransitionTypes[k]) ? FrameWidths[k] / 10 : kLogoStep;
+  for (TBgEffect* effect : {ImageEffect, MaskEffect}) {
+    effect->SetStepX(step);
+    effect->SetStepY(step);
+  }
+  if (Images[k]) ImageEffect->SetSourceBitmap(*Images[k]);
+  if (MaskEnabled && Masks[k]) MaskEffect->SetSourceBitmap(*Masks[k]);
+}
+
+void TLogo::StartFrames() {
+  PrepareFrame();
+  // The first frame appears at once, whatever its own transition.
+  ImageEffect->SetEffectType(kShowAtOnce);
+  MaskEffect->SetEffectType(kShowAtOnce);
+  DisplayTimer->SetInterval(static_cast<uint32_t>(DisplayTimes[CurrentFrame]));
+  if (FrameCount != 1) CurrentFrame = 1;
+  TransitionTimerTimer(TransitionTimer);
+}
+
+void TLogo::DisplayTimerTimer(TComponent*) {
+  const int k = CurrentFrame;
+  DisplayTimer->SetEnabled(false);
+  PrepareFrame();
+  DisplayTimer->SetInterval(static_cast<uint32_t>(DisplayTimes[k]));
+  TransitionTimer->SetInterval(Low16(TransitionSpeeds[k]));
+  CurrentFrame = k + 1 == FrameCount ? 0 : k + 1;
+  TransitionTimer->SetEnabled(true);
+}
+
+void TLogo::TransitionTimerTimer(TComponent*) {
+  if (MaskEnabled) MaskEffect->Step();
+  const bool running = ImageEffect->Step();
+  FrameChanged = true;
+  TransitionTimer->SetEnabled(running);
+  DisplayTimer->SetEnabled(!TransitionTimer->Enabled());
+}
+
+void DestroyLogos() {
+  for (TLogo*& logo : Logos) {
+    delete logo;
+    logo = nullptr;
+  }
+  LogoCount = 0;
+}
+
+void TSaverForm::InitializeLogo(TComponent*) {
+  const TStringList& settings = SettingsList();
+  // Logos beyond the table are not read; the first ones that fit are shown.
+  LogoCount = std::clamp(ReadNumber(settings, "NumberOfLogos"), 0, kMaxLogos);
+  for (int l = 0; l < LogoCount; ++l) {
+    TLogo* logo = new TLogo(this);
+    Logos[l] = logo;
+    logo->AreaWidth = static_cast<float>(ScreenWidth);
+    logo->AreaHeight = static_cast<float>(ScreenHeight);
+
+    logo->BigWidth = ReadNumber(settings, LogoKey("BigWidthLogo", l));
+    logo->BigHeight = ReadNumber(settings, LogoKey("BigHeightLogo", l));
+    // Frames beyond the table are not read either.
+    logo->FrameCount = std::clamp(ReadNumber(settings, LogoKey("NumberLogo", l)), 0, kMaxFrames);
+    logo->Option1 = ReadNumber(settings, LogoKey("Option1Logo", l));
+    logo->Option2 = ReadNumber(settings, LogoKey("Option2Logo", l));
+    logo->Option3 = ReadNumber(settings, LogoKey("Option3Logo", l));
+    logo->Option4 = ReadNumber(settings, LogoKey("Option4Logo", l));
+    logo->Option5 = ReadNumber(settings, LogoKey("Option5Logo", l));
+    ReadNumber(settings, LogoKey("Option6Logo", l));  // read, without effect
+    ReadNumber(settings, LogoKey("Option7Logo", l));  // read, without effect
+    logo->Option8 = ReadNumber(settings, LogoKey("Option8Logo", l));
+    logo->MotionMode = ReadNumber(settings, LogoKey("EffectLogo", l));
+    logo->Option10 = ReadFlag(settings, LogoKey("Option10Logo", l));
+    logo->Option11 = ReadFlag(settings, LogoKey("Option11Logo", l));
+    logo->Option12 = ReadFlag(settings, LogoKey("Option12Logo", l));
+    ReadFlag(settings, LogoKey("Option13Logo", l));  // read, without effect
+    logo->MaskEnabled = ReadFlag(settings, LogoKey("LogoMaskEnabled", l));
+
+    // The user's speed and steps replace the show's own.
+    if (OpenSaverKey()) {
+      logo->Option3 = SaverRegistry->ReadInteger(LogoKey("Option3Logo", l));
+      logo->Option4 = SaverRegistry->ReadInteger(LogoKey("Option4Logo", l));
+      logo->Option8 = SaverRegistry->ReadInteger(LogoKey("Option8Logo", l));
+      CloseSaverKey();
+    }
+
+    for (int f = 0; f < logo->FrameCount; ++f) {
+      logo->FrameMaskEnabled[f] = ReadFlag(settings, FrameKey("MaskEnabled", f, l));
+      ReadFlag(settings, FrameKey("ImageVid", f, l));  // read, without effect
+      logo->TransitionTypes[f] =
+          ClampToInt32(int64_t{ReadNumber(settings, FrameKey("TransitionType", f, l))} + 1);
+      logo->TransitionSpeeds[f] = ReadNumber(settings, FrameKey("TransitionSpeed", f, l));
+      logo->DisplayTimes[f] = ReadNumber(settings, FrameKey("DisplayTime", f, l));
+      logo->FrameWidths[f] = ReadNumber(settings, FrameKey("LogoWidth", f, l));
+      logo->FrameHeights[f] = ReadNumber(settings, FrameKey("LogoHeight", f, l));
+    }
+
+    // One picture is decoded at a time; SetFrameImage copies it out before
+    // the next one is loaded.
+    for (int f = 0; f < logo->FrameCount; ++f) {
+      auto stream = Package->ExtractToMemory(FrameKey("Image", f, l), FrameKey("SizeImage", f, l));
+      JPEGImage->LoadFromStream(stream.get());
+      logo->SetFrameImage(JPEGImage->Picture().Bitmap(), f);
+    }
+    if (logo->MaskEnabled) {
+      for (int f = 0; f < logo->FrameCount; ++f) {
+        if (!logo->FrameMaskEnabled[f]) continue;
+        auto stream = Package->ExtractToMemory(FrameKey("Mask", f, l), FrameKey("SizeMask", f, l));
+        JPEGImage->LoadFromStream(stream.get());
+        logo->SetFrameMask(JPEGImage->Picture().Bitmap(), f);
+      }
+    }
+    // From here on every frame is a whole box.
+    for (int f = 0; f < logo->FrameCount; ++f) {
+      logo->FrameWidths[f] = logo->BigWidth;
+      logo->FrameHeights[f] = logo->BigHeight;
+    }
+    if (logo->FrameCount > 0) logo->Start();
+  }
+}
