@@ -122,11 +122,16 @@ void TCanvas::LineTo(int x, int y) {
   tFrom = std::max<int64_t>(tFrom, 0);
   tTo = std::min(tTo, steps);
   const uint32_t word = ColorToDevice(pen_.Color());
-  const int64_t minorAbs = minorDelta < 0 ? -minorDelta : minorDelta;
+  // Both t and the minor delta are below 2^32, so their product fits an
+  // unsigned 64-bit word; halves round away from the start.
+  const uint64_t minorAbs = static_cast<uint64_t>(minorDelta < 0 ? -minorDelta : minorDelta);
+  const uint64_t stepCount = static_cast<uint64_t>(steps);
   const int64_t minorDir = minorDelta < 0 ? -1 : 1;
   for (int64_t t = tFrom; t < tTo; ++t) {
     const int64_t major = majorStart + majorDir * t;
-    const int64_t minor = minorStart + minorDir * ((2 * t * minorAbs + steps) / (2 * steps));
+    const uint64_t product = static_cast<uint64_t>(t) * minorAbs;
+    const uint64_t offset = product / stepCount + (2 * (product % stepCount) >= stepCount ? 1 : 0);
+    const int64_t minor = minorStart + minorDir * static_cast<int64_t>(offset);
     if (minor < 0 || minor >= minorSize) continue;
     const int px = static_cast<int>(xMajor ? major : minor);
     const int py = static_cast<int>(xMajor ? minor : major);

@@ -1,0 +1,722 @@
+// TBitmap and TCanvas on tiny bitmaps, pixel by pixel: the raster operations,
+// clipping and normalised rectangles, pattern anchoring, stretching, resizing,
+// format conversion, BMP files, shapes and flood fill.
+
+#include "vcl/Graphics.h"
+
+#include <gtest/gtest.h>
+
+#include <climits>
+#include <cstring>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "vcl/Classes.h"
+
+namespace {
+
+// Colours that the pictures below name by letter; '.' is black, '#' white.
+const std::map<char, TColor> kLegend = {
+    {'.', clBlack},   {'#', clWhite},   {'r', clRed},     {'g', clLime},
+    {'b', clBlue},    {'a', 0x102030},  {'c', 0x405060},  {'d', 0x708090},
+    {'e', 0xA0B0C0},  {'f', 0xD0E0F0},  {'h', 0x0F0F0F},  {'k', 0x336699},
+};
+
+// A bitmap drawn as rows of letters of kLegend, all rows the same length.
+void Paint(TBitmap& bitmap, const std::vector<std::string>& rows,
+           TPixelFormat format = pf32bit) {
+  bitmap.SetPixelFormat(format);
+  bitmap.SetSize(static_cast<int>(rows.empty() ? 0 : rows[0].size()), static_cast<int>(rows.size()));
+  for (size_t y = 0; y < rows.size(); ++y)
+    for (size_t x = 0; x < rows[y].size(); ++x)
+      bitmap.SetPixel(static_cast<int>(x), static_cast<int>(y), kLegend.at(rows[y][x]));
+}
+
+// The bitmap as rows of letters; a colour outside the legend shows as '?'.
+std::vector<std::string> Picture(const TBitmap& bitmap) {
+  std::vector<std::string> rows;
+  for (int y = 0; y < bitmap.Height(); ++y) {
+    std::string row;
+    for (int x = 0; x < bitmap.Width(); ++x) {
+      char c = '?';
+      for (const auto& [letter, color] : kLegend)
+        if (color == bitmap.Pixel(x, y)) c = letter;
+      row += c;
+    }
+    rows.push_back(row);
+  }
+  return rows;
+}
+
+// ---- raster operations ---------------------------------------------------
+
+struct RopCase {
+  const char* name;
+  TCopyMode mode;
+  TColor source, dest, brush, expected;
+};
+
+class RasterOperation : public ::testing::TestWithParam<RopCase> {};
+
+TEST_P(RasterOperation, CombinesSourceDestinationAndPatternBitwise) {
+  const RopCase& c = GetParam();
+  TBitmap source, dest;
+  source.SetSize(3, 2);
+  dest.SetSize(3, 2);
+  source.Canvas().Brush().SetColor(c.source);
+  source.Canvas().FillRect(Rect(0, 0, 3, 2));
+  dest.Canvas().Brush().SetColor(c.dest);
+  dest.Canvas().FillRect(Rect(0, 0, 3, 2));
+  dest.Canvas().Brush().SetColor(c.brush);
+  dest.Canvas().Draw(0, 0, source, c.mode);
+  for (int y = 0; y < 2; ++y)
+    for (int x = 0; x < 3; ++x) EXPECT_EQ(dest.Pixel(x, y), c.expected) << x << "," << y;
+  // The fourth byte of a device word stays clear whatever the operation.
+  EXPECT_EQ(dest.DeviceLine(1)[2] >> 24, 0u);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Modes, RasterOperation,
+    ::testing::Values(RopCase{"Copy", cmSrcCopy, 0x123456, 0xABCDEF, 0x0000FF, 0x123456},
+                      RopCase{"And", cmSrcAnd, 0xF0F00F, 0x3C3C3C, 0x0000FF, 0x30300C},
+                      RopCase{"Or", cmSrcPaint, 0xF0000F, 0x0C3C00, 0x0000FF, 0xFC3C0F},
+                      RopCase{"InvertDest", cmDstInvert, 0x123456, 0x0F00F0, 0x0000FF, 0xF0FF0F},
+                      RopCase{"SourceAndPattern", cmMergeCopy, 0xF0F0F0, 0x123456, 0x3C3C3C, 0x303030},
+                      RopCase{"DestAndPattern", cmDstAndPattern, 0xF0F0F0, 0x123456, 0x00FF0F, 0x003406},
+                      RopCase{"UnknownDrawsNothing", static_cast<TCopyMode>(0x00660046), 0x123456,
+                              0xABCDEF, 0, 0xABCDEF}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(RasterOperation, CopyModeIsTheDefaultOfDrawAndCopyRect) {
+  TBitmap source, dest;
+  Paint(source, {"rg"});
+  Paint(dest, {"bb"});
+  dest.Canvas().SetCopyMode(cmSrcPaint);
+  dest.Canvas().Draw(0, 0, source);
+  EXPECT_EQ(Picture(dest), std::vector<std::string>({"??"}));
+  EXPECT_EQ(dest.Pixel(0, 0), clRed | clBlue);
+  dest.Canvas().SetCopyMode(cmSrcAnd);
+  dest.Canvas().CopyRect(Rect(0, 0, 2, 1), source.Canvas(), Rect(0, 0, 2, 1));
+  EXPECT_EQ(Picture(dest), std::vector<std::string>({"rg"}));
+}
+
+// A black-and-white mask drawn with "and", then the picture with "or",
+// lets the old frame show through the mask's white.
+TEST(RasterOperation, MaskAndThenOrGivesTransparency) {
+  TBitmap frame, mask, picture;
+  Paint(frame, {"aaa"});
+  Paint(mask, {"#.#"});
+  Paint(picture, {".g."});
+  frame.Canvas().Draw(0, 0, mask, cmSrcAnd);
+  frame.Canvas().Draw(0, 0, picture, cmSrcPaint);
+  EXPECT_EQ(Picture(frame), std::vector<std::string>({"aga"}));
+}
+
+// ---- clipping and normalised rectangles ----------------------------------
+
+struct ClipCase {
+  const char* name;
+  TRect dest;
+  TRect source;
+  std::vector<std::string> expected;
+};
+
+class CopyRectClipping : public ::testing::TestWithParam<ClipCase> {};
+
+// The source is 3 x 2 ("acd" over "efh"); the destination 4 x 3 of black.
+TEST_P(CopyRectClipping, CopiesTheNormalisedBandInsideBothBitmaps) {
+  const ClipCase& c = GetParam();
+  TBitmap source, dest;
+  Paint(source, {"acd", "efh"});
+  Paint(dest, {"....", "....", "...."});
+  dest.Canvas().CopyRect(c.dest, source.Canvas(), c.source);
+  EXPECT_EQ(Picture(dest), c.expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Rects, CopyRectClipping,
+    ::testing::Values(
+        ClipCase{"Plain", Rect(1, 1, 4, 3), Rect(0, 0, 3, 2), {"....", ".acd", ".efh"}},
+        ClipCase{"DestMirrored", Rect(4, 3, 1, 1), Rect(0, 0, 3, 2), {"....", ".acd", ".efh"}},
+        ClipCase{"SourceMirrored", Rect(1, 1, 4, 3), Rect(3, 2, 0, 0), {"....", ".acd", ".efh"}},
+        ClipCase{"BothMirrored", Rect(1, 3, 4, 1), Rect(3, 0, 0, 2), {"....", ".acd", ".efh"}},
+        ClipCase{"DestOffLeftTop", Rect(-1, -1, 2, 1), Rect(0, 0, 3, 2), {"fh..", "....", "...."}},
+        ClipCase{"DestOffRight", Rect(2, 0, 5, 2), Rect(0, 0, 3, 2), {"..ac", "..ef", "...."}},
+        // Source pixels beyond the source bitmap do not exist: the
+        // destination keeps its own there.
+        ClipCase{"SourcePartlyOutside", Rect(0, 0, 3, 2), Rect(1, 1, 4, 3), {"fh..", "....", "...."}},
+        ClipCase{"SourceNegative", Rect(0, 0, 3, 2), Rect(-2, -1, 1, 1), {"....", "..a.", "...."}},
+        ClipCase{"SourceWhollyOutside", Rect(0, 0, 3, 2), Rect(5, 5, 8, 7), {"....", "....", "...."}},
+        ClipCase{"EmptyDest", Rect(1, 1, 1, 3), Rect(0, 0, 3, 2), {"....", "....", "...."}},
+        ClipCase{"EmptySource", Rect(0, 0, 3, 2), Rect(2, 0, 2, 2), {"....", "....", "...."}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(CopyRectClipping, DrawFarOutsideTheCoordinateRangeDrawsNothing) {
+  TBitmap source, dest;
+  Paint(source, {"ac"});
+  Paint(dest, {"..", ".."});
+  dest.Canvas().Draw(INT_MAX - 1, 0, source);
+  dest.Canvas().Draw(INT_MIN, INT_MIN, source);
+  dest.Canvas().CopyRect(Rect(INT_MIN, 0, INT_MAX, 2), source.Canvas(), Rect(0, 0, 2, 1));
+  EXPECT_EQ(Picture(dest), std::vector<std::string>({"..", ".."}));
+}
+
+TEST(CopyRectClipping, OverlappingCopyWithinOneBitmapReadsTheOldPixels) {
+  TBitmap bitmap;
+  Paint(bitmap, {"acde", "fh.."});
+  bitmap.Canvas().CopyRect(Rect(1, 0, 4, 2), bitmap.Canvas(), Rect(0, 0, 3, 2));
+  EXPECT_EQ(Picture(bitmap), std::vector<std::string>({"aacd", "ffh."}));
+  bitmap.Canvas().CopyRect(Rect(0, 0, 3, 1), bitmap.Canvas(), Rect(1, 0, 4, 1));
+  EXPECT_EQ(Picture(bitmap), std::vector<std::string>({"acdd", "ffh."}));
+  // Stretched onto itself: doubled from a snapshot of the left half.
+  Paint(bitmap, {"ac.."});
+  bitmap.Canvas().CopyRect(Rect(0, 0, 4, 1), bitmap.Canvas(), Rect(0, 0, 2, 1));
+  EXPECT_EQ(Picture(bitmap), std::vector<std::string>({"aacc"}));
+}
+
+TEST(CopyRectClipping, FillRectIsNormalisedAndClipped) {
+  TBitmap bitmap;
+  Paint(bitmap, {"...", "...", "..."});
+  bitmap.Canvas().Brush().SetColor(clRed);
+  bitmap.Canvas().FillRect(Rect(5, 2, 1, -4));
+  EXPECT_EQ(Picture(bitmap), std::vector<std::string>({".rr", ".rr", "..."}));
+}
+
+// ---- patterns ------------------------------------------------------------
+
+// An 8 x 8 checker with a marked cell, so that the phase is visible.
+void MakeCheckerPattern(TBitmap& pattern) {
+  pattern.SetSize(8, 8);
+  for (int y = 0; y < 8; ++y)
+    for (int x = 0; x < 8; ++x) pattern.SetPixel(x, y, (x + y) % 2 ? clWhite : clBlack);
+  pattern.SetPixel(0, 0, clRed);
+}
+
+TEST(PatternBrush, TilesFromTheDestinationBitmapsTopLeftCorner) {
+  TBitmap pattern, bitmap;
+  MakeCheckerPattern(pattern);
+  bitmap.SetSize(20, 19);
+  bitmap.Canvas().Brush().SetBitmap(&pattern);
+  bitmap.Canvas().FillRect(Rect(3, 5, 20, 19));
+  for (int y = 5; y < 19; ++y)
+    for (int x = 3; x < 20; ++x) ASSERT_EQ(bitmap.Pixel(x, y), pattern.Pixel(x % 8, y % 8)) << x << "," << y;
+  EXPECT_EQ(bitmap.Pixel(16, 8), clRed);
+  EXPECT_EQ(bitmap.Pixel(2, 5), clWhite);  // outside the rectangle: untouched
+}
+
+TEST(PatternBrush, SourceAndDestinationPatternOperationsUseDestinationCoordinates) {
+  TBitmap pattern, source, dest;
+  MakeCheckerPattern(pattern);
+  pattern.SetPixel(0, 0, clBlack);
+  Paint(source, {"rrr", "rrr"});
+  Paint(dest, {"ggggg", "ggggg", "ggggg"});
+  dest.Canvas().Brush().SetBitmap(&pattern);
+  // Drawn at (1, 1): source pixel (0, 0) meets pattern cell (1, 1), black.
+  dest.Canvas().Draw(1, 1, source, cmMergeCopy);
+  EXPECT_EQ(Picture(dest), std::vector<std::string>({"ggggg", "g.r.g", "gr.rg"}));
+  dest.Canvas().CopyRect(Rect(0, 0, 5, 1), dest.Canvas(), Rect(0, 0, 5, 1));
+  dest.Canvas().SetCopyMode(cmDstAndPattern);
+  dest.Canvas().CopyRect(Rect(0, 0, 5, 1), dest.Canvas(), Rect(0, 0, 5, 1));
+  EXPECT_EQ(Picture(dest)[0], ".g.g.");
+}
+
+TEST(PatternBrush, SettingAColourDropsThePatternAndAssignCopiesBoth) {
+  TBitmap pattern, bitmap;
+  MakeCheckerPattern(pattern);
+  TBrush brush;
+  brush.SetBitmap(&pattern);
+  bitmap.SetSize(2, 1);
+  bitmap.Canvas().Brush().Assign(brush);
+  EXPECT_EQ(bitmap.Canvas().Brush().Bitmap(), &pattern);
+  bitmap.Canvas().FillRect(Rect(0, 0, 2, 1));
+  EXPECT_EQ(bitmap.Pixel(0, 0), clRed);
+  bitmap.Canvas().Brush().SetColor(clLime);
+  EXPECT_EQ(bitmap.Canvas().Brush().Bitmap(), nullptr);
+  bitmap.Canvas().FillRect(Rect(0, 0, 2, 1));
+  EXPECT_EQ(Picture(bitmap), std::vector<std::string>({"gg"}));
+}
+
+// ---- stretching ----------------------------------------------------------
+
+struct StretchCase {
+  const char* name;
+  std::vector<std::string> source;
+  TRect dest;
+  std::vector<std::string> expected;  // over a 6 x 4 black destination
+};
+
+class Stretch : public ::testing::TestWithParam<StretchCase> {};
+
+TEST_P(Stretch, DropsOrRepeatsWholeRowsAndColumns) {
+  const StretchCase& c = GetParam();
+  TBitmap source, dest;
+  Paint(source, c.source);
+  Paint(dest, {"......", "......", "......", "......"});
+  dest.Canvas().StretchDraw(c.dest, source);
+  EXPECT_EQ(Picture(dest), c.expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Sizes, Stretch,
+    ::testing::Values(
+        StretchCase{"Double", {"ac", "ef"}, Rect(0, 0, 4, 4), {"aacc..", "aacc..", "eeff..", "eeff.."}},
+        StretchCase{"Halve", {"acdefh", "rgbrgb", "kkkkkk", "######"}, Rect(0, 0, 3, 2),
+                    {"adf...", "kkk...", "......", "......"}},
+        StretchCase{"ThreeToFive", {"acd"}, Rect(0, 0, 5, 1), {"aaccd.", "......", "......", "......"}},
+        StretchCase{"RowsOnly", {"ac", "ef"}, Rect(1, 0, 3, 4), {".ac...", ".ac...", ".ef...", ".ef..."}},
+        // Clipping keeps the mapping of the whole rectangle.
+        StretchCase{"ClippedLeft", {"acd"}, Rect(-3, 0, 3, 1), {"cdd...", "......", "......", "......"}},
+        StretchCase{"ClippedBottom", {"a", "c", "d"}, Rect(0, 1, 1, 7), {"......", "a.....", "a.....", "c....."}},
+        StretchCase{"Mirrored", {"ac"}, Rect(4, 1, 0, 0), {"aacc..", "......", "......", "......"}},
+        StretchCase{"ToNothing", {"ac"}, Rect(2, 2, 2, 4), {"......", "......", "......", "......"}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(Stretch, SourceRectanglePartlyOutsideLeavesUnsourcedPixels) {
+  TBitmap source, dest;
+  Paint(source, {"ac"});
+  Paint(dest, {"......"});
+  // Source columns -1..2 onto 6 columns: -1 and 2 have no pixels.
+  dest.Canvas().CopyRect(Rect(0, 0, 6, 1), source, Rect(-1, 0, 3, 1), cmSrcCopy);
+  EXPECT_EQ(Picture(dest), std::vector<std::string>({"..acc."}));
+}
+
+// ---- resizing and assignment ---------------------------------------------
+
+TEST(Resize, KeepsOldPixelsTopLeftAndPaintsNewAreaWithTheBrushColour) {
+  TBitmap bitmap;
+  EXPECT_TRUE(bitmap.Empty());
+  EXPECT_EQ(bitmap.PixelFormat(), pf32bit);
+  bitmap.SetWidth(2);
+  bitmap.SetHeight(1);
+  EXPECT_EQ(Picture(bitmap), std::vector<std::string>({"##"}));  // white at first
+  bitmap.SetPixel(0, 0, clRed);
+  bitmap.Canvas().Brush().SetColor(clBlue);
+  bitmap.Canvas().FillRect(Rect(1, 0, 2, 1));
+  bitmap.SetWidth(3);
+  bitmap.SetHeight(2);
+  EXPECT_EQ(Picture(bitmap), std::vector<std::string>({"rbb", "bbb"}));
+  bitmap.SetWidth(1);
+  bitmap.SetWidth(2);
+  EXPECT_EQ(Picture(bitmap), std::vector<std::string>({"rb", "bb"}));
+  bitmap.SetSize(-5, 3);
+  EXPECT_EQ(bitmap.Width(), 0);
+  EXPECT_TRUE(bitmap.Empty());
+}
+
+TEST(Resize, SizesBeyondTheAddressableRefuseWithoutChange) {
+  TBitmap bitmap;
+  bitmap.SetSize(2, 2);
+  EXPECT_THROW(bitmap.SetSize(1 << 20, 1 << 20), EOutOfMemory);
+  EXPECT_THROW(bitmap.SetWidth(INT_MAX), EOutOfMemory);
+  EXPECT_EQ(bitmap.Width(), 2);
+  EXPECT_EQ(bitmap.Height(), 2);
+}
+
+TEST(Resize, AssignCopiesSizeFormatTableAndPixelsButNotTheCanvas) {
+  TBitmap source, copy;
+  Paint(source, {"ac", "ef"}, pf8bit);
+  source.SetColorTable(200, clLime);
+  source.ScanLine(1)[1] = 200;
+  copy.Canvas().Brush().SetColor(clRed);
+  copy.Assign(source);
+  EXPECT_EQ(copy.PixelFormat(), pf8bit);
+  EXPECT_EQ(copy.ColorTable(200), clLime);
+  EXPECT_EQ(Picture(copy), Picture(source));
+  EXPECT_EQ(copy.Pixel(1, 1), clLime);
+  EXPECT_EQ(copy.Canvas().Brush().Color(), clRed);
+  source.SetPixel(0, 0, clWhite);  // the copy owns its pixels
+  EXPECT_NE(copy.Pixel(0, 0), source.Pixel(0, 0));
+}
+
+// ---- formats -------------------------------------------------------------
+
+TEST(PixelFormat, EightBitPixelsDrawThroughTheirColourTable) {
+  TBitmap indexed, device;
+  indexed.SetPixelFormat(pf8bit);
+  indexed.SetSize(3, 1);
+  indexed.SetColorTable(7, clRed);
+  indexed.SetColorTable(8, 0x336699);
+  indexed.ScanLine(0)[0] = 7;
+  indexed.ScanLine(0)[1] = 8;
+  indexed.ScanLine(0)[2] = 255;  // default table: grey ramp
+  device.SetSize(3, 1);
+  device.Canvas().Draw(0, 0, indexed);
+  EXPECT_EQ(device.Pixel(0, 0), clRed);
+  EXPECT_EQ(device.Pixel(1, 0), 0x336699);
+  EXPECT_EQ(device.Pixel(2, 0), clWhite);
+  // 0x336699 is red 0x99, green 0x66, blue 0x33: bytes 33 66 99 00 in memory.
+  const uint8_t expected[4] = {0x33, 0x66, 0x99, 0x00};
+  EXPECT_EQ(std::memcmp(device.ScanLine(0) + 4, expected, 4), 0);
+}
+
+TEST(PixelFormat, TwentyFourBitRowsAreBlueGreenRedAndConvert) {
+  TBitmap rgb, device;
+  rgb.SetPixelFormat(pf24bit);
+  rgb.SetSize(2, 1);
+  EXPECT_EQ(rgb.RowBytes(), 8);  // 6 bytes padded to 4
+  uint8_t* row = rgb.ScanLine(0);
+  const uint8_t bytes[6] = {0x11, 0x22, 0x33, 0xFF, 0x00, 0x80};
+  std::memcpy(row, bytes, 6);
+  EXPECT_EQ(rgb.Pixel(0, 0), RGBColor(0x33, 0x22, 0x11));
+  device.SetSize(2, 1);
+  device.Canvas().Draw(0, 0, rgb);
+  EXPECT_EQ(device.Pixel(1, 0), RGBColor(0x80, 0x00, 0xFF));
+  // Converting in place keeps the colours.
+  rgb.SetPixelFormat(pf32bit);
+  EXPECT_EQ(rgb.Pixel(0, 0), RGBColor(0x33, 0x22, 0x11));
+  rgb.SetPixelFormat(pf8bit);  // nearest entries of the grey ramp
+  EXPECT_EQ(rgb.Pixel(0, 0), RGBColor(0x22, 0x22, 0x22));
+}
+
+TEST(PixelFormat, OperationsOnNonDeviceDestinations) {
+  TBitmap rgb, mask;
+  Paint(rgb, {"acd", "efh"}, pf24bit);
+  Paint(mask, {"#.#"});
+  rgb.Canvas().Draw(0, 1, mask, cmSrcAnd);
+  EXPECT_EQ(Picture(rgb), std::vector<std::string>({"acd", "e.h"}));
+  rgb.Canvas().Brush().SetColor(clRed);
+  rgb.Canvas().FillRect(Rect(2, 0, 3, 2));
+  rgb.Canvas().StretchDraw(Rect(0, 0, 2, 1), mask);
+  EXPECT_EQ(Picture(rgb), std::vector<std::string>({"#.r", "e.r"}));
+}
+
+// ---- BMP files -------------------------------------------------------------
+
+void Put(std::vector<uint8_t>& out, uint32_t value, int bytes) {
+  for (int i = 0; i < bytes; ++i) out.push_back(static_cast<uint8_t>(value >> (8 * i)));
+}
+
+// A BMP file written field by field. pixel(x, y) gives the bytes of one
+// pixel (1 or 3); rows are padded with 0xEE so that padding is seen to be
+// skipped.
+struct BmpSpec {
+  int32_t width = 3;
+  int32_t height = 2;
+  uint16_t bits = 24;
+  bool topDown = false;
+  uint32_t colorsUsed = 0;
+  uint32_t infoSize = 40;
+  uint16_t planes = 1;
+  uint32_t compression = 0;
+  int64_t pixelOffsetDelta = 0;
+  size_t truncateBy = 0;
+  char magic = 'B';
+};
+
+uint32_t SampleColor(int x, int y) { return 0x102030u * static_cast<uint32_t>(x + 1) + 0x050000u * static_cast<uint32_t>(y); }
+
+std::vector<uint8_t> MakeBmp(const BmpSpec& s) {
+  const int bytesPerPixel = s.bits / 8;
+  const int rowBytes = (s.width * bytesPerPixel + 3) / 4 * 4;
+  const uint32_t entries = s.bits == 8 ? (s.colorsUsed ? s.colorsUsed : 256) : 0;
+  const uint32_t offset = 14 + s.infoSize + 4 * entries + static_cast<uint32_t>(s.pixelOffsetDelta);
+  std::vector<uint8_t> out;
+  out.push_back(static_cast<uint8_t>(s.magic));
+  out.push_back('M');
+  Put(out, offset + static_cast<uint32_t>(rowBytes * s.height), 4);
+  Put(out, 0, 4);
+  Put(out, offset, 4);
+  Put(out, s.infoSize, 4);
+  Put(out, static_cast<uint32_t>(s.width), 4);
+  Put(out, static_cast<uint32_t>(s.topDown ? -s.height : s.height), 4);
+  Put(out, s.planes, 2);
+  Put(out, s.bits, 2);
+  Put(out, s.compression, 4);
+  Put(out, 0, 4);
+  Put(out, 2835, 4);
+  Put(out, 2835, 4);
+  Put(out, s.colorsUsed, 4);
+  Put(out, 0, 4);
+  while (out.size() < 14 + s.infoSize) out.push_back(0);
+  for (uint32_t i = 0; i < entries && i < 256; ++i) Put(out, 0x00010203u * i, 4);  // b=3i g=2i r=i
+  while (out.size() < offset) out.push_back(0);
+  for (int i = 0; i < s.height; ++i) {
+    const int y = s.topDown ? i : s.height - 1 - i;
+    for (int x = 0; x < s.width; ++x) {
+      if (s.bits == 8) {
+        out.push_back(static_cast<uint8_t>(10 * x + y));
+      } else {
+        const uint32_t c = SampleColor(x, y);  // stored blue, green, red
+        out.push_back(static_cast<uint8_t>(c >> 16));
+        out.push_back(static_cast<uint8_t>(c >> 8));
+        out.push_back(static_cast<uint8_t>(c));
+      }
+    }
+    for (int p = s.width * bytesPerPixel; p < rowBytes; ++p) out.push_back(0xEE);
+  }
+  out.resize(out.size() - s.truncateBy);
+  return out;
+}
+
+void LoadBytes(TBitmap& bitmap, const std::vector<uint8_t>& bytes, int64_t lead = 0) {
+  TMemoryStream stream;
+  std::vector<uint8_t> lead_bytes(static_cast<size_t>(lead), 0x55);
+  stream.WriteBuffer(lead_bytes.data(), lead);
+  stream.WriteBuffer(bytes.data(), static_cast<int64_t>(bytes.size()));
+  stream.SetPosition(lead);
+  bitmap.LoadFromStream(stream);
+  EXPECT_EQ(stream.Position(), stream.Size());
+}
+
+class BmpOrientation : public ::testing::TestWithParam<bool> {};
+
+TEST_P(BmpOrientation, TwentyFourBitRowsLandTopToBottomWithoutPadding) {
+  BmpSpec spec;
+  spec.width = 3;  // 9 bytes a row, 3 bytes of padding
+  spec.height = 2;
+  spec.topDown = GetParam();
+  TBitmap bitmap;
+  LoadBytes(bitmap, MakeBmp(spec), /*lead=*/7);
+  ASSERT_EQ(bitmap.Width(), 3);
+  ASSERT_EQ(bitmap.Height(), 2);
+  EXPECT_EQ(bitmap.PixelFormat(), pf24bit);
+  for (int y = 0; y < 2; ++y)
+    for (int x = 0; x < 3; ++x) {
+      const uint32_t c = SampleColor(x, y);
+      EXPECT_EQ(bitmap.Pixel(x, y), RGBColor(c & 0xFF, (c >> 8) & 0xFF, c >> 16)) << x << "," << y;
+    }
+}
+
+TEST_P(BmpOrientation, EightBitPixelsIndexTheFilesColourTable) {
+  BmpSpec spec;
+  spec.width = 5;  // 5 bytes a row, padded to 8
+  spec.height = 3;
+  spec.bits = 8;
+  spec.colorsUsed = 50;
+  spec.topDown = GetParam();
+  TBitmap bitmap;
+  LoadBytes(bitmap, MakeBmp(spec));
+  ASSERT_EQ(bitmap.PixelFormat(), pf8bit);
+  EXPECT_EQ(bitmap.RowBytes(), 8);
+  for (int y = 0; y < 3; ++y)
+    for (int x = 0; x < 5; ++x) {
+      const int i = 10 * x + y;
+      EXPECT_EQ(bitmap.ScanLine(y)[x], i);
+      EXPECT_EQ(bitmap.Pixel(x, y), i < 50 ? RGBColor(i, 2 * i, 3 * i) : clBlack) << x << "," << y;
+    }
+  EXPECT_EQ(bitmap.ColorTable(49), RGBColor(49, 98, 147));
+  EXPECT_EQ(bitmap.ColorTable(50), clBlack);  // entries beyond the file's
+}
+
+INSTANTIATE_TEST_SUITE_P(Rows, BmpOrientation, ::testing::Values(false, true),
+                         [](const auto& info) { return info.param ? "TopDown" : "BottomUp"; });
+
+TEST(BmpFile, SaveAndLoadRoundTripEveryFormat) {
+  for (TPixelFormat format : {pf8bit, pf24bit, pf32bit}) {
+    TBitmap original, loaded;
+    Paint(original, {"acdr", "efhg"}, format == pf8bit ? pf32bit : format);
+    if (format == pf8bit) {
+      original.SetPixelFormat(pf8bit);
+      for (int i = 0; i < 4; ++i) original.SetColorTable(i, kLegend.at("acdr"[i]));
+      for (int x = 0; x < 4; ++x) original.ScanLine(0)[x] = static_cast<uint8_t>(x);
+    }
+    TMemoryStream stream;
+    original.SaveToStream(stream);
+    stream.SetPosition(0);
+    loaded.LoadFromStream(stream);
+    EXPECT_EQ(loaded.PixelFormat(), format);
+    EXPECT_EQ(Picture(loaded), Picture(original)) << format;
+  }
+}
+
+struct BadBmp {
+  const char* name;
+  BmpSpec spec;
+};
+
+class MalformedBmp : public ::testing::TestWithParam<BadBmp> {};
+
+TEST_P(MalformedBmp, ThrowsInvalidGraphicAndKeepsTheBitmap) {
+  TBitmap bitmap;
+  Paint(bitmap, {"ac"});
+  TMemoryStream stream;
+  const std::vector<uint8_t> bytes = MakeBmp(GetParam().spec);
+  stream.WriteBuffer(bytes.data(), static_cast<int64_t>(bytes.size()));
+  stream.SetPosition(0);
+  try {
+    bitmap.LoadFromStream(stream);
+    ADD_FAILURE() << "no exception";
+  } catch (const EInvalidGraphic& e) {
+    EXPECT_EQ(e.Message(), "Bitmap image is not valid");
+    EXPECT_STREQ(e.ClassName(), "EInvalidGraphic");
+  }
+  EXPECT_EQ(Picture(bitmap), std::vector<std::string>({"ac"}));
+  EXPECT_EQ(bitmap.PixelFormat(), pf32bit);
+}
+
+BmpSpec With(void (*change)(BmpSpec&)) {
+  BmpSpec s;
+  change(s);
+  return s;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Headers, MalformedBmp,
+    ::testing::Values(
+        BadBmp{"Magic", With([](BmpSpec& s) { s.magic = 'X'; })},
+        BadBmp{"Planes", With([](BmpSpec& s) { s.planes = 2; })},
+        BadBmp{"Compressed", With([](BmpSpec& s) { s.compression = 1; })},
+        BadBmp{"SixteenBits", With([](BmpSpec& s) { s.bits = 16; s.width = 2; })},
+        BadBmp{"ShortInfoHeader", With([](BmpSpec& s) { s.infoSize = 12; })},
+        BadBmp{"InfoHeaderPastEnd", With([](BmpSpec& s) { s.infoSize = 4000; s.truncateBy = 3900; })},
+        BadBmp{"NegativeWidth", With([](BmpSpec& s) { s.width = -3; s.height = 0; })},
+        BadBmp{"TooManyColours", With([](BmpSpec& s) { s.bits = 8; s.colorsUsed = 300; })},
+        BadBmp{"PixelsInsideHeader", With([](BmpSpec& s) { s.pixelOffsetDelta = -20; })},
+        BadBmp{"TruncatedRows", With([](BmpSpec& s) { s.truncateBy = 1; })}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(BmpFile, HeaderSizesThatCannotFitAreRefusedBeforeAllocating) {
+  // A header claiming 2^31 - 1 rows of 2^31 - 1 pixels over a few bytes.
+  std::vector<uint8_t> bytes = MakeBmp(BmpSpec{});
+  const uint32_t big = 0x7FFFFFFF;
+  std::memcpy(&bytes[18], &big, 4);
+  std::memcpy(&bytes[22], &big, 4);
+  TBitmap bitmap;
+  TMemoryStream stream;
+  stream.WriteBuffer(bytes.data(), static_cast<int64_t>(bytes.size()));
+  stream.SetPosition(0);
+  EXPECT_THROW(bitmap.LoadFromStream(stream), EInvalidGraphic);
+  const uint32_t three = 3, lowest = 0x80000000u;  // a height with no positive form
+  std::memcpy(&bytes[18], &three, 4);
+  std::memcpy(&bytes[22], &lowest, 4);
+  stream.SetPosition(0);
+  stream.WriteBuffer(bytes.data(), static_cast<int64_t>(bytes.size()));
+  stream.SetPosition(0);
+  EXPECT_THROW(bitmap.LoadFromStream(stream), EInvalidGraphic);
+  // Too short for the two headers.
+  TMemoryStream tiny;
+  tiny.WriteBuffer(bytes.data(), 20);
+  tiny.SetPosition(0);
+  EXPECT_THROW(bitmap.LoadFromStream(tiny), EInvalidGraphic);
+  EXPECT_TRUE(bitmap.Empty());
+}
+
+// ---- shapes --------------------------------------------------------------
+
+TEST(Ellipse, FillsWithTheBrushInsideAOnePixelPenOutline) {
+  TBitmap bitmap;
+  bitmap.SetSize(11, 9);
+  bitmap.Canvas().Brush().SetColor(clBlack);
+  bitmap.Canvas().FillRect(Rect(0, 0, 11, 9));
+  bitmap.Canvas().Brush().SetColor(clWhite);
+  bitmap.Canvas().Pen().SetColor(clRed);
+  bitmap.Canvas().Ellipse(1, 1, 10, 8);
+  const std::vector<std::string> picture = Picture(bitmap);
+  // Nothing outside the bounding rectangle; its corners stay black.
+  for (int x = 0; x < 11; ++x) {
+    EXPECT_EQ(picture[0][x], '.');
+    EXPECT_EQ(picture[8][x], '.');
+  }
+  EXPECT_EQ(picture[1][1], '.');
+  EXPECT_EQ(picture[7][9], '.');
+  // The middle row: outline at the rectangle's edges, brush between.
+  EXPECT_EQ(picture[4], ".r#######r.");
+  EXPECT_EQ(picture[4][5], '#');
+  // Every white pixel is enclosed: its four neighbours are white or red.
+  for (int y = 1; y < 8; ++y) {
+    for (int x = 1; x < 10; ++x) {
+      if (picture[y][x] != '#') continue;
+      for (auto [dx, dy] : {std::pair{1, 0}, {-1, 0}, {0, 1}, {0, -1}}) {
+        EXPECT_NE(picture[y + dy][x + dx], '.') << x << "," << y;
+      }
+    }
+  }
+  // Left-right and top-bottom symmetric.
+  for (int y = 0; y < 9; ++y) {
+    EXPECT_EQ(picture[y], std::string(picture[y].rbegin(), picture[y].rend()));
+    EXPECT_EQ(picture[y], picture[8 - y]);
+  }
+}
+
+TEST(Ellipse, EmptyOrOffBitmapRectanglesDrawNothingAndHugeOnesAreClipped) {
+  TBitmap bitmap;
+  Paint(bitmap, {"...", "..."});
+  bitmap.Canvas().Ellipse(1, 1, 1, 2);
+  bitmap.Canvas().Ellipse(10, 10, 20, 20);
+  EXPECT_EQ(Picture(bitmap), std::vector<std::string>({"...", "..."}));
+  bitmap.Canvas().Ellipse(-1000000, -1000000, 1000000, 1000000);
+  EXPECT_EQ(Picture(bitmap), std::vector<std::string>({"###", "###"}));
+}
+
+TEST(Line, RunsUpToButNotIncludingItsEndAndMovesThePen) {
+  TBitmap bitmap;
+  Paint(bitmap, {"#####", "#####", "#####", "#####"});
+  TCanvas& canvas = bitmap.Canvas();
+  canvas.MoveTo(0, 0);
+  canvas.LineTo(4, 0);
+  EXPECT_EQ(canvas.PenPos(), Point(4, 0));
+  canvas.LineTo(4, 3);
+  canvas.MoveTo(0, 3);
+  canvas.LineTo(3, 0);
+  EXPECT_EQ(Picture(bitmap), std::vector<std::string>({".....", "##.#.", "#.##.", ".####"}));
+}
+
+TEST(Line, EndsFarOutsideAreClippedWithoutWalkingTheWholeLine) {
+  TBitmap bitmap;
+  Paint(bitmap, {"###", "###", "###"});
+  bitmap.Canvas().Pen().SetColor(clRed);
+  bitmap.Canvas().MoveTo(INT_MIN, 1);
+  bitmap.Canvas().LineTo(INT_MAX, 1);
+  bitmap.Canvas().MoveTo(1, INT_MAX);
+  bitmap.Canvas().LineTo(1, INT_MIN);
+  EXPECT_EQ(Picture(bitmap), std::vector<std::string>({"#r#", "rrr", "#r#"}));
+}
+
+// ---- flood fill ----------------------------------------------------------
+
+TEST(FloodFill, StopsAtAOnePixelLineEvenDiagonal) {
+  TBitmap bitmap;
+  bitmap.SetSize(12, 10);  // white
+  TCanvas& canvas = bitmap.Canvas();
+  canvas.MoveTo(-1, 11);  // a steep diagonal from bottom-left to top-right
+  canvas.LineTo(9, -1);
+  canvas.Brush().SetColor(clBlack);
+  canvas.FloodFill(0, 0, clBlack, fsBorder);
+  // Everything above-left of the line is black; below-right stays white.
+  EXPECT_EQ(bitmap.Pixel(0, 0), clBlack);
+  EXPECT_EQ(bitmap.Pixel(11, 9), clWhite);
+  EXPECT_EQ(bitmap.Pixel(11, 0), clWhite);
+  int white = 0;
+  for (int y = 0; y < 10; ++y)
+    for (int x = 0; x < 12; ++x) white += bitmap.Pixel(x, y) == clWhite;
+  EXPECT_GT(white, 30);
+  EXPECT_LT(white, 90);
+  // Each row is black up to the line, then white to the right edge.
+  for (int y = 0; y < 10; ++y) {
+    int x = 0;
+    while (x < 12 && bitmap.Pixel(x, y) == clBlack) ++x;
+    while (x < 12 && bitmap.Pixel(x, y) == clWhite) ++x;
+    EXPECT_EQ(x, 12) << "row " << y;
+  }
+}
+
+TEST(FloodFill, ColourOtherThanTheBorderAndSurfaceFills) {
+  TBitmap bitmap;
+  Paint(bitmap, {"##.##", "r#.#r", "##.##"});
+  TCanvas& canvas = bitmap.Canvas();
+  canvas.Brush().SetColor(clRed);
+  canvas.FloodFill(0, 0, clBlack, fsBorder);  // also through the red pixel
+  EXPECT_EQ(Picture(bitmap), std::vector<std::string>({"rr.##", "rr.#r", "rr.##"}));
+  canvas.Brush().SetColor(clLime);
+  canvas.FloodFill(4, 0, clWhite, fsSurface);
+  EXPECT_EQ(Picture(bitmap), std::vector<std::string>({"rr.gg", "rr.gr", "rr.gg"}));
+  // A seed on the border, outside the bitmap, or a surface fill with its
+  // own colour paints nothing.
+  canvas.FloodFill(2, 1, clBlack, fsBorder);
+  canvas.FloodFill(-1, 0, clBlack, fsBorder);
+  canvas.FloodFill(3, 0, clLime, fsSurface);
+  EXPECT_EQ(Picture(bitmap), std::vector<std::string>({"rr.gg", "rr.gr", "rr.gg"}));
+}
+
+TEST(FloodFill, WorksOnEightBitBitmapsThroughTheirColourTable) {
+  TBitmap bitmap;
+  Paint(bitmap, {"#.#", "#.#"}, pf8bit);  // grey ramp: black and white exist
+  bitmap.Canvas().Brush().SetColor(clRed);  // not in the table: nearest grey
+  bitmap.Canvas().FloodFill(0, 0, clBlack, fsBorder);
+  EXPECT_NE(bitmap.Pixel(0, 0), clWhite);
+  EXPECT_EQ(bitmap.Pixel(0, 1), bitmap.Pixel(0, 0));
+  EXPECT_EQ(bitmap.Pixel(2, 0), clWhite);
+}
+
+}  // namespace
