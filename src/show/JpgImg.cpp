@@ -79,5 +79,9 @@ void TJPEGImage::Decompress() {
   jpgimg::DecodeToBitmapStream(*jpegData_, options, *bitmapStream, &TJPEGImage::ReportProgress,
                                this);
   bitmapStream->SetPosition(0);
+  if (onBitmapStream_) {
+    onBitmapStream_(*bitmapStream);
+    bitmapStream->SetPosition(0);
+  }
   picture_.Bitmap().LoadFromStream(*bitmapStream);
 }

@@ -95,6 +95,12 @@ class TJPEGImage : public TComponent {
   TPicture& Picture() { return picture_; }
   const TPicture& Picture() const { return picture_; }
 
+  // Not published: called with BitmapStream (the complete BMP file, at its
+  // start) after each successful decode, before the picture loads it; for
+  // tools that write that exact file. The stream is released afterwards.
+  using TBitmapStreamEvent = std::function<void(const TMemoryStream& bitmapStream)>;
+  void SetOnBitmapStream(TBitmapStreamEvent handler) { onBitmapStream_ = std::move(handler); }
+
   // While the owner applies stored properties (reading its form
   // description), setters store without decoding.
   bool Loading() const { return loading_; }
@@ -120,6 +126,7 @@ class TJPEGImage : public TComponent {
   TDelta progressStep_ = 10;
   TNotifyEvent onProgress_;
   int progressPercent_ = 0;
+  TBitmapStreamEvent onBitmapStream_;
   bool loading_ = false;
   std::unique_ptr<TMemoryStream> jpegData_;
   TPicture picture_;

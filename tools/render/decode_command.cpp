@@ -1,10 +1,123 @@
-// zembra-render decode: comes with its unit; until then it says so and fails.
+// zembra-render decode: decodes one JPEG exactly as the engine does, through
+// TJPEGImage, and writes the BMP file that the decode built.
+//
+//   zembra-render decode FILE [--colors 16|256|true] [--dct int|fast|float]
+//       [--dither none|fs|ordered] [--fast] [--gray] [--nosmooth] [--onepass]
+//       [--progress-step N] --bmp OUT.bmp
+//
+// Prints "progress P" for every progress report. On failure the message goes
+// to standard error, the exit code is 1 and no file is written.
+
+#include <CLI/CLI.hpp>
 
 #include <cstdio>
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
 
 #include "render/commands.h"
+#include "show/JpgImg.h"
+#include "vcl/Classes.h"
+#include "vcl/SysUtils.h"
 
-int RunDecodeCommand(int, char**) {
-  std::fprintf(stderr, "zembra-render decode: not built into this version\n");
-  return 2;
+namespace {
+
+const std::map<std::string, TNumOfColors> kColors = {
+    {"16", TNumOfColors::_16}, {"256", TNumOfColors::_256}, {"true", TNumOfColors::TrueColor}};
+const std::map<std::string, TDCTMethod> kDct = {{"int", TDCTMethod::Integ},
+                                                {"fast", TDCTMethod::FastInteg},
+                                                {"float", TDCTMethod::FloatingPoint}};
+const std::map<std::string, TDither> kDither = {
+    {"none", TDither::None}, {"fs", TDither::FS}, {"ordered", TDither::Ordered}};
+
+struct TDecodeArgs {
+  std::string file;
+  std::string bmp;
+  std::optional<std::string> colors, dct, dither;
+  bool flags[4] = {false, false, false, false};  // in TJPEGImage's option order
+  std::optional<int> progressStep;
+};
+
+bool WriteFile(const std::string& path, const std::vector<uint8_t>& bytes) {
+  std::FILE* f = std::fopen(path.c_str(), "wb");
+  if (f == nullptr) return false;
+  const bool written = std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
+  if (std::fclose(f) != 0 || !written) {
+    std::remove(path.c_str());
+    return false;
+  }
+  return true;
+}
+
+int Decode(const TDecodeArgs& args) {
+  TJPEGImage image(nullptr);
+  // The control's property order: the three choices, then the booleans.
+  // Each setter decodes, but there are no bytes yet.
+  if (args.colors) image.SetNumOfColors(kColors.at(*args.colors));
+  if (args.dct) image.SetDCTMethod(kDct.at(*args.dct));
+  if (args.dither) image.SetDither(kDither.at(*args.dither));
+  for (int i = 0; i < 4; ++i)
+    if (args.flags[i]) image.SetOption(i, true);
+  if (args.progressStep) image.SetProgressStep(static_cast<TJPEGImage::TDelta>(*args.progressStep));
+  image.SetOnProgress([&image](TComponent*) { std::printf("progress %d\n", image.ProgressPercent()); });
+
+  std::vector<uint8_t> bmp;
+  image.SetOnBitmapStream([&bmp](const TMemoryStream& stream) {
+    bmp.assign(stream.Memory(), stream.Memory() + stream.Size());
+  });
+  {
+    TFileStream file(args.file, TFileMode::fmOpenRead);
+    image.LoadFromStream(&file);
+  }
+  if (bmp.empty()) {
+    // An empty file decodes nothing: there is no picture to write.
+    std::fprintf(stderr, "zembra-render decode: %s holds no data\n", args.file.c_str());
+    return 1;
+  }
+  if (!WriteFile(args.bmp, bmp)) {
+    std::fprintf(stderr, "%s\n", FormatText(vcltext::kFCreateError, args.bmp).c_str());
+    return 1;
+  }
+  return 0;
+}
+
+std::vector<std::string> KeysOf(const auto& table) {
+  std::vector<std::string> keys;
+  for (const auto& entry : table) keys.push_back(entry.first);
+  return keys;
+}
+
+}  // namespace
+
+int RunDecodeCommand(int argc, char** argv) {
+  CLI::App app{"Decodes one JPEG exactly as the engine does and writes the BMP file it builds.",
+               "zembra-render decode"};
+  TDecodeArgs args;
+  app.add_option("FILE", args.file, "JPEG file to decode")->required();
+  app.add_option("--colors", args.colors, "colour reduction (NumOfColors)")
+      ->check(CLI::IsMember(KeysOf(kColors)));
+  app.add_option("--dct", args.dct, "inverse-DCT algorithm (DCTMethod)")
+      ->check(CLI::IsMember(KeysOf(kDct)));
+  app.add_option("--dither", args.dither, "dithering of the colour reduction (Dither)")
+      ->check(CLI::IsMember(KeysOf(kDither)));
+  app.add_flag("--fast", args.flags[TJPEGImage::kFastProcessing], "FastProcessing");
+  app.add_flag("--gray", args.flags[TJPEGImage::kGrayScale], "GrayScale");
+  app.add_flag("--nosmooth", args.flags[TJPEGImage::kNoSmooth], "NoSmooth");
+  app.add_flag("--onepass", args.flags[TJPEGImage::kOnePass], "OnePass");
+  app.add_option("--progress-step", args.progressStep,
+                 "percentage step of the progress reports (ProgressStep); 0 reports nothing")
+      ->check(CLI::Range(0, 100));
+  app.add_option("--bmp", args.bmp, "BMP file to write")->required();
+  try {
+    app.parse(argc, argv);
+  } catch (const CLI::ParseError& e) {
+    return app.exit(e);
+  }
+  try {
+    return Decode(args);
+  } catch (const Exception& e) {
+    std::fprintf(stderr, "%s\n", e.Message().c_str());
+    return 1;
+  }
 }
