@@ -43,10 +43,13 @@ void TBgEffect::WipeUp() {
 // accumulate (RestoreOutput false) and every band is covered from one side
 // to the other while cx runs from 0 to W + H.
 
+// The row offset s counts bands down from the top (6, 7) or up from the
+// bottom (8, 9); a band's block starts at cx - s (6, 8) or ends at
+// W + H - cx - s (7, 9).
 void TBgEffect::DiagonalFromTopLeft() { Diagonal(/*fromLeft=*/true, /*fromTop=*/true); }
-void TBgEffect::DiagonalFromBottomRight() { Diagonal(/*fromLeft=*/false, /*fromTop=*/false); }
+void TBgEffect::DiagonalFromBottomRight() { Diagonal(/*fromLeft=*/false, /*fromTop=*/true); }
 void TBgEffect::DiagonalFromBottomLeft() { Diagonal(/*fromLeft=*/true, /*fromTop=*/false); }
-void TBgEffect::DiagonalFromTopRight() { Diagonal(/*fromLeft=*/false, /*fromTop=*/true); }
+void TBgEffect::DiagonalFromTopRight() { Diagonal(/*fromLeft=*/false, /*fromTop=*/false); }
 
 void TBgEffect::Diagonal(bool fromLeft, bool fromTop) {
   const int64_t w = regionWidth_;

@@ -1,0 +1,245 @@
+// TBgEffect as a component: start values, frame size, Step's life cycle,
+// placement (FullScreen, Tiled, Moved, MovedHV) and the pattern brushes.
+
+#include "show/bgeffect.h"
+
+#include <gtest/gtest.h>
+
+#include "show/bgeffect_test_util.h"
+
+using namespace bgtest;
+
+namespace {
+
+TEST(BgEffectComponent, StartsWithItsDefaultProperties) {
+  TBgEffect fx(nullptr);
+  EXPECT_EQ(fx.EffectType(), 0);
+  EXPECT_EQ(fx.StepX(), 1);
+  EXPECT_EQ(fx.StepY(), 1);
+  EXPECT_EQ(fx.Width(), 0);
+  EXPECT_EQ(fx.Height(), 0);
+  EXPECT_FALSE(fx.Tiled());
+  EXPECT_FALSE(fx.Moved());
+  EXPECT_FALSE(fx.MovedHV());
+  EXPECT_FALSE(fx.FullScreen());
+  EXPECT_EQ(fx.PosX(), 0);
+  EXPECT_EQ(fx.PosY(), 0);
+  EXPECT_EQ(fx.BgColor(), clBlack);
+  EXPECT_FALSE(fx.Running());
+  EXPECT_TRUE(fx.RestoreOutput());
+  EXPECT_TRUE(fx.OutputBitmap().Empty());
+  EXPECT_TRUE(fx.PreviousBitmap().Empty());
+  EXPECT_TRUE(fx.SourceBitmap().Empty());
+}
+
+TEST(BgEffectComponent, OwnerFreesIt) {
+  TComponent owner(nullptr);
+  new TBgEffect(&owner);
+  EXPECT_EQ(owner.ComponentCount(), 1);
+}
+
+TEST(BgEffectComponent, FrameSizeResizesTheFrameBitmapsKeepingTheOldFrame) {
+  TBgEffect fx(nullptr);
+  fx.SetHeight(4);
+  fx.SetWidth(6);
+  EXPECT_EQ(fx.PreviousBitmap().Width(), 6);
+  EXPECT_EQ(fx.PreviousBitmap().Height(), 4);
+  EXPECT_EQ(fx.OutputBitmap().Width(), 6);
+  EXPECT_EQ(fx.TargetBitmap().Height(), 4);
+  EXPECT_EQ(fx.PreviousBitmap().Pixel(5, 3), clWhite);  // a fresh frame is white
+
+  fx.PreviousBitmap().SetPixel(5, 3, clRed);
+  fx.OutputBitmap().SetPixel(0, 0, clBlue);
+  fx.SetWidth(10);
+  EXPECT_EQ(fx.PreviousBitmap().Pixel(5, 3), clRed);
+  EXPECT_EQ(fx.OutputBitmap().Pixel(0, 0), clBlue);
+  EXPECT_EQ(fx.PreviousBitmap().Pixel(9, 3), clWhite);
+  EXPECT_EQ(fx.OutputBitmap().Width(), 10);
+}
+
+TEST(BgEffectComponent, ShowAtOnceOnAFreshComponentTakesOneStep) {
+  TBgEffect fx(nullptr);
+  fx.SetHeight(6);
+  fx.SetWidth(8);
+  PaintPicture(fx.SourceBitmap(), 3, 2);
+  fx.SetEffectType(1);
+  fx.SetPosX(4);
+  fx.SetPosY(1);
+  EXPECT_FALSE(fx.Step());
+  const TBitmap& out = fx.OutputBitmap();
+  for (int y = 0; y < 6; ++y) {
+    for (int x = 0; x < 8; ++x) {
+      const bool inPicture = x >= 4 && x < 7 && y >= 1 && y < 3;
+      EXPECT_EQ(out.Pixel(x, y), inPicture ? PictureColor(x - 4, y - 1) : clWhite) << x << "," << y;
+    }
+  }
+  EXPECT_TRUE(SamePixels(fx.PreviousBitmap(), out));
+  EXPECT_FALSE(fx.Running());
+  EXPECT_EQ(fx.CountX(), 0);
+  EXPECT_EQ(fx.CountY(), 0);
+}
+
+TEST(BgEffectComponent, EffectNumbersOutsideTheTableNeverFinishAndShowTheOldFrame) {
+  for (int effect : {0, 40, 1000, -1}) {
+    EffectFixture f(effect, 8, 4, 4, 4);
+    for (int i = 0; i < 50; ++i) ASSERT_TRUE(f.fx.Step()) << effect;
+    EXPECT_EQ(Count(Map(f.fx), '.'), 32) << effect;
+    EXPECT_TRUE(f.fx.Running());
+  }
+}
+
+TEST(BgEffectComponent, TheNextStepAfterTheEndStartsANewTransition) {
+  EffectFixture f(2, 10, 2, 10, 2, /*stepX=*/5);
+  EXPECT_EQ(f.RunToEnd(), 3);  // widths 0, 5, 10
+  // A second picture, a different effect: the transition starts from the
+  // finished frame, which is now the previous one.
+  FillBitmap(f.fx.SourceBitmap(), clBlack);
+  f.fx.SetEffectType(3);
+  EXPECT_TRUE(f.fx.Step());
+  EXPECT_EQ(Count(Map(f.fx), '#'), 20);  // width 0: the old picture still shows
+  EXPECT_TRUE(f.fx.Step());
+  EXPECT_EQ(f.fx.OutputBitmap().Pixel(9, 0), clBlack);
+  EXPECT_EQ(f.fx.OutputBitmap().Pixel(4, 0), PictureColor(4, 0));
+}
+
+TEST(BgEffectComponent, FullScreenCoversTheFrameWithBgColorAndPlacesAtZero) {
+  EffectFixture f(2, 12, 6, 4, 2, /*stepX=*/4, /*stepY=*/4, /*posX=*/5, /*posY=*/3);
+  f.fx.SetFullScreen(true);
+  f.fx.SetBgColor(clLime);
+  EXPECT_TRUE(f.fx.Step());
+  EXPECT_EQ(f.fx.PosX(), 0);
+  EXPECT_EQ(f.fx.PosY(), 0);
+  EXPECT_EQ(f.fx.RegionWidth(), 12);
+  EXPECT_EQ(f.fx.RegionHeight(), 6);
+  EXPECT_EQ(f.RunToEnd(), 3);  // widths 4, 8, 12 after the first step's 0
+  const TBitmap& out = f.fx.OutputBitmap();
+  for (int y = 0; y < 6; ++y) {
+    for (int x = 0; x < 12; ++x) {
+      const bool inPicture = x >= 5 && x < 9 && y >= 3 && y < 5;
+      EXPECT_EQ(out.Pixel(x, y), inPicture ? PictureColor(x - 5, y - 3) : clLime) << x << "," << y;
+    }
+  }
+}
+
+TEST(BgEffectComponent, WithoutFullScreenTheOldPictureStaysAroundASmallerOne) {
+  EffectFixture f(1, 10, 4, 3, 2, 4, 4, /*posX=*/2, /*posY=*/1);
+  f.fx.SetBgColor(clLime);
+  EXPECT_FALSE(f.fx.Step());
+  const std::vector<std::string> expected = {
+      "..........",
+      "..###.....",
+      "..###.....",
+      "..........",
+  };
+  EXPECT_EQ(Map(f.fx), expected);
+}
+
+TEST(BgEffectComponent, ReadsPlacementOnTheFirstStepOnly) {
+  EffectFixture f(4, 4, 8, 4, 8, 4, /*stepY=*/2);
+  EXPECT_TRUE(f.fx.Step());
+  f.fx.SetFullScreen(true);  // read on the first step only: no effect now
+  f.fx.SetBgColor(clLime);
+  EXPECT_EQ(f.RunToEnd(), 4);  // heights 2, 4, 6, 8
+  EXPECT_EQ(Count(Map(f.fx), '#'), 32);
+}
+
+// Tiles: pixel column x of row y of TargetBitmap comes from tile column
+// (x - tileLeft) of the picture.
+int TileColumn(const TBgEffect& fx, int x, int y) { return RedOf(fx.TargetBitmap().Pixel(x, y)); }
+int TileRow(const TBgEffect& fx, int x, int y) { return GreenOf(fx.TargetBitmap().Pixel(x, y)); }
+
+TEST(BgEffectTiles, AnchorTheGridAtThePicturePositionWithoutColour) {
+  EffectFixture f(1, 300, 60, 100, 50, 4, 4, /*posX=*/10, /*posY=*/5);
+  f.fx.SetTiled(true);
+  f.fx.SetBgColor(clLime);
+  EXPECT_FALSE(f.fx.Step());
+  EXPECT_EQ(f.fx.PosX(), 0);
+  EXPECT_EQ(f.fx.PosY(), 0);
+  EXPECT_EQ(f.fx.RegionWidth(), 300);
+  // Tiles start at x = -90, 10, 110, 210 and y = -45, 5, 55.
+  for (int x : {0, 9, 10, 109, 110, 209, 210, 299}) {
+    EXPECT_EQ(TileColumn(f.fx, x, 20), ((x + 90) % 100)) << x;
+  }
+  for (int y : {0, 4, 5, 54, 55, 59}) EXPECT_EQ(TileRow(f.fx, 50, y), ((y + 45) % 50)) << y;
+  EXPECT_TRUE(SamePixels(f.fx.OutputBitmap(), f.fx.TargetBitmap()));
+}
+
+TEST(BgEffectTiles, MovedHVShiftsTheFirstRowHalfATileRight) {
+  EffectFixture f(1, 250, 100, 100, 50);
+  f.fx.SetTiled(true);
+  f.fx.SetMoved(true);
+  f.fx.SetMovedHV(true);
+  f.fx.Step();
+  // First row: tiles at x = -50, 50, 150; second row: -100, 0, 100, 200.
+  for (int x : {0, 49, 50, 149, 150, 249}) EXPECT_EQ(TileColumn(f.fx, x, 10), (x + 50) % 100) << x;
+  for (int x : {0, 99, 100, 199, 200, 249}) EXPECT_EQ(TileColumn(f.fx, x, 60), x % 100) << x;
+  EXPECT_EQ(TileRow(f.fx, 10, 10), 10);
+  EXPECT_EQ(TileRow(f.fx, 10, 60), 10);
+}
+
+TEST(BgEffectTiles, MovedAloneShiftsEveryOtherColumnDown) {
+  EffectFixture f(1, 300, 100, 100, 50, 4, 4, /*posX=*/0, /*posY=*/0);
+  f.fx.SetTiled(true);
+  f.fx.SetMoved(true);
+  f.fx.Step();
+  // y0 = 25 - 50 = -25: columns 0 and 2 start at y = -25, 25, 75; column 1
+  // (x = 100..199) lies half a tile higher, at y = -50, 0, 50.
+  for (int y : {0, 24, 25, 74, 75, 99}) EXPECT_EQ(TileRow(f.fx, 10, y), (y + 25) % 50) << y;
+  for (int y : {0, 49, 50, 99}) EXPECT_EQ(TileRow(f.fx, 110, y), y % 50) << y;
+  for (int y : {0, 24, 25, 99}) EXPECT_EQ(TileRow(f.fx, 210, y), (y + 25) % 50) << y;
+  EXPECT_EQ(TileColumn(f.fx, 150, 30), 50);
+}
+
+TEST(BgEffectTiles, AFarAnchorIsFoundWithoutWalkingTileByTile) {
+  EffectFixture f(1, 20, 10, 3, 3, 4, 4, /*posX=*/2000000000, /*posY=*/2000000001);
+  f.fx.SetTiled(true);
+  EXPECT_FALSE(f.fx.Step());
+  // 2000000000 = 3 * 666666666 + 2, 2000000001 = 3 * 666666667: the grid
+  // lies at x = 2 + 3k and y = 3k.
+  EXPECT_EQ(TileColumn(f.fx, 2, 0), 0);
+  EXPECT_EQ(TileColumn(f.fx, 1, 0), 2);
+  EXPECT_EQ(TileRow(f.fx, 0, 3), 0);
+  EXPECT_EQ(TileRow(f.fx, 0, 2), 2);
+}
+
+TEST(BgEffectTiles, AnEmptyPictureMakesNoTilesAndTheStepEnds) {
+  for (auto [w, h] : {std::pair{0, 5}, std::pair{5, 0}, std::pair{0, 0}}) {
+    EffectFixture f(2, 8, 4, w, h, 4, 4, /*posX=*/3, /*posY=*/2);
+    f.fx.SetTiled(true);
+    f.fx.SetMoved(true);
+    // The frame becomes the region, and the target keeps its fresh white.
+    EXPECT_EQ(f.RunToEnd(), 3) << w << "x" << h;  // widths 0, 4, 8
+    EXPECT_EQ(f.fx.PosX(), 0);
+    EXPECT_EQ(f.fx.OutputBitmap().Pixel(7, 3), clWhite);
+  }
+}
+
+TEST(BgEffectPatterns, EachPatternAddsBlackPixelsAndTheInvertedOnesAreTheirComplement) {
+  TBgEffect fx(nullptr);
+  const int blackCounts[8] = {4, 8, 16, 32, 40, 48, 56, 60};
+  for (int k = 0; k < 8; ++k) {
+    const TBitmap* pattern = fx.Patterns(k).Bitmap();
+    const TBitmap* inverted = fx.InvertedPatterns(k).Bitmap();
+    ASSERT_NE(pattern, nullptr);
+    ASSERT_NE(inverted, nullptr);
+    int black = 0;
+    for (int y = 0; y < 8; ++y) {
+      for (int x = 0; x < 8; ++x) {
+        const TColor p = pattern->Pixel(x, y);
+        ASSERT_TRUE(p == clBlack || p == clWhite);
+        EXPECT_EQ(inverted->Pixel(x, y), p == clBlack ? clWhite : clBlack);
+        black += p == clBlack;
+        if (k > 0 && fx.Patterns(k - 1).Bitmap()->Pixel(x, y) == clBlack) {
+          EXPECT_EQ(p, clBlack) << "pattern " << k << " keeps the black of " << k - 1;
+        }
+      }
+    }
+    EXPECT_EQ(black, blackCounts[k]) << k;
+  }
+  // The first pattern: rows 1 and 5, columns 1 and 5.
+  for (int y = 0; y < 8; ++y)
+    for (int x = 0; x < 8; ++x)
+      EXPECT_EQ(fx.Patterns(0).Bitmap()->Pixel(x, y) == clBlack, (x == 1 || x == 5) && (y == 1 || y == 5));
+}
+
+}  // namespace

@@ -1,0 +1,100 @@
+#pragma once
+// Fixtures for the TBgEffect tests: a component with a frame of one old
+// colour, a source picture whose every pixel tells where it came from, and
+// maps of which output pixels show the new picture at its place.
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "show/bgeffect.h"
+#include "vcl/Graphics.h"
+
+namespace bgtest {
+
+// The colour of the old frame; no picture pixel has it.
+inline constexpr TColor kOld = RGBColor(0x11, 0x22, 0x33);
+
+// Picture pixel (x, y): red x, green y, blue 0xC0 (unique up to 256 x 256,
+// and then repeating).
+constexpr TColor PictureColor(int x, int y) { return RGBColor(x & 0xFF, y & 0xFF, 0xC0); }
+
+inline void PaintPicture(TBitmap& bitmap, int w, int h) {
+  bitmap.SetSize(w, h);
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x) bitmap.SetPixel(x, y, PictureColor(x, y));
+}
+
+inline void FillBitmap(TBitmap& bitmap, TColor color) {
+  bitmap.Canvas().Brush().SetColor(color);
+  bitmap.Canvas().FillRect(Rect(0, 0, bitmap.Width(), bitmap.Height()));
+}
+
+// A component with a frameW x frameH frame of kOld, a w x h picture and the
+// given effect, steps and picture position.
+struct EffectFixture {
+  TBgEffect fx{nullptr};
+
+  EffectFixture(int effect, int frameW, int frameH, int w, int h, int stepX = 4, int stepY = 4,
+                int posX = 0, int posY = 0) {
+    fx.SetHeight(frameH);
+    fx.SetWidth(frameW);
+    FillBitmap(fx.PreviousBitmap(), kOld);
+    PaintPicture(fx.SourceBitmap(), w, h);
+    fx.SetEffectType(effect);
+    fx.SetStepX(stepX);
+    fx.SetStepY(stepY);
+    fx.SetPosX(posX);
+    fx.SetPosY(posY);
+  }
+
+  // Steps until Step returns false; the number of calls, or -1 when it had
+  // not finished after limit calls.
+  int RunToEnd(int limit = 100000) {
+    for (int i = 1; i <= limit; ++i)
+      if (!fx.Step()) return i;
+    return -1;
+  }
+};
+
+// One character per output pixel of the rectangle (x0, y0, x0 + w, y0 + h):
+// '#' the picture pixel that belongs there when the picture lies at
+// (picX, picY), '.' the old colour, '?' anything else. One string per row.
+inline std::vector<std::string> Map(const TBitmap& out, int x0, int y0, int w, int h, int picX,
+                                    int picY) {
+  std::vector<std::string> rows;
+  for (int y = y0; y < y0 + h; ++y) {
+    std::string row;
+    for (int x = x0; x < x0 + w; ++x) {
+      const TColor c = out.Pixel(x, y);
+      row += c == PictureColor(x - picX, y - picY) ? '#' : c == kOld ? '.' : '?';
+    }
+    rows.push_back(row);
+  }
+  return rows;
+}
+
+// The map of the whole output with the picture at its place.
+inline std::vector<std::string> Map(const TBgEffect& fx) {
+  return Map(fx.OutputBitmap(), 0, 0, fx.OutputBitmap().Width(), fx.OutputBitmap().Height(),
+             fx.PosX(), fx.PosY());
+}
+
+inline int Count(const std::vector<std::string>& map, char c) {
+  int n = 0;
+  for (const std::string& row : map)
+    for (char ch : row) n += ch == c;
+  return n;
+}
+
+// True when the two bitmaps have the same size and colours.
+inline bool SamePixels(const TBitmap& a, const TBitmap& b) {
+  if (a.Width() != b.Width() || a.Height() != b.Height()) return false;
+  for (int y = 0; y < a.Height(); ++y)
+    for (int x = 0; x < a.Width(); ++x)
+      if (a.Pixel(x, y) != b.Pixel(x, y)) return false;
+  return true;
+}
+
+}  // namespace bgtest

@@ -1,0 +1,219 @@
+// Wipes, diagonals, splits and boxes: step counts and what each step reveals.
+
+#include <gtest/gtest.h>
+
+#include "show/bgeffect.h"
+#include "show/bgeffect_test_util.h"
+
+using namespace bgtest;
+
+namespace {
+
+using Rows = std::vector<std::string>;
+
+// Runs the transition to its end, collecting the map after every step.
+std::vector<Rows> Stages(EffectFixture& f, int limit = 1000) {
+  std::vector<Rows> stages;
+  for (int i = 0; i < limit; ++i) {
+    const bool running = f.fx.Step();
+    stages.push_back(Map(f.fx));
+    if (!running) break;
+  }
+  return stages;
+}
+
+TEST(Wipes, WipeRightGrowsByStepAndIsCutAtTheEdge) {
+  EffectFixture f(2, 10, 2, 10, 2, /*stepX=*/4);
+  const std::vector<Rows> stages = Stages(f);
+  const std::vector<Rows> expected = {
+      {"..........", ".........."},
+      {"####......", "####......"},
+      {"########..", "########.."},
+      {"##########", "##########"},
+  };
+  EXPECT_EQ(stages, expected);
+  EXPECT_FALSE(f.fx.Running());
+}
+
+struct WipeCase {
+  int effect;
+  int w, h, step;
+  const char* afterSecondStep[3];  // 3 rows of a region at most 6 wide
+};
+
+TEST(Wipes, EachWipeGrowsFromItsEdgeAndTakesCeilPlusOneSteps) {
+  const WipeCase cases[] = {
+      {2, 6, 3, 4, {"####..", "####..", "####.."}},
+      {3, 6, 3, 4, {"..####", "..####", "..####"}},
+      {4, 6, 3, 2, {"######", "######", "......"}},
+      {5, 6, 3, 2, {"......", "######", "######"}},
+  };
+  for (const WipeCase& c : cases) {
+    EffectFixture f(c.effect, c.w, c.h, c.w, c.h, c.step, c.step);
+    EXPECT_TRUE(f.fx.Step());
+    EXPECT_TRUE(f.fx.Step());
+    EXPECT_EQ(Map(f.fx), (Rows{c.afterSecondStep[0], c.afterSecondStep[1], c.afterSecondStep[2]}))
+        << "effect " << c.effect;
+    const int size = c.effect <= 3 ? c.w : c.h;
+    EXPECT_EQ(2 + f.RunToEnd(), (size + c.step - 1) / c.step + 1) << "effect " << c.effect;
+    EXPECT_EQ(Count(Map(f.fx), '#'), c.w * c.h);
+  }
+}
+
+TEST(Wipes, WipeUpOfAnEmptyPictureEndsOnTheFirstStepDrawingNothing) {
+  EffectFixture f(5, 6, 3, 6, 0);
+  EXPECT_FALSE(f.fx.Step());
+  EXPECT_EQ(Count(Map(f.fx), '.'), 18);
+}
+
+TEST(Wipes, OnlyThePictureRectangleChanges) {
+  EffectFixture f(4, 8, 5, 3, 2, 4, /*stepY=*/1, /*posX=*/4, /*posY=*/2);
+  EXPECT_EQ(f.RunToEnd(), 3);
+  const Rows expected = {"........", "........", "....###.", "....###.", "........"};
+  EXPECT_EQ(Map(f.fx), expected);
+}
+
+TEST(Diagonals, FromTopLeftMovesAStaircaseAndEndsAtWPlusH) {
+  // Row offsets s = 0 and 4 (4 <= H); cx = 0, 4, 8, 12.
+  EffectFixture f(6, 8, 4, 8, 4, 4, 4);
+  const std::vector<Rows> stages = Stages(f);
+  ASSERT_EQ(stages.size(), 4u);
+  EXPECT_EQ(stages[0], (Rows{"####....", "####....", "####....", "####...."}));
+  EXPECT_EQ(stages[1], (Rows{"########", "########", "########", "########"}));
+  EXPECT_EQ(stages[3], stages[1]);
+}
+
+TEST(Diagonals, StairsStepOnePixelSidewaysPerRow) {
+  // One-pixel bands: each row's block lies one pixel further left than the
+  // row above it; the blocks accumulate.
+  EffectFixture f(6, 6, 3, 6, 3, /*stepX=*/2, /*stepY=*/1);
+  const std::vector<Rows> stages = Stages(f);
+  EXPECT_EQ(stages[0], (Rows{"##....", "#.....", "......"}));
+  EXPECT_EQ(stages[1], (Rows{"####..", "###...", "##...."}));
+  EXPECT_EQ(stages.size(), 6u);  // cx = 0, 2, 4, 6, 8, 10 >= 9
+  EXPECT_EQ(Count(stages.back(), '#'), 18);
+}
+
+TEST(Diagonals, EachCornerStartsItsStaircaseAndFinishesTheRegion) {
+  struct Case {
+    int effect;
+    int cornerX, cornerY;  // a pixel the second step shows
+  };
+  const Case cases[] = {{6, 0, 0}, {7, 9, 5}, {8, 0, 5}, {9, 9, 0}};
+  for (const Case& c : cases) {
+    EffectFixture f(c.effect, 10, 6, 10, 6, 2, 2);
+    EXPECT_TRUE(f.fx.Step());
+    EXPECT_TRUE(f.fx.Step());
+    const Rows second = Map(f.fx);
+    EXPECT_EQ(second[c.cornerY][c.cornerX], '#') << "effect " << c.effect;
+    EXPECT_EQ(second[5 - c.cornerY][9 - c.cornerX], '.') << "effect " << c.effect;
+    EXPECT_EQ(2 + f.RunToEnd(), 9) << "effect " << c.effect;  // cx = 0 .. 16
+    EXPECT_EQ(Count(Map(f.fx), '#'), 60) << "effect " << c.effect;
+  }
+}
+
+TEST(Diagonals, ABandHeightOfZeroOrLessEndsAndShowsThePictureOnTheLastStep) {
+  // The rows of the staircase would never pass the bottom: no staircase is
+  // drawn, the transition keeps its length and ends complete.
+  for (int effect : {6, 7, 8, 9}) {
+    for (int stepY : {0, -3}) {
+      EffectFixture f(effect, 8, 4, 8, 4, /*stepX=*/4, stepY);
+      for (int i = 0; i < 3; ++i) {
+        ASSERT_TRUE(f.fx.Step());
+        EXPECT_EQ(Count(Map(f.fx), '.'), 32);
+      }
+      EXPECT_FALSE(f.fx.Step());  // cx = 12 >= 12
+      EXPECT_EQ(Count(Map(f.fx), '#'), 32) << effect << " " << stepY;
+    }
+  }
+}
+
+TEST(Diagonals, AStepXOfZeroNeverFinishesButEveryStepReturns) {
+  EffectFixture f(7, 8, 4, 8, 4, /*stepX=*/0, /*stepY=*/1);
+  for (int i = 0; i < 200; ++i) ASSERT_TRUE(f.fx.Step());
+  EXPECT_EQ(f.fx.CountX(), 0);
+}
+
+TEST(Splits, SplitOutVerticalEndsOnceTheCounterPassesHalfTheHeight) {
+  // H = 100, StepY = 4: cy = 0, 4, ..., 52 (52 > 50), the fourteenth step.
+  EffectFixture f(11, 3, 100, 3, 100, 4, 4);
+  EXPECT_TRUE(f.fx.Step());
+  const Rows first = Map(f.fx);
+  for (int y = 0; y < 100; ++y) EXPECT_EQ(first[y], y >= 46 && y < 54 ? "###" : "...") << y;
+  EXPECT_EQ(1 + f.RunToEnd(), 14);
+  EXPECT_EQ(Count(Map(f.fx), '#'), 300);
+}
+
+TEST(Splits, SplitInHorizontalMeetsInTheMiddleColumnAndEndsOnTheThirdStep) {
+  EffectFixture f(14, 9, 1, 9, 1, 4, 4);
+  const std::vector<Rows> stages = Stages(f);
+  const std::vector<Rows> expected = {{"####.####"}, {"#########"}, {"#########"}};
+  EXPECT_EQ(stages, expected);
+}
+
+TEST(Splits, EachSplitCoversTheRegion) {
+  struct Case {
+    int effect;
+    int steps;
+    Rows first;
+  };
+  // A 6 x 6 region in steps of 2: hh = hw = 3, the counters run 0, 2, 4 > 3.
+  const Case cases[] = {
+      {11, 3, {"......", "######", "######", "######", "######", "......"}},
+      {12, 3, {"######", "######", "......", "......", "######", "######"}},
+      {13, 3, {".####.", ".####.", ".####.", ".####.", ".####.", ".####."}},
+      {14, 3, {"##..##", "##..##", "##..##", "##..##", "##..##", "##..##"}},
+  };
+  for (const Case& c : cases) {
+    EffectFixture f(c.effect, 6, 6, 6, 6, 2, 2);
+    const std::vector<Rows> stages = Stages(f);
+    EXPECT_EQ(stages.front(), c.first) << "effect " << c.effect;
+    EXPECT_EQ(static_cast<int>(stages.size()), c.steps) << "effect " << c.effect;
+    EXPECT_EQ(Count(stages.back(), '#'), 36) << "effect " << c.effect;
+  }
+}
+
+TEST(Boxes, BoxOutRunsUntilBothCountersPassTheWholeRegion) {
+  // Covered once cx >= 50, but it runs until cx = cy = 104: 27 steps.
+  EffectFixture f(16, 100, 50, 100, 50, 4, 4);
+  EXPECT_TRUE(f.fx.Step());
+  EXPECT_EQ(Count(Map(f.fx), '#'), 0);
+  EXPECT_TRUE(f.fx.Step());
+  const Rows second = Map(f.fx);
+  EXPECT_EQ(Count(second, '#'), 8 * 8);
+  EXPECT_EQ(second[21].substr(46, 8), "########");
+  EXPECT_EQ(second[20][50], '.');
+  EXPECT_EQ(2 + f.RunToEnd(), 27);
+  EXPECT_EQ(Count(Map(f.fx), '#'), 5000);
+}
+
+TEST(Boxes, BoxInOnAPortraitPictureUsesTheLargerSideAndHalfSum) {
+  // W = 50, H = 100: R = 100, B = 75, x0 = -25, y0 = 0; the top band alone
+  // covers the region by the end; cx = cy = 104 ends it after 27 steps.
+  EffectFixture f(15, 50, 100, 50, 100, 4, 4);
+  EXPECT_TRUE(f.fx.Step());
+  EXPECT_TRUE(f.fx.Step());
+  const Rows second = Map(f.fx);
+  EXPECT_EQ(second[0], std::string(50, '#'));  // top band, rows 0..3
+  EXPECT_EQ(second[3], std::string(50, '#'));
+  EXPECT_EQ(second[4], std::string(50, '.'));  // the left band lies outside (x < 0)
+  EXPECT_EQ(second[71], std::string(50, '#'));  // bottom band, rows 71..74
+  EXPECT_EQ(second[75], std::string(50, '.'));
+  EXPECT_EQ(2 + f.RunToEnd(), 27);
+  EXPECT_EQ(Count(Map(f.fx), '#'), 5000);
+}
+
+TEST(Boxes, BoxInOnALandscapePictureClosesInFromTheFourSides) {
+  // W = 8, H = 4: R = 8, B = 2 + 4 = 6, x0 = 0, y0 = 2 - 4 = -2.
+  EffectFixture f(15, 8, 4, 8, 4, 1, 1);
+  f.fx.Step();
+  f.fx.Step();
+  f.fx.Step();  // cx = cy = 2
+  const Rows expected = {"##....##", "##....##", "##....##", "##....##"};
+  EXPECT_EQ(Map(f.fx), expected);  // top and bottom bands lie outside the region
+  f.fx.Step();  // cx = cy = 3: the top band reaches row 0, the bottom band row 3
+  const Rows third = {"########", "###..###", "###..###", "########"};
+  EXPECT_EQ(Map(f.fx), third);
+}
+
+}  // namespace
