@@ -80,6 +80,11 @@ void VirtualClock::Notify() {
   }
 }
 
+void VirtualClock::Spend(int64_t ms) {
+  std::lock_guard<std::mutex> lock(Mutex());
+  now_.store(now_.load(std::memory_order_relaxed) + ms, std::memory_order_release);
+}
+
 void VirtualClock::AddParticipant() {
   std::lock_guard<std::mutex> lock(Mutex());
   ++participants_;

@@ -34,6 +34,11 @@ class VirtualClock final : public Clock {
   void AddParticipant() override;
   void RemoveParticipant() override;
 
+  // The calling thread works for ms milliseconds: time moves on at once,
+  // and deadlines passed meanwhile are due as soon as everyone waits. How a
+  // test makes a handler slow.
+  void Spend(int64_t ms);
+
   // Participants, and those of them waiting now (for tests of the clock).
   int Participants();
   int Waiting();
