@@ -1,0 +1,59 @@
+// The main header of an AVI file: the first chunk of its "hdrl" list.
+
+#include <algorithm>
+
+#include "platform/headless/media_files.h"
+#include "platform/headless/media_riff.h"
+
+namespace platform {
+namespace {
+
+// The fields read: frame time, flags and rates before the frame count, then
+// initial frames, streams and buffer size before the picture size.
+constexpr int64_t kMainHeaderBytes = 40;
+
+}  // namespace
+
+bool ReadAviMainHeader(MediaSource& file, AviMainHeader& header, std::string& reason) {
+  if (!riff::ReadForm(file, "AVI ")) {
+    reason = "the file is not a RIFF AVI file";
+    return false;
+  }
+  riff::Chunk chunk;
+  for (int64_t at = 12; riff::ReadChunk(file, at, file.Size(), chunk); at = riff::NextChunk(chunk)) {
+    uint8_t listType[4];
+    if (!riff::IsId(chunk.id, "LIST") || chunk.size < 4 || !file.ReadAt(chunk.dataOffset, listType, 4) ||
+        !riff::IsId(listType, "hdrl")) {
+      continue;
+    }
+    int64_t listEnd = std::min(chunk.dataOffset + chunk.size, file.Size());
+    riff::Chunk inner;
+    if (!riff::ReadChunk(file, chunk.dataOffset + 4, listEnd, inner) || !riff::IsId(inner.id, "avih")) {
+      reason = "the header list does not start with the main header";
+      return false;
+    }
+    uint8_t fields[kMainHeaderBytes];
+    if (inner.size < kMainHeaderBytes || inner.dataOffset + kMainHeaderBytes > listEnd ||
+        !file.ReadAt(inner.dataOffset, fields, kMainHeaderBytes)) {
+      reason = "the main header is incomplete";
+      return false;
+    }
+    header.usPerFrame = riff::U32(fields);
+    header.totalFrames = riff::U32(fields + 16);
+    header.width = riff::U32(fields + 32);
+    header.height = riff::U32(fields + 36);
+    if (header.usPerFrame == 0) {
+      reason = "the main header gives a frame time of 0";
+      return false;
+    }
+    if (static_cast<uint64_t>(header.usPerFrame) * header.totalFrames >= static_cast<uint64_t>(kMaxMediaDurationUs)) {
+      reason = "the clip's playing time is too long";
+      return false;
+    }
+    return true;
+  }
+  reason = "the file has no header list";
+  return false;
+}
+
+}  // namespace platform
