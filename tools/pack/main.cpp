@@ -1,8 +1,84 @@
 // zembra-pack: builds a .scr from a show manifest; inspects a .scr.
+//
+//   zembra-pack build SHOW.toml -o OUT.scr [--engine PATH]
+//   zembra-pack inspect FILE.scr
+//
+// Exit codes: 0 done (inspect: no problems), 1 inspect found problems,
+// 2 the command failed (bad manifest, unreadable file, usage error).
 
+#include <unistd.h>
+
+#include <CLI/CLI.hpp>
 #include <cstdio>
+#include <string>
+#include <vector>
 
-int main() {
-  std::fprintf(stderr, "zembra-pack: not built into this version\n");
-  return 2;
+#include "pack/lib/inspect.h"
+#include "pack/lib/manifest.h"
+#include "pack/lib/package_writer.h"
+
+namespace {
+
+// The engine built beside this program: <build>/tools/zembra-pack and
+// <build>/src/engine/engine.
+std::string DefaultEngine() {
+  std::vector<char> self(4096);
+  const ssize_t n = ::readlink("/proc/self/exe", self.data(), self.size() - 1);
+  if (n <= 0) return "engine";
+  std::string dir(self.data(), static_cast<size_t>(n));
+  dir.erase(dir.find_last_of('/') + 1);
+  return dir + "../src/engine/engine";
+}
+
+int Build(const std::string& manifest, const std::string& out, std::string engine) {
+  if (engine.empty()) engine = DefaultEngine();
+  PackageWriter writer;
+  ReadManifest(manifest, writer);
+  writer.Write(engine, out);
+  std::printf("wrote %s\n", out.c_str());
+  return 0;
+}
+
+int Inspect(const std::string& path) {
+  const InspectReport report = InspectPackage(path);
+  std::fputs(report.listing.c_str(), stdout);
+  if (report.problems.empty()) {
+    std::printf("no problems found\n");
+    return 0;
+  }
+  std::printf("%zu problem%s:\n", report.problems.size(), report.problems.size() == 1 ? "" : "s");
+  for (const std::string& problem : report.problems) std::printf("  %s\n", problem.c_str());
+  return 1;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  CLI::App app{"zembra-pack: builds a screen saver from a show manifest, and inspects one"};
+  app.require_subcommand(1);
+
+  std::string manifest;
+  std::string out;
+  std::string engine;
+  CLI::App* build = app.add_subcommand("build", "build a .scr from a show manifest");
+  build->add_option("manifest", manifest, "the show manifest (TOML)")->required();
+  build->add_option("-o,--output", out, "the .scr to write")->required();
+  build->add_option("--engine", engine, "the engine executable (default: the one built beside zembra-pack)");
+
+  std::string scr;
+  CLI::App* inspect = app.add_subcommand("inspect", "list and check the package of a .scr");
+  inspect->add_option("file", scr, "the .scr to inspect")->required();
+
+  try {
+    app.parse(argc, argv);
+  } catch (const CLI::ParseError& e) {
+    return app.exit(e) == 0 ? 0 : 2;
+  }
+  try {
+    if (*build) return Build(manifest, out, engine);
+    return Inspect(scr);
+  } catch (const PackError& e) {
+    std::fprintf(stderr, "zembra-pack: %s\n", e.what());
+    return 2;
+  }
 }

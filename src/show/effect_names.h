@@ -1,0 +1,15 @@
+#pragma once
+// The names of the 39 transition effects, by effect number. Authoring and
+// rendering tools accept an effect by name or by number; the engine itself
+// only stores numbers (a setting holds the number minus one).
+
+#include <string_view>
+
+inline constexpr int kEffectCount = 39;
+
+// The name of effect number (1..kEffectCount); empty outside that range.
+std::string_view EffectName(int number);
+
+// The number of the effect called name, ignoring letter case; 0 when no
+// effect has that name.
+int EffectNumber(std::string_view name);

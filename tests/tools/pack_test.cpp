@@ -1,0 +1,511 @@
+// zembra-pack: manifest to package, inspect, and the command line.
+
+#include <dirent.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+#include <jpeglib.h>
+
+#include "pack/lib/inspect.h"
+#include "pack/lib/manifest.h"
+#include "pack/lib/package_writer.h"
+#include "vcl/Classes.h"
+
+namespace {
+
+// A small baseline JPEG, made here with libjpeg.
+std::string MakeJpeg(int width, int height, uint8_t shade) {
+  jpeg_compress_struct cinfo{};
+  jpeg_error_mgr jerr{};
+  cinfo.err = jpeg_std_error(&jerr);
+  jpeg_create_compress(&cinfo);
+  unsigned char* out = nullptr;
+  unsigned long size = 0;
+  jpeg_mem_dest(&cinfo, &out, &size);
+  cinfo.image_width = static_cast<JDIMENSION>(width);
+  cinfo.image_height = static_cast<JDIMENSION>(height);
+  cinfo.input_components = 3;
+  cinfo.in_color_space = JCS_RGB;
+  jpeg_set_defaults(&cinfo);
+  jpeg_start_compress(&cinfo, TRUE);
+  std::vector<JSAMPLE> row(static_cast<size_t>(width) * 3, shade);
+  while (cinfo.next_scanline < cinfo.image_height) {
+    JSAMPROW rows[] = {row.data()};
+    jpeg_write_scanlines(&cinfo, rows, 1);
+  }
+  jpeg_finish_compress(&cinfo);
+  std::string bytes(reinterpret_cast<char*>(out), size);
+  jpeg_destroy_compress(&cinfo);
+  std::free(out);
+  return bytes;
+}
+
+std::string ReadAll(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+void WriteAll(const std::string& path, const std::string& bytes) {
+  std::ofstream(path, std::ios::binary) << bytes;
+}
+
+// A manifest of every element over media written into a temporary folder.
+constexpr const char* kFullManifest = R"([show]
+version = "2.5"
+
+[config]
+picture = "config.jpg"
+text_under_picture = "Under"
+texts = ["one", "two=2"]
+
+[startup]
+picture = "startup.jpg"
+display_time = 1500
+effect = "WipeDown"
+
+[[track]]
+file = "a.mid"
+pause = 3000
+
+[[track]]
+file = "b.mid"
+
+[[logo]]
+size = [40, 30]
+motion = "orbit"
+speeds = [4, 5, 6]
+flags = [true, false, true]
+
+  [[logo.frame]]
+  picture = "f0.jpg"
+  mask = "m0.jpg"
+  effect = 16
+  display_time = 700
+
+  [[logo.frame]]
+  picture = "f1.jpg"
+  size = [20, 10]
+
+[[background]]
+picture = "bg0.jpg"
+effect = "PushUp"
+color = [1, 2, 3]
+offset = [-4, 5]
+
+[video]
+file = "clip.avi"
+size = [32, 24]
+motion = "sweep"
+path = [7, 8]
+)";
+
+class PackTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    char pattern[] = "/tmp/zembra-pack-test-XXXXXX";
+    ASSERT_NE(::mkdtemp(pattern), nullptr);
+    dir_ = pattern;
+    media_ = {
+        {"config.jpg", MakeJpeg(16, 8, 10)}, {"startup.jpg", MakeJpeg(16, 8, 20)},
+        {"a.mid", "MThd track a"},           {"b.mid", "MThd track b, longer"},
+        {"f0.jpg", MakeJpeg(8, 8, 30)},      {"m0.jpg", MakeJpeg(8, 8, 0)},
+        {"f1.jpg", MakeJpeg(8, 8, 40)},      {"bg0.jpg", MakeJpeg(24, 16, 50)},
+        {"clip.avi", "RIFF....AVI clip"},
+    };
+    for (auto& [name, bytes] : media_) WriteAll(dir_ + "/" + name, bytes);
+  }
+  void TearDown() override { std::system(("rm -rf '" + dir_ + "'").c_str()); }
+
+  std::string Manifest(const std::string& text, const std::string& name = "show.toml") {
+    const std::string path = dir_ + "/" + name;
+    WriteAll(path, text);
+    return path;
+  }
+  // Builds the manifest into a package file and returns its path.
+  std::string Package(const std::string& manifestText, const std::string& engine = "ENGINE") {
+    PackageWriter w;
+    ReadManifest(Manifest(manifestText), w);
+    const std::vector<uint8_t> bytes = w.Build(engine);
+    const std::string path = dir_ + "/show.scr";
+    WriteAll(path, std::string(bytes.begin(), bytes.end()));
+    return path;
+  }
+  std::string Media(const std::string& name) const {
+    for (auto& [n, bytes] : media_) {
+      if (n == name) return bytes;
+    }
+    return {};
+  }
+
+  std::string dir_;
+  std::vector<std::pair<std::string, std::string>> media_;
+};
+
+struct Lists {
+  std::string file;
+  TStringList directory;
+  TStringList settings;
+  std::string Embedded(const std::string& pointer, const std::string& length) const {
+    return file.substr(std::stoul(directory.Values(pointer)), std::stoul(directory.Values(length)));
+  }
+};
+
+Lists ReadLists(const std::string& path) {
+  Lists lists;
+  lists.file = ReadAll(path);
+  lists.directory.LoadFromText(std::string_view(lists.file).substr(620000));
+  lists.settings.LoadFromText(std::string_view(lists.file).substr(std::stoul(lists.directory.Values("DataPointer"))));
+  return lists;
+}
+
+TEST_F(PackTest, ManifestRoundTripsThroughThePackage) {
+  const Lists p = ReadLists(Package(kFullManifest));
+
+  // Files in package order, without gaps, from 630000.
+  const char* const order[][3] = {
+      {"AudioPointer0", "AudioCount0", "a.mid"},       {"AudioPointer1", "AudioCount1", "b.mid"},
+      {"ConfigPointer", "ConfigSize", "config.jpg"},   {"StartUpPointer", "StartUpSize", "startup.jpg"},
+      {"Image0Logo0", "SizeImage0Logo0", "f0.jpg"},    {"Image1Logo0", "SizeImage1Logo0", "f1.jpg"},
+      {"Mask0Logo0", "SizeMask0Logo0", "m0.jpg"},      {"BgPointer0", "BgSize0", "bg0.jpg"},
+      {"VideoPointer", "VideoCount", "clip.avi"},
+  };
+  size_t offset = 630000;
+  for (const auto& row : order) {
+    SCOPED_TRACE(row[2]);
+    EXPECT_EQ(p.directory.Values(row[0]), std::to_string(offset));
+    EXPECT_EQ(p.Embedded(row[0], row[1]), Media(row[2]));
+    offset += Media(row[2]).size();
+  }
+  EXPECT_EQ(p.directory.Values("DataPointer"), std::to_string(offset));
+  EXPECT_EQ(p.directory.IndexOfName("Mask1Logo0"), -1);
+
+  const std::pair<const char*, const char*> settings[] = {
+      {"Version", "2.5"},
+      {"VideoScr", "true"},
+      {"ImageScr", "true"},
+      {"BgEnabled", "true"},
+      {"AudioEnabled", "true"},
+      {"AudioNo", "2"},
+      {"AudioFile1", "b.mid"},
+      {"TimeBetweenTracks0", "3"},
+      {"TimeBetweenTracks1", "0"},
+      {"StartUpImage", "true"},
+      {"StartUpDisplayTime", "1500"},
+      {"StartUpTransitionType", "3"},  // WipeDown is effect 4, stored minus one
+      {"TextUnderBitmap", "Under"},
+      {"Text2", "two=2"},
+      {"Text3", ""},
+      {"NumberOfLogos", "1"},
+      {"BigWidthLogo0", "40"},
+      {"EffectLogo0", "2"},  // orbit
+      {"Option3Logo0", "4"},
+      {"Option5Logo0", "6"},
+      {"Option10Logo0", "true"},
+      {"Option11Logo0", "false"},
+      {"NumberLogo0", "2"},
+      {"LogoMaskEnabled0", "true"},
+      {"MaskEnabled0Logo0", "true"},
+      {"MaskEnabled1Logo0", "false"},
+      {"TransitionType0Logo0", "15"},
+      {"DisplayTime0Logo0", "700"},
+      {"LogoWidth0Logo0", "40"},  // the box size unless the frame says otherwise
+      {"LogoWidth1Logo0", "20"},
+      {"LogoHeight1Logo0", "10"},
+      {"BgImgCount", "1"},
+      {"BgTranstype0", "27"},  // PushUp is effect 28
+      {"BgColorB0", "3"},
+      {"BgPosX0", "-4"},
+      {"BgFileName0", "bg0.jpg"},
+      {"VidHSize", "32"},
+      {"VidEffect", "5"},  // sweep
+      {"VidOption2", "8"},
+      {"VideoFile", "clip.avi"},
+  };
+  for (auto& [key, value] : settings) EXPECT_EQ(p.settings.Values(key), value) << key;
+
+  // The block has its ten sections.
+  int separators = 0;
+  for (const std::string& line : p.settings.Lines()) separators += line == std::string(43, '*');
+  EXPECT_EQ(separators, 9);
+
+  const InspectReport report = InspectPackage(dir_ + "/show.scr");
+  EXPECT_TRUE(report.problems.empty()) << report.problems.front();
+}
+
+TEST_F(PackTest, MinimalManifestSwitchesElementsOff) {
+  const Lists p = ReadLists(Package("[config]\npicture = \"config.jpg\"\n"));
+  for (const char* key : {"VideoScr", "ImageScr", "BgEnabled", "AudioEnabled", "StartUpImage"})
+    EXPECT_EQ(p.settings.Values(key), "false") << key;
+  for (const char* key : {"AudioNo", "NumberOfLogos", "BgImgCount"}) EXPECT_EQ(p.settings.Values(key), "0") << key;
+  EXPECT_TRUE(InspectPackage(dir_ + "/show.scr").problems.empty());
+}
+
+TEST_F(PackTest, RawTablesReplaceNamedKeysVerbatim) {
+  const Lists p = ReadLists(Package(std::string(kFullManifest) +
+                                    "\n[settings]\nBgImgCount = \" 7\"\nMyKey = 12\n\"Odd key\" = true\n"
+                                    "[directory]\nBgSize0 = \"-1\"\nExtraPointer = 5\n"));
+  EXPECT_EQ(p.settings.Values("BgImgCount"), " 7");
+  EXPECT_EQ(p.settings.Values("MyKey"), "12");
+  EXPECT_EQ(p.settings.Values("Odd key"), "true");
+  EXPECT_EQ(p.directory.Values("BgSize0"), "-1");
+  EXPECT_EQ(p.directory.Values("ExtraPointer"), "5");
+  int count = 0;
+  for (const std::string& line : p.settings.Lines()) count += line.rfind("BgImgCount=", 0) == 0;
+  EXPECT_EQ(count, 1);
+}
+
+struct ManifestFault {
+  const char* name;
+  const char* manifest;
+  const char* message;  // what() after the manifest's path, or its start
+};
+
+class ManifestFaultTest : public PackTest, public ::testing::WithParamInterface<ManifestFault> {};
+
+TEST_P(ManifestFaultTest, NamesFileLineAndKey) {
+  const ManifestFault& fault = GetParam();
+  PackageWriter w;
+  const std::string path = Manifest(fault.manifest);
+  try {
+    ReadManifest(path, w);
+    FAIL() << "accepted";
+  } catch (const ManifestError& e) {
+    const std::string expected = path + ":" + fault.message;
+    EXPECT_EQ(std::string(e.what()).substr(0, expected.size()), expected) << e.what();
+  }
+}
+
+#define CONFIG "[config]\npicture = \"config.jpg\"\n"
+
+INSTANTIATE_TEST_SUITE_P(
+    Faults, ManifestFaultTest,
+    ::testing::Values(
+        ManifestFault{"Syntax", CONFIG "[[background]\n",
+                      "3: Error while parsing table header: expected ']', saw '\\n'"},
+        ManifestFault{"UnknownKey", CONFIG "[[background]]\npicture = \"bg0.jpg\"\nefect = 2\n",
+                      "5: background[0].efect: unknown key"},
+        ManifestFault{"UnknownTable", CONFIG "[backgrounds]\n", "3: backgrounds: unknown key"},
+        ManifestFault{"UnknownEffect", CONFIG "[[background]]\npicture = \"bg0.jpg\"\neffect = \"Wipe\"\n",
+                      "5: background[0].effect: unknown effect 'Wipe'"},
+        ManifestFault{"EffectNumber", CONFIG "[[background]]\npicture = \"bg0.jpg\"\neffect = 40\n",
+                      "5: background[0].effect: 40 is outside 1..39"},
+        ManifestFault{"Colour", CONFIG "[[background]]\npicture = \"bg0.jpg\"\ncolor = [0, 0, 300]\n",
+                      "5: background[0].color: 300 is outside 0..255"},
+        ManifestFault{"TimeType", CONFIG "[[background]]\npicture = \"bg0.jpg\"\ndisplay_time = \"long\"\n",
+                      "5: background[0].display_time: must be an integer"},
+        ManifestFault{"Pause", CONFIG "[[track]]\nfile = \"a.mid\"\npause = 1500\n",
+                      "5: track[0].pause: the engine waits whole seconds: give a multiple of 1000 ms"},
+        ManifestFault{"MissingMedia", CONFIG "\n[startup]\npicture = \"nowhere.jpg\"\n",
+                      "5: startup.picture: cannot read /"},
+        ManifestFault{"NoConfig", "[show]\nversion = \"1\"\n",
+                      "1: config: missing; the configuration dialog needs its picture ([config] picture = ...)"},
+        ManifestFault{"LogoSize", CONFIG "[[logo]]\nmotion = \"spin\"\n",
+                      "3: logo[0].size: missing; it gives the logo box [width, height]"},
+        ManifestFault{"Motion", CONFIG "[[logo]]\nsize = [1, 1]\nmotion = \"spin\"\n",
+                      "5: logo[0].motion: unknown motion 'spin'"},
+        ManifestFault{"VideoSwitch", CONFIG "[show]\nvideo = true\n", "4: show.video: true needs a [video] table"},
+        ManifestFault{"RawValue", CONFIG "[settings]\nBgEnabled = [1]\n",
+                      "4: settings.BgEnabled: must be a text, an integer or true/false"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(PackTest, TablesAboveTheEngineLimitsAreRefused) {
+  std::string logos = CONFIG;
+  for (int i = 0; i < 12; ++i) logos += "[[logo]]\nsize = [1, 1]\n";
+  PackageWriter w;
+  try {
+    ReadManifest(Manifest(logos), w);
+    FAIL() << "accepted 12 logos";
+  } catch (const ManifestError& e) {
+    EXPECT_NE(std::string(e.what()).find("logo: at most 11 fit the engine's table"), std::string::npos) << e.what();
+  }
+}
+
+// The problem of inspect whose text starts with prefix, or "" when none.
+std::string FindProblem(const InspectReport& report, const std::string& prefix) {
+  for (const std::string& problem : report.problems) {
+    if (problem.rfind(prefix, 0) == 0) return problem;
+  }
+  return {};
+}
+
+struct PackageFault {
+  const char* name;
+  const char* extra;    // appended to the full manifest
+  const char* problem;  // the start of the expected problem text
+};
+
+class PackageFaultTest : public PackTest, public ::testing::WithParamInterface<PackageFault> {};
+
+TEST_P(PackageFaultTest, InspectFindsThePlantedFault) {
+  const PackageFault& fault = GetParam();
+  const InspectReport report = InspectPackage(Package(std::string(kFullManifest) + fault.extra));
+  std::string all;
+  for (const std::string& p : report.problems) all += "\n  " + p;
+  EXPECT_NE(FindProblem(report, fault.problem), "") << "problems:" << all;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Faults, PackageFaultTest,
+    ::testing::Values(
+        PackageFault{"LengthPastEnd", "[directory]\nBgSize0 = 999999\n", "BgSize0: the file at "},
+        PackageFault{"NegativePointer", "[directory]\nBgPointer0 = -5\n", "BgPointer0: offset -5 is negative"},
+        PackageFault{"NegativeLength", "[directory]\nVideoCount = -5\n", "VideoCount: length -5 is negative"},
+        PackageFault{"LengthZero", "[directory]\nAudioCount1 = 0\n", "AudioCount1: length 0 copies the whole"},
+        PackageFault{"MissingPointer", "[directory]\nConfigPointer = \"\"\n",
+                     "ConfigPointer: '' is not a valid integer value"},
+        PackageFault{"DataPointerPastEnd", "[directory]\nDataPointer = 99999999\n",
+                     "DataPointer: 99999999 lies outside the file"},
+        PackageFault{"NotAJpeg", "[directory]\nBgPointer0 = 630000\nBgSize0 = 12\n",
+                     "BgPointer0: the picture does not start with the JPEG marker FF D8"},
+        PackageFault{"NoJpegEnd", "[directory]\nSizeImage0Logo0 = 100\n",
+                     "Image0Logo0: the picture does not end with the JPEG marker FF D9"},
+        PackageFault{"CapitalTrue", "[settings]\nQuality = \"True\"\n",
+                     "Quality: 'True' is not exactly \"true\"; the engine reads the flag as off"},
+        PackageFault{"YesFlag", "[settings]\nBgTiled0 = \"yes\"\n", "BgTiled0: 'yes' is not exactly \"true\""},
+        PackageFault{"CapitalFalse", "[settings]\nStartUpImage = \"False\"\n",
+                     "StartUpImage: 'False' is not exactly \"false\"; the engine reads it as on"},
+        PackageFault{"TrailingBlank", "[settings]\nBgImgTrnTime0 = \"12 \"\n",
+                     "BgImgTrnTime0: '12 ' is not a valid integer value"},
+        PackageFault{"MissingNumber", "[settings]\nAudioNo = \"\"\n", "AudioNo: '' is not a valid integer value"},
+        PackageFault{"TooManyBackgrounds", "[settings]\nBgImgCount = 101\n",
+                     "BgImgCount: 101 is more than the 100 background pictures"},
+        PackageFault{"TooManyLogos", "[settings]\nNumberOfLogos = 12\n", "NumberOfLogos: 12 is more than the 11"},
+        PackageFault{"TooManyDialogEntries", "[settings]\nNumberOfLogos = 11\n",
+                     "NumberOfLogos (dialog): 11 is more than the configuration dialog's 10"},
+        PackageFault{"TooManyFrames", "[settings]\nNumberLogo0 = 12\n", "NumberLogo0: 12 is more than the 11 frames"},
+        PackageFault{"NoEffect", "[settings]\nBgTranstype0 = -1\n", "BgTranstype0: effect number 0"},
+        PackageFault{"BlockZero", "[settings]\nBgBlockX0 = 0\n", "BgBlockX0: a block size must be at least 1"},
+        PackageFault{"AudioExtension", "[settings]\nAudioFile0 = \"tune.midi\"\n", "AudioFile0: 'tune.midi'"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(PackTest, InspectFindsMissingAndDuplicatedKeys) {
+  PackageWriter w;
+  w.AddFile("ConfigPointer", "ConfigSize", Media("config.jpg"));
+  w.AddSetting("NumberOfLogos", "0");
+  w.AddSetting("BgImgCount", "0");
+  w.AddSetting("StartUpImage", "false");
+  w.AddSettingsLine("bgimgcount=5");
+  const std::vector<uint8_t> bytes = w.Build("E");
+  WriteAll(dir_ + "/raw.scr", std::string(bytes.begin(), bytes.end()));
+  const InspectReport report = InspectPackage(dir_ + "/raw.scr");
+  EXPECT_EQ(FindProblem(report, "AudioNo: missing; the engine reads this number"), "AudioNo: missing; the engine reads this number");
+  EXPECT_NE(FindProblem(report, "bgimgcount (line "), "");
+  EXPECT_NE(report.listing.find("bgimgcount=5    (never read"), std::string::npos) << report.listing;
+  EXPECT_EQ(report.problems.size(), 2u);
+}
+
+TEST_F(PackTest, InspectReportsAFileWithoutPackage) {
+  WriteAll(dir_ + "/bare.scr", "just an engine");
+  const InspectReport report = InspectPackage(dir_ + "/bare.scr");
+  ASSERT_EQ(report.problems.size(), 1u);
+  EXPECT_NE(report.problems[0].find("ends before the package directory"), std::string::npos);
+  EXPECT_THROW(InspectPackage(dir_ + "/none.scr"), PackError);
+}
+
+// The command line, run as a user would.
+struct CommandResult {
+  int code;
+  std::string out;
+  std::string err;
+};
+
+class PackCommandTest : public PackTest {
+ protected:
+  CommandResult Pack(const std::string& args) {
+    const std::string out = dir_ + "/stdout.txt";
+    const std::string err = dir_ + "/stderr.txt";
+    const std::string command =
+        std::string(ZEMBRA_TEST_TOOLS_DIR) + "/zembra-pack " + args + " >'" + out + "' 2>'" + err + "'";
+    const int status = std::system(command.c_str());
+    return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, ReadAll(out), ReadAll(err)};
+  }
+  std::vector<std::string> Files() {
+    std::vector<std::string> names;
+    if (DIR* d = ::opendir(dir_.c_str())) {
+      while (dirent* e = ::readdir(d)) names.push_back(e->d_name);
+      ::closedir(d);
+    }
+    return names;
+  }
+};
+
+TEST_F(PackCommandTest, BuildThenInspectRoundTrips) {
+  WriteAll(dir_ + "/engine", "ELF engine");
+  Manifest(kFullManifest);
+  const CommandResult build = Pack("build '" + dir_ + "/show.toml' -o '" + dir_ + "/out.scr' --engine '" + dir_ + "/engine'");
+  ASSERT_EQ(build.code, 0) << build.err;
+  EXPECT_EQ(ReadAll(dir_ + "/out.scr").substr(0, 10), "ELF engine");
+  struct stat st {};
+  ASSERT_EQ(::stat((dir_ + "/out.scr").c_str(), &st), 0);
+  EXPECT_NE(st.st_mode & 0100, 0u) << "the screen saver is executable";
+
+  const CommandResult inspect = Pack("inspect '" + dir_ + "/out.scr'");
+  EXPECT_EQ(inspect.code, 0) << inspect.out;
+  EXPECT_NE(inspect.out.find("BgTranstype0=27"), std::string::npos);
+  EXPECT_NE(inspect.out.find("no problems found"), std::string::npos);
+}
+
+TEST_F(PackCommandTest, DefaultEngineIsTheOneBuiltBeside) {
+  Manifest(CONFIG);
+  const CommandResult build = Pack("build '" + dir_ + "/show.toml' -o '" + dir_ + "/out.scr'");
+  ASSERT_EQ(build.code, 0) << build.err;
+  const std::string engine = ReadAll(ZEMBRA_TEST_ENGINE);
+  ASSERT_FALSE(engine.empty());
+  EXPECT_EQ(ReadAll(dir_ + "/out.scr").substr(0, engine.size()), engine);
+}
+
+TEST_F(PackCommandTest, InspectExitsOneWithEachProblemNamed) {
+  WriteAll(dir_ + "/engine", "E");
+  Manifest(std::string(kFullManifest) + "[settings]\nBgEnabled = \"True\"\nAudioNo = \"x\"\n");
+  ASSERT_EQ(Pack("build '" + dir_ + "/show.toml' -o '" + dir_ + "/bad.scr' --engine '" + dir_ + "/engine'").code, 0);
+  const CommandResult inspect = Pack("inspect '" + dir_ + "/bad.scr'");
+  EXPECT_EQ(inspect.code, 1);
+  EXPECT_NE(inspect.out.find("2 problems:"), std::string::npos) << inspect.out;
+  EXPECT_NE(inspect.out.find("  BgEnabled: 'True' is not exactly \"true\""), std::string::npos);
+  EXPECT_NE(inspect.out.find("  AudioNo: 'x' is not a valid integer value"), std::string::npos);
+}
+
+TEST_F(PackCommandTest, FailedBuildLeavesNoFileAndSaysWhy) {
+  WriteAll(dir_ + "/big-engine", std::string(620000, 'E'));
+  Manifest(CONFIG);
+  WriteAll(dir_ + "/out.scr", "an older screen saver");
+  const CommandResult big = Pack("build '" + dir_ + "/show.toml' -o '" + dir_ + "/out.scr' --engine '" + dir_ + "/big-engine'");
+  EXPECT_EQ(big.code, 2);
+  EXPECT_NE(big.err.find("the engine is 620000 bytes; it must end before offset 620000"), std::string::npos)
+      << big.err;
+  EXPECT_EQ(ReadAll(dir_ + "/out.scr"), "an older screen saver");
+
+  WriteAll(dir_ + "/engine", "E");
+  Manifest(std::string(CONFIG) + "[settings]\nText1 = \"" + std::string(10000, 'x') + "\"\n[directory]\nLong = \"" +
+           std::string(10000, 'y') + "\"\n");
+  const CommandResult longDir = Pack("build '" + dir_ + "/show.toml' -o '" + dir_ + "/new.scr' --engine '" + dir_ + "/engine'");
+  EXPECT_EQ(longDir.code, 2);
+  EXPECT_NE(longDir.err.find("the package directory is "), std::string::npos) << longDir.err;
+
+  const CommandResult badManifest = Pack("build '" + Manifest("[config\n", "bad.toml") + "' -o '" + dir_ +
+                               "/new.scr' --engine '" + dir_ + "/engine'");
+  EXPECT_EQ(badManifest.code, 2);
+  EXPECT_NE(badManifest.err.find("bad.toml:1: "), std::string::npos) << badManifest.err;
+
+  const std::vector<std::string> files = Files();
+  for (const std::string& f : files) EXPECT_EQ(f.find("new.scr"), std::string::npos) << f;
+  for (const std::string& f : files) EXPECT_EQ(f.find("out.scr."), std::string::npos) << f;
+}
+
+TEST_F(PackCommandTest, UsageErrorsExitTwo) {
+  EXPECT_EQ(Pack("").code, 2);
+  EXPECT_EQ(Pack("build").code, 2);
+  EXPECT_EQ(Pack("frobnicate x").code, 2);
+  EXPECT_EQ(Pack("--help").code, 0);
+}
+
+}  // namespace

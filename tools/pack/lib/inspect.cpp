@@ -1,0 +1,271 @@
+#include "pack/lib/inspect.h"
+
+#include <algorithm>
+#include <cctype>
+#include <fstream>
+#include <iterator>
+#include <optional>
+#include <set>
+
+#include "pack/lib/package_writer.h"
+#include "pack/lib/setting_keys.h"
+#include "show/effect_names.h"
+#include "vcl/Classes.h"
+#include "vcl/SysUtils.h"
+
+namespace {
+
+// The engine's fixed tables.
+constexpr int kMaxBackgrounds = 100;
+constexpr int kMaxLogos = 11;
+constexpr int kMaxFrames = 11;
+constexpr int kMaxDialogEntries = 10;
+
+std::string Str(int64_t value) { return std::to_string(value); }
+
+class Inspector {
+ public:
+  explicit Inspector(std::string bytes) : bytes_(std::move(bytes)) {}
+
+  InspectReport Run() {
+    const auto size = static_cast<int64_t>(bytes_.size());
+    if (size <= PackageWriter::kDirectoryOffset) {
+      Problem("DataPointer", "the file has " + Str(size) + " bytes and ends before the package directory at " +
+                                 Str(PackageWriter::kDirectoryOffset));
+      return std::move(report_);
+    }
+    directory_.LoadFromText(std::string_view(bytes_).substr(PackageWriter::kDirectoryOffset));
+    List("package directory at " + Str(PackageWriter::kDirectoryOffset), directory_);
+    const std::optional<int32_t> dataPointer = Number(directory_, "DataPointer");
+    if (dataPointer && (*dataPointer < 0 || *dataPointer > size)) {
+      Problem("DataPointer", Str(*dataPointer) + " lies outside the file (" + Str(size) + " bytes)");
+    } else if (dataPointer) {
+      settings_.LoadFromText(std::string_view(bytes_).substr(static_cast<size_t>(*dataPointer)));
+      List("settings block at " + Str(*dataPointer), settings_);
+    }
+    CheckDuplicates(directory_);
+    CheckDuplicates(settings_);
+    CheckFlags();
+    CheckShow();
+    return std::move(report_);
+  }
+
+ private:
+  void List(const std::string& title, const TStringList& list) {
+    std::string& out = report_.listing;
+    out += title + " (" + Str(list.Count()) + " lines):\n";
+    for (int i = 0; i < list.Count(); ++i) {
+      out += "  " + list[i];
+      const size_t eq = list[i].find('=');
+      if (eq != std::string::npos && list.IndexOfName(std::string_view(list[i]).substr(0, eq)) != i)
+        out += "    (never read: the key is defined on an earlier line)";
+      out += "\n";
+    }
+  }
+
+  void Problem(const std::string& key, const std::string& reason) {
+    // One problem per key: the first reason found is the one that stops the
+    // engine.
+    if (!reported_.insert(key).second) return;
+    report_.problems.push_back(key + ": " + reason);
+  }
+
+  std::optional<int32_t> Number(const TStringList& list, const std::string& key) {
+    if (list.IndexOfName(key) < 0) {
+      Problem(key, "missing; the engine reads this number");
+      return std::nullopt;
+    }
+    int32_t value = 0;
+    const std::string text = list.Values(key);
+    if (!TryStrToInt(text, value)) {
+      Problem(key, FormatText(vcltext::kInvalidInteger, text));
+      return std::nullopt;
+    }
+    return value;
+  }
+  std::optional<int32_t> Setting(const std::string& key) { return Number(settings_, key); }
+  bool Flag(const std::string& key) const { return settings_.Values(key) == "true"; }
+
+  void Effect(const std::string& key) {
+    if (auto stored = Setting(key); stored && (*stored + 1 < 1 || *stored + 1 > kEffectCount)) {
+      Problem(key, "effect number " + Str(int64_t{*stored} + 1) + " (stored as " + Str(*stored) +
+                       ") is outside 1..39; the transition would never end");
+    }
+  }
+
+  void Count(const std::string& key, std::optional<int32_t> value, int limit, const std::string& what) {
+    if (!value) return;
+    if (*value < 0) Problem(key, "a count of " + Str(*value) + " is negative");
+    if (*value > limit) Problem(key, Str(*value) + " is more than the " + Str(limit) + " " + what);
+  }
+
+  // An embedded file: both numbers present, inside the file, not the
+  // whole-file length 0, and for pictures the JPEG start and end markers.
+  void Embedded(const std::string& pointerKey, const std::string& lengthKey, bool picture) {
+    const std::optional<int32_t> offset = Number(directory_, pointerKey);
+    const std::optional<int32_t> length = Number(directory_, lengthKey);
+    if (!offset || !length) return;
+    const auto size = static_cast<int64_t>(bytes_.size());
+    if (*offset < 0) return Problem(pointerKey, "offset " + Str(*offset) + " is negative");
+    if (*length < 0) return Problem(lengthKey, "length " + Str(*length) + " is negative");
+    if (*length == 0) return Problem(lengthKey, "length 0 copies the whole package file instead of one file");
+    if (int64_t{*offset} + *length > size) {
+      return Problem(lengthKey, "the file at " + Str(*offset) + " with " + Str(*length) +
+                                    " bytes runs past the end of the package (" + Str(size) + " bytes)");
+    }
+    if (!picture) return;
+    const auto* data = reinterpret_cast<const uint8_t*>(bytes_.data()) + *offset;
+    if (*length < 4 || data[0] != 0xFF || data[1] != 0xD8)
+      return Problem(pointerKey, "the picture does not start with the JPEG marker FF D8");
+    if (data[*length - 2] != 0xFF || data[*length - 1] != 0xD9)
+      Problem(pointerKey, "the picture does not end with the JPEG marker FF D9");
+  }
+
+  void CheckDuplicates(const TStringList& list) {
+    for (int i = 0; i < list.Count(); ++i) {
+      const size_t eq = list[i].find('=');
+      if (eq == std::string::npos) continue;
+      const std::string key = list[i].substr(0, eq);
+      const int first = list.IndexOfName(key);
+      if (first != i) {
+        Problem(key + " (line " + Str(i + 1) + ")",
+                "defined again; the engine reads only line " + Str(first + 1) + ": " + list[first]);
+      }
+    }
+  }
+
+  // Flags that are meant to be on but are not exactly "true", and the two
+  // texts that are tested for exactly "false".
+  void CheckFlags() {
+    static const std::set<std::string> kMeantTrue = {"true", "yes", "y", "on", "1", "t"};
+    static const std::set<std::string> kMeantFalse = {"false", "no", "n", "off", "0", "f"};
+    for (int i = 0; i < settings_.Count(); ++i) {
+      const size_t eq = settings_[i].find('=');
+      if (eq == std::string::npos) continue;
+      const std::string key = settings_[i].substr(0, eq);
+      if (settings_.IndexOfName(key) != i) continue;
+      const SettingKeyMatch match = FindSettingKey(key);
+      if (match.key == nullptr) continue;
+      const std::string value = settings_[i].substr(eq + 1);
+      std::string folded = value;
+      folded.erase(0, folded.find_first_not_of(' '));
+      folded.erase(folded.find_last_not_of(' ') + 1);
+      std::transform(folded.begin(), folded.end(), folded.begin(),
+                     [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; });
+      const bool exceptional = AnsiSameText(key, "StartUpImage") || AnsiSameText(key, "AllowBgFullScreen");
+      if (match.key->form == KeyForm::kFlag && value != "true" && kMeantTrue.count(folded) != 0) {
+        Problem(key, "'" + value + "' is not exactly \"true\"; the engine reads the flag as off");
+      } else if (exceptional && value != "false" && kMeantFalse.count(folded) != 0) {
+        Problem(key, "'" + value + "' is not exactly \"false\"; the engine reads it as on");
+      }
+    }
+  }
+
+  void CheckShow() {
+    // Always read: by the saver's set-up, the slideshow set-up and the
+    // configuration dialog.
+    Embedded("ConfigPointer", "ConfigSize", true);
+    const std::optional<int32_t> trackCount = Setting("AudioNo");
+    const std::optional<int32_t> logoCount = Setting("NumberOfLogos");
+    const std::optional<int32_t> bgCount = Setting("BgImgCount");
+
+    if (settings_.Values("StartUpImage") != "false") {
+      Embedded("StartUpPointer", "StartUpSize", true);
+      Setting("StartUpTransitionSpeed");
+      Setting("StartUpDisplayTime");
+      Effect("StartUpTransitionType");
+    }
+    if (Flag("BgEnabled")) CheckBackgrounds(bgCount);
+    if (Flag("AudioEnabled")) CheckMusic(trackCount);
+    if (Flag("ImageScr")) CheckLogos(logoCount);
+    if (Flag("VideoScr")) CheckVideo();
+  }
+
+  void CheckBackgrounds(std::optional<int32_t> count) {
+    Count("BgImgCount", count, kMaxBackgrounds, "background pictures the engine holds");
+    if (count && *count == 0) Problem("BgImgCount", "backgrounds are on but there is no picture");
+    const int n = count ? std::clamp(*count, 0, kMaxBackgrounds) : 0;
+    for (int i = 0; i < n; ++i) {
+      const std::string s = Str(i);
+      for (const char* key : {"BgImgSpeed", "BgImgTrnTime", "BgPosX", "BgPosY"}) Setting(key + s);
+      Effect("BgTranstype" + s);
+      for (const char* key : {"BgBlockX", "BgBlockY"}) {
+        if (auto v = Setting(key + s); v && *v <= 0) Problem(key + s, "a block size must be at least 1");
+      }
+      for (const char* key : {"BgColorR", "BgColorG", "BgColorB"}) {
+        if (auto v = Setting(key + s); v && (*v < 0 || *v > 255)) Problem(key + s, Str(*v) + " is outside 0..255");
+      }
+      Embedded("BgPointer" + s, "BgSize" + s, true);
+    }
+  }
+
+  void CheckMusic(std::optional<int32_t> count) {
+    if (count && *count <= 0) Problem("AudioNo", "music is on but there is no track");
+    const int n = count ? std::max(*count, 0) : 0;
+    for (int i = 0; i < n; ++i) {
+      const std::string s = Str(i);
+      Embedded("AudioPointer" + s, "AudioCount" + s, false);
+      Setting("TimeBetweenTracks" + s);
+      // The engine takes the file type from the last four characters.
+      const std::string file = settings_.Values("AudioFile" + s);
+      const std::string ext = file.size() >= 4 ? file.substr(file.size() - 4) : file;
+      bool plain = ext.size() == 4 && ext[0] == '.';
+      for (size_t k = 1; plain && k < ext.size(); ++k) plain = std::isalnum(static_cast<unsigned char>(ext[k])) != 0;
+      if (!plain) Problem("AudioFile" + s, "'" + file + "' does not end in a dot and three letters or digits");
+    }
+  }
+
+  void CheckLogos(std::optional<int32_t> count) {
+    Count("NumberOfLogos", count, kMaxLogos, "logos the engine holds");
+    if (count && *count > kMaxDialogEntries)
+      Problem("NumberOfLogos (dialog)", Str(*count) + " is more than the configuration dialog's " +
+                                            Str(kMaxDialogEntries) + " option entries");
+    const int n = count ? std::clamp(*count, 0, kMaxLogos) : 0;
+    for (int l = 0; l < n; ++l) {
+      const std::string s = Str(l);
+      for (const char* key : {"BigWidthLogo", "BigHeightLogo"}) {
+        if (auto v = Setting(key + s); v && *v <= 0) Problem(key + s, "a logo box must be at least 1 pixel");
+      }
+      const std::optional<int32_t> frames = Setting("NumberLogo" + s);
+      Count("NumberLogo" + s, frames, kMaxFrames, "frames a logo holds");
+      for (int k = 1; k <= 8; ++k) Setting("Option" + Str(k) + "Logo" + s);
+      Setting("EffectLogo" + s);
+      const bool masks = Flag("LogoMaskEnabled" + s);
+      const int fn = frames ? std::clamp(*frames, 0, kMaxFrames) : 0;
+      for (int f = 0; f < fn; ++f) {
+        const std::string key = Str(f) + "Logo" + s;
+        Effect("TransitionType" + key);
+        for (const char* name : {"TransitionSpeed", "DisplayTime", "LogoWidth", "LogoHeight"}) Setting(name + key);
+        Embedded("Image" + key, "SizeImage" + key, true);
+        if (masks && Flag("MaskEnabled" + key)) Embedded("Mask" + key, "SizeMask" + key, true);
+      }
+    }
+  }
+
+  void CheckVideo() {
+    Setting("VidEffect");
+    for (int k = 1; k <= 8; ++k) Setting("VidOption" + Str(k));
+    for (const char* key : {"VidHSize", "VidVSize"}) {
+      if (auto v = Setting(key); v && *v <= 0) Problem(key, "the video panel must be at least 1 pixel");
+    }
+    Setting("VidPosX");
+    Setting("VidPosY");
+    Embedded("VideoPointer", "VideoCount", false);
+  }
+
+  std::string bytes_;
+  TStringList directory_;
+  TStringList settings_;
+  InspectReport report_;
+  std::set<std::string> reported_;
+};
+
+}  // namespace
+
+InspectReport InspectPackage(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) throw PackError("cannot read " + path);
+  std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  if (in.bad()) throw PackError("cannot read " + path);
+  return Inspector(std::move(bytes)).Run();
+}

@@ -1,0 +1,483 @@
+#include "pack/lib/manifest.h"
+
+#include <toml++/toml.h>
+
+#include <climits>
+#include <fstream>
+#include <iterator>
+#include <optional>
+#include <set>
+#include <vector>
+
+#include "show/effect_names.h"
+#include "vcl/SysUtils.h"
+
+namespace {
+
+// The engine's fixed tables.
+constexpr int kMaxBackgrounds = 100;
+constexpr int kMaxLogos = 11;
+constexpr int kMaxFrames = 11;
+constexpr int kMaxTexts = 4;
+// Timer intervals are held in 16 bits of milliseconds.
+constexpr int64_t kMaxInterval = 65535;
+// The pause after a track is whole seconds; the engine waits that times
+// 1000 plus 100 ms, which must stay within a 16-bit interval.
+constexpr int64_t kMaxPauseMs = 65000;
+
+constexpr const char* kMotionNames[] = {"none", "bounce", "orbit", "ball", "lissajous", "sweep", "glide"};
+
+std::string FileNameOf(const std::string& path) {
+  const size_t slash = path.find_last_of('/');
+  return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+// What every table reader shares: the manifest's name and folder.
+struct Source {
+  std::string file;
+  std::string folder;
+};
+
+// One table of the manifest. Every key read is remembered, so that Finish
+// can refuse the keys nobody asked for (usually a misspelling).
+class Table {
+ public:
+  Table(const Source& source, const toml::table& table, std::string name)
+      : source_(source), table_(table), name_(std::move(name)) {}
+
+  std::string KeyName(std::string_view key) const {
+    return name_.empty() ? std::string(key) : name_ + "." + std::string(key);
+  }
+
+  [[noreturn]] void Fail(std::string_view key, const std::string& reason) const {
+    const toml::node* node = table_.get(key);
+    const auto line = node != nullptr ? node->source().begin.line : table_.source().begin.line;
+    throw ManifestError(source_.file + ":" + std::to_string(line == 0 ? 1 : line) + ": " + KeyName(key) +
+                        ": " + reason);
+  }
+
+  const toml::node* Get(std::string_view key) {
+    used_.insert(std::string(key));
+    return table_.get(key);
+  }
+  bool Has(std::string_view key) const { return table_.get(key) != nullptr; }
+
+  std::optional<int32_t> Number(std::string_view key, int64_t min = INT32_MIN, int64_t max = INT32_MAX) {
+    const toml::node* node = Get(key);
+    if (node == nullptr) return std::nullopt;
+    return NumberOf(key, *node, min, max);
+  }
+  int32_t Number(std::string_view key, int32_t fallback, int64_t min, int64_t max) {
+    return Number(key, min, max).value_or(fallback);
+  }
+  int32_t RequiredNumber(std::string_view key, int64_t min, int64_t max) {
+    if (!Has(key)) Fail(key, "missing; it is required here");
+    return *Number(key, min, max);
+  }
+
+  std::optional<bool> Flag(std::string_view key) {
+    const toml::node* node = Get(key);
+    if (node == nullptr) return std::nullopt;
+    if (!node->is_boolean()) Fail(key, "must be true or false");
+    return node->as_boolean()->get();
+  }
+  bool Flag(std::string_view key, bool fallback) { return Flag(key).value_or(fallback); }
+
+  std::optional<std::string> Text(std::string_view key) {
+    const toml::node* node = Get(key);
+    if (node == nullptr) return std::nullopt;
+    if (!node->is_string()) Fail(key, "must be a text in quotes");
+    return node->as_string()->get();
+  }
+
+  // An array of exactly count integers.
+  std::vector<int32_t> Numbers(std::string_view key, std::vector<int32_t> fallback, int64_t min = INT32_MIN,
+                               int64_t max = INT32_MAX) {
+    const toml::node* node = Get(key);
+    if (node == nullptr) return fallback;
+    const toml::array* array = node->as_array();
+    if (array == nullptr || array->size() != fallback.size())
+      Fail(key, "must be an array of " + std::to_string(fallback.size()) + " integers");
+    std::vector<int32_t> values;
+    for (const toml::node& element : *array) values.push_back(NumberOf(key, element, min, max));
+    return values;
+  }
+  std::vector<bool> Flags(std::string_view key, size_t count) {
+    const toml::node* node = Get(key);
+    if (node == nullptr) return std::vector<bool>(count, false);
+    const toml::array* array = node->as_array();
+    if (array == nullptr || array->size() != count)
+      Fail(key, "must be an array of " + std::to_string(count) + " true/false values");
+    std::vector<bool> values;
+    for (const toml::node& element : *array) {
+      if (!element.is_boolean()) Fail(key, "must be an array of " + std::to_string(count) + " true/false values");
+      values.push_back(element.as_boolean()->get());
+    }
+    return values;
+  }
+
+  // An effect by number (1..39) or by name; returns the effect number.
+  int Effect(std::string_view key, int fallback) {
+    const toml::node* node = Get(key);
+    if (node == nullptr) return fallback;
+    if (node->is_string()) {
+      const int number = EffectNumber(node->as_string()->get());
+      if (number == 0) Fail(key, "unknown effect '" + node->as_string()->get() + "'");
+      return number;
+    }
+    if (!node->is_integer()) Fail(key, "must be an effect name in quotes or a number from 1 to 39");
+    return NumberOf(key, *node, 1, kEffectCount);
+  }
+
+  // A motion mode by number (0..6) or by name.
+  int Motion(std::string_view key, int fallback) {
+    const toml::node* node = Get(key);
+    if (node == nullptr) return fallback;
+    if (node->is_string()) {
+      const int number = MotionModeNumber(node->as_string()->get());
+      if (number < 0) Fail(key, "unknown motion '" + node->as_string()->get() + "'");
+      return number;
+    }
+    if (!node->is_integer()) Fail(key, "must be a motion name in quotes or a number from 0 to 6");
+    return NumberOf(key, *node, 0, 6);
+  }
+
+  // The bytes of a media file named by key, relative to the manifest.
+  std::vector<uint8_t> Media(std::string_view key, std::string* fileName) {
+    const std::optional<std::string> path = Text(key);
+    if (!path || path->empty()) Fail(key, "missing; it names the media file");
+    const std::string full = (*path)[0] == '/' ? *path : source_.folder + *path;
+    std::ifstream in(full, std::ios::binary);
+    if (!in) Fail(key, "cannot read " + full);
+    std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    if (in.bad()) Fail(key, "cannot read " + full);
+    if (fileName != nullptr) *fileName = FileNameOf(*path);
+    return bytes;
+  }
+
+  std::optional<Table> SubTable(std::string_view key) {
+    const toml::node* node = Get(key);
+    if (node == nullptr) return std::nullopt;
+    if (!node->is_table()) Fail(key, "must be a table");
+    return Table(source_, *node->as_table(), KeyName(key));
+  }
+
+  // An array of tables ([[key]]); empty when absent.
+  std::vector<Table> Tables(std::string_view key, size_t limit) {
+    std::vector<Table> tables;
+    const toml::node* node = Get(key);
+    if (node == nullptr) return tables;
+    const toml::array* array = node->as_array();
+    if (array == nullptr || !array->is_array_of_tables())
+      Fail(key, "must be written as [[" + KeyName(key) + "]] tables");
+    if (array->size() > limit) Fail(key, "at most " + std::to_string(limit) + " fit the engine's table");
+    for (size_t i = 0; i < array->size(); ++i) {
+      tables.emplace_back(source_, *array->get(i)->as_table(), KeyName(key) + "[" + std::to_string(i) + "]");
+    }
+    return tables;
+  }
+
+  // The keys and values of a table of raw lines, as text.
+  std::vector<std::pair<std::string, std::string>> RawLines() {
+    std::vector<std::pair<std::string, std::string>> lines;
+    for (auto&& [key, node] : table_) {
+      const std::string name(key.str());
+      used_.insert(name);
+      if (node.is_string()) {
+        lines.emplace_back(name, node.as_string()->get());
+      } else if (node.is_integer()) {
+        lines.emplace_back(name, std::to_string(node.as_integer()->get()));
+      } else if (node.is_boolean()) {
+        lines.emplace_back(name, node.as_boolean()->get() ? "true" : "false");
+      } else {
+        Fail(name, "must be a text, an integer or true/false");
+      }
+    }
+    return lines;
+  }
+
+  void Finish() const {
+    for (auto&& [key, node] : table_) {
+      const std::string name(key.str());
+      if (used_.count(name) == 0) {
+        const auto line = key.source().begin.line != 0 ? key.source().begin.line : node.source().begin.line;
+        throw ManifestError(source_.file + ":" + std::to_string(line) + ": " + KeyName(name) + ": unknown key");
+      }
+    }
+  }
+
+ private:
+  int32_t NumberOf(std::string_view key, const toml::node& node, int64_t min, int64_t max) const {
+    if (!node.is_integer()) Fail(key, "must be an integer");
+    const int64_t value = node.as_integer()->get();
+    if (value < min || value > max)
+      Fail(key, std::to_string(value) + " is outside " + std::to_string(min) + ".." + std::to_string(max));
+    return static_cast<int32_t>(value);
+  }
+
+  const Source& source_;
+  const toml::table& table_;
+  std::string name_;
+  std::set<std::string> used_;
+};
+
+const char* Bool(bool value) { return value ? "true" : "false"; }
+std::string Num(int64_t value) { return std::to_string(value); }
+
+// The motion keys that logos and the video share, under their own names.
+struct MotionKeys {
+  std::string mode, option[14];
+};
+
+void ReadMotion(Table& t, PackageWriter& w, const MotionKeys& keys, int fallbackMode) {
+  w.AddSetting(keys.mode, Num(t.Motion("motion", fallbackMode)));
+  const std::vector<int32_t> path = t.Numbers("path", {0, 0});
+  const std::vector<int32_t> speeds = t.Numbers("speeds", {1, 1, 0});
+  const std::vector<int32_t> unused = t.Numbers("unused", {0, 0});
+  const int32_t interval = t.Number("step_interval", 25, 0, kMaxInterval);
+  const std::vector<bool> flags = t.Flags("flags", 3);
+  const bool unusedFlag = t.Flag("unused_flag", false);
+  w.AddSetting(keys.option[1], Num(path[0]));
+  w.AddSetting(keys.option[2], Num(path[1]));
+  for (int i = 0; i < 3; ++i) w.AddSetting(keys.option[3 + i], Num(speeds[static_cast<size_t>(i)]));
+  w.AddSetting(keys.option[6], Num(unused[0]));
+  w.AddSetting(keys.option[7], Num(unused[1]));
+  w.AddSetting(keys.option[8], Num(interval));
+  for (int i = 0; i < 3; ++i) w.AddSetting(keys.option[10 + i], Bool(flags[static_cast<size_t>(i)]));
+  w.AddSetting(keys.option[13], Bool(unusedFlag));
+}
+
+void ReadTracks(std::vector<Table>& tracks, PackageWriter& w) {
+  for (size_t n = 0; n < tracks.size(); ++n) {
+    Table& t = tracks[n];
+    const std::string i = Num(static_cast<int64_t>(n));
+    std::string name;
+    w.AddFile("AudioPointer" + i, "AudioCount" + i, t.Media("file", &name));
+    w.AddSetting("AudioFile" + i, name);
+    const int32_t pause = t.Number("pause", 0, 0, kMaxPauseMs);
+    if (pause % 1000 != 0) t.Fail("pause", "the engine waits whole seconds: give a multiple of 1000 ms");
+    w.AddSetting("TimeBetweenTracks" + i, Num(pause / 1000));
+    t.Finish();
+  }
+}
+
+void ReadConfig(std::optional<Table>& config, PackageWriter& w, Table& root) {
+  if (!config) root.Fail("config", "missing; the configuration dialog needs its picture ([config] picture = ...)");
+  Table& t = *config;
+  std::string name;
+  w.AddFile("ConfigPointer", "ConfigSize", t.Media("picture", &name));
+  w.AddSetting("ConfigBitmap", name);
+  w.AddSetting("TextUnderBitmap", t.Text("text_under_picture").value_or(""));
+  std::vector<std::string> texts;
+  if (const toml::node* node = t.Get("texts")) {
+    const toml::array* array = node->as_array();
+    if (array == nullptr || array->size() > kMaxTexts) t.Fail("texts", "must be an array of at most 4 texts");
+    for (const toml::node& element : *array) {
+      if (!element.is_string()) t.Fail("texts", "must be an array of at most 4 texts");
+      texts.push_back(element.as_string()->get());
+    }
+  }
+  texts.resize(kMaxTexts);
+  for (int i = 0; i < kMaxTexts; ++i) w.AddSetting("Text" + Num(i + 1), texts[static_cast<size_t>(i)]);
+  t.Finish();
+}
+
+void ReadStartup(std::optional<Table>& startup, PackageWriter& w) {
+  bool on = false;
+  if (startup) {
+    Table& t = *startup;
+    on = t.Flag("enabled", true);
+    if (on) {
+      std::string name;
+      w.AddFile("StartUpPointer", "StartUpSize", t.Media("picture", &name));
+      w.AddSetting("StartUpFile", name);
+    } else {
+      t.Get("picture");
+    }
+    w.AddSetting("StartUpDisplayTime", Num(t.Number("display_time", 3000, 0, INT32_MAX)));
+    w.AddSetting("StartUpTransitionSpeed", Num(t.Number("transition_speed", 0, INT32_MIN, INT32_MAX)));
+    w.AddSetting("StartUpTransitionType", Num(t.Effect("effect", 1) - 1));
+    if (auto change = t.Text("change")) w.AddSetting("StartUpChange", *change);
+    t.Finish();
+  }
+  w.AddSetting("StartUpImage", Bool(on));
+}
+
+void ReadLogos(std::vector<Table>& logos, PackageWriter& w) {
+  w.AddSetting("NumberOfLogos", Num(static_cast<int64_t>(logos.size())));
+  for (size_t l = 0; l < logos.size(); ++l) {
+    Table& t = logos[l];
+    const std::string li = Num(static_cast<int64_t>(l));
+    if (!t.Has("size")) t.Fail("size", "missing; it gives the logo box [width, height]");
+    const std::vector<int32_t> size = t.Numbers("size", {0, 0}, 1, INT32_MAX);
+    w.AddSetting("BigWidthLogo" + li, Num(size[0]));
+    w.AddSetting("BigHeightLogo" + li, Num(size[1]));
+    MotionKeys keys;
+    keys.mode = "EffectLogo" + li;
+    for (int i = 1; i <= 13; ++i) keys.option[i] = "Option" + Num(i) + "Logo" + li;
+    ReadMotion(t, w, keys, 1);
+
+    std::vector<Table> frames = t.Tables("frame", kMaxFrames);
+    w.AddSetting("NumberLogo" + li, Num(static_cast<int64_t>(frames.size())));
+    bool anyMask = false;
+    std::vector<std::vector<uint8_t>> masks(frames.size());
+    std::vector<std::string> maskNames(frames.size());
+    for (size_t f = 0; f < frames.size(); ++f) {
+      Table& ft = frames[f];
+      const std::string key = Num(static_cast<int64_t>(f)) + "Logo" + li;
+      std::string name;
+      w.AddFile("Image" + key, "SizeImage" + key, ft.Media("picture", &name));
+      w.AddSetting("ImageVideoFile" + key, name);
+      const bool hasMask = ft.Has("mask");
+      if (hasMask) masks[f] = ft.Media("mask", &maskNames[f]);
+      anyMask = anyMask || hasMask;
+      w.AddSetting("MaskEnabled" + key, Bool(hasMask));
+      w.AddSetting("MaskFile" + key, maskNames[f]);
+      w.AddSetting("ImageVid" + key, Bool(ft.Flag("image_vid", false)));
+      w.AddSetting("TransitionType" + key, Num(ft.Effect("effect", 1) - 1));
+      w.AddSetting("TransitionSpeed" + key, Num(ft.Number("step_interval", 25, 0, kMaxInterval)));
+      w.AddSetting("DisplayTime" + key, Num(ft.Number("display_time", 1000, 0, INT32_MAX)));
+      const std::vector<int32_t> frameSize = ft.Numbers("size", size, 1, INT32_MAX);
+      w.AddSetting("LogoWidth" + key, Num(frameSize[0]));
+      w.AddSetting("LogoHeight" + key, Num(frameSize[1]));
+      ft.Finish();
+    }
+    // A logo's masks follow all its frame pictures.
+    for (size_t f = 0; f < frames.size(); ++f) {
+      if (!frames[f].Has("mask")) continue;
+      const std::string key = Num(static_cast<int64_t>(f)) + "Logo" + li;
+      w.AddFile("Mask" + key, "SizeMask" + key, masks[f]);
+    }
+    w.AddSetting("LogoMaskEnabled" + li, Bool(t.Flag("masked", anyMask)));
+    t.Finish();
+  }
+}
+
+void ReadBackgrounds(std::vector<Table>& backgrounds, PackageWriter& w) {
+  for (size_t n = 0; n < backgrounds.size(); ++n) {
+    Table& t = backgrounds[n];
+    const std::string i = Num(static_cast<int64_t>(n));
+    std::string name;
+    w.AddFile("BgPointer" + i, "BgSize" + i, t.Media("picture", &name));
+    w.AddSetting("BgFileName" + i, name);
+    w.AddSetting("BgImgSpeed" + i, Num(t.Number("speed", 0, INT32_MIN, INT32_MAX)));
+    w.AddSetting("BgImgTrnTime" + i, Num(t.Number("display_time", 5000, 0, INT32_MAX)));
+    w.AddSetting("BgTranstype" + i, Num(t.Effect("effect", 1) - 1));
+    const std::vector<int32_t> offset = t.Numbers("offset", {0, 0});
+    w.AddSetting("BgPosX" + i, Num(offset[0]));
+    w.AddSetting("BgPosY" + i, Num(offset[1]));
+    const std::vector<int32_t> block = t.Numbers("block", {32, 32}, 1, INT32_MAX);
+    w.AddSetting("BgBlockX" + i, Num(block[0]));
+    w.AddSetting("BgBlockY" + i, Num(block[1]));
+    const std::vector<int32_t> color = t.Numbers("color", {0, 0, 0}, 0, 255);
+    w.AddSetting("BgColorR" + i, Num(color[0]));
+    w.AddSetting("BgColorG" + i, Num(color[1]));
+    w.AddSetting("BgColorB" + i, Num(color[2]));
+    w.AddSetting("BgTiled" + i, Bool(t.Flag("tiled", false)));
+    w.AddSetting("BgMoved" + i, Bool(t.Flag("moved", false)));
+    w.AddSetting("BgHV" + i, Bool(t.Flag("hv", false)));
+    w.AddSetting("UseFullScreen" + i, Bool(t.Flag("full_screen", false)));
+    t.Finish();
+  }
+  w.AddSetting("BgImgCount", Num(static_cast<int64_t>(backgrounds.size())));
+}
+
+void ReadVideo(std::optional<Table>& video, PackageWriter& w) {
+  if (!video) return;
+  Table& t = *video;
+  std::string name;
+  w.AddFile("VideoPointer", "VideoCount", t.Media("file", &name));
+  w.AddSetting("VideoFile", name);
+  if (!t.Has("size")) t.Fail("size", "missing; it gives the video panel [width, height]");
+  const std::vector<int32_t> size = t.Numbers("size", {0, 0}, 1, INT32_MAX);
+  w.AddSetting("VidHSize", Num(size[0]));
+  w.AddSetting("VidVSize", Num(size[1]));
+  const std::vector<int32_t> offset = t.Numbers("offset", {0, 0});
+  w.AddSetting("VidPosX", Num(offset[0]));
+  w.AddSetting("VidPosY", Num(offset[1]));
+  MotionKeys keys;
+  keys.mode = "VidEffect";
+  for (int i = 1; i <= 13; ++i) keys.option[i] = "VidOption" + Num(i);
+  ReadMotion(t, w, keys, 0);
+  t.Finish();
+}
+
+}  // namespace
+
+int MotionModeNumber(const std::string& name) {
+  for (int i = 0; i < static_cast<int>(std::size(kMotionNames)); ++i) {
+    if (AnsiSameText(name, kMotionNames[i])) return i;
+  }
+  return -1;
+}
+
+void ReadManifest(const std::string& path, PackageWriter& writer) {
+  Source source;
+  source.file = path;
+  const size_t slash = path.find_last_of('/');
+  source.folder = slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
+
+  toml::table document;
+  try {
+    document = toml::parse_file(path);
+  } catch (const toml::parse_error& e) {
+    const auto line = e.source().begin.line;
+    throw ManifestError(path + ":" + std::to_string(line) + ": " + std::string(e.description()));
+  }
+  Table root(source, document, "");
+
+  // Every table is read before anything is written, so that the element
+  // switches can default to whether their element has content.
+  std::optional<Table> show = root.SubTable("show");
+  std::optional<Table> config = root.SubTable("config");
+  std::optional<Table> startup = root.SubTable("startup");
+  std::optional<Table> video = root.SubTable("video");
+  std::vector<Table> tracks = root.Tables("track", SIZE_MAX);
+  std::vector<Table> logos = root.Tables("logo", kMaxLogos);
+  std::vector<Table> backgrounds = root.Tables("background", kMaxBackgrounds);
+  std::optional<Table> directory = root.SubTable("directory");
+  std::optional<Table> settings = root.SubTable("settings");
+  root.Finish();
+
+  // The element switches first, so that they head their sections; they
+  // default to whether their element has content.
+  const toml::table empty;
+  Table s = show ? *show : Table(source, empty, "show");
+  writer.AddSetting("Version", s.Text("version").value_or("1.0"));
+  writer.AddSetting("NoneScr", Bool(s.Flag("none", false)));
+  const bool playVideo = s.Flag("video", video.has_value());
+  if (playVideo && !video) s.Fail("video", "true needs a [video] table");
+  writer.AddSetting("VideoScr", Bool(playVideo));
+  writer.AddSetting("ImageScr", Bool(s.Flag("logos", !logos.empty())));
+  const bool bgOn = s.Flag("backgrounds", !backgrounds.empty());
+  if (bgOn && backgrounds.empty()) s.Fail("backgrounds", "true needs at least one [[background]]");
+  writer.AddSetting("BgEnabled", Bool(bgOn));
+  const bool musicOn = s.Flag("music", !tracks.empty());
+  if (musicOn && tracks.empty()) s.Fail("music", "true needs at least one [[track]]");
+  writer.AddSetting("AudioEnabled", Bool(musicOn));
+  writer.AddSetting("AudioNo", Num(static_cast<int64_t>(tracks.size())));
+  const bool showGeneral = s.Flag("show_general", false);
+  const bool allowFullScreen = s.Flag("allow_bg_full_screen", true);
+  const bool quality = s.Flag("quality", false);
+  s.Finish();
+
+  // Files go in package order: tracks, configuration picture, start-up
+  // picture, logos, backgrounds, video.
+  ReadTracks(tracks, writer);
+  ReadConfig(config, writer, root);
+  ReadStartup(startup, writer);
+  writer.AddSetting("ShowGeneral", Bool(showGeneral));
+  writer.AddSetting("AllowBgFullScreen", Bool(allowFullScreen));
+  writer.AddSetting("Quality", Bool(quality));
+  ReadLogos(logos, writer);
+  ReadBackgrounds(backgrounds, writer);
+  ReadVideo(video, writer);
+
+  // Raw lines last: they replace what the named keys wrote.
+  if (directory) {
+    for (auto& [key, value] : directory->RawLines()) writer.SetDirectory(key, value);
+  }
+  if (settings) {
+    for (auto& [key, value] : settings->RawLines()) writer.AddSetting(key, value);
+  }
+}

@@ -1,0 +1,28 @@
+#pragma once
+// The show manifest: a TOML file, written for people, that names a show's
+// media and options. ReadManifest turns it into the embedded files, the
+// directory and the settings block of a package; docs/manifest.md describes
+// the format.
+
+#include <string>
+
+#include "pack/lib/package_writer.h"
+
+// A manifest that cannot be used. what() reads
+// "<manifest file>:<line>: <key>: <reason>".
+class ManifestError : public PackError {
+ public:
+  using PackError::PackError;
+};
+
+// Reads the manifest at path and adds its files, directory overrides and
+// settings to writer, in package order: music tracks, configuration
+// picture, start-up picture, per logo its frame pictures and then its
+// masks, background pictures, video clip. Media paths are relative to the
+// manifest's folder. Throws ManifestError on a TOML syntax error, an unknown
+// or mistyped key, a value out of range or a media file that cannot be read.
+void ReadManifest(const std::string& path, PackageWriter& writer);
+
+// Motion modes by name ("none", "bounce", "orbit", "ball", "lissajous",
+// "sweep", "glide"); -1 for an unknown name.
+int MotionModeNumber(const std::string& name);
