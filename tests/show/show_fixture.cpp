@@ -1,0 +1,362 @@
+#include "show_fixture.h"
+
+#include <dirent.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <stdexcept>
+
+#include "jpgimg_fixture.h"
+#include "platform/file.h"
+#include "show/engine.h"
+#include "show/package.h"
+
+namespace showfixture {
+
+namespace {
+
+// Only the package matters to the show; the engine bytes before it are
+// never read.
+constexpr std::string_view kEngineStandIn = "MZ stand-in engine";
+
+void PutLe(std::vector<uint8_t>& out, uint32_t value, int bytes) {
+  for (int i = 0; i < bytes; ++i) out.push_back(static_cast<uint8_t>(value >> (8 * i)));
+}
+
+void PutBe(std::vector<uint8_t>& out, uint32_t value, int bytes) {
+  for (int i = bytes - 1; i >= 0; --i) out.push_back(static_cast<uint8_t>(value >> (8 * i)));
+}
+
+void PutVarLength(std::vector<uint8_t>& out, uint32_t value) {
+  uint8_t groups[5];
+  int n = 0;
+  do {
+    groups[n++] = static_cast<uint8_t>(value & 0x7F);
+    value >>= 7;
+  } while (value != 0);
+  while (n-- > 0) out.push_back(static_cast<uint8_t>(groups[n] | (n > 0 ? 0x80 : 0)));
+}
+
+std::string Number(int value) { return std::to_string(value); }
+std::string Flag(bool value) { return value ? "true" : "false"; }
+
+}  // namespace
+
+TempDir::TempDir() {
+  char pattern[] = "/tmp/zembra-show-test-XXXXXX";
+  if (::mkdtemp(pattern) == nullptr) throw std::runtime_error("mkdtemp failed");
+  path_ = pattern;
+}
+
+TempDir::~TempDir() {
+  std::error_code ignored;
+  std::filesystem::remove_all(path_, ignored);
+}
+
+std::vector<uint8_t> Jpeg(int width, int height, const std::function<TColor(int, int)>& colorAt) {
+  jpegfixture::Spec spec;
+  spec.width = width;
+  spec.height = height;
+  spec.quality = 100;
+  spec.pixel = [&colorAt](int x, int y, int c) -> uint8_t {
+    const TColor color = colorAt(x, y);
+    return static_cast<uint8_t>(c == 0 ? RedOf(color) : c == 1 ? GreenOf(color) : BlueOf(color));
+  };
+  return jpegfixture::MakeJpeg(spec);
+}
+
+std::vector<uint8_t> SolidJpeg(int width, int height, TColor color) {
+  return Jpeg(width, height, [color](int, int) { return color; });
+}
+
+std::vector<uint8_t> MidiFile(int durationMs) {
+  // 1000 ticks a quarter note at 500000 us a quarter: a tick is 0.5 ms.
+  std::vector<uint8_t> track;
+  PutVarLength(track, 0);
+  track.insert(track.end(), {0x90, 60, 100});  // note on
+  PutVarLength(track, static_cast<uint32_t>(durationMs) * 2);
+  track.insert(track.end(), {0x80, 60, 0});  // note off
+  PutVarLength(track, 0);
+  track.insert(track.end(), {0xFF, 0x2F, 0x00});  // end of track
+  std::vector<uint8_t> file = {'M', 'T', 'h', 'd'};
+  PutBe(file, 6, 4);
+  PutBe(file, 0, 2);  // format 0
+  PutBe(file, 1, 2);  // one track
+  PutBe(file, 1000, 2);
+  file.insert(file.end(), {'M', 'T', 'r', 'k'});
+  PutBe(file, static_cast<uint32_t>(track.size()), 4);
+  file.insert(file.end(), track.begin(), track.end());
+  return file;
+}
+
+std::vector<uint8_t> AviClip(int width, int height, int frames, int fps,
+                             const std::function<TColor(int)>& colorOf) {
+  const int stride = (width * 3 + 3) / 4 * 4;
+  const uint32_t frameBytes = static_cast<uint32_t>(stride * height);
+  std::vector<uint8_t> movi;
+  std::vector<uint8_t> index;
+  for (int f = 0; f < frames; ++f) {
+    const TColor color = colorOf(f);
+    const uint32_t offset = static_cast<uint32_t>(movi.size()) + 4;  // from "movi"
+    movi.insert(movi.end(), {'0', '0', 'd', 'b'});
+    PutLe(movi, frameBytes, 4);
+    for (int y = 0; y < height; ++y) {
+      for (int x = 0; x < width; ++x) {
+        movi.push_back(static_cast<uint8_t>(BlueOf(color)));
+        movi.push_back(static_cast<uint8_t>(GreenOf(color)));
+        movi.push_back(static_cast<uint8_t>(RedOf(color)));
+      }
+      for (int pad = width * 3; pad < stride; ++pad) movi.push_back(0);
+    }
+    index.insert(index.end(), {'0', '0', 'd', 'b'});
+    PutLe(index, 0x10, 4);  // key frame
+    PutLe(index, offset, 4);
+    PutLe(index, frameBytes, 4);
+  }
+  auto chunk = [](const char* id, const std::vector<uint8_t>& data) {
+    std::vector<uint8_t> c(id, id + 4);
+    PutLe(c, static_cast<uint32_t>(data.size()), 4);
+    c.insert(c.end(), data.begin(), data.end());
+    if (data.size() % 2) c.push_back(0);
+    return c;
+  };
+  auto list = [](const char* type, const std::vector<uint8_t>& body) {
+    std::vector<uint8_t> c = {'L', 'I', 'S', 'T'};
+    PutLe(c, static_cast<uint32_t>(body.size() + 4), 4);
+    c.insert(c.end(), type, type + 4);
+    c.insert(c.end(), body.begin(), body.end());
+    return c;
+  };
+  auto append = [](std::vector<uint8_t>& to, const std::vector<uint8_t>& more) {
+    to.insert(to.end(), more.begin(), more.end());
+  };
+  std::vector<uint8_t> avih;
+  PutLe(avih, static_cast<uint32_t>(1000000 / fps), 4);
+  PutLe(avih, frameBytes * static_cast<uint32_t>(fps), 4);
+  PutLe(avih, 0, 4);
+  PutLe(avih, 0x10, 4);  // has an index
+  PutLe(avih, static_cast<uint32_t>(frames), 4);
+  PutLe(avih, 0, 4);
+  PutLe(avih, 1, 4);  // one stream
+  PutLe(avih, frameBytes, 4);
+  PutLe(avih, static_cast<uint32_t>(width), 4);
+  PutLe(avih, static_cast<uint32_t>(height), 4);
+  for (int i = 0; i < 4; ++i) PutLe(avih, 0, 4);
+  std::vector<uint8_t> strh = {'v', 'i', 'd', 's', 'D', 'I', 'B', ' '};
+  PutLe(strh, 0, 4);
+  PutLe(strh, 0, 4);
+  PutLe(strh, 0, 4);
+  PutLe(strh, 1, 4);  // scale
+  PutLe(strh, static_cast<uint32_t>(fps), 4);
+  PutLe(strh, 0, 4);
+  PutLe(strh, static_cast<uint32_t>(frames), 4);
+  PutLe(strh, frameBytes, 4);
+  PutLe(strh, 0xFFFFFFFF, 4);
+  PutLe(strh, 0, 4);
+  PutLe(strh, 0, 4);
+  PutLe(strh, static_cast<uint32_t>(width), 2);
+  PutLe(strh, static_cast<uint32_t>(height), 2);
+  std::vector<uint8_t> strf;
+  PutLe(strf, 40, 4);
+  PutLe(strf, static_cast<uint32_t>(width), 4);
+  PutLe(strf, static_cast<uint32_t>(height), 4);
+  PutLe(strf, 1, 2);
+  PutLe(strf, 24, 2);
+  PutLe(strf, 0, 4);  // uncompressed
+  PutLe(strf, frameBytes, 4);
+  for (int i = 0; i < 4; ++i) PutLe(strf, 0, 4);
+  std::vector<uint8_t> strl = chunk("strh", strh);
+  append(strl, chunk("strf", strf));
+  std::vector<uint8_t> hdrl = chunk("avih", avih);
+  append(hdrl, list("strl", strl));
+  std::vector<uint8_t> body = {'A', 'V', 'I', ' '};
+  append(body, list("hdrl", hdrl));
+  append(body, list("movi", movi));
+  append(body, chunk("idx1", index));
+  std::vector<uint8_t> file = {'R', 'I', 'F', 'F'};
+  PutLe(file, static_cast<uint32_t>(body.size()), 4);
+  append(file, body);
+  return file;
+}
+
+ShowBuilder::ShowBuilder() {
+  writer_.AddSetting("Version", "1");
+  writer_.AddSetting("NoneScr", "false");
+  writer_.AddSetting("VideoScr", "false");
+  writer_.AddSetting("ImageScr", "false");
+  writer_.AddSetting("NumberOfLogos", "0");
+  writer_.AddSetting("BgEnabled", "false");
+  writer_.AddSetting("BgImgCount", "0");
+  writer_.AddSetting("StartUpImage", "false");
+  writer_.AddSetting("AudioEnabled", "false");
+  writer_.AddSetting("AudioNo", "0");
+}
+
+void ShowBuilder::SetStartup(const std::vector<uint8_t>& jpeg, int displayTime, int effect) {
+  writer_.AddFile("StartUpPointer", "StartUpSize", jpeg);
+  writer_.AddSetting("StartUpImage", "true");
+  writer_.AddSetting("StartUpDisplayTime", Number(displayTime));
+  writer_.AddSetting("StartUpTransitionSpeed", "25");
+  writer_.AddSetting("StartUpTransitionType", Number(effect - 1));
+}
+
+int ShowBuilder::AddBackground(const Background& b) {
+  const int n = backgrounds_++;
+  const std::string i = Number(n);
+  // A picture that does not decode still needs an offset and a length.
+  writer_.AddFile("BgPointer" + i, "BgSize" + i,
+                  b.jpeg.empty() ? std::vector<uint8_t>{'n', 'o', 't', ' ', 'J', 'P', 'E', 'G'} : b.jpeg);
+  writer_.AddSetting("BgEnabled", "true");
+  writer_.AddSetting("BgImgCount", Number(backgrounds_));
+  writer_.AddSetting("BgImgSpeed" + i, "25");
+  writer_.AddSetting("BgImgTrnTime" + i, Number(b.displayTime));
+  writer_.AddSetting("BgTranstype" + i, Number(b.effect - 1));
+  writer_.AddSetting("BgPosX" + i, Number(b.posX));
+  writer_.AddSetting("BgPosY" + i, Number(b.posY));
+  writer_.AddSetting("BgBlockX" + i, Number(b.blockX));
+  writer_.AddSetting("BgBlockY" + i, Number(b.blockY));
+  writer_.AddSetting("BgColorR" + i, Number(b.red));
+  writer_.AddSetting("BgColorG" + i, Number(b.green));
+  writer_.AddSetting("BgColorB" + i, Number(b.blue));
+  writer_.AddSetting("UseFullScreen" + i, Flag(b.fullScreen));
+  writer_.AddSetting("BgTiled" + i, Flag(b.tiled));
+  writer_.AddSetting("BgMoved" + i, "false");
+  writer_.AddSetting("BgHV" + i, "false");
+  return n;
+}
+
+int ShowBuilder::AddLogo(const Logo& logo) {
+  const int l = logos_++;
+  const std::string i = Number(l);
+  writer_.AddSetting("ImageScr", "true");
+  writer_.AddSetting("NumberOfLogos", Number(logos_));
+  writer_.AddSetting("BigWidthLogo" + i, Number(logo.boxWidth));
+  writer_.AddSetting("BigHeightLogo" + i, Number(logo.boxHeight));
+  writer_.AddSetting("NumberLogo" + i, Number(static_cast<int>(logo.frames.size())));
+  for (int o = 1; o <= 8; ++o) writer_.AddSetting("Option" + Number(o) + "Logo" + i, Number(logo.options[o]));
+  writer_.AddSetting("EffectLogo" + i, Number(logo.motionMode));
+  for (int o = 0; o < 3; ++o) writer_.AddSetting("Option" + Number(10 + o) + "Logo" + i, Flag(logo.flags[o]));
+  writer_.AddSetting("Option13Logo" + i, "false");
+  writer_.AddSetting("LogoMaskEnabled" + i, Flag(logo.masked));
+  for (size_t f = 0; f < logo.frames.size(); ++f) {
+    const LogoFrame& frame = logo.frames[f];
+    const std::string k = Number(static_cast<int>(f)) + "Logo" + i;
+    writer_.AddFile("Image" + k, "SizeImage" + k, frame.picture);
+    if (!frame.mask.empty()) writer_.AddFile("Mask" + k, "SizeMask" + k, frame.mask);
+    writer_.AddSetting("TransitionType" + k, Number(frame.effect - 1));
+    writer_.AddSetting("TransitionSpeed" + k, Number(frame.speed));
+    writer_.AddSetting("DisplayTime" + k, Number(frame.displayTime));
+    writer_.AddSetting("LogoWidth" + k, Number(frame.width));
+    writer_.AddSetting("LogoHeight" + k, Number(frame.height));
+    writer_.AddSetting("ImageVid" + k, "false");
+    writer_.AddSetting("MaskEnabled" + k, Flag(!frame.mask.empty()));
+  }
+  return l;
+}
+
+int ShowBuilder::AddTrack(const Track& track) {
+  const int n = tracks_++;
+  const std::string i = Number(n);
+  writer_.AddFile("AudioPointer" + i, "AudioCount" + i, track.bytes);
+  writer_.AddSetting("AudioEnabled", "true");
+  writer_.AddSetting("AudioNo", Number(tracks_));
+  writer_.AddSetting("AudioFile" + i, track.fileName);
+  writer_.AddSetting("TimeBetweenTracks" + i, Number(track.pauseSeconds));
+  return n;
+}
+
+void ShowBuilder::SetVideo(const Video& v) {
+  writer_.AddFile("VideoPointer", "VideoCount", v.clip);
+  writer_.AddSetting("VideoScr", "true");
+  writer_.AddSetting("VidPosX", Number(v.posX));
+  writer_.AddSetting("VidPosY", Number(v.posY));
+  writer_.AddSetting("VidHSize", Number(v.width));
+  writer_.AddSetting("VidVSize", Number(v.height));
+  for (int o = 1; o <= 8; ++o) writer_.AddSetting("VidOption" + Number(o), Number(v.options[o]));
+  writer_.AddSetting("VidEffect", Number(v.mode));
+  for (int o = 0; o < 3; ++o) writer_.AddSetting("VidOption" + Number(10 + o), Flag(v.flags[o]));
+  writer_.AddSetting("VidOption13", "false");
+}
+
+std::string ShowBuilder::Write(const TempDir& dir, const std::string& name) {
+  const std::string path = dir.File(name);
+  const std::vector<uint8_t> bytes = writer_.Build(kEngineStandIn);
+  WriteFileAtomically(path, bytes, 0600);
+  return path;
+}
+
+RunResult RunShow(const std::string& scr, const RunOptions& options,
+                  const std::vector<int64_t>& shotTimes, const std::multimap<int64_t, Probe>& probes,
+                  int64_t closeAt) {
+  platform::HeadlessOptions headlessOptions;
+  headlessOptions.screenWidth = options.width;
+  headlessOptions.screenHeight = options.height;
+  headlessOptions.colorCount = options.colorCount;
+  headlessOptions.registryFile = options.registryFile;
+  headlessOptions.modulePath = scr;
+  RunResult result;
+  {
+    platform::HeadlessPlatform headless(headlessOptions);
+    headless.Messages().SetEcho(options.echoMessages);
+    if (!options.saverValues.empty()) {
+      const std::string key = MakeSaverKeyPath(MakeSaverName(scr));
+      headless.Registry().CreateKey(key);
+      for (const auto& [name, value] : options.saverValues) headless.Registry().WriteInteger(key, name, value);
+    }
+    int64_t last = 0;
+    for (int64_t t : shotTimes) {
+      last = std::max(last, t);
+      headless.Loop().StartTimer(t, 0, [&headless, &result, t] {
+        if (platform::HeadlessWindow* window = headless.Display().ActiveWindow())
+          result.shots[t] = window->Screenshot();
+      });
+    }
+    for (const auto& [t, probe] : probes) {
+      last = std::max(last, t);
+      headless.Loop().StartTimer(t, 0, [&headless, probe = probe] { probe(headless); });
+    }
+    if (closeAt < 0) closeAt = last + 1;
+    headless.Loop().StartTimer(closeAt, 0, [&headless, &result] {
+      if (platform::HeadlessWindow* window = headless.Display().ActiveWindow())
+        result.presents = window->PresentCount();
+      headless.Display().InjectKey();
+    });
+    std::string program = "engine";
+    std::string argument = options.firstArgument;
+    char* argv[] = {program.data(), argument.data(), nullptr};
+    result.exitCode = RunEngine(2, argv);
+    result.messages = headless.Messages().Messages();
+  }
+  result.leftFiles = TempFiles();
+  return result;
+}
+
+RunResult Play(const std::string& scr, const std::vector<int64_t>& shotTimes,
+               const std::multimap<int64_t, Probe>& probes, int64_t closeAt) {
+  return RunShow(scr, RunOptions(), shotTimes, probes, closeAt);
+}
+
+TColor At(const platform::HeadlessImage& image, int x, int y) {
+  return static_cast<TColor>(platform::PixelToColor(image.At(x, y)));
+}
+
+bool Near(TColor a, TColor b, int tolerance) {
+  return std::abs(RedOf(a) - RedOf(b)) <= tolerance && std::abs(GreenOf(a) - GreenOf(b)) <= tolerance &&
+         std::abs(BlueOf(a) - BlueOf(b)) <= tolerance;
+}
+
+std::vector<std::string> TempFiles() {
+  std::vector<std::string> names;
+  const std::string& dir = platform::PrivateTempDir();
+  if (DIR* d = ::opendir(dir.c_str())) {
+    while (dirent* e = ::readdir(d)) {
+      const std::string name = e->d_name;
+      if (name != "." && name != "..") names.push_back(name);
+    }
+    ::closedir(d);
+  }
+  return names;
+}
+
+}  // namespace showfixture
