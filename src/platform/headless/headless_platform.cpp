@@ -20,7 +20,8 @@ HeadlessPlatform::HeadlessPlatform(const HeadlessOptions& options)
     : time_(platform_),
       display_(options.screenWidth, options.screenHeight, options.colorCount),
       dialogs_(time_.dialogs),
-      locks_(options.lockTable) {
+      locks_(options.lockTable),
+      media_(platform_) {
   std::string error;
   registry_ = OpenKeyFileRegistry(options.registryFile, error);
   if (!registry_) throw std::runtime_error("registry " + options.registryFile + ": " + error);
@@ -33,6 +34,7 @@ HeadlessPlatform::HeadlessPlatform(const HeadlessOptions& options)
   platform_.dialogs = &dialogs_;
   platform_.registry = registry_.get();
   platform_.instanceLocks = &locks_;
+  platform_.media = &media_;
   SetCurrent(&platform_);
 }
 

@@ -20,6 +20,7 @@
 #include "platform/headless/display_headless.h"
 #include "platform/headless/headless_loop.h"
 #include "platform/headless/instance_lock_headless.h"
+#include "platform/headless/media_headless.h"
 #include "platform/platform.h"
 #include "platform/registry.h"
 
@@ -79,6 +80,7 @@ class HeadlessPlatform {
   HeadlessDialogs& Messages() { return time_.dialogs; }
   HeadlessPasswordDialogs& Dialogs() { return dialogs_; }
   RegistryStore& Registry() { return *registry_; }
+  HeadlessMedia& Media() { return media_; }
   HeadlessInstanceLocks& Locks() { return locks_; }
 
  private:
@@ -88,6 +90,8 @@ class HeadlessPlatform {
   HeadlessPasswordDialogs dialogs_;
   HeadlessInstanceLocks locks_;
   std::unique_ptr<RegistryStore> registry_;
+  // Last: devices go before the display and the loop they use.
+  HeadlessMedia media_;
 };
 
 }  // namespace platform
