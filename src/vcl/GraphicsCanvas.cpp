@@ -177,6 +177,25 @@ void TCanvas::CopyRect(const TRect& destRect, const TBitmap& source, const TRect
       CopyBlock(source, sx0, static_cast<int>(y0 + oy), sx0 + n, static_cast<int>(y1 + oy),
                 scratch.selfCopy, scratch.sourceRow, rows);
     }
+    // Whole rows of two device bitmaps of one width are one contiguous run:
+    // a single pass over it lets memcpy use its large-copy path. Patterns
+    // change phase from row to row, so they go row by row.
+    if (deviceDest && source.PixelFormat() == pf32bit && rows.block == nullptr && n == dest.Width() &&
+        n == source.Width() && !gd::ModeReadsPattern(mode)) {
+      const int64_t count = (y1 - y0) * n;  // below 2^29: a bitmap holds under 2^31 bytes
+      const uint32_t* words = readsSource ? source.DeviceLine(static_cast<int>(y0 + oy)) : nullptr;
+      const uint32_t pat[8] = {};
+      gd::CombineRow(mode, dest.DeviceLine(static_cast<int>(y0)), words, static_cast<int>(count), pat);
+      return;
+    }
+    // A copy from another format converts straight into the device rows.
+    if (mode == cmSrcCopy && deviceDest && source.PixelFormat() != pf32bit) {
+      for (int64_t y = y0; y < y1; ++y) {
+        uint32_t* row = dest.DeviceLine(static_cast<int>(y)) + x0;
+        gd::ReadRow(source, static_cast<int>(y + oy), sx0, n, row);
+      }
+      return;
+    }
     uint32_t* buffer = gd::Grow(scratch.sourceRow, static_cast<size_t>(n));
     for (int64_t y = y0; y < y1; ++y) {
       const uint32_t* words =

@@ -180,6 +180,61 @@ void ScanFill(int width, int height, int seedX, int seedY, std::vector<int32_t>&
   }
 }
 
+// The common case, painting with the border colour itself on a device
+// bitmap: painted pixels become border and stop qualifying by themselves, so
+// no visited map is needed. Each stack entry is a span [x1, x2] of row y
+// already painted and the direction dy of the row to explore next; the row
+// it came from is not scanned again, so each pixel is read about once.
+void DeviceBorderFill(TBitmap& dest, int seedX, int seedY, uint32_t border,
+                      std::vector<int32_t>& stack) {
+  const int width = dest.Width(), height = dest.Height();
+  auto open = [border](uint32_t word) { return (word & kDeviceColorMask) != border; };
+  auto push = [&](int y, int x1, int x2, int dy) {
+    if (y + dy < 0 || y + dy >= height) return;
+    stack.push_back(y);
+    stack.push_back(x1);
+    stack.push_back(x2);
+    stack.push_back(dy);
+  };
+  if (!open(dest.DeviceLine(seedY)[seedX])) return;
+  stack.clear();
+  push(seedY, seedX, seedX, 1);
+  push(seedY + 1, seedX, seedX, -1);
+  while (!stack.empty()) {
+    const int dy = stack.back();
+    stack.pop_back();
+    const int x2 = stack.back();
+    stack.pop_back();
+    const int x1 = stack.back();
+    stack.pop_back();
+    const int y = stack.back() + dy;
+    stack.pop_back();
+    uint32_t* row = dest.DeviceLine(y);
+    int x = x1;
+    int left = x1;
+    bool filling = false;
+    if (open(row[x])) {
+      for (; x >= 0 && open(row[x]); --x) row[x] = border;
+      left = x + 1;
+      if (left < x1) push(y, left, x1 - 1, -dy);  // leaked past the left end
+      x = x1 + 1;
+      filling = true;
+    }
+    for (;;) {
+      if (filling) {
+        for (; x < width && open(row[x]); ++x) row[x] = border;
+        push(y, left, x - 1, dy);
+        if (x > x2 + 1) push(y, x2 + 1, x - 1, -dy);  // leaked past the right end
+      }
+      for (++x; x <= x2 && !open(row[x]); ++x) {
+      }
+      if (x > x2) break;
+      left = x;
+      filling = true;
+    }
+  }
+}
+
 }  // namespace
 
 void TCanvas::FloodFill(int x, int y, TColor color, TFillStyle style) {
@@ -197,7 +252,9 @@ void TCanvas::FloodFill(int x, int y, TColor color, TFillStyle style) {
   if (needVisited) scratch.visited.assign(static_cast<size_t>(width) * height, 0);
   uint8_t* visited = scratch.visited.data();
 
-  if (dest.PixelFormat() == pf32bit) {
+  if (dest.PixelFormat() == pf32bit && border && !needVisited) {
+    DeviceBorderFill(dest, x, y, target, scratch.fillStack);
+  } else if (dest.PixelFormat() == pf32bit) {
     auto at = [&](int px, int py) -> uint32_t& { return dest.DeviceLine(py)[px]; };
     auto qualifies = [&](int px, int py) {
       const uint32_t p = at(px, py) & kDeviceColorMask;

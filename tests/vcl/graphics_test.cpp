@@ -691,6 +691,50 @@ TEST(FloodFill, StopsAtAOnePixelLineEvenDiagonal) {
   }
 }
 
+// Random walls, including concave pockets and spirals of open pixels: the
+// fill paints exactly the 4-connected component of the seed, as a plain
+// breadth-first search finds it.
+TEST(FloodFill, PaintsExactlyTheSeedsComponentOnRandomWalls) {
+  const int width = 41, height = 29;
+  uint32_t state = 12345;
+  auto random = [&state] {
+    state = state * 1103515245u + 12345u;
+    return (state >> 16) & 0x7FFF;
+  };
+  for (int round = 0; round < 20; ++round) {
+    TBitmap bitmap;
+    bitmap.SetSize(width, height);  // white
+    std::vector<std::string> walls(height, std::string(width, ' '));
+    for (int y = 0; y < height; ++y)
+      for (int x = 0; x < width; ++x)
+        if (static_cast<int>(random() % 100) < 30 + round) {
+          walls[y][x] = '#';
+          bitmap.SetPixel(x, y, clBlack);
+        }
+    const int seedX = static_cast<int>(random() % width), seedY = static_cast<int>(random() % height);
+    walls[seedY][seedX] = ' ';
+    bitmap.SetPixel(seedX, seedY, RGBColor(1, 2, 3));  // any colour but black is open
+    std::vector<std::pair<int, int>> queue = {{seedX, seedY}};
+    std::vector<std::string> reached = walls;
+    reached[seedY][seedX] = 'o';
+    for (size_t i = 0; i < queue.size(); ++i) {
+      const auto [x, y] = queue[i];
+      for (auto [dx, dy] : {std::pair{1, 0}, {-1, 0}, {0, 1}, {0, -1}}) {
+        const int nx = x + dx, ny = y + dy;
+        if (nx < 0 || ny < 0 || nx >= width || ny >= height || reached[ny][nx] != ' ') continue;
+        reached[ny][nx] = 'o';
+        queue.push_back({nx, ny});
+      }
+    }
+    bitmap.Canvas().Brush().SetColor(clBlack);
+    bitmap.Canvas().FloodFill(seedX, seedY, clBlack, fsBorder);
+    for (int y = 0; y < height; ++y)
+      for (int x = 0; x < width; ++x)
+        ASSERT_EQ(bitmap.Pixel(x, y) == clBlack, reached[y][x] != ' ')
+            << "round " << round << " at " << x << "," << y;
+  }
+}
+
 TEST(FloodFill, ColourOtherThanTheBorderAndSurfaceFills) {
   TBitmap bitmap;
   Paint(bitmap, {"##.##", "r#.#r", "##.##"});
