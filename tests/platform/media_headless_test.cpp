@@ -25,6 +25,16 @@ Bytes Cut(Bytes bytes, size_t size) {
   return bytes;
 }
 
+// A main header of one 40 ms frame of 4 x 2 pixels.
+Bytes MainHeaderOnly() {
+  Bytes avih(56, 0);
+  avih[0] = 0x40, avih[1] = 0x9c;  // 40000 us
+  avih[16] = 1;
+  avih[32] = 4;
+  avih[36] = 2;
+  return avih;
+}
+
 int64_t MidiMs(const Bytes& file) {
   platform::MemoryMediaSource source(file);
   int64_t us = -1;
@@ -146,6 +156,68 @@ TEST(MidiDuration, RefusesATimeBeyondTheClock) {
   for (int i = 0; i < 1000; ++i) slow.Event(0x0fffffff, {0x80, 60, 0});
   slow.End(0);
   EXPECT_NE(MidiRefusal(Midi(0, 1, {slow})).find("too long"), std::string::npos);
+}
+
+TEST(MediaFiles, EveryCutOffFileIsRefusedOrReadAsFarAsItGoes) {
+  Track track;
+  track.Tempo(0, 400000).NoteOn(0).Event(0, {0xf0, 0x02, 0x01, 0xf7}).NoteOff(480).End(0);
+  const Bytes midi = Midi(1, 480, {track, track});
+  const Bytes wave = Wave(WaveFormat(), 1600);
+  const Bytes avi = Avi(4, 2, 40000, {{1, 2}, {3, 4}});
+  for (size_t size = 0; size < midi.size(); ++size) {
+    platform::MemoryMediaSource source(Cut(midi, size));
+    int64_t us = 0;
+    std::string reason;
+    EXPECT_FALSE(platform::ReadMidiDuration(source, us, reason)) << "MIDI cut at " << size;
+  }
+  for (size_t size = 0; size < wave.size(); ++size) {
+    platform::MemoryMediaSource source(Cut(wave, size));
+    int64_t us = -1;
+    std::string reason;
+    // With the header whole, what is left of the data plays.
+    if (platform::ReadWaveDuration(source, us, reason)) {
+      EXPECT_GE(size, 44u);
+      EXPECT_EQ(us, static_cast<int64_t>((size - 44) / 2) * 1000000 / 8000) << "wave cut at " << size;
+    }
+  }
+  // The main header ends 88 bytes in; with less the clip is refused.
+  for (size_t size = 0; size < avi.size(); ++size) {
+    platform::MemoryMediaSource source(Cut(avi, size));
+    platform::AviMainHeader header;
+    std::string reason;
+    bool read = platform::ReadAviMainHeader(source, header, reason);
+    EXPECT_EQ(read, size >= 88) << "AVI cut at " << size;
+    if (read) {
+      EXPECT_EQ(header.DurationUs(), 80000);
+    }
+  }
+}
+
+TEST(MediaFiles, DamagedBytesNeverReadOutsideTheFile) {
+  // Every byte of each file in turn set to values that make lengths and
+  // counts large: the readers refuse or read, within the file's bytes.
+  Track track;
+  track.Tempo(0, 400000).NoteOn(0).Event(0, {0xff, 0x01, 0x02, 'h', 'i'}).NoteOff(480).End(0);
+  const Bytes files[] = {Midi(0, 96, {track}), Wave(WaveFormat(), 64), Avi(4, 2, 40000, {{1, 2}})};
+  int refused = 0;
+  for (const Bytes& original : files) {
+    for (size_t i = 0; i < original.size(); ++i) {
+      for (uint8_t value : {uint8_t{0x00}, uint8_t{0x7f}, uint8_t{0x80}, uint8_t{0xff}}) {
+        Bytes damaged = original;
+        damaged[i] = value;
+        platform::MemoryMediaSource source(damaged);
+        int64_t us = 0;
+        std::string reason;
+        platform::AviMainHeader header;
+        bool ok = platform::ReadMidiDuration(source, us, reason) || platform::ReadWaveDuration(source, us, reason) ||
+                  platform::ReadAviMainHeader(source, header, reason);
+        if (!ok) ++refused;
+        EXPECT_GE(us, 0);
+        EXPECT_LT(us, platform::kMaxMediaDurationUs);
+      }
+    }
+  }
+  EXPECT_GT(refused, 0);
 }
 
 TEST(WaveDuration, ComesFromTheHeaderAndTheData) {
@@ -334,12 +406,8 @@ TEST_F(HeadlessMediaTest, RefusesWhatItCannotPlayWithAReason) {
       {Write("wave.mid", Wave(WaveFormat(), 100)), "MIDI header"},
       {Write("midi.wav", Midi(0, 480, {track})), "WAVE"},
       {Write("cut.avi", Cut(Avi(4, 2, 40000, {{0, 0}}), 40)), "main header"},
-      // A valid main header over a stream FFmpeg cannot decode.
-      {Write("nostream.avi",
-             List("RIFF", "AVI ", List("LIST", "hdrl", Chunk("avih", Bytes{0x40, 0x9c, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,
-                                                                           0, 0, 0, 1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,
-                                                                           0, 0, 0, 0, 4, 0, 0, 0, 2, 0, 0, 0})))),
-       "clip"},
+      // A valid main header and no stream at all.
+      {Write("nostream.avi", List("RIFF", "AVI ", List("LIST", "hdrl", Chunk("avih", MainHeaderOnly())))), "clip"},
   };
   for (const Case& c : cases) {
     std::string error;

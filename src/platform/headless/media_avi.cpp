@@ -8,9 +8,10 @@
 namespace platform {
 namespace {
 
-// The fields read: frame time, flags and rates before the frame count, then
-// initial frames, streams and buffer size before the picture size.
-constexpr int64_t kMainHeaderBytes = 40;
+// The main header's size: frame time, rate, padding, flags, frame count,
+// initial frames, streams, buffer size, width, height and four reserved
+// words. A shorter one is not a header the file's writer finished.
+constexpr int64_t kMainHeaderBytes = 56;
 
 }  // namespace
 

@@ -279,6 +279,10 @@ bool ReadMidiDuration(MediaSource& file, int64_t& durationUs, std::string& reaso
     reason = "the file holds no MIDI track";
     return false;
   }
+  if (tracks.size() < trackCount) {
+    reason = "the file holds fewer tracks than its header declares";
+    return false;
+  }
 
   double us = 0;
   if (format == 2) {
