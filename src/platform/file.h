@@ -74,4 +74,8 @@ void UnregisterTempFile(const std::string& path);
 // Removes the registered files and the directory now (also done at exit).
 void RemovePrivateTempDir();
 
+// The same without locking or allocating, for a process about to end
+// without its exit handlers (std::_Exit) or from a signal handler.
+void RemoveTempFilesNow() noexcept;
+
 }  // namespace platform

@@ -56,7 +56,8 @@ int64_t TMemoryStream::Write(const void* buffer, int64_t count) {
 }
 
 void TMemoryStream::SetSize(int64_t size) {
-  data_.resize(static_cast<size_t>(std::max<int64_t>(size, 0)));
+  size = std::max<int64_t>(size, 0);
+  data_.resize(static_cast<size_t>(size));
   if (position_ > size) position_ = size;
 }
 
@@ -114,7 +115,11 @@ int64_t TFileStream::Write(const void* buffer, int64_t count) {
 int64_t TFileStream::Size() const { return file_->Size(); }
 
 void TStringList::LoadFromStream(TStream& stream) {
-  const int64_t left = std::max<int64_t>(stream.Size() - stream.Position(), 0);
+  // The position may come from a package: outside the stream there is
+  // nothing to read, and nothing is allocated for it.
+  const int64_t size = stream.Size();
+  const int64_t position = stream.Position();
+  const int64_t left = position < 0 || position > size ? 0 : size - position;
   std::string text(static_cast<size_t>(left), '\0');
   const int64_t n = stream.Read(text.data(), left);
   text.resize(static_cast<size_t>(std::max<int64_t>(n, 0)));

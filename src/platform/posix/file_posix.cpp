@@ -207,6 +207,8 @@ void UnregisterTempFile(const std::string& path) {
   }
 }
 
+void RemoveTempFilesNow() noexcept { RemoveAllSignalSafe(); }
+
 void RemovePrivateTempDir() {
   std::lock_guard lock(gTempMutex);
   RemoveAllSignalSafe();

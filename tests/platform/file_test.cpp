@@ -1,0 +1,222 @@
+#include "platform/file.h"
+
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <iterator>
+#include <string>
+
+namespace {
+
+std::string ReadAll(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+bool DirectoryExists(const std::string& path) {
+  struct stat st {};
+  return ::lstat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+// The clean-up tests need processes of their own with a fresh state: this
+// test program runs itself with only PrivateTempDirChild.Run selected, which
+// prints the path it made and then exits or waits for a signal.
+constexpr const char* kChildMode = "ZEMBRA_FILE_TEST_CHILD";
+
+struct Child {
+  std::string path;
+  int status = 0;
+};
+
+Child SpawnSelf(const char* mode, bool terminate) {
+  int fds[2];
+  EXPECT_EQ(::pipe(fds), 0);
+  std::fflush(nullptr);
+  const pid_t pid = ::fork();
+  if (pid == 0) {
+    ::dup2(fds[1], STDOUT_FILENO);
+    ::close(fds[0]);
+    ::close(fds[1]);
+    ::setenv(kChildMode, mode, 1);
+    ::execl("/proc/self/exe", "file_test_child", "--gtest_filter=PrivateTempDirChild.Run", nullptr);
+    ::_exit(127);
+  }
+  ::close(fds[1]);
+  std::string out;
+  char buffer[4096];
+  Child child;
+  for (;;) {
+    const size_t at = out.find("PATH=");
+    if (at != std::string::npos && out.find('\n', at) != std::string::npos) {
+      child.path = out.substr(at + 5, out.find('\n', at) - at - 5);
+      break;
+    }
+    const ssize_t n = ::read(fds[0], buffer, sizeof buffer);
+    if (n <= 0) break;
+    out.append(buffer, static_cast<size_t>(n));
+  }
+  if (terminate) ::kill(pid, SIGTERM);
+  while (::read(fds[0], buffer, sizeof buffer) > 0) {
+  }
+  ::waitpid(pid, &child.status, 0);
+  ::close(fds[0]);
+  return child;
+}
+
+TEST(PrivateTempDirChild, Run) {
+  const char* mode = std::getenv(kChildMode);
+  if (mode == nullptr) GTEST_SKIP() << "runs only in a process started by the clean-up tests";
+  std::string path = platform::PrivateTempDir();
+  if (std::strcmp(mode, "file") == 0) {
+    path += "/package-0.scr";
+    std::ofstream(path) << "copy";
+    platform::RegisterTempFile(path);
+  }
+  std::printf("PATH=%s\n", path.c_str());
+  std::fflush(stdout);
+  if (std::strcmp(mode, "file") == 0) {
+    for (;;) ::pause();  // until the parent's SIGTERM
+  }
+}
+
+TEST(PrivateTempDir, IsTheUsersOnlyAndUniquePerProcess) {
+  const std::string dir = platform::PrivateTempDir();
+  ASSERT_FALSE(dir.empty());
+  struct stat st {};
+  ASSERT_EQ(::lstat(dir.c_str(), &st), 0);
+  EXPECT_TRUE(S_ISDIR(st.st_mode));
+  EXPECT_EQ(st.st_mode & 0777, 0700u);
+  EXPECT_EQ(st.st_uid, ::getuid());
+  EXPECT_EQ(platform::PrivateTempDir(), dir) << "one directory per process";
+
+  const Child other = SpawnSelf("dir", false);
+  ASSERT_FALSE(other.path.empty());
+  EXPECT_EQ(other.status, 0);
+  EXPECT_NE(other.path, dir);
+  EXPECT_FALSE(DirectoryExists(other.path)) << "removed when the other process exited";
+  EXPECT_TRUE(DirectoryExists(dir));
+}
+
+TEST(PrivateTempDir, RemoveTakesRegisteredFilesAndTheDirectory) {
+  const std::string dir = platform::PrivateTempDir();
+  const std::string file = dir + "/track.mid";
+  std::ofstream(file) << "MThd";
+  EXPECT_TRUE(platform::RegisterTempFile(file));
+  EXPECT_TRUE(platform::RegisterTempFile(file));  // again: one slot
+  platform::RemovePrivateTempDir();
+  EXPECT_FALSE(platform::FileExists(file));
+  EXPECT_FALSE(DirectoryExists(dir));
+  // The next use makes a new one.
+  const std::string next = platform::PrivateTempDir();
+  EXPECT_TRUE(DirectoryExists(next));
+  EXPECT_NE(next, dir);
+}
+
+TEST(PrivateTempDir, CleanupTableReusesUnregisteredSlots) {
+  const std::string dir = platform::PrivateTempDir();
+  int registered = 0;
+  while (registered < 1000 && platform::RegisterTempFile(dir + "/f" + std::to_string(registered))) ++registered;
+  EXPECT_GT(registered, 0);
+  EXPECT_LT(registered, 1000) << "the table has a fixed size";
+  EXPECT_FALSE(platform::RegisterTempFile(dir + "/one-more"));
+  platform::UnregisterTempFile(dir + "/f0");
+  EXPECT_TRUE(platform::RegisterTempFile(dir + "/one-more"));
+  // An unregistered file is left alone by the clean-up.
+  platform::UnregisterTempFile(dir + "/one-more");
+  std::ofstream(dir + "/kept") << "x";
+  platform::RegisterTempFile(dir + "/kept");
+  platform::UnregisterTempFile(dir + "/kept");
+  platform::RemovePrivateTempDir();
+  EXPECT_TRUE(platform::FileExists(dir + "/kept"));
+  ::unlink((dir + "/kept").c_str());
+  ::rmdir(dir.c_str());
+}
+
+TEST(PrivateTempDir, RemoveNowTakesRegisteredFilesAndTheDirectory) {
+  const std::string dir = platform::PrivateTempDir();
+  const std::string file = dir + "/clip.avi";
+  std::ofstream(file) << "RIFF";
+  platform::RegisterTempFile(file);
+  platform::RemoveTempFilesNow();
+  EXPECT_FALSE(platform::FileExists(file));
+  EXPECT_FALSE(DirectoryExists(dir));
+  platform::RemovePrivateTempDir();  // forgets the removed directory
+  EXPECT_NE(platform::PrivateTempDir(), "");
+}
+
+TEST(PrivateTempDir, SigtermRemovesRegisteredFilesAndTheDirectory) {
+  const Child child = SpawnSelf("file", true);
+  ASSERT_FALSE(child.path.empty());
+  EXPECT_TRUE(WIFSIGNALED(child.status) && WTERMSIG(child.status) == SIGTERM) << child.status;
+  EXPECT_FALSE(platform::FileExists(child.path));
+  EXPECT_FALSE(DirectoryExists(child.path.substr(0, child.path.rfind('/'))));
+}
+
+class CopyFileExclusiveTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    char pattern[] = "/tmp/zembra-file-test-XXXXXX";
+    ASSERT_NE(::mkdtemp(pattern), nullptr);
+    dir_ = pattern;
+    source_ = dir_ + "/source.scr";
+    std::ofstream(source_, std::ios::binary) << std::string(200000, 'S') << "end";
+  }
+  void TearDown() override { std::system(("rm -rf '" + dir_ + "'").c_str()); }
+  std::string dir_;
+  std::string source_;
+};
+
+TEST_F(CopyFileExclusiveTest, CopiesIntoANewPrivateFile) {
+  const std::string target = dir_ + "/copy.scr";
+  ASSERT_EQ(platform::CopyFileExclusive(source_, target), platform::CopyResult::kCopied);
+  EXPECT_EQ(ReadAll(target), ReadAll(source_));
+  struct stat st {};
+  ASSERT_EQ(::stat(target.c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0600u);
+}
+
+TEST_F(CopyFileExclusiveTest, NeverWritesThroughAnExistingNameOrLink) {
+  const std::string existing = dir_ + "/existing.scr";
+  std::ofstream(existing) << "someone else's";
+  EXPECT_EQ(platform::CopyFileExclusive(source_, existing), platform::CopyResult::kTargetExists);
+  EXPECT_EQ(ReadAll(existing), "someone else's");
+
+  const std::string victim = dir_ + "/victim";
+  std::ofstream(victim) << "victim";
+  const std::string link = dir_ + "/planted.scr";
+  ASSERT_EQ(::symlink(victim.c_str(), link.c_str()), 0);
+  EXPECT_EQ(platform::CopyFileExclusive(source_, link), platform::CopyResult::kTargetExists);
+  EXPECT_EQ(ReadAll(victim), "victim");
+}
+
+TEST_F(CopyFileExclusiveTest, FailuresLeaveNoTarget) {
+  const std::string target = dir_ + "/copy.scr";
+  EXPECT_EQ(platform::CopyFileExclusive(dir_ + "/missing.scr", target), platform::CopyResult::kSourceUnreadable);
+  EXPECT_FALSE(platform::FileExists(target));
+  EXPECT_EQ(platform::CopyFileExclusive(source_, dir_ + "/no/folder.scr"), platform::CopyResult::kTargetFailed);
+  // A source that cannot be read as a file (a directory) mid-way.
+  EXPECT_EQ(platform::CopyFileExclusive(dir_, target), platform::CopyResult::kSourceUnreadable);
+  EXPECT_FALSE(platform::FileExists(target));
+}
+
+TEST_F(CopyFileExclusiveTest, PlainCopyReplacesAndDeleteRemoves) {
+  const std::string target = dir_ + "/copy.scr";
+  std::ofstream(target) << "old";
+  EXPECT_TRUE(platform::CopyFile(source_, target));
+  EXPECT_EQ(ReadAll(target), ReadAll(source_));
+  EXPECT_FALSE(platform::CopyFile(dir_ + "/missing", target));
+  EXPECT_TRUE(platform::DeleteFile(target));
+  EXPECT_FALSE(platform::FileExists(target));
+  EXPECT_FALSE(platform::DeleteFile(target));
+  EXPECT_FALSE(platform::FileExists(dir_)) << "a directory is no file";
+}
+
+}  // namespace
