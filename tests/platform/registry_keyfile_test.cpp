@@ -119,6 +119,11 @@ TEST_F(KeyFileRegistry, ParentsOfACreatedKeyExist) {
   EXPECT_FALSE(store->KeyExists("Software\\ScreenSaver\\Other"));
   // An empty key is kept in the file, and so still exists when read again.
   EXPECT_TRUE(Open()->KeyExists(kShowKey));
+  // A parent is a key like any other: it takes values.
+  ASSERT_TRUE(store->WriteInteger("Software\\ScreenSaver", "Count", 1));
+  RegistryValue value;
+  EXPECT_TRUE(store->ReadValue("software\\screensaver", "Count", value));
+  EXPECT_FALSE(store->WriteInteger("Software\\Screen", "Count", 1));
 }
 
 TEST_F(KeyFileRegistry, RefusesWhatItCannotStore) {

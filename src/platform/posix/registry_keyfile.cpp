@@ -86,14 +86,7 @@ class KeyFileRegistry : public RegistryStore {
 
   bool KeyExists(const std::string& keyPath) override {
     std::lock_guard<std::mutex> lock(mutex_);
-    std::string key = NormalizeKey(keyPath);
-    if (key.empty()) return true;
-    std::string below = key + "\\";
-    GTextList groups(g_key_file_get_groups(file_.get(), nullptr));
-    for (char** g = groups.get(); *g != nullptr; ++g) {
-      if (SameText(key, *g) || g_ascii_strncasecmp(below.c_str(), *g, below.size()) == 0) return true;
-    }
-    return false;
+    return KeyExistsLocked(NormalizeKey(keyPath));
   }
 
   bool CreateKey(const std::string& keyPath) override {
@@ -168,10 +161,23 @@ class KeyFileRegistry : public RegistryStore {
   }
 
  private:
+  bool KeyExistsLocked(const std::string& key) {
+    if (key.empty()) return true;
+    std::string below = key + "\\";
+    GTextList groups(g_key_file_get_groups(file_.get(), nullptr));
+    for (char** g = groups.get(); *g != nullptr; ++g) {
+      if (SameText(key, *g) || g_ascii_strncasecmp(below.c_str(), *g, below.size()) == 0) return true;
+    }
+    return false;
+  }
+
   bool Write(const std::string& keyPath, const std::string& name, const std::string& text) {
     std::lock_guard<std::mutex> lock(mutex_);
     if (!ValidName(name)) return false;
-    std::string group = FindGroup(NormalizeKey(keyPath));
+    std::string key = NormalizeKey(keyPath);
+    std::string group = FindGroup(key);
+    // A key that exists only through the keys below it gets its own group.
+    if (group.empty() && !key.empty() && KeyExistsLocked(key)) group = key;
     if (group.empty()) return false;
     std::string entry = FindEntry(group, name);
     if (entry.empty()) entry = name;
