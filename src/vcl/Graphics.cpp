@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <new>
 
 #include "vcl/GraphicsRows.h"
 
@@ -188,7 +189,7 @@ TBitmap::TBitmap() : canvas_(*this) {
 
 TBitmap::~TBitmap() = default;
 
-void TBitmap::Reallocate(int width, int height, TPixelFormat format, bool keepPixels) {
+void TBitmap::Reallocate(int width, int height, TPixelFormat format) {
   width = std::max(width, 0);
   height = std::max(height, 0);
   const int64_t rowBytes = gd::RowBytesFor(width, format);
@@ -196,6 +197,17 @@ void TBitmap::Reallocate(int width, int height, TPixelFormat format, bool keepPi
     throw EOutOfMemory(std::string(vcltext::kBitmapOutOfMemory));
   }
   if (width == width_ && height == height_ && format == format_) return;
+
+  // Allocate before anything changes, so that a failure leaves the bitmap
+  // as it was.
+  std::vector<uint32_t> fresh;
+  std::vector<uint32_t> words;
+  try {
+    fresh.resize(static_cast<size_t>(rowBytes / 4 * height));
+    words.resize(static_cast<size_t>(std::max(width, 1)));
+  } catch (const std::bad_alloc&) {
+    throw EOutOfMemory(std::string(vcltext::kBitmapOutOfMemory));
+  }
 
   // The old rows move into a throw-away bitmap that they are read from.
   TBitmap old;
@@ -206,15 +218,14 @@ void TBitmap::Reallocate(int width, int height, TPixelFormat format, bool keepPi
   old.pixels_.swap(pixels_);
   std::memcpy(old.colorTable_, colorTable_, sizeof colorTable_);
 
-  pixels_.assign(static_cast<size_t>(rowBytes / 4 * height), 0);
+  pixels_.swap(fresh);
   width_ = width;
   height_ = height;
   format_ = format;
   rowBytes_ = static_cast<size_t>(rowBytes);
 
-  const int keepW = keepPixels ? std::min(width, old.width_) : 0;
-  const int keepH = keepPixels ? std::min(height, old.height_) : 0;
-  std::vector<uint32_t> words(static_cast<size_t>(std::max(width, 1)));
+  const int keepW = std::min(width, old.width_);
+  const int keepH = std::min(height, old.height_);
   if (keepW > 0 && keepH > 0) {
     if (old.format_ == format) {
       const size_t bytes = static_cast<size_t>(keepW) * (format == pf8bit ? 1 : format == pf24bit ? 3 : 4);
@@ -234,18 +245,24 @@ void TBitmap::Reallocate(int width, int height, TPixelFormat format, bool keepPi
   }
 }
 
-void TBitmap::SetWidth(int width) { Reallocate(width, height_, format_, true); }
-void TBitmap::SetHeight(int height) { Reallocate(width_, height, format_, true); }
-void TBitmap::SetSize(int width, int height) { Reallocate(width, height, format_, true); }
-void TBitmap::SetPixelFormat(TPixelFormat format) { Reallocate(width_, height_, format, true); }
+void TBitmap::SetWidth(int width) { Reallocate(width, height_, format_); }
+void TBitmap::SetHeight(int height) { Reallocate(width_, height, format_); }
+void TBitmap::SetSize(int width, int height) { Reallocate(width, height, format_); }
+void TBitmap::SetPixelFormat(TPixelFormat format) { Reallocate(width_, height_, format); }
 
 void TBitmap::Assign(const TBitmap& source) {
   if (&source == this) return;
+  std::vector<uint32_t> pixels;
+  try {
+    pixels = source.pixels_;
+  } catch (const std::bad_alloc&) {
+    throw EOutOfMemory(std::string(vcltext::kBitmapOutOfMemory));
+  }
+  pixels_.swap(pixels);
   width_ = source.width_;
   height_ = source.height_;
   format_ = source.format_;
   rowBytes_ = source.rowBytes_;
-  pixels_ = source.pixels_;
   std::memcpy(colorTable_, source.colorTable_, sizeof colorTable_);
 }
 

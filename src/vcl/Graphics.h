@@ -227,7 +227,7 @@ class TBitmap {
   // bottom-up or top-down rows. Every size is checked against what the
   // stream holds before anything is allocated; a bad file throws
   // EInvalidGraphic "Bitmap image is not valid" and leaves the bitmap as it
-  // was. The format becomes the file's (8 -> pf8bit, 24 -> pf24bit,
+  // was (as does EOutOfMemory when the pixels do not fit in memory). The format becomes the file's (8 -> pf8bit, 24 -> pf24bit,
   // 32 -> pf32bit).
   void LoadFromStream(TStream& stream);
   // Writes the bitmap as a bottom-up BMP file (8 bits with its colour table,
@@ -265,7 +265,8 @@ class TBitmap {
 
  private:
   friend class TCanvas;
-  void Reallocate(int width, int height, TPixelFormat format, bool keepPixels);
+  // Gives the bitmap a size and format, keeping the top-left pixels.
+  void Reallocate(int width, int height, TPixelFormat format);
 
   int width_ = 0;
   int height_ = 0;

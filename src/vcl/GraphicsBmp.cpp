@@ -4,6 +4,7 @@
 // each padded to 4 bytes; a positive height stores the bottom row first.
 
 #include <cstring>
+#include <new>
 #include <string>
 
 #include "vcl/Classes.h"
@@ -91,7 +92,12 @@ void TBitmap::LoadFromStream(TStream& stream) {
   }
   // The pixels fit in what the stream holds, so this allocation is bounded
   // by the file's own size.
-  std::vector<uint32_t> pixels(static_cast<size_t>(pixelBytes / 4));
+  std::vector<uint32_t> pixels;
+  try {
+    pixels.resize(static_cast<size_t>(pixelBytes / 4));
+  } catch (const std::bad_alloc&) {
+    throw EOutOfMemory(std::string(vcltext::kBitmapOutOfMemory));
+  }
   stream.SetPosition(start + pixelOffset);
   uint8_t* base = reinterpret_cast<uint8_t*>(pixels.data());
   if (topDown) {

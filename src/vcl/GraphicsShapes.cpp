@@ -241,61 +241,31 @@ void TCanvas::FloodFill(int x, int y, TColor color, TFillStyle style) {
   TBitmap& dest = *bitmap_;
   const int width = dest.Width(), height = dest.Height();
   if (x < 0 || y < 0 || x >= width || y >= height) return;
-  const uint32_t target = ColorToDevice(color);
-  const uint32_t fill = ColorToDevice(brush_.Color());
   const bool border = style == fsBorder;
-  // A fill that cannot change whether a pixel qualifies would revisit
-  // pixels for ever; those fills remember what they painted.
-  const bool needVisited = border ? fill != target : false;
-  if (!border && fill == target) return;
+  const TColor target = color & kDeviceColorMask;
+  const TColor fill = brush_.Color();
+  if (!border && fill == target) return;  // the surface already has the fill's colour
   Scratch& scratch = *scratch_;
-  if (needVisited) scratch.visited.assign(static_cast<size_t>(width) * height, 0);
-  uint8_t* visited = scratch.visited.data();
-
-  if (dest.PixelFormat() == pf32bit && border && !needVisited) {
-    DeviceBorderFill(dest, x, y, target, scratch.fillStack);
-  } else if (dest.PixelFormat() == pf32bit) {
-    auto at = [&](int px, int py) -> uint32_t& { return dest.DeviceLine(py)[px]; };
-    auto qualifies = [&](int px, int py) {
-      const uint32_t p = at(px, py) & kDeviceColorMask;
-      if (needVisited && visited[static_cast<size_t>(py) * width + px]) return false;
-      return border ? p != target : p == target;
-    };
-    auto paint = [&](int px, int py) {
-      at(px, py) = fill;
-      if (needVisited) visited[static_cast<size_t>(py) * width + px] = 1;
-    };
-    ScanFill(width, height, x, y, scratch.fillStack, qualifies, paint);
-  } else {
-    // Other formats compare the colours they show, through the colour table.
-    const TColor targetColor = DeviceToColor(target);
-    auto qualifies = [&](int px, int py) {
-      if (needVisited && visited[static_cast<size_t>(py) * width + px]) return false;
-      const TColor p = dest.Pixel(px, py);
-      return border ? p != targetColor : p == targetColor;
-    };
-    const TColor fillColor = DeviceToColor(fill);
-    auto paint = [&](int px, int py) {
-      dest.SetPixel(px, py, fillColor);
-      if (needVisited) visited[static_cast<size_t>(py) * width + px] = 1;
-    };
-    // A pf8bit bitmap may not hold the fill colour exactly; then painting
-    // does not end qualification and the visited map must do it.
-    if (!needVisited && dest.PixelFormat() == pf8bit) {
-      scratch.visited.assign(static_cast<size_t>(width) * height, 0);
-      visited = scratch.visited.data();
-      auto qualifies8 = [&](int px, int py) {
-        if (visited[static_cast<size_t>(py) * width + px]) return false;
-        const TColor p = dest.Pixel(px, py);
-        return border ? p != targetColor : p == targetColor;
-      };
-      auto paint8 = [&](int px, int py) {
-        dest.SetPixel(px, py, fillColor);
-        visited[static_cast<size_t>(py) * width + px] = 1;
-      };
-      ScanFill(width, height, x, y, scratch.fillStack, qualifies8, paint8);
-      return;
-    }
-    ScanFill(width, height, x, y, scratch.fillStack, qualifies, paint);
+  const bool device = dest.PixelFormat() == pf32bit;
+  if (device && border && fill == target) {
+    DeviceBorderFill(dest, x, y, ColorToDevice(target), scratch.fillStack);
+    return;
   }
+  // Every other fill compares the colours pixels show (through the colour
+  // table for pf8bit). Where painting may leave a pixel qualifying (a
+  // border fill in another colour, or a pf8bit bitmap that lacks the fill
+  // colour), a visited map keeps the fill from coming back to it.
+  const bool selfEnding = device && !border;
+  if (!selfEnding) scratch.visited.assign(static_cast<size_t>(width) * height, 0);
+  uint8_t* visited = scratch.visited.data();
+  auto qualifies = [&](int px, int py) {
+    if (!selfEnding && visited[static_cast<size_t>(py) * width + px]) return false;
+    const TColor p = dest.Pixel(px, py);
+    return border ? p != target : p == target;
+  };
+  auto paint = [&](int px, int py) {
+    dest.SetPixel(px, py, fill);
+    if (!selfEnding) visited[static_cast<size_t>(py) * width + px] = 1;
+  };
+  ScanFill(width, height, x, y, scratch.fillStack, qualifies, paint);
 }
