@@ -134,6 +134,7 @@ TEST_F(KeyFileRegistry, RefusesWhatItCannotStore) {
     EXPECT_FALSE(store->WriteInteger(kShowKey, name, 1)) << name;
   }
   EXPECT_FALSE(store->WriteString(kShowKey, "Nul", std::string("a\0b", 3)));
+  EXPECT_FALSE(store->WriteString(kShowKey, "Latin1", "caf\xe9"));
   for (const char* key : {"Software\\\\Twice", "Bad[Key]", "Tab\tKey"}) {
     EXPECT_FALSE(store->CreateKey(key)) << key;
   }

@@ -131,7 +131,9 @@ class KeyFileRegistry : public RegistryStore {
   }
 
   bool WriteString(const std::string& keyPath, const std::string& name, const std::string& value) override {
-    if (value.find('\0') != std::string::npos) return false;
+    // The key file holds UTF-8 text only; anything else could not be read
+    // back.
+    if (!g_utf8_validate(value.data(), static_cast<gssize>(value.size()), nullptr)) return false;
     return Write(keyPath, name, kStringPrefix + value);
   }
 
