@@ -1,0 +1,264 @@
+// The background slideshow on whole headless shows: order and timing,
+// placement, colours, the full-screen option from the registry, pictures
+// that do not decode, and the counts at and beyond the table.
+
+#include <gtest/gtest.h>
+
+#include "show/bgeffect.h"
+#include "show/f_saver.h"
+#include "show_fixture.h"
+
+namespace {
+
+using namespace showfixture;
+
+constexpr TColor kRed = RGBColor(220, 30, 30);
+constexpr TColor kGreen = RGBColor(30, 200, 40);
+constexpr TColor kBlue = RGBColor(30, 40, 210);
+
+Background Full(TColor color, int displayTime, int effect = 1) {
+  Background b;
+  b.jpeg = SolidJpeg(320, 200, color);
+  b.displayTime = displayTime;
+  b.effect = effect;
+  return b;
+}
+
+TEST(SaverBackground, PicturesFollowInOrderEachForItsOwnDisplayTime) {
+  TempDir dir;
+  ShowBuilder show;
+  show.AddBackground(Full(kRed, 1000));
+  show.AddBackground(Full(kGreen, 2000));
+  show.AddBackground(Full(kBlue, 500));
+  // Red at once; green from 1000 (+ one step); blue from 1025 + 2000; red
+  // again from 3050 + 500.
+  const RunResult run = Play(show.Write(dir), {990, 1100, 3000, 3100, 3540, 3620});
+  ASSERT_EQ(run.exitCode, 0);
+  const TColor expected[] = {kRed, kGreen, kGreen, kBlue, kBlue, kRed};
+  int i = 0;
+  for (const auto& [t, shot] : run.shots) {
+    SCOPED_TRACE(t);
+    EXPECT_TRUE(Near(At(shot, 160, 100), expected[i++]));
+  }
+  EXPECT_TRUE(run.leftFiles.empty());
+}
+
+TEST(SaverBackground, DisplayTimeCountsFromTheEndOfTheTransition) {
+  TempDir dir;
+  ShowBuilder show;
+  show.AddBackground(Full(kRed, 1000));
+  // A wipe of 320 pixels, 4 a step: 81 steps of 25 ms from 1000 on.
+  show.AddBackground(Full(kGreen, 1000, /*effect=*/2));
+  int64_t transitionEnd = -1;
+  std::multimap<int64_t, Probe> probes;
+  for (int64_t t = 1000; t <= 4000; t += 25) {
+    probes.emplace(t + 1, [t, &transitionEnd](platform::HeadlessPlatform&) {
+      if (transitionEnd < 0 && BackgroundEffect->CountX() == 0 && !BackgroundEffect->Running() && t > 1000)
+        transitionEnd = t;
+    });
+  }
+  const RunResult run = Play(show.Write(dir), {2000, 3040, 4000, 4090}, probes);
+  ASSERT_EQ(transitionEnd, 1000 + 81 * 25);
+  // Halfway the wipe has reached about the middle.
+  EXPECT_TRUE(Near(At(run.shots.at(2000), 100, 100), kGreen));
+  EXPECT_TRUE(Near(At(run.shots.at(2000), 300, 100), kRed));
+  // Green stays 1000 ms from the end of its wipe, then red comes at once.
+  EXPECT_TRUE(Near(At(run.shots.at(4000), 300, 100), kGreen));
+  EXPECT_TRUE(Near(At(run.shots.at(4090), 300, 100), kRed));
+}
+
+TEST(SaverBackground, PlacementCountsOffsetsInTwoPixelUnits) {
+  TempDir dir;
+  ShowBuilder show;
+  Background b;
+  b.jpeg = SolidJpeg(100, 50, kBlue);
+  b.posX = 10;  // 160 - 50 + 20 = 130
+  b.posY = -5;  // 100 - 25 - 10 = 65
+  b.displayTime = 10000;
+  show.AddBackground(b);
+  const RunResult run = Play(show.Write(dir), {100});
+  const auto& shot = run.shots.at(100);
+  EXPECT_TRUE(Near(At(shot, 130, 65), kBlue));
+  EXPECT_TRUE(Near(At(shot, 229, 114), kBlue));
+  EXPECT_EQ(At(shot, 129, 65), clBlack);
+  EXPECT_EQ(At(shot, 230, 114), clBlack);
+  EXPECT_EQ(At(shot, 130, 64), clBlack);
+  EXPECT_EQ(At(shot, 130, 115), clBlack);
+}
+
+TEST(SaverBackground, FullScreenSlotFillsAroundWithTheLowBytesOfItsColour) {
+  TempDir dir;
+  ShowBuilder show;
+  Background b;
+  b.jpeg = SolidJpeg(100, 50, kBlue);
+  b.fullScreen = true;
+  b.red = 257;    // 1
+  b.green = 511;  // 255
+  b.blue = -254;  // low byte 2
+  b.displayTime = 10000;
+  show.AddBackground(b);
+  const RunResult run = Play(show.Write(dir), {100});
+  const auto& shot = run.shots.at(100);
+  EXPECT_EQ(At(shot, 0, 0), RGBColor(1, 255, 2));
+  EXPECT_EQ(At(shot, 319, 199), RGBColor(1, 255, 2));
+  EXPECT_TRUE(Near(At(shot, 160, 100), kBlue));
+}
+
+TEST(SaverBackground, FullScreenOptionFromTheRegistryStretchesEveryPicture) {
+  TempDir dir;
+  ShowBuilder show;
+  Background b;
+  b.jpeg = Jpeg(100, 50, [](int x, int) { return x < 50 ? kRed : kBlue; });
+  b.posX = 40;
+  b.displayTime = 10000;
+  show.AddBackground(b);
+  const std::string scr = show.Write(dir);
+  struct Case {
+    uint32_t option;
+    bool stretched;
+  };
+  for (const Case& c : {Case{1, true}, Case{0, false}}) {
+    SCOPED_TRACE(c.option);
+    RunOptions options;
+    options.saverValues["BgFullScreen"] = c.option;
+    const RunResult run = RunShow(scr, options, {100});
+    const auto& shot = run.shots.at(100);
+    if (c.stretched) {
+      // The offsets do not count: left half red, right half blue.
+      EXPECT_TRUE(Near(At(shot, 0, 0), kRed));
+      EXPECT_TRUE(Near(At(shot, 150, 199), kRed));
+      EXPECT_TRUE(Near(At(shot, 170, 0), kBlue));
+      EXPECT_TRUE(Near(At(shot, 319, 199), kBlue));
+    } else {
+      EXPECT_EQ(At(shot, 0, 0), clBlack);
+      EXPECT_TRUE(Near(At(shot, 190 + 10, 100), kRed));
+    }
+  }
+}
+
+TEST(SaverBackground, RegistryKeyWithoutTheOptionStopsTheSlideshowWithAMessage) {
+  TempDir dir;
+  ShowBuilder show;
+  show.AddBackground(Full(kRed, 1000));
+  RunOptions options;
+  options.saverValues["AudioMute"] = 0;  // the key exists, BgFullScreen does not
+  const RunResult run = RunShow(show.Write(dir), options, {500});
+  ASSERT_EQ(run.messages.size(), 1u);
+  EXPECT_EQ(run.messages[0].text, "Failed to get data for 'BgFullScreen'.");
+  EXPECT_EQ(run.presents, 0);
+}
+
+TEST(SaverBackground, PictureThatDoesNotDecodeLeavesAnEmptySlotInTheCycle) {
+  TempDir dir;
+  ShowBuilder show;
+  show.AddBackground(Full(kRed, 1000));
+  Background broken;  // no JPEG: only its colour shows, over the whole screen
+  broken.fullScreen = true;
+  broken.green = 200;
+  broken.displayTime = 1000;
+  show.AddBackground(broken);
+  show.AddBackground(Full(kBlue, 1000));
+  bool emptySlot = false;
+  const RunResult run = Play(show.Write(dir), {500, 1500, 2600}, {{10, [&](platform::HeadlessPlatform&) {
+                                                  emptySlot = BgSlots[1].Bitmap && BgSlots[1].Bitmap->Empty() &&
+                                                              !BgSlots[2].Bitmap->Empty();
+                                                }}});
+  EXPECT_TRUE(run.messages.empty());
+  EXPECT_TRUE(emptySlot);
+  EXPECT_TRUE(Near(At(run.shots.at(500), 160, 100), kRed));
+  EXPECT_EQ(At(run.shots.at(1500), 160, 100), RGBColor(0, 200, 0));
+  EXPECT_TRUE(Near(At(run.shots.at(2600), 160, 100), kBlue));
+}
+
+TEST(SaverBackground, OnePictureComesBackOntoItself) {
+  TempDir dir;
+  ShowBuilder show;
+  show.AddBackground(Full(kRed, 1000));
+  std::vector<int32_t> indexes;
+  std::multimap<int64_t, Probe> probes;
+  for (int64_t t : {10, 1010, 2100, 3200})
+    probes.emplace(t, [&indexes](platform::HeadlessPlatform&) { indexes.push_back(BgIndex); });
+  const RunResult run = Play(show.Write(dir), {3300}, probes);
+  EXPECT_EQ(indexes, (std::vector<int32_t>{0, 0, 0, 0}));
+  EXPECT_TRUE(Near(At(run.shots.at(3300), 160, 100), kRed));
+}
+
+TEST(SaverBackground, BlockSizesCountOnlyForTheBlockEffects) {
+  struct Case {
+    int effect;
+    int32_t step;
+  };
+  for (const Case& c : {Case{29, 25}, Case{32, 25}, Case{2, 4}, Case{33, 4}}) {
+    SCOPED_TRACE(c.effect);
+    TempDir dir;
+    ShowBuilder show;
+    show.AddBackground(Full(kRed, 1000));
+    Background b = Full(kBlue, 1000, c.effect);
+    b.blockX = 25;
+    b.blockY = 25;
+    show.AddBackground(b);
+    int32_t stepX = -1, stepY = -1;
+    Play(show.Write(dir), {}, {{1010, [&](platform::HeadlessPlatform&) {
+                                  stepX = BackgroundEffect->StepX();
+                                  stepY = BackgroundEffect->StepY();
+                                }}});
+    EXPECT_EQ(stepX, c.step);
+    EXPECT_EQ(stepY, c.step);
+  }
+}
+
+TEST(SaverBackground, DisplayTimeZeroKeepsThePicture) {
+  TempDir dir;
+  ShowBuilder show;
+  show.AddBackground(Full(kRed, 0));
+  show.AddBackground(Full(kBlue, 1000));
+  const RunResult run = Play(show.Write(dir), {5000});
+  EXPECT_TRUE(Near(At(run.shots.at(5000), 160, 100), kRed));
+}
+
+TEST(SaverBackground, CountsBeyondTheTableShowTheFirstHundred) {
+  TempDir dir;
+  ShowBuilder show;
+  for (int n = 0; n < 101; ++n) {
+    Background b;
+    b.jpeg = SolidJpeg(8, 8, n == 100 ? kBlue : kRed);
+    show.AddBackground(b);
+  }
+  int32_t slots = -1;
+  const RunResult run = Play(show.Write(dir), {}, {{10, [&](platform::HeadlessPlatform&) { slots = BgSlotCount; }}});
+  EXPECT_TRUE(run.messages.empty());
+  EXPECT_EQ(slots, 100);
+}
+
+TEST(SaverBackground, NoPictureToShowLeavesTheScreenAsItWas) {
+  struct Case {
+    const char* enabled;
+    const char* count;
+  };
+  // "BgEnabled" off reads no picture keys at all; on with a count of 0 or
+  // less has no picture to show.
+  for (const Case& c : {Case{"True", "3"}, Case{"true", "0"}, Case{"true", "-4"}}) {
+    SCOPED_TRACE(std::string(c.enabled) + " " + c.count);
+    TempDir dir;
+    ShowBuilder show;
+    show.Set("BgEnabled", c.enabled);
+    show.Set("BgImgCount", c.count);
+    const RunResult run = Play(show.Write(dir), {500});
+    EXPECT_TRUE(run.messages.empty());
+    EXPECT_EQ(At(run.shots.at(500), 160, 100), clBlack);
+  }
+}
+
+TEST(SaverBackground, PictureLengthBeyondTheFileStopsTheSlideshow) {
+  TempDir dir;
+  ShowBuilder show;
+  show.AddBackground(Full(kRed, 1000));
+  show.SetDirectory("BgSize0", "99999999");
+  const RunResult run = Play(show.Write(dir), {500});
+  ASSERT_EQ(run.messages.size(), 1u);
+  EXPECT_EQ(run.messages[0].text, "Stream read error.");
+  EXPECT_EQ(run.presents, 0);
+  EXPECT_TRUE(run.leftFiles.empty());
+}
+
+}  // namespace
