@@ -6,8 +6,14 @@
 #include <string>
 
 // jpeglib.h expects size_t and FILE to be declared before it.
-#include <jerror.h>
 #include <jpeglib.h>
+// After jpeglib.h: the message codes and the ERREXIT/WARNMS macros.
+#include <jerror.h>
+
+// libjpeg-turbo's extended colour spaces give 24-bit rows in BMP order.
+#ifndef JCS_EXTENSIONS
+#error "the JPEG control needs libjpeg-turbo (JCS_EXT_BGR)"
+#endif
 
 #include "vcl/Classes.h"
 
@@ -49,7 +55,7 @@ struct TDecodeState {
   // The BMP writer's state.
   jvirt_sarray_ptr wholeImage;
   JDIMENSION rowWidth;  // bytes per stored row, a multiple of 4
-  bool rgbOutput;       // 24-bit rows whose pixels are reversed to B, G, R
+  bool rgbOutput;       // 24-bit rows, stored B, G, R
   // A failure found by this unit rather than by the library.
   const char* ownFailure;
 };
@@ -190,6 +196,9 @@ bool PrepareBitmapWriter(TDecodeState& s) {
     s.ownFailure = "BMP output must be grayscale or RGB";
     return false;
   }
+  // The library writes the BMP's B, G, R order itself, which spares a pass
+  // over every row; the pixels are those of RGB output.
+  if (s.rgbOutput) cinfo.out_color_space = JCS_EXT_BGR;
   jpeg_calc_output_dimensions(&cinfo);
   const uint64_t width = cinfo.output_width;
   const uint64_t height = cinfo.output_height;
@@ -207,24 +216,15 @@ bool PrepareBitmapWriter(TDecodeState& s) {
 }
 
 // Stores one row where it will be written from: the library decodes
-// straight into the whole-image buffer, then 24-bit pixels are turned round
-// in place and the pad bytes zeroed.
+// straight into the whole-image buffer, then the pad bytes are zeroed.
 void ReadOneRow(TDecodeState& s) {
   jpeg_decompress_struct& cinfo = s.cinfo;
   JSAMPARRAY row = (*cinfo.mem->access_virt_sarray)(reinterpret_cast<j_common_ptr>(&cinfo),
                                                      s.wholeImage, cinfo.output_scanline, 1,
                                                      TRUE);
   jpeg_read_scanlines(&cinfo, row, 1);
-  JSAMPLE* p = row[0];
   const JDIMENSION used = cinfo.output_width * (s.rgbOutput ? 3 : 1);
-  if (s.rgbOutput) {
-    for (JDIMENSION x = 0; x < used; x += 3) {
-      const JSAMPLE red = p[x];
-      p[x] = p[x + 2];
-      p[x + 2] = red;
-    }
-  }
-  std::memset(p + used, 0, s.rowWidth - used);
+  std::memset(row[0] + used, 0, s.rowWidth - used);
 }
 
 void PutLE16(uint8_t* p, uint32_t v) {
