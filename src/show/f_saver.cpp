@@ -11,10 +11,7 @@
 #include "show/package.h"
 #include "show/thdtimer.h"
 #include "vcl/ExtCtrls.h"
-#if __has_include("vcl/MPlayer.h")
 #include "vcl/MPlayer.h"
-#define ZEMBRA_SAVER_MEDIA 1
-#endif
 #include "vcl/Registry.h"
 #include "vcl/Timer.h"
 
@@ -136,20 +133,16 @@ TSaverForm::TSaverForm(TComponent* owner) : TScrForm(owner) {
   VideoPanel->SetVisible(false);
   VideoPanel->SetBevelOuter(bvNone);
   VideoPanel->SetColor(clBlack);
-#ifdef ZEMBRA_SAVER_MEDIA
   VideoPlayer = new TMediaPlayer(this);
   VideoPlayer->SetVisible(false);
   VideoPlayer->SetDisplay(VideoPanel);
-#endif
 
   StartupTimer = new TThreadedTimer(this);
   StartupTimer->SetEnabled(false);
   StartupTimer->SetOnTimer([this](TComponent* sender) { StartupTimerTimer(sender); });
   AudioTimer = new TThreadedTimer(this);
   AudioTimer->SetEnabled(false);
-#ifdef ZEMBRA_SAVER_MEDIA
   AudioTimer->SetOnTimer([this](TComponent* sender) { RunAudio(sender); });
-#endif
   VideoTimer = new TThreadedTimer(this);
   VideoTimer->SetEnabled(false);
   VideoTimer->SetOnTimer([this](TComponent* sender) { VideoTimerTimer(sender); });
@@ -200,13 +193,9 @@ void TSaverForm::FormShow(TComponent*) {
 void TSaverForm::StartShow() {
   StartupTimer->SetEnabled(false);
   InitializeBg();
-#ifdef ZEMBRA_SAVER_MEDIA
   if (PlayMusic) RunAudio(this);
-#endif
   if (ShowLogos) InitializeLogo(this);
-#ifdef ZEMBRA_SAVER_MEDIA
   if (ShowVideo) InitializeVideo();
-#endif
   FrameChanged = true;
   FrameTimer->SetEnabled(true);
 }
@@ -235,24 +224,20 @@ void TSaverForm::FrameTimerTimer(TComponent*) {
 
 void TSaverForm::FormDestroy(TComponent*) {
   // During a pause between tracks no player exists.
-#ifdef ZEMBRA_SAVER_MEDIA
   if (PlayMusic && !AudioTimer->Enabled() && AudioPlayer != nullptr) {
     delete AudioPlayer;
     AudioPlayer = nullptr;
   }
   DeleteTrackFile();
-#endif
   if (Package) Package->ClosePackage();
   Package.reset();
   CompositionBitmap.reset();
   for (BgSlot& slot : BgSlots) slot.Bitmap.reset();
   DestroyLogos();
-#ifdef ZEMBRA_SAVER_MEDIA
   if (ShowVideo) {
     delete VideoPlayer;
     VideoPlayer = nullptr;
   }
   DeleteVideoFile();
-#endif
   ResetModuleState();
 }

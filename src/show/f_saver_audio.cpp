@@ -1,0 +1,106 @@
+// The music playlist: the tracks play one after another in a loop, each
+// copied out of the package into a temporary file and played by a player of
+// its own, with a pause of its own after it. The user may mute the music
+// for this screen saver.
+
+#include <cctype>
+#include <string>
+
+#include "platform/file.h"
+#include "show/f_saver.h"
+#include "show/f_saver_internal.h"
+#include "show/package.h"
+#include "show/thdtimer.h"
+#include "vcl/MPlayer.h"
+#include "vcl/Registry.h"
+
+namespace {
+
+// The track's temporary file: this stem and the extension of its source
+// file name, in the private temporary directory. Each track replaces the
+// previous one's file.
+constexpr const char* kTrackStem = "track";
+// Only the last characters of AudioFile{n} name the track's type.
+constexpr size_t kExtensionLength = 4;
+
+std::string TrackPath;  // the file the current track was written to
+
+// The extension part of a source file name: its last four characters, or
+// the whole name when it is shorter. Only letters, digits and one leading
+// dot may form it: anything else could reach outside the temporary
+// directory or name a device.
+bool TrackExtension(const std::string& sourceName, std::string& extension) {
+  extension = sourceName.size() <= kExtensionLength
+                  ? sourceName
+                  : sourceName.substr(sourceName.size() - kExtensionLength);
+  size_t first = extension.empty() || extension[0] != '.' ? 0 : 1;
+  if (first == extension.size()) return false;
+  for (size_t i = first; i < extension.size(); ++i) {
+    if (!std::isalnum(static_cast<unsigned char>(extension[i]))) return false;
+  }
+  if (first == 0) extension = std::string(".") + extension;
+  return true;
+}
+
+std::string TempFilePath(const std::string& name) {
+  const std::string& dir = platform::PrivateTempDir();
+  if (dir.empty()) throw EFCreateError(FormatText(vcltext::kFCreateError, name));
+  return dir + platform::PathSeparator() + name;
+}
+
+}  // namespace
+
+void DeleteTrackFile() {
+  if (TrackPath.empty()) return;
+  platform::DeleteFile(TrackPath);
+  TrackPath.clear();
+}
+
+void TSaverForm::RunAudio(TComponent*) {
+  if (OpenSaverKey()) {
+    PlayMusic = !SaverRegistry->ReadBool("AudioMute");
+    CloseSaverKey();
+  }
+  if (!PlayMusic) return;
+  AudioTimer->SetEnabled(false);
+  AudioPlayer = new TMediaPlayer(this);
+  AudioPlayer->SetVisible(false);
+  AudioPlayer->SetOnNotify([this](TComponent* sender) { StopAudio(sender); });
+
+  const std::string sourceName = ReadValue(SettingsList(), IndexedKey("AudioFile", TrackIndex));
+  std::string extension;
+  if (!TrackExtension(sourceName, extension)) {
+    throw EMCIDeviceError("The music track " + std::to_string(TrackIndex) +
+                          " cannot be played: its file name \"" + sourceName +
+                          "\" does not end in a file extension of letters and digits");
+  }
+  DeleteTrackFile();
+  TrackPath = TempFilePath(kTrackStem + extension);
+  platform::RegisterTempFile(TrackPath);
+  try {
+    Package->ExtractToFile(IndexedKey("AudioPointer", TrackIndex),
+                           IndexedKey("AudioCount", TrackIndex), TrackPath);
+    AudioPlayer->SetFileName(TrackPath);
+    AudioPlayer->Open();
+  } catch (...) {
+    // No device holds the file: it goes at once.
+    DeleteTrackFile();
+    throw;
+  }
+  AudioPlayer->Play();
+}
+
+void TSaverForm::StopAudio(TComponent*) {
+  if (AudioPlayer != nullptr) {
+    // Freeing the player closes its device, which releases the file.
+    delete AudioPlayer;
+    AudioPlayer = nullptr;
+    DeleteTrackFile();
+  }
+  const int64_t pauseMs =
+      int64_t{ReadNumber(SettingsList(), IndexedKey("TimeBetweenTracks", TrackIndex))} * 1000 + 100;
+  AudioTimer->SetInterval(Low16(pauseMs));
+  ++TrackIndex;
+  if (TrackIndex == TrackCount) TrackIndex = 0;
+  AudioTimer->SetEnabled(true);
+}

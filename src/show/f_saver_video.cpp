@@ -1,0 +1,124 @@
+// The video clip: one AVI clip from the package, looping without end in a
+// panel of fixed size over the background. The panel stands still, placed
+// relative to the screen centre, or travels along a motion path on its own
+// timer.
+
+#include <string>
+
+#include "platform/file.h"
+#include "show/f_saver.h"
+#include "show/f_saver_internal.h"
+#include "show/package.h"
+#include "show/thdtimer.h"
+#include "vcl/ExtCtrls.h"
+#include "vcl/MPlayer.h"
+#include "vcl/Registry.h"
+
+namespace {
+
+// The clip's temporary file in the private temporary directory.
+constexpr const char* kVideoFileName = "video.avi";
+// The path sizes are given in a reference area of this size; the video
+// scales them by whole screen multiples.
+constexpr int32_t kReferenceWidth = 281;
+constexpr int32_t kReferenceHeight = 193;
+
+std::string VideoPath;
+
+}  // namespace
+
+void DeleteVideoFile() {
+  if (VideoPath.empty()) return;
+  platform::DeleteFile(VideoPath);
+  VideoPath.clear();
+}
+
+void TSaverForm::InitializeVideo() {
+  const TStringList& settings = SettingsList();
+  const int32_t mode = ReadNumber(settings, "VidEffect");
+  const int32_t v1 = ReadNumber(settings, "VidOption1");
+  const int32_t v2 = ReadNumber(settings, "VidOption2");
+  int32_t v3 = ReadNumber(settings, "VidOption3");
+  int32_t v4 = ReadNumber(settings, "VidOption4");
+  const int32_t v5 = ReadNumber(settings, "VidOption5");
+  ReadNumber(settings, "VidOption6");  // read, without effect
+  ReadNumber(settings, "VidOption7");  // read, without effect
+  int32_t v8 = ReadNumber(settings, "VidOption8");
+  const bool f10 = ReadFlag(settings, "VidOption10");
+  const bool f11 = ReadFlag(settings, "VidOption11");
+  const bool f12 = ReadFlag(settings, "VidOption12");
+  ReadFlag(settings, "VidOption13");  // read, without effect
+
+  // The dialog stores the video's speed and steps as option entry 0.
+  if (OpenSaverKey()) {
+    v3 = SaverRegistry->ReadInteger("Option3Logo0");
+    v4 = SaverRegistry->ReadInteger("Option4Logo0");
+    v8 = SaverRegistry->ReadInteger("Option8Logo0");
+    CloseSaverKey();
+  }
+
+  VideoWidth = ReadNumber(settings, "VidHSize");
+  VideoHeight = ReadNumber(settings, "VidVSize");
+  VideoLeft = ReadNumber(settings, "VidPosX");
+  VideoTop = ReadNumber(settings, "VidPosY");
+
+  VideoMotion.SetArea(ScreenWidth, ScreenHeight);
+  VideoMotion.SetObjectSize(VideoWidth, VideoHeight);
+  VideoMotion.SetMode(mode);
+  // The line comes before the flags: it is prepared with the motion's
+  // initial direction whatever the flags say.
+  VideoMotion.SetLine(v1, v2);
+  VideoMotion.SetRadii(ClampToInt32(int64_t{ScreenWidth / kReferenceWidth} * v1),
+                       ClampToInt32(int64_t{ScreenHeight / kReferenceHeight} * v2));
+  float s1 = static_cast<float>(v3);
+  float s2 = static_cast<float>(v4);
+  const float s3 = static_cast<float>(v5);
+  if (mode == mmLissajous) {
+    s1 = s1 * 0.1f;
+    s2 = s2 * 0.1f;
+  } else if (mode == mmBall) {
+    s2 = s2 * 0.1f;
+  }
+  VideoMotion.SetSpeeds(s1, s2, s3);
+  VideoMotion.SetFlags(f10, f11, f12);
+
+  VideoPlayer->SetVisible(false);
+  VideoPlayer->SetOnNotify([this](TComponent* sender) { LoopVideo(sender); });
+
+  const std::string& dir = platform::PrivateTempDir();
+  if (dir.empty()) throw EFCreateError(FormatText(vcltext::kFCreateError, kVideoFileName));
+  DeleteVideoFile();
+  VideoPath = dir + platform::PathSeparator() + kVideoFileName;
+  platform::RegisterTempFile(VideoPath);
+  try {
+    Package->ExtractToFile("VideoPointer", "VideoCount", VideoPath);
+    VideoPlayer->SetFileName(VideoPath);
+    VideoPlayer->Open();
+  } catch (...) {
+    // No device holds the file: it goes at once.
+    DeleteVideoFile();
+    throw;
+  }
+  VideoPlayer->SetDisplayRect(Rect(0, 0, VideoWidth, VideoHeight));
+  VideoPanel->SetBounds(VideoPanel->Left(), VideoPanel->Top(), VideoWidth, VideoHeight);
+  VideoPlayer->Play();
+
+  VideoLeft = ClampToInt32(int64_t{VideoLeft} + (ScreenWidth / 2 - VideoWidth / 2));
+  VideoTop = ClampToInt32(int64_t{VideoTop} + (ScreenHeight / 2 - VideoHeight / 2));
+  VideoPanel->SetBounds(VideoLeft, VideoTop, VideoWidth, VideoHeight);
+  VideoPanel->SetVisible(true);
+
+  // The clip's file stays while the player holds it; FormDestroy deletes it.
+  VideoTimer->SetInterval(Low16(v8));
+  if (mode != mmNone) VideoTimer->SetEnabled(true);
+}
+
+void TSaverForm::LoopVideo(TComponent*) {
+  // The player rewinds by itself when it stands at the end.
+  VideoPlayer->Play();
+}
+
+void TSaverForm::VideoTimerTimer(TComponent*) {
+  VideoMotion.Step();
+  VideoPanel->SetBounds(VideoMotion.X, VideoMotion.Y, VideoPanel->Width(), VideoPanel->Height());
+}
