@@ -57,7 +57,9 @@ class RegistryStore {
 // The key-file store. With an empty path it lives in memory only. Otherwise
 // the file is read now (created, empty, when missing) and rewritten after
 // every change: atomically (a reader sees the old or the new file, never a
-// part) and private to the user (mode 0600). Returns nullptr with a reason
+// part) and private to the user (mode 0600). A file that another process
+// rewrote meanwhile is read again before the next read or change, so two
+// processes sharing it keep each other's values. Returns nullptr with a reason
 // in error when the file cannot be read, parsed or created; an unreadable
 // file is never replaced, so nothing stored in it is lost.
 std::unique_ptr<RegistryStore> OpenKeyFileRegistry(const std::string& path, std::string& error);

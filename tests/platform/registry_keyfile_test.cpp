@@ -213,6 +213,28 @@ TEST_F(KeyFileRegistry, RoundTripKeepsValuesAndComments) {
   EXPECT_EQ(ReadFile().rfind("# written by hand\n", 0), 0u);
 }
 
+TEST_F(KeyFileRegistry, TwoStoresOnOneFileKeepEachOthersValues) {
+  // The configuration dialog and a running show are two processes.
+  auto dialog = Open();
+  auto show = Open();
+  ASSERT_TRUE(dialog->CreateKey(kShowKey));
+  ASSERT_TRUE(dialog->WriteInteger(kShowKey, "AudioMute", 1));
+  RegistryValue value;
+  ASSERT_TRUE(show->ReadValue(kShowKey, "AudioMute", value)) << "written after the show read the file";
+  EXPECT_EQ(value.integer, 1u);
+  ASSERT_TRUE(show->WriteInteger(kShowKey, "BgFullScreen", 1));
+  ASSERT_TRUE(dialog->WriteInteger(kShowKey, "Option8Logo0", 50));
+  auto later = Open();
+  for (const char* name : {"AudioMute", "BgFullScreen", "Option8Logo0"}) {
+    EXPECT_TRUE(later->ReadValue(kShowKey, name, value)) << name;
+  }
+  ASSERT_TRUE(show->ReadValue(kShowKey, "Option8Logo0", value));
+  // A file spoilt meanwhile is not taken up: the store keeps what it had.
+  WriteFile("[broken\n");
+  EXPECT_TRUE(show->ReadValue(kShowKey, "Option8Logo0", value));
+  EXPECT_EQ(value.integer, 50u);
+}
+
 TEST_F(KeyFileRegistry, UnreadableFileIsReportedAndKept) {
   const std::string garbage = "this is not a key file\n[unclosed\n";
   WriteFile(garbage);

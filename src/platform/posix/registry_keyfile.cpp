@@ -4,6 +4,7 @@
 
 #include <glib.h>
 #include <glib/gstdio.h>
+#include <sys/stat.h>
 
 #include <cerrno>
 #include <cstring>
@@ -86,11 +87,13 @@ class KeyFileRegistry : public RegistryStore {
 
   bool KeyExists(const std::string& keyPath) override {
     std::lock_guard<std::mutex> lock(mutex_);
+    Refresh();
     return KeyExistsLocked(NormalizeKey(keyPath));
   }
 
   bool CreateKey(const std::string& keyPath) override {
     std::lock_guard<std::mutex> lock(mutex_);
+    Refresh();
     std::string key = NormalizeKey(keyPath);
     if (key.empty()) return true;
     if (!ValidKey(key)) return false;
@@ -107,6 +110,7 @@ class KeyFileRegistry : public RegistryStore {
 
   bool ReadValue(const std::string& keyPath, const std::string& name, RegistryValue& value) override {
     std::lock_guard<std::mutex> lock(mutex_);
+    Refresh();
     std::string group = FindGroup(NormalizeKey(keyPath));
     if (group.empty()) return false;
     std::string entry = FindEntry(group, name);
@@ -139,6 +143,7 @@ class KeyFileRegistry : public RegistryStore {
 
   bool DeleteValue(const std::string& keyPath, const std::string& name) override {
     std::lock_guard<std::mutex> lock(mutex_);
+    Refresh();
     std::string group = FindGroup(NormalizeKey(keyPath));
     if (group.empty()) return false;
     std::string entry = FindEntry(group, name);
@@ -159,10 +164,45 @@ class KeyFileRegistry : public RegistryStore {
       error = TakeError(gerror);
       return false;
     }
+    seen_ = Identify();
     return true;
   }
 
+  // Notes which version of the file the content came from.
+  void Loaded() { seen_ = Identify(); }
+
  private:
+  // What tells one version of the file from the next: every save renames a
+  // new file into place.
+  struct FileIdentity {
+    dev_t device = 0;
+    ino_t inode = 0;
+    off_t size = -1;
+    int64_t modifiedNs = 0;
+    bool operator==(const FileIdentity&) const = default;
+  };
+
+  FileIdentity Identify() const {
+    struct stat st {};
+    if (path_.empty() || stat(path_.c_str(), &st) != 0) return FileIdentity();
+    return {st.st_dev, st.st_ino, st.st_size, int64_t{st.st_mtim.tv_sec} * 1000000000 + st.st_mtim.tv_nsec};
+  }
+
+  // Another process (the configuration dialog while a show runs, say) may
+  // have rewritten the file since it was read: its content is taken up
+  // before anything is read or changed, so that a save does not undo that
+  // process's values. A file that cannot be read now leaves the content as
+  // it was.
+  void Refresh() {
+    if (path_.empty()) return;
+    FileIdentity now = Identify();
+    if (now == seen_ || now.size < 0) return;
+    GKeyFilePtr fresh(g_key_file_new());
+    if (!g_key_file_load_from_file(fresh.get(), path_.c_str(), G_KEY_FILE_KEEP_COMMENTS, nullptr)) return;
+    file_ = std::move(fresh);
+    seen_ = now;
+  }
+
   bool KeyExistsLocked(const std::string& key) {
     if (key.empty()) return true;
     std::string below = key + "\\";
@@ -175,6 +215,7 @@ class KeyFileRegistry : public RegistryStore {
 
   bool Write(const std::string& keyPath, const std::string& name, const std::string& text) {
     std::lock_guard<std::mutex> lock(mutex_);
+    Refresh();
     if (!ValidName(name)) return false;
     std::string key = NormalizeKey(keyPath);
     std::string group = FindGroup(key);
@@ -223,6 +264,7 @@ class KeyFileRegistry : public RegistryStore {
   std::mutex mutex_;
   std::string path_;
   GKeyFilePtr file_;
+  FileIdentity seen_;
 };
 
 }  // namespace
@@ -233,7 +275,9 @@ std::unique_ptr<RegistryStore> OpenKeyFileRegistry(const std::string& path, std:
 
   GError* gerror = nullptr;
   if (g_key_file_load_from_file(file.get(), path.c_str(), G_KEY_FILE_KEEP_COMMENTS, &gerror)) {
-    return std::make_unique<KeyFileRegistry>(path, std::move(file));
+    auto store = std::make_unique<KeyFileRegistry>(path, std::move(file));
+    store->Loaded();
+    return store;
   }
   bool missing = g_error_matches(gerror, G_FILE_ERROR, G_FILE_ERROR_NOENT);
   error = path + ": " + TakeError(gerror);
