@@ -60,8 +60,8 @@ class RegistryStore {
 // part) and private to the user (mode 0600). A file that another process
 // rewrote meanwhile is read again before the next read or change, so two
 // processes sharing it keep each other's values. Returns nullptr with a reason
-// in error when the file cannot be read, parsed or created; an unreadable
-// file is never replaced, so nothing stored in it is lost.
+// in error when the file cannot be read, parsed or created; a file found
+// unreadable here is left as it is, so nothing stored in it is lost.
 std::unique_ptr<RegistryStore> OpenKeyFileRegistry(const std::string& path, std::string& error);
 
 }  // namespace platform
