@@ -237,6 +237,23 @@ void TCanvas::CopyRect(const TRect& destRect, const TBitmap& source, const TRect
               rows);
   }
   uint32_t* buffer = gd::Grow(scratch.sourceRow, static_cast<size_t>(span));
+  // A plain copy into a device bitmap gathers straight into the destination
+  // row, and a repeated row is a copy of the row above it.
+  if (mode == cmSrcCopy && deviceDest && !sameColumns) {
+    int64_t lastSy = -1;
+    for (int64_t y = y0; y < y1; ++y) {
+      uint32_t* out = dest.DeviceLine(static_cast<int>(y)) + x0;
+      const int64_t sy = sourceAt(y, d.Top, s.Top, sh, dh);
+      if (sy == lastSy) {
+        std::memcpy(out, dest.DeviceLine(static_cast<int>(y - 1)) + x0, static_cast<size_t>(n) * 4);
+        continue;
+      }
+      lastSy = sy;
+      const uint32_t* row = rows.Row(static_cast<int>(sy), sxFirst, span, buffer);
+      for (int i = 0; i < n; ++i) out[i] = row[map[i]];
+    }
+    return;
+  }
   uint32_t* gathered = sameColumns ? nullptr : gd::Grow(scratch.stretchRow, static_cast<size_t>(n));
   int64_t lastSy = -1;
   const uint32_t* words = nullptr;

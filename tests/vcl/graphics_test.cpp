@@ -169,6 +169,13 @@ TEST(CopyRectClipping, OverlappingCopyWithinOneBitmapReadsTheOldPixels) {
   EXPECT_EQ(Picture(bitmap), std::vector<std::string>({"aacd", "ffh."}));
   bitmap.Canvas().CopyRect(Rect(0, 0, 3, 1), bitmap.Canvas(), Rect(1, 0, 4, 1));
   EXPECT_EQ(Picture(bitmap), std::vector<std::string>({"acdd", "ffh."}));
+  // Whole rows shifted down over themselves, and whole rows apart.
+  Paint(bitmap, {"ac", "de", "fh"});
+  bitmap.Canvas().CopyRect(Rect(0, 1, 2, 3), bitmap.Canvas(), Rect(0, 0, 2, 2));
+  EXPECT_EQ(Picture(bitmap), std::vector<std::string>({"ac", "ac", "de"}));
+  Paint(bitmap, {"ac", "de", "fh"});
+  bitmap.Canvas().CopyRect(Rect(0, 0, 2, 1), bitmap.Canvas(), Rect(0, 2, 2, 3));
+  EXPECT_EQ(Picture(bitmap), std::vector<std::string>({"fh", "de", "fh"}));
   // Stretched onto itself: doubled from a snapshot of the left half.
   Paint(bitmap, {"ac.."});
   bitmap.Canvas().CopyRect(Rect(0, 0, 4, 1), bitmap.Canvas(), Rect(0, 0, 2, 1));
