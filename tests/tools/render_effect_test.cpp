@@ -1,0 +1,214 @@
+// zembra-render effect, run as a program: the frames it writes, its last
+// line, the effect list and its errors.
+
+#include <png.h>
+#include <gtest/gtest.h>
+#include <stdlib.h>
+
+#include <array>
+#include <cstdio>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+struct Rgb {
+  uint8_t r, g, b;
+  friend bool operator==(const Rgb&, const Rgb&) = default;
+};
+
+struct Image {
+  int width = 0;
+  int height = 0;
+  std::vector<uint8_t> rgb;
+  Rgb At(int x, int y) const {
+    const size_t i = (static_cast<size_t>(y) * width + x) * 3;
+    return Rgb{rgb[i], rgb[i + 1], rgb[i + 2]};
+  }
+};
+
+Rgb SourcePixel(int x, int y) {
+  return Rgb{static_cast<uint8_t>(x * 3), static_cast<uint8_t>(y * 5), 0x90};
+}
+
+void WritePng(const std::string& file, int w, int h) {
+  std::vector<uint8_t> rgb;
+  for (int y = 0; y < h; ++y) {
+    for (int x = 0; x < w; ++x) {
+      const Rgb p = SourcePixel(x, y);
+      rgb.insert(rgb.end(), {p.r, p.g, p.b});
+    }
+  }
+  png_image image{};
+  image.version = PNG_IMAGE_VERSION;
+  image.width = static_cast<png_uint_32>(w);
+  image.height = static_cast<png_uint_32>(h);
+  image.format = PNG_FORMAT_RGB;
+  ASSERT_NE(png_image_write_to_file(&image, file.c_str(), 0, rgb.data(), 0, nullptr), 0);
+}
+
+Image ReadPng(const std::string& file) {
+  png_image image{};
+  image.version = PNG_IMAGE_VERSION;
+  Image result;
+  if (png_image_begin_read_from_file(&image, file.c_str()) == 0) return result;
+  image.format = PNG_FORMAT_RGB;
+  result.width = static_cast<int>(image.width);
+  result.height = static_cast<int>(image.height);
+  result.rgb.resize(PNG_IMAGE_SIZE(image));
+  if (png_image_finish_read(&image, nullptr, result.rgb.data(), 0, nullptr) == 0) return Image{};
+  return result;
+}
+
+struct ToolRun {
+  int exitCode = -1;
+  std::vector<std::string> lines;
+};
+
+ToolRun RenderEffect(const std::string& args) {
+  const std::string command =
+      std::string(ZEMBRA_TEST_TOOLS_DIR) + "/zembra-render effect " + args + " 2>&1";
+  ToolRun run;
+  FILE* pipe = ::popen(command.c_str(), "r");
+  if (pipe == nullptr) return run;
+  std::array<char, 512> buffer{};
+  std::string line;
+  while (std::fgets(buffer.data(), buffer.size(), pipe) != nullptr) {
+    line += buffer.data();
+    if (!line.empty() && line.back() == '\n') {
+      line.pop_back();
+      run.lines.push_back(line);
+      line.clear();
+    }
+  }
+  if (!line.empty()) run.lines.push_back(line);
+  const int status = ::pclose(pipe);
+  run.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  return run;
+}
+
+class RenderEffectTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    std::string pattern = (fs::temp_directory_path() / "render_effect_XXXXXX").string();
+    ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
+    dir_ = pattern;
+    source_ = dir_ + "/some.png";
+    WritePng(source_, 320, 200);
+  }
+  void TearDown() override { fs::remove_all(dir_); }
+
+  int StepFiles(const std::string& out) const {
+    int n = 0;
+    for (const auto& entry : fs::directory_iterator(out))
+      n += entry.path().filename().string().rfind("step-", 0) == 0;
+    return n;
+  }
+
+  std::string dir_;
+  std::string source_;
+};
+
+TEST_F(RenderEffectTest, PatternDissolveWritesNineStepsAndSaysFinished) {
+  const std::string out = dir_ + "/fx";
+  const ToolRun run = RenderEffect("--effect 10 --size 320x200 --source " + source_ + " --out " + out);
+  ASSERT_EQ(run.exitCode, 0);
+  ASSERT_FALSE(run.lines.empty());
+  EXPECT_EQ(run.lines.back(), "steps 9 finished");
+  EXPECT_EQ(StepFiles(out), 9);
+  // The first stage shows the picture at (1, 1) of every 8 x 8 cell only;
+  // the old frame is white. The ninth step is the whole picture.
+  const Image first = ReadPng(out + "/step-00001.png");
+  ASSERT_EQ(first.width, 320);
+  ASSERT_EQ(first.height, 200);
+  EXPECT_EQ(first.At(9, 9), SourcePixel(9, 9));
+  EXPECT_EQ(first.At(10, 9), (Rgb{255, 255, 255}));
+  const Image last = ReadPng(out + "/step-00009.png");
+  ASSERT_EQ(last.width, 320);
+  for (int y = 0; y < 200; y += 7)
+    for (int x = 0; x < 320; x += 11) ASSERT_EQ(last.At(x, y), SourcePixel(x, y)) << x << "," << y;
+}
+
+TEST_F(RenderEffectTest, PlacesThePictureOnAColouredPreviousFrame) {
+  const std::string out = dir_ + "/fx";
+  const ToolRun run = RenderEffect("--effect ShowAtOnce --size 400x300 --source " + source_ +
+                               " --previous '#102030' --pos 50,60 --out " + out);
+  ASSERT_EQ(run.exitCode, 0);
+  EXPECT_EQ(run.lines.back(), "steps 1 finished");
+  const Image frame = ReadPng(out + "/step-00001.png");
+  ASSERT_EQ(frame.width, 400);
+  EXPECT_EQ(frame.At(49, 60), (Rgb{0x10, 0x20, 0x30}));
+  EXPECT_EQ(frame.At(50, 60), SourcePixel(0, 0));
+  EXPECT_EQ(frame.At(369, 259), SourcePixel(319, 199));
+  EXPECT_EQ(frame.At(370, 259), (Rgb{0x10, 0x20, 0x30}));
+}
+
+TEST_F(RenderEffectTest, FullScreenUsesTheBackgroundColour) {
+  const std::string out = dir_ + "/fx";
+  const ToolRun run = RenderEffect("--effect 2 --size 400x300 --source " + source_ +
+                               " --full-screen --bg-color '#00ff00' --pos 40,50 --step 100,4 --out " + out);
+  ASSERT_EQ(run.exitCode, 0);
+  EXPECT_EQ(run.lines.back(), "steps 5 finished");  // widths 0, 100, ..., 400
+  const Image frame = ReadPng(out + "/step-00005.png");
+  EXPECT_EQ(frame.At(0, 0), (Rgb{0, 255, 0}));
+  EXPECT_EQ(frame.At(40, 50), SourcePixel(0, 0));
+}
+
+TEST_F(RenderEffectTest, StopsAfterMaxStepsAndSaysUnfinished) {
+  const std::string out = dir_ + "/fx";
+  const ToolRun run = RenderEffect("--effect 0 --size 32x20 --source " + source_ +
+                               " --max-steps 3 --out " + out);
+  ASSERT_EQ(run.exitCode, 0);
+  EXPECT_EQ(run.lines.back(), "steps 3 unfinished");
+  EXPECT_EQ(StepFiles(out), 3);
+}
+
+TEST_F(RenderEffectTest, WritesAContactSheet) {
+  const std::string out = dir_ + "/fx";
+  const std::string sheet = dir_ + "/sheet.png";
+  const ToolRun run = RenderEffect("--effect 35 --size 320x200 --source " + source_ + " --sheet " +
+                               sheet + " --out " + out);
+  ASSERT_EQ(run.exitCode, 0);
+  EXPECT_EQ(run.lines.back(), "steps 91 finished");
+  const Image image = ReadPng(sheet);
+  EXPECT_GT(image.width, 320);
+  EXPECT_GT(image.height, 100);
+}
+
+TEST_F(RenderEffectTest, ListsTheThirtyNineEffects) {
+  const ToolRun run = RenderEffect("--list");
+  ASSERT_EQ(run.exitCode, 0);
+  ASSERT_EQ(run.lines.size(), 39u);
+  EXPECT_EQ(run.lines[0], " 1 ShowAtOnce");
+  EXPECT_EQ(run.lines[9], "10 PatternDissolve");
+  EXPECT_EQ(run.lines[38], "39 ClockSweep");
+}
+
+TEST_F(RenderEffectTest, RejectsBadArgumentsAndUnreadablePictures) {
+  const std::string out = dir_ + "/fx";
+  struct Case {
+    std::string args;
+    int exitCode;
+  };
+  const Case cases[] = {
+      {"--effect 2 --source " + source_ + " --out " + out, 2},                       // no size
+      {"--effect 2 --size 0x10 --source " + source_ + " --out " + out, 2},           // empty frame
+      {"--effect 2 --size 10by10 --source " + source_ + " --out " + out, 2},
+      {"--effect Sideways --size 10x10 --source " + source_ + " --out " + out, 2},   // no such name
+      {"--effect 2 --size 10x10 --source " + source_ + " --bg-color red --out " + out, 2},
+      {"--effect 2 --size 10x10 --source " + dir_ + "/missing.jpg --out " + out, 1},
+  };
+  for (const Case& c : cases) {
+    const ToolRun run = RenderEffect(c.args);
+    EXPECT_EQ(run.exitCode, c.exitCode) << c.args;
+    EXPECT_FALSE(fs::exists(out + "/step-00001.png")) << c.args;
+  }
+  const ToolRun missing = RenderEffect("--effect 2 --size 10x10 --source " + dir_ + "/missing.jpg --out " + out);
+  ASSERT_FALSE(missing.lines.empty());
+  EXPECT_EQ(missing.lines.back(), "Cannot open file " + dir_ + "/missing.jpg");
+}
+
+}  // namespace
