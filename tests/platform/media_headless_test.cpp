@@ -328,7 +328,6 @@ TEST(MediaKindForFile, ChoosesTheDeviceByExtension) {
 // A headless platform with the media devices and a folder for the files.
 class HeadlessMediaTest : public ::testing::Test {
  protected:
-  HeadlessMediaTest() : media_(headless_.Get()) { headless_.Get().media = &media_; }
   void SetUp() override {
     std::string pattern = (fs::temp_directory_path() / "zembra-media-XXXXXX").string();
     ASSERT_NE(mkdtemp(pattern.data()), nullptr);
@@ -363,7 +362,7 @@ class HeadlessMediaTest : public ::testing::Test {
   }
 
   platform::HeadlessPlatform headless_;
-  platform::HeadlessMedia media_;
+  platform::HeadlessMedia& media_ = headless_.Media();
   fs::path dir_;
 };
 

@@ -23,7 +23,6 @@ namespace {
 
 class MediaPlayerTest : public ::testing::Test {
  protected:
-  MediaPlayerTest() : media_(headless_.Get()) { headless_.Get().media = &media_; }
   void SetUp() override {
     std::string pattern = (fs::temp_directory_path() / "zembra-mplayer-XXXXXX").string();
     ASSERT_NE(mkdtemp(pattern.data()), nullptr);
@@ -46,7 +45,7 @@ class MediaPlayerTest : public ::testing::Test {
   void RunUntil(int64_t ms) { headless_.Loop().RunUntil(ms); }
 
   platform::HeadlessPlatform headless_;
-  platform::HeadlessMedia media_;
+  platform::HeadlessMedia& media_ = headless_.Media();
   fs::path dir_;
   std::string wave_;
 };
