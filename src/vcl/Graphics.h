@@ -127,9 +127,10 @@ class TPen {
 };
 
 // Drawing on one bitmap. Every operation is clipped to the destination
-// bitmap and, where it reads one, to the source bitmap: nothing is read
-// outside the source, and destination pixels with no source pixel are left
-// as they are. Rectangles are normalised first (never mirrored).
+// bitmap, and every copy also to its source bitmap, whatever the operation:
+// nothing is read outside the source, and destination pixels with no source
+// pixel are left as they are. Rectangles are normalised first (never
+// mirrored). A copy mode other than the six above draws nothing.
 // Scratch memory for conversions, stretching and flood fills is kept in the
 // canvas and only grows, so repeated calls of one size do not allocate.
 class TCanvas {
@@ -156,8 +157,11 @@ class TCanvas {
   void Draw(int x, int y, const TBitmap& source, TCopyMode mode);
 
   // Combines sourceRect of source into destRect. Equal sizes copy pixel for
-  // pixel; otherwise whole rows and columns are dropped or repeated. source
-  // may be this canvas's own bitmap.
+  // pixel; otherwise destination offset i takes source offset
+  // i * sourceSize / destSize along each axis, so whole rows and columns are
+  // dropped or repeated; clipping does not change that mapping. A stretch
+  // with a side of 2^31 or more draws nothing. source may be this canvas's
+  // own bitmap; overlapping areas are read as they were before the call.
   void CopyRect(const TRect& destRect, const TCanvas& source, const TRect& sourceRect);
   void CopyRect(const TRect& destRect, const TBitmap& source, const TRect& sourceRect);
   void CopyRect(const TRect& destRect, const TBitmap& source, const TRect& sourceRect,
