@@ -90,6 +90,24 @@ std::vector<uint8_t> MidiFile(int durationMs) {
   return file;
 }
 
+std::vector<uint8_t> WavFile(int durationMs) {
+  const uint32_t samples = static_cast<uint32_t>(durationMs) * 8;
+  std::vector<uint8_t> file = {'R', 'I', 'F', 'F'};
+  PutLe(file, 36 + samples, 4);
+  file.insert(file.end(), {'W', 'A', 'V', 'E', 'f', 'm', 't', ' '});
+  PutLe(file, 16, 4);
+  PutLe(file, 1, 2);     // PCM
+  PutLe(file, 1, 2);     // mono
+  PutLe(file, 8000, 4);  // samples a second
+  PutLe(file, 8000, 4);  // bytes a second
+  PutLe(file, 1, 2);     // block align
+  PutLe(file, 8, 2);     // bits a sample
+  file.insert(file.end(), {'d', 'a', 't', 'a'});
+  PutLe(file, samples, 4);
+  file.insert(file.end(), samples, 128);
+  return file;
+}
+
 std::vector<uint8_t> AviClip(int width, int height, int frames, int fps,
                              const std::function<TColor(int)>& colorOf) {
   const int stride = (width * 3 + 3) / 4 * 4;

@@ -39,6 +39,8 @@ std::vector<uint8_t> Jpeg(int width, int height, const std::function<TColor(int 
 // A standard MIDI file with one track that lasts durationMs at the default
 // tempo (120 beats a minute).
 std::vector<uint8_t> MidiFile(int durationMs);
+// A wave file of 8-bit mono samples at 8000 Hz that lasts durationMs.
+std::vector<uint8_t> WavFile(int durationMs);
 // An uncompressed AVI clip of width x height, frames frames at fps, frame
 // f filled with colorOf(f).
 std::vector<uint8_t> AviClip(int width, int height, int frames, int fps,

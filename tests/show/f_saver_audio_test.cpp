@@ -1,0 +1,212 @@
+// The music playlist on whole headless shows: track order with its pauses,
+// the 16-bit pause, muting by the registry, the temporary track file, file
+// extensions that are refused or that no device plays, and where each error
+// surfaces.
+
+#include <gtest/gtest.h>
+
+#include "platform/file.h"
+#include "show/f_saver.h"
+#include "show/thdtimer.h"
+#include "show_fixture.h"
+#include "vcl/MPlayer.h"
+
+namespace {
+
+using namespace showfixture;
+
+struct Sample {
+  int32_t track;
+  bool playing;
+  friend bool operator==(const Sample&, const Sample&) = default;
+};
+
+std::ostream& operator<<(std::ostream& out, const Sample& s) {
+  return out << "{" << s.track << (s.playing ? ", playing}" : ", pause}");
+}
+
+// TrackIndex and whether a player exists, at each of the times.
+std::multimap<int64_t, Probe> SampleAt(const std::vector<int64_t>& times, std::vector<Sample>& samples) {
+  std::multimap<int64_t, Probe> probes;
+  for (int64_t t : times)
+    probes.emplace(t, [&samples](platform::HeadlessPlatform&) {
+      samples.push_back({TrackIndex, AudioPlayer != nullptr});
+    });
+  return probes;
+}
+
+TEST(SaverAudio, TracksPlayInOrderWithTheirPauses) {
+  TempDir dir;
+  ShowBuilder show;
+  // Three one-second tracks with pauses of 2, 0 and 0 seconds: track 0 from
+  // 0, a pause of 2100 ms, track 1 from 3100, 100 ms, track 2 from 4200,
+  // 100 ms, track 0 again from 5300.
+  show.AddTrack({MidiFile(1000), "a.mid", 2});
+  show.AddTrack({MidiFile(1000), "b.mid", 0});
+  show.AddTrack({MidiFile(1000), "c.mid", 0});
+  std::vector<Sample> samples;
+  const RunResult run =
+      Play(show.Write(dir), {}, SampleAt({500, 1500, 3050, 3150, 4150, 4250, 5250, 5350}, samples));
+  ASSERT_TRUE(run.messages.empty());
+  const std::vector<Sample> expected = {{0, true}, {1, false}, {1, false}, {1, true},
+                                        {2, false}, {2, true}, {0, false}, {0, true}};
+  EXPECT_EQ(samples, expected);
+  EXPECT_TRUE(run.leftFiles.empty());
+}
+
+TEST(SaverAudio, OneTrackRepeatsWithItsOwnPause) {
+  TempDir dir;
+  ShowBuilder show;
+  show.AddTrack({MidiFile(500), "loop.mid", 1});
+  std::vector<Sample> samples;
+  // 0..500 playing, pause 1100, 1600..2100 playing, 3200 again.
+  Play(show.Write(dir), {}, SampleAt({250, 1000, 1700, 2500, 3300}, samples));
+  const std::vector<Sample> expected = {{0, true}, {0, false}, {0, true}, {0, false}, {0, true}};
+  EXPECT_EQ(samples, expected);
+}
+
+TEST(SaverAudio, PauseIsTakenModulo65536) {
+  TempDir dir;
+  ShowBuilder show;
+  show.AddTrack({MidiFile(1000), "a.mid", 70});
+  uint16_t interval = 0;
+  // (70 x 1000 + 100) modulo 65536 = 4564.
+  Play(show.Write(dir), {}, {{1500, [&](platform::HeadlessPlatform&) { interval = SaverForm->AudioTimer->Interval(); }}});
+  EXPECT_EQ(interval, 4564);
+}
+
+TEST(SaverAudio, TrackFileLiesInThePrivateDirectoryOnlyWhileItPlays) {
+  TempDir dir;
+  ShowBuilder show;
+  show.AddTrack({MidiFile(1000), "C:\\Music\\song.MID", 1});
+  std::string playing;
+  bool presentWhilePlaying = false, goneInThePause = false;
+  Play(show.Write(dir), {}, {{500, [&](platform::HeadlessPlatform&) {
+                                playing = AudioPlayer->FileName();
+                                presentWhilePlaying = platform::FileExists(playing);
+                              }},
+                             {1500, [&](platform::HeadlessPlatform&) { goneInThePause = !platform::FileExists(playing); }}});
+  EXPECT_EQ(playing, platform::PrivateTempDir() + "/track.MID");
+  EXPECT_TRUE(presentWhilePlaying);
+  EXPECT_TRUE(goneInThePause);
+}
+
+TEST(SaverAudio, WaveTrackPlaysOnTheWaveDevice) {
+  TempDir dir;
+  ShowBuilder show;
+  show.AddTrack({WavFile(800), "c:\\sounds\\chime.wav", 0});
+  TMPDeviceTypes device = dtAutoSelect;
+  std::vector<Sample> samples;
+  auto probes = SampleAt({850, 950}, samples);
+  probes.emplace(100, [&](platform::HeadlessPlatform&) { device = AudioPlayer->DeviceType(); });
+  Play(show.Write(dir), {}, probes);
+  EXPECT_EQ(device, dtWaveAudio);
+  // 800 ms of sound, then a pause of 100 ms.
+  EXPECT_EQ(samples, (std::vector<Sample>{{0, false}, {0, true}}));
+}
+
+TEST(SaverAudio, MutedByTheUserNothingPlays) {
+  TempDir dir;
+  ShowBuilder show;
+  show.AddTrack({MidiFile(1000), "a.mid", 0});
+  RunOptions options;
+  options.saverValues["AudioMute"] = 1;
+  bool silent = false;
+  const RunResult run = RunShow(show.Write(dir), options, {}, {{100, [&](platform::HeadlessPlatform&) {
+                                                                 silent = !PlayMusic && AudioPlayer == nullptr &&
+                                                                          !SaverForm->AudioTimer->Enabled();
+                                                               }}});
+  EXPECT_TRUE(run.messages.empty());
+  EXPECT_TRUE(silent);
+  EXPECT_TRUE(run.leftFiles.empty());
+}
+
+TEST(SaverAudio, KeyWithoutTheMuteValueStopsTheStartWithAMessage) {
+  TempDir dir;
+  ShowBuilder show;
+  show.AddTrack({MidiFile(1000), "a.mid", 0});
+  RunOptions options;
+  options.saverValues["BgFullScreen"] = 0;
+  const RunResult run = RunShow(show.Write(dir), options, {500});
+  ASSERT_EQ(run.messages.size(), 1u);
+  EXPECT_EQ(run.messages[0].text, "Failed to get data for 'AudioMute'.");
+  EXPECT_EQ(run.presents, 0);
+}
+
+TEST(SaverAudio, ExtensionsThatCannotBeUsedAreRefusedWithAMediaError) {
+  struct Case {
+    const char* fileName;
+    bool refused;  // before anything is written: not letters and digits
+  };
+  // The others have letters, but no device plays their type.
+  const Case cases[] = {
+      {"tune.m d", true}, {"..\\..", true}, {"a/..", true}, {"song.xyz", false}, {"x", false},
+  };
+  const std::string refusal = "The music track 0 cannot be played";
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.fileName);
+    TempDir dir;
+    ShowBuilder show;
+    show.AddTrack({MidiFile(1000), c.fileName, 0});
+    const RunResult run = Play(show.Write(dir), {500});
+    ASSERT_EQ(run.messages.size(), 1u);
+    EXPECT_EQ(run.messages[0].text.rfind(refusal, 0) == 0, c.refused) << run.messages[0].text;
+    // The show start sequence stopped at the music: no frame composition.
+    EXPECT_EQ(run.presents, 0);
+    EXPECT_TRUE(run.leftFiles.empty());
+  }
+}
+
+TEST(SaverAudio, ShortSourceNameIsTheWholeExtension) {
+  TempDir dir;
+  ShowBuilder show;
+  show.AddTrack({MidiFile(1000), "mid", 0});
+  std::string playing;
+  const RunResult run = Play(show.Write(dir), {}, {{500, [&](platform::HeadlessPlatform&) {
+                                                     if (AudioPlayer) playing = AudioPlayer->FileName();
+                                                   }}});
+  EXPECT_TRUE(run.messages.empty());
+  EXPECT_EQ(playing, platform::PrivateTempDir() + "/track.mid");
+}
+
+TEST(SaverAudio, MissingPauseStopsTheMusicWithAMessage) {
+  TempDir dir;
+  ShowBuilder show;
+  show.AddTrack({MidiFile(1000), "a.mid", 0});
+  show.Set("TimeBetweenTracks0", "");
+  bool stopped = false;
+  const RunResult run = Play(show.Write(dir), {}, {{3000, [&](platform::HeadlessPlatform&) {
+                                                     stopped = AudioPlayer == nullptr && !SaverForm->AudioTimer->Enabled();
+                                                   }}});
+  ASSERT_EQ(run.messages.size(), 1u);
+  EXPECT_EQ(run.messages[0].text, "'' is not a valid integer value.");
+  EXPECT_TRUE(stopped);
+  EXPECT_TRUE(run.leftFiles.empty());
+}
+
+TEST(SaverAudioDeathTest, TrackMissingFromThePackageEndsTheProgramFromTheTimer) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  TempDir dir;
+  ShowBuilder show;
+  show.AddTrack({MidiFile(500), "a.mid", 0});
+  show.Set("AudioNo", "2");  // no track 1 in the package
+  show.Set("TimeBetweenTracks1", "0");
+  show.Set("AudioFile1", "b.mid");
+  const std::string scr = show.Write(dir);
+  RunOptions options;
+  options.echoMessages = true;
+  EXPECT_EXIT(RunShow(scr, options, {2000}), ::testing::ExitedWithCode(1),
+              "Application Error.*'' is not a valid integer value");
+}
+
+TEST(SaverAudio, ClosingWhileATrackPlaysLeavesNoFile) {
+  TempDir dir;
+  ShowBuilder show;
+  show.AddTrack({MidiFile(10000), "a.mid", 0});
+  const RunResult run = Play(show.Write(dir), {}, {}, 2000);
+  EXPECT_TRUE(run.messages.empty());
+  EXPECT_TRUE(run.leftFiles.empty());
+  EXPECT_EQ(AudioPlayer, nullptr);
+}
+
+}  // namespace
