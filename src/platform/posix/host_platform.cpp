@@ -10,6 +10,7 @@
 #include "platform/loop.h"
 #include "platform/posix/host_dialogs.h"
 #include "platform/posix/host_instance_lock.h"
+#include "platform/posix/host_media.h"
 #include "platform/posix/host_sdl_display.h"
 #include "platform/registry.h"
 
@@ -22,6 +23,7 @@ struct HostPlatform::Pieces {
   std::unique_ptr<RegistryStore> registry;
   SdlDialogs dialogs;
   FlockInstanceLocks locks;
+  std::unique_ptr<HostMedia> media;
 };
 
 std::string HostPlatform::RegistryPath() {
@@ -57,8 +59,12 @@ HostPlatform::HostPlatform(const HostOptions& options) : pieces_(std::make_uniqu
   platform_.display = pieces_->display.get();
   platform_.dialogs = &pieces_->dialogs;
   platform_.instanceLocks = &pieces_->locks;
+  pieces_->media = std::make_unique<HostMedia>(platform_);
+  platform_.media = pieces_->media.get();
 }
 
 HostPlatform::~HostPlatform() = default;
+
+void HostPlatform::CloseAllSoon() { SdlDisplay::CloseAllSoon(); }
 
 }  // namespace platform

@@ -25,6 +25,10 @@ class HostPlatform {
   ~HostPlatform();
   Platform& Get() { return platform_; }
 
+  // Makes the event loop close every window soon, as the system closing
+  // them would. Async-signal-safe, for SIGTERM's handler.
+  static void CloseAllSoon();
+
   // Where the registry key file lives: $XDG_CONFIG_HOME/zembra/registry.ini,
   // or ~/.config/zembra/registry.ini.
   static std::string RegistryPath();

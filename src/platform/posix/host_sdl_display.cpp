@@ -1,6 +1,7 @@
 #include "platform/posix/host_sdl_display.h"
 
 #include <algorithm>
+#include <csignal>
 #include <cstring>
 #include <stdexcept>
 #include <string>
@@ -8,6 +9,8 @@
 namespace platform {
 
 namespace {
+
+volatile std::sig_atomic_t gCloseAll = 0;
 
 // A panel keeps its last frame at its own size; the window lays it over the
 // frame whenever either changes.
@@ -351,7 +354,15 @@ void SdlDisplay::Unregister(SdlWindow* window) {
   }
 }
 
+void SdlDisplay::CloseAllSoon() { gCloseAll = 1; }
+
 void SdlDisplay::Poll() {
+  if (gCloseAll != 0) {
+    gCloseAll = 0;
+    SDL_Event quit{};
+    quit.type = SDL_QUIT;
+    SDL_PushEvent(&quit);
+  }
   SDL_Event event;
   while (SDL_PollEvent(&event)) {
     Uint32 id = 0;

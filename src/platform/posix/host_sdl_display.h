@@ -40,6 +40,10 @@ class SdlDisplay final : public Display, public InputSource {
   void Poll() override;
   int64_t PollIntervalMs() const override { return 10; }
 
+  // Makes the next Poll close every window, as the system closing them
+  // would. Async-signal-safe: SIGTERM's handler calls it.
+  static void CloseAllSoon();
+
   // Called by windows and panels as they come and go.
   void Register(SdlWindow* window);
   void Unregister(SdlWindow* window);
