@@ -107,7 +107,8 @@ int RunMotionCommand(int argc, char** argv) {
   try {
     app.parse(argc, argv);
   } catch (const CLI::ParseError& e) {
-    return app.exit(e);
+    // --help is a success; every other parse error is a usage error.
+    return app.exit(e) == 0 ? 0 : 2;
   }
 
   auto bad = [](const char* option, const std::string& value) {
