@@ -22,6 +22,17 @@ struct EngineForms {
   TPreviewForm* preview = nullptr;
   TSaverForm* saver = nullptr;
 
+  // Only when an exception that is not ours leaves the entry: the forms
+  // still go, so that nothing of them outlives the entry.
+  ~EngineForms() {
+    for (TForm* form : {static_cast<TForm*>(saver), static_cast<TForm*>(preview), static_cast<TForm*>(config)}) {
+      try {
+        TForm::Release(form);
+      } catch (...) {
+      }
+    }
+  }
+
   // An error in one form's OnDestroy is shown; the other forms still go.
   void Destroy(TApplication& application) {
     TForm* const order[] = {std::exchange(saver, nullptr), std::exchange(preview, nullptr),

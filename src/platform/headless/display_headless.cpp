@@ -205,6 +205,7 @@ std::unique_ptr<Window> HeadlessDisplay::CreateWindow(const WindowOptions& optio
     case WindowKind::kDialog:
       break;
   }
+  ++windowsCreated_;
   return std::make_unique<HeadlessWindow>(*this, NextHandle(), options, width, height);
 }
 

@@ -131,6 +131,8 @@ class HeadlessDisplay : public Display {
   HeadlessWindow* ActiveWindow() const;
   HeadlessWindow* FindWindow(WindowHandle handle) const;
   int WindowCount() const { return static_cast<int>(windows_.size()); }
+  // Windows made so far, including those gone since.
+  int WindowsCreated() const { return windowsCreated_; }
 
   // A window of some other program, to embed a preview in or to own a
   // dialog; DestroyHostWindow tells the windows embedded in it.
@@ -160,6 +162,7 @@ class HeadlessDisplay : public Display {
   int cursorY_ = 0;
   WindowHandle nextHandle_ = 0x100;
   WindowHandle foreground_ = 0;
+  int windowsCreated_ = 0;
   std::map<WindowHandle, HeadlessWindow*> windows_;
   std::map<WindowHandle, HeadlessVideoPanel*> panels_;
   struct HostWindow {
