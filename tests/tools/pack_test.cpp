@@ -313,6 +313,10 @@ INSTANTIATE_TEST_SUITE_P(
         ManifestFault{"Motion", CONFIG "[[logo]]\nsize = [1, 1]\nmotion = \"spin\"\n",
                       "5: logo[0].motion: unknown motion 'spin'"},
         ManifestFault{"VideoSwitch", CONFIG "[show]\nvideo = true\n", "4: show.video: true needs a [video] table"},
+        ManifestFault{"LineBreakInText", CONFIG "text_under_picture = \"two\\nlines\"\n",
+                      "3: config.text_under_picture: must not contain line breaks or zero bytes"},
+        ManifestFault{"LineBreakInTexts", CONFIG "texts = [\"a\", \"b\\r\"]\n",
+                      "3: config.texts: must not contain line breaks or zero bytes"},
         ManifestFault{"RawValue", CONFIG "[settings]\nBgEnabled = [1]\n",
                       "4: settings.BgEnabled: must be a text, an integer or true/false"}),
     [](const auto& info) { return std::string(info.param.name); });

@@ -87,7 +87,12 @@ class Table {
     const toml::node* node = Get(key);
     if (node == nullptr) return std::nullopt;
     if (!node->is_string()) Fail(key, "must be a text in quotes");
-    return node->as_string()->get();
+    const std::string& text = node->as_string()->get();
+    // A line break or zero byte would end the settings line early and turn
+    // the rest into lines of its own.
+    if (text.find_first_of(std::string_view("\r\n\0", 3)) != std::string::npos)
+      Fail(key, "must not contain line breaks or zero bytes");
+    return text;
   }
 
   // An array of exactly count integers.
@@ -274,7 +279,10 @@ void ReadConfig(std::optional<Table>& config, PackageWriter& w, Table& root) {
     if (array == nullptr || array->size() > kMaxTexts) t.Fail("texts", "must be an array of at most 4 texts");
     for (const toml::node& element : *array) {
       if (!element.is_string()) t.Fail("texts", "must be an array of at most 4 texts");
-      texts.push_back(element.as_string()->get());
+      const std::string& text = element.as_string()->get();
+      if (text.find_first_of(std::string_view("\r\n\0", 3)) != std::string::npos)
+        t.Fail("texts", "must not contain line breaks or zero bytes");
+      texts.push_back(text);
     }
   }
   texts.resize(kMaxTexts);
