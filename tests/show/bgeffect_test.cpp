@@ -243,3 +243,52 @@ TEST(BgEffectPatterns, EachPatternAddsBlackPixelsAndTheInvertedOnesAreTheirCompl
 }
 
 }  // namespace
+
+namespace {
+
+// The effects that reveal the picture in place (no slide, stretch, push or
+// zoom past it).
+bool RevealsInPlace(int effect) {
+  return effect <= 16 || (effect >= 29 && effect <= 32) || effect >= 34;
+}
+
+TEST(BgEffectExtremes, HugeStepsFinishQuicklyWithoutOverflow) {
+  for (int effect = 1; effect <= 39; ++effect) {
+    EffectFixture f(effect, 24, 16, 12, 8, INT32_MAX, INT32_MAX, /*posX=*/6, /*posY=*/4);
+    const int steps = f.RunToEnd(20);
+    EXPECT_GE(steps, 1) << "effect " << effect;
+    EXPECT_LE(steps, effect == 10 ? 9 : 2) << "effect " << effect;
+    if (RevealsInPlace(effect)) {
+      EXPECT_EQ(Count(Map(f.fx), '#'), 96) << "effect " << effect;
+    }
+  }
+}
+
+TEST(BgEffectExtremes, NegativeStepsNeverFinishButEveryStepReturns) {
+  // Only the two effects whose length does not depend on the steps end.
+  for (int effect = 1; effect <= 39; ++effect) {
+    for (int step : {-7, INT32_MIN}) {
+      EffectFixture f(effect, 24, 16, 12, 8, step, step, /*posX=*/6, /*posY=*/4);
+      const int steps = f.RunToEnd(60);
+      EXPECT_EQ(steps, effect == 1 ? 1 : effect == 10 ? 9 : -1) << "effect " << effect;
+    }
+  }
+}
+
+TEST(BgEffectExtremes, PositionsAtTheEndsOfTheRangeDrawNothingInsideTheFrame) {
+  for (int effect = 1; effect <= 39; ++effect) {
+    for (int pos : {INT32_MAX, INT32_MIN}) {
+      EffectFixture f(effect, 24, 16, 12, 8, 5, 5, pos, pos);
+      f.RunToEnd(200);
+      // Pushes bring in the whole new frame (BgColor black); everything else
+      // leaves the frame as it was.
+      const TColor expected = effect >= 25 && effect <= 28 ? clBlack : kOld;
+      int changed = 0;
+      for (int y = 0; y < 16; ++y)
+        for (int x = 0; x < 24; ++x) changed += f.fx.OutputBitmap().Pixel(x, y) != expected;
+      EXPECT_EQ(changed, 0) << "effect " << effect << " at " << pos;
+    }
+  }
+}
+
+}  // namespace
