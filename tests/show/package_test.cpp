@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
 #include <iterator>
 #include <string>
@@ -41,12 +42,14 @@ std::vector<uint8_t> Contents(TMemoryStream& stream) {
 std::vector<std::string> WorkingCopies() {
   std::vector<std::string> names;
   const std::string& dir = platform::PrivateTempDir();
+  // Sorted, so that two listings compare equal.
   if (DIR* d = ::opendir(dir.c_str())) {
     while (dirent* e = ::readdir(d)) {
       if (std::string(e->d_name).rfind("package-", 0) == 0) names.push_back(e->d_name);
     }
     ::closedir(d);
   }
+  std::sort(names.begin(), names.end());
   return names;
 }
 
@@ -60,6 +63,8 @@ class PackageTest : public ::testing::Test {
     dir_ = pattern;
     platform_.modulePath = dir_ + "/Show.scr";
     platform::SetCurrent(&platform_);
+    // Other tests of this program may have left copies of their own.
+    copiesBefore_ = WorkingCopies();
   }
   void TearDown() override {
     platform::SetCurrent(nullptr);
@@ -89,6 +94,7 @@ class PackageTest : public ::testing::Test {
   }
 
   std::string dir_;
+  std::vector<std::string> copiesBefore_;
   platform::Platform platform_;
   std::vector<std::string> created_;
   const std::string engine_ = "\x7f" "ELF a small stand-in for the engine";
@@ -141,7 +147,7 @@ TEST_F(PackageTest, SaverWorkingCopyIsPrivateExclusiveAndRemovedOnClose) {
   package.ClosePackage();
   EXPECT_FALSE(platform::FileExists(copy));
   EXPECT_EQ(package.PackageStream, nullptr);
-  EXPECT_TRUE(WorkingCopies().empty());
+  EXPECT_EQ(WorkingCopies(), copiesBefore_);
   package.ClosePackage();  // a second close does nothing
 }
 
@@ -155,14 +161,14 @@ TEST_F(PackageTest, DialogSideHoldsTheCopyInMemoryAndDeletesItAtOnce) {
   dialog.OpenPackage(TPackageSide::psDialog);
 
   EXPECT_TRUE(dialog.TempCopyPath.empty());
-  EXPECT_EQ(WorkingCopies().size(), 1u);  // the saver's only
+  EXPECT_EQ(WorkingCopies().size(), copiesBefore_.size() + 1);  // the saver's only
   ASSERT_NE(dynamic_cast<TMemoryStream*>(dialog.PackageStream.get()), nullptr);
   EXPECT_EQ(dialog.PackageStream->Size(), static_cast<int64_t>(ReadAll(platform_.modulePath).size()));
   EXPECT_EQ(dialog.SaverName, "Show");
   EXPECT_EQ(ReadNumber(dialog.SettingsList, "AudioNo"), 1);
   EXPECT_EQ(Contents(*dialog.ExtractToMemory("AudioPointer0", "AudioCount0")), music_);
   saver.ClosePackage();
-  EXPECT_TRUE(WorkingCopies().empty());
+  EXPECT_EQ(WorkingCopies(), copiesBefore_);
 }
 
 TEST_F(PackageTest, LengthZeroCopiesTheWholePackageFile) {
@@ -242,7 +248,7 @@ TEST_P(PackageFaultTest, ExtractionFailsWithTheClassLibraryText) {
   const std::string target = Path("out.bin");
   check([&] { package.ExtractToFile("BgPointer0", "BgSize0", target); });
   package.ClosePackage();
-  EXPECT_TRUE(WorkingCopies().empty());
+  EXPECT_EQ(WorkingCopies(), copiesBefore_);
 }
 
 // The package file is 630000 + 3000 + the settings block, so 640000 is past
@@ -288,7 +294,7 @@ TEST_F(PackageTest, OpenFailsOnBadDataPointerAndCloseLeavesNothing) {
         EXPECT_EQ(e.Message(), c.message);
       }
       package.ClosePackage();
-      EXPECT_TRUE(WorkingCopies().empty());
+      EXPECT_EQ(WorkingCopies(), copiesBefore_);
     }
   }
 }
@@ -304,7 +310,7 @@ TEST_F(PackageTest, MissingExecutableIsAnOpenErrorWithoutAnyCopy) {
       EXPECT_EQ(e.Message(), "Cannot open file " + dir_ + "/Missing.scr");
     }
     EXPECT_TRUE(package.TempCopyPath.empty());
-    EXPECT_TRUE(WorkingCopies().empty());
+    EXPECT_EQ(WorkingCopies(), copiesBefore_);
   }
 }
 
