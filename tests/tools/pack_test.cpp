@@ -150,6 +150,9 @@ class PackTest : public ::testing::Test {
   std::vector<std::pair<std::string, std::string>> media_;
 };
 
+// The one table every manifest needs.
+#define CONFIG "[config]\npicture = \"config.jpg\"\n"
+
 struct Lists {
   std::string file;
   TStringList directory;
@@ -249,6 +252,13 @@ TEST_F(PackTest, MinimalManifestSwitchesElementsOff) {
   EXPECT_TRUE(InspectPackage(dir_ + "/show.scr").problems.empty());
 }
 
+TEST_F(PackTest, TextsAreWrittenInTheCodePage) {
+  const Lists p = ReadLists(Package(CONFIG "text_under_picture = \"Caf\u00E9 \u2013 na\u00EFve \u20AC5\"\n"
+                                                "[settings]\n\"Cl\u00E9\" = \"\u0152uvre\"\n"));
+  EXPECT_EQ(p.settings.Values("TextUnderBitmap"), "Caf\xE9 \x96 na\xEFve \x80" "5");
+  EXPECT_EQ(p.settings.Values("CL\xC9"), "\x8Cuvre");  // the key folds by the code page too
+}
+
 TEST_F(PackTest, RawTablesReplaceNamedKeysVerbatim) {
   const Lists p = ReadLists(Package(std::string(kFullManifest) +
                                     "\n[settings]\nBgImgCount = \" 7\"\nMyKey = 12\n\"Odd key\" = true\n"
@@ -284,7 +294,6 @@ TEST_P(ManifestFaultTest, NamesFileLineAndKey) {
   }
 }
 
-#define CONFIG "[config]\npicture = \"config.jpg\"\n"
 
 INSTANTIATE_TEST_SUITE_P(
     Faults, ManifestFaultTest,
@@ -317,6 +326,8 @@ INSTANTIATE_TEST_SUITE_P(
                       "3: config.text_under_picture: must not contain line breaks or zero bytes"},
         ManifestFault{"LineBreakInTexts", CONFIG "texts = [\"a\", \"b\\r\"]\n",
                       "3: config.texts: must not contain line breaks or zero bytes"},
+        ManifestFault{"OutsideCodePage", CONFIG "texts = [\"\u4E2D\"]\n",
+                      "3: config.texts: the character U+4E2D has no place in the Windows-1252 code page"},
         ManifestFault{"RawValue", CONFIG "[settings]\nBgEnabled = [1]\n",
                       "4: settings.BgEnabled: must be a text, an integer or true/false"}),
     [](const auto& info) { return std::string(info.param.name); });

@@ -3,6 +3,7 @@
 #include <toml++/toml.h>
 
 #include <climits>
+#include <cstdio>
 #include <fstream>
 #include <iterator>
 #include <optional>
@@ -30,6 +31,89 @@ constexpr const char* kMotionNames[] = {"none", "bounce", "orbit", "ball", "liss
 std::string FileNameOf(const std::string& path) {
   const size_t slash = path.find_last_of('/');
   return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+// Windows-1252 bytes 0x80..0x9F by code point; 0 where the byte is unused.
+constexpr uint16_t kAnsiHighRow[32] = {
+    0x20AC, 0,      0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
+    0x2039, 0x0152, 0,      0x017D, 0,      0,      0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
+    0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0,      0x017E, 0x0178,
+};
+
+// The package's texts are 8-bit text of the ANSI code page (Windows-1252);
+// TOML texts are UTF-8. Converts utf8, or returns false with the first code
+// point that has no place in the code page (or 0xFFFD for broken UTF-8).
+bool ToAnsi(std::string_view utf8, std::string& out, uint32_t& bad) {
+  out.clear();
+  for (size_t i = 0; i < utf8.size();) {
+    const auto c = static_cast<unsigned char>(utf8[i]);
+    uint32_t cp = 0;
+    size_t length = 1;
+    if (c < 0x80) {
+      cp = c;
+    } else if ((c & 0xE0) == 0xC0) {
+      cp = c & 0x1F;
+      length = 2;
+    } else if ((c & 0xF0) == 0xE0) {
+      cp = c & 0x0F;
+      length = 3;
+    } else if ((c & 0xF8) == 0xF0) {
+      cp = c & 0x07;
+      length = 4;
+    } else {
+      bad = 0xFFFD;
+      return false;
+    }
+    if (i + length > utf8.size()) {
+      bad = 0xFFFD;
+      return false;
+    }
+    for (size_t k = 1; k < length; ++k) cp = (cp << 6) | (static_cast<unsigned char>(utf8[i + k]) & 0x3F);
+    i += length;
+    if (cp < 0x80 || (cp >= 0xA0 && cp <= 0xFF)) {
+      out.push_back(static_cast<char>(cp));
+      continue;
+    }
+    bool found = false;
+    for (int b = 0; b < 32 && !found; ++b) {
+      if (kAnsiHighRow[b] != 0 && kAnsiHighRow[b] == cp) {
+        out.push_back(static_cast<char>(0x80 + b));
+        found = true;
+      }
+    }
+    if (!found) {
+      bad = cp;
+      return false;
+    }
+  }
+  return true;
+}
+
+std::string CodePoint(uint32_t cp) {
+  char text[16];
+  std::snprintf(text, sizeof text, "U+%04X", static_cast<unsigned>(cp));
+  return text;
+}
+
+// A file name as the package stores it (the engine reads at most its
+// extension): characters outside the code page become "?".
+std::string AnsiFileName(const std::string& utf8) {
+  std::string out;
+  uint32_t bad = 0;
+  if (ToAnsi(utf8, out, bad)) return out;
+  out.clear();
+  for (size_t i = 0; i < utf8.size(); ++i) {
+    const auto c = static_cast<unsigned char>(utf8[i]);
+    if (c < 0x80) {
+      out.push_back(static_cast<char>(c));
+    } else if ((c & 0xC0) != 0x80) {
+      std::string one;
+      size_t end = i + 1;
+      while (end < utf8.size() && (static_cast<unsigned char>(utf8[end]) & 0xC0) == 0x80) ++end;
+      out += ToAnsi(utf8.substr(i, end - i), one, bad) ? one : "?";
+    }
+  }
+  return out;
 }
 
 // What every table reader shares: the manifest's name and folder.
@@ -82,6 +166,19 @@ class Table {
     return node->as_boolean()->get();
   }
   bool Flag(std::string_view key, bool fallback) { return Flag(key).value_or(fallback); }
+
+  // A text for the package, in the code page.
+  std::string Ansi(std::string_view key, const std::string& utf8) const {
+    std::string out;
+    uint32_t bad = 0;
+    if (!ToAnsi(utf8, out, bad)) Fail(key, "the character " + CodePoint(bad) + " has no place in the Windows-1252 code page");
+    return out;
+  }
+  std::optional<std::string> AnsiText(std::string_view key) {
+    std::optional<std::string> text = Text(key);
+    if (text) text = Ansi(key, *text);
+    return text;
+  }
 
   std::optional<std::string> Text(std::string_view key) {
     const toml::node* node = Get(key);
@@ -156,7 +253,7 @@ class Table {
     if (!in) Fail(key, "cannot read " + full);
     std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     if (in.bad()) Fail(key, "cannot read " + full);
-    if (fileName != nullptr) *fileName = FileNameOf(*path);
+    if (fileName != nullptr) *fileName = AnsiFileName(FileNameOf(*path));
     return bytes;
   }
 
@@ -188,12 +285,13 @@ class Table {
     for (auto&& [key, node] : table_) {
       const std::string name(key.str());
       used_.insert(name);
+      const std::string ansiName = Ansi(name, name);
       if (node.is_string()) {
-        lines.emplace_back(name, node.as_string()->get());
+        lines.emplace_back(ansiName, Ansi(name, node.as_string()->get()));
       } else if (node.is_integer()) {
-        lines.emplace_back(name, std::to_string(node.as_integer()->get()));
+        lines.emplace_back(ansiName, std::to_string(node.as_integer()->get()));
       } else if (node.is_boolean()) {
-        lines.emplace_back(name, node.as_boolean()->get() ? "true" : "false");
+        lines.emplace_back(ansiName, node.as_boolean()->get() ? "true" : "false");
       } else {
         Fail(name, "must be a text, an integer or true/false");
       }
@@ -272,7 +370,7 @@ void ReadConfig(std::optional<Table>& config, PackageWriter& w, Table& root) {
   std::string name;
   w.AddFile("ConfigPointer", "ConfigSize", t.Media("picture", &name));
   w.AddSetting("ConfigBitmap", name);
-  w.AddSetting("TextUnderBitmap", t.Text("text_under_picture").value_or(""));
+  w.AddSetting("TextUnderBitmap", t.AnsiText("text_under_picture").value_or(""));
   std::vector<std::string> texts;
   if (const toml::node* node = t.Get("texts")) {
     const toml::array* array = node->as_array();
@@ -282,7 +380,7 @@ void ReadConfig(std::optional<Table>& config, PackageWriter& w, Table& root) {
       const std::string& text = element.as_string()->get();
       if (text.find_first_of(std::string_view("\r\n\0", 3)) != std::string::npos)
         t.Fail("texts", "must not contain line breaks or zero bytes");
-      texts.push_back(text);
+      texts.push_back(t.Ansi("texts", text));
     }
   }
   texts.resize(kMaxTexts);
@@ -305,7 +403,7 @@ void ReadStartup(std::optional<Table>& startup, PackageWriter& w) {
     w.AddSetting("StartUpDisplayTime", Num(t.Number("display_time", 3000, 0, INT32_MAX)));
     w.AddSetting("StartUpTransitionSpeed", Num(t.Number("transition_speed", 0, INT32_MIN, INT32_MAX)));
     w.AddSetting("StartUpTransitionType", Num(t.Effect("effect", 1) - 1));
-    if (auto change = t.Text("change")) w.AddSetting("StartUpChange", *change);
+    if (auto change = t.AnsiText("change")) w.AddSetting("StartUpChange", *change);
     t.Finish();
   }
   w.AddSetting("StartUpImage", Bool(on));
@@ -451,7 +549,7 @@ void ReadManifest(const std::string& path, PackageWriter& writer) {
   // default to whether their element has content.
   const toml::table empty;
   Table s = show ? *show : Table(source, empty, "show");
-  writer.AddSetting("Version", s.Text("version").value_or("1.0"));
+  writer.AddSetting("Version", s.AnsiText("version").value_or("1.0"));
   writer.AddSetting("NoneScr", Bool(s.Flag("none", false)));
   const bool playVideo = s.Flag("video", video.has_value());
   if (playVideo && !video) s.Fail("video", "true needs a [video] table");
