@@ -1,0 +1,185 @@
+// zembra-render show, run as a user runs it: a package built here, frames
+// and GIFs written, message boxes on standard error, the exit code.
+
+#include <gtest/gtest.h>
+#include <jpeglib.h>
+#include <sys/wait.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "pack/lib/package_writer.h"
+#include "render/png_io.h"
+#include "vcl/Graphics.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+std::vector<uint8_t> SolidJpeg(int width, int height, TColor color) {
+  jpeg_compress_struct cinfo;
+  jpeg_error_mgr jerr;
+  cinfo.err = jpeg_std_error(&jerr);
+  jpeg_create_compress(&cinfo);
+  unsigned char* buffer = nullptr;
+  unsigned long size = 0;
+  jpeg_mem_dest(&cinfo, &buffer, &size);
+  cinfo.image_width = static_cast<JDIMENSION>(width);
+  cinfo.image_height = static_cast<JDIMENSION>(height);
+  cinfo.input_components = 3;
+  cinfo.in_color_space = JCS_RGB;
+  jpeg_set_defaults(&cinfo);
+  jpeg_set_quality(&cinfo, 100, TRUE);
+  jpeg_start_compress(&cinfo, TRUE);
+  std::vector<uint8_t> row(static_cast<size_t>(width) * 3);
+  for (int x = 0; x < width; ++x) {
+    row[x * 3] = static_cast<uint8_t>(RedOf(color));
+    row[x * 3 + 1] = static_cast<uint8_t>(GreenOf(color));
+    row[x * 3 + 2] = static_cast<uint8_t>(BlueOf(color));
+  }
+  while (cinfo.next_scanline < cinfo.image_height) {
+    JSAMPROW rows[1] = {row.data()};
+    jpeg_write_scanlines(&cinfo, rows, 1);
+  }
+  jpeg_finish_compress(&cinfo);
+  std::vector<uint8_t> bytes(buffer, buffer + size);
+  jpeg_destroy_compress(&cinfo);
+  std::free(buffer);
+  return bytes;
+}
+
+class RenderShowTest : public ::testing::Test {
+ protected:
+  RenderShowTest() {
+    char pattern[] = "/tmp/zembra-render-show-XXXXXX";
+    dir_ = ::mkdtemp(pattern);
+  }
+  ~RenderShowTest() override { fs::remove_all(dir_); }
+
+  // A show with one red 16 x 16 background, centred on black.
+  std::string WriteShow(const std::string& name, const std::string& audioNo = "0") {
+    PackageWriter writer;
+    const char* const settings[][2] = {
+        {"Version", "1"},      {"NoneScr", "false"},      {"VideoScr", "false"},
+        {"ImageScr", "false"}, {"NumberOfLogos", "0"},    {"StartUpImage", "false"},
+        {"AudioEnabled", "false"},
+    };
+    for (const auto& s : settings) writer.AddSetting(s[0], s[1]);
+    writer.AddSetting("AudioNo", audioNo);
+    writer.AddFile("BgPointer0", "BgSize0", SolidJpeg(16, 16, clRed));
+    const char* const background[][2] = {
+        {"BgEnabled", "true"},    {"BgImgCount", "1"},     {"BgImgSpeed0", "25"},
+        {"BgImgTrnTime0", "1000"}, {"BgTranstype0", "0"},  {"BgPosX0", "0"},
+        {"BgPosY0", "0"},         {"BgBlockX0", "0"},      {"BgBlockY0", "0"},
+        {"BgColorR0", "0"},       {"BgColorG0", "0"},      {"BgColorB0", "0"},
+        {"UseFullScreen0", "true"}, {"BgTiled0", "false"}, {"BgMoved0", "false"},
+        {"BgHV0", "false"},
+    };
+    for (const auto& s : background) writer.AddSetting(s[0], s[1]);
+    const std::string path = dir_ + "/" + name;
+    WriteFileAtomically(path, writer.Build("MZ stand-in engine"), 0600);
+    return path;
+  }
+
+  // Runs zembra-render with args; returns the exit code, stderr in errors_.
+  int Render(const std::string& args) {
+    const std::string errFile = dir_ + "/stderr.txt";
+    const std::string command =
+        std::string(ZEMBRA_TEST_TOOLS_DIR) + "/zembra-render " + args + " 2>" + errFile;
+    const int status = std::system(command.c_str());
+    std::ifstream in(errFile);
+    errors_.assign(std::istreambuf_iterator<char>(in), {});
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  }
+
+  std::string dir_;
+  std::string errors_;
+};
+
+TEST_F(RenderShowTest, WritesWhatTheScreenShowsAtEachTime) {
+  const std::string scr = WriteShow("Red.scr");
+  const std::string out = dir_ + "/frames";
+  ASSERT_EQ(Render("show " + scr + " --size 80x60 --at 1500,0 --out " + out), 0) << errors_;
+  EXPECT_EQ(errors_, "");
+  std::vector<std::string> names;
+  for (const auto& entry : fs::directory_iterator(out)) names.push_back(entry.path().filename().string());
+  std::sort(names.begin(), names.end());
+  EXPECT_EQ(names, (std::vector<std::string>{"frame-0000000.png", "frame-0001500.png"}));
+
+  TBitmap frame;
+  LoadPng(frame, out + "/frame-0001500.png");
+  EXPECT_EQ(frame.Width(), 80);
+  EXPECT_EQ(frame.Height(), 60);
+  for (auto [x, y] : {std::pair{32, 22}, {40, 30}, {47, 37}}) {
+    const TColor c = frame.Pixel(x, y);
+    EXPECT_GT(RedOf(c), 240) << x << "," << y;
+    EXPECT_LT(GreenOf(c) + BlueOf(c), 20) << x << "," << y;
+  }
+  EXPECT_EQ(frame.Pixel(31, 22), clBlack);
+  EXPECT_EQ(frame.Pixel(0, 0), clBlack);
+  EXPECT_EQ(frame.Pixel(79, 59), clBlack);
+}
+
+TEST_F(RenderShowTest, WritesAnAnimatedGifWithOneFramePerTime) {
+  const std::string scr = WriteShow("Red.scr");
+  const std::string gif = dir_ + "/show.gif";
+  ASSERT_EQ(Render("show " + scr + " --size 40x30 --every 500 --until 2000 --gif " + gif), 0) << errors_;
+  std::ifstream in(gif, std::ios::binary);
+  const std::vector<uint8_t> bytes(std::istreambuf_iterator<char>(in), {});
+  ASSERT_GT(bytes.size(), 20u);
+  EXPECT_EQ(std::string(bytes.begin(), bytes.begin() + 6), "GIF89a");
+  EXPECT_EQ(bytes[6] | (bytes[7] << 8), 40);
+  EXPECT_EQ(bytes.back(), 0x3B);
+  // Frames at 0, 500, ..., 2000: five graphic control blocks of 50 cs.
+  int frames = 0;
+  for (size_t i = 0; i + 5 < bytes.size(); ++i) {
+    if (bytes[i] == 0x21 && bytes[i + 1] == 0xF9 && bytes[i + 2] == 0x04) {
+      ++frames;
+      EXPECT_EQ(bytes[i + 4] | (bytes[i + 5] << 8), 50);
+    }
+  }
+  EXPECT_EQ(frames, 5);
+}
+
+TEST_F(RenderShowTest, MessageBoxesGoToStandardErrorAndTheExitCodeIsTheEngines) {
+  const std::string scr = WriteShow("Broken.scr", /*audioNo=*/"x");
+  ASSERT_EQ(Render("show " + scr + " --size 40x30 --at 100 --out " + dir_ + "/f"), 0);
+  EXPECT_NE(errors_.find("message: Broken: 'x' is not a valid integer value.\n"), std::string::npos)
+      << errors_;
+  EXPECT_TRUE(fs::exists(dir_ + "/f/frame-0000100.png"));
+}
+
+TEST_F(RenderShowTest, ARegistryFileIsCreatedAndKept) {
+  const std::string scr = WriteShow("Red.scr");
+  const std::string registry = dir_ + "/user.reg";
+  ASSERT_EQ(Render("show " + scr + " --registry " + registry + " --at 0 --out " + dir_ + "/f"), 0)
+      << errors_;
+  EXPECT_TRUE(fs::exists(registry));
+}
+
+TEST_F(RenderShowTest, RefusesWhatItCannotRun) {
+  const std::string scr = WriteShow("Red.scr");
+  const std::string out = " --out " + dir_ + "/f";
+  const std::string cases[] = {
+      "show " + scr + out,                                    // no times
+      "show " + scr + " --at 0",                              // nowhere to write
+      "show " + scr + " --at 0,-5" + out,                     // a negative time
+      "show " + scr + " --every 0 --until 100" + out,         // no step
+      "show " + scr + " --size 80 --at 0" + out,              // not WxH
+      "show " + scr + " --colors 16 --at 0" + out,            // neither true nor 256
+      "show " + dir_ + "/missing.scr --at 0" + out,           // no such file
+      "show " + scr + " --at 0 --every 5 --until 10" + out,   // both kinds of times
+  };
+  for (const std::string& args : cases) {
+    EXPECT_NE(Render(args), 0) << args;
+    EXPECT_FALSE(errors_.empty()) << args;
+  }
+  EXPECT_FALSE(fs::exists(dir_ + "/f/frame-0000000.png"));
+}
+
+}  // namespace
