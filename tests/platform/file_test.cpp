@@ -121,6 +121,7 @@ TEST(PrivateTempDir, RemoveTakesRegisteredFilesAndTheDirectory) {
 }
 
 TEST(PrivateTempDir, CleanupTableReusesUnregisteredSlots) {
+  platform::RemovePrivateTempDir();  // an empty table to start from
   const std::string dir = platform::PrivateTempDir();
   int registered = 0;
   while (registered < 1000 && platform::RegisterTempFile(dir + "/f" + std::to_string(registered))) ++registered;
