@@ -598,6 +598,18 @@ TEST(JpgImgFailure, LibraryErrorsCarryTheLibrarysText) {
   }
 }
 
+TEST(JpgImgFailure, TheDecoderReportsAnEmptyInput) {
+  // The control never decodes empty data; its decoder, given some, says so
+  // with the library's text.
+  TMemoryStream empty, bmp;
+  try {
+    jpgimg::DecodeToBitmapStream(empty, jpgimg::TDecodeOptions{}, bmp, nullptr, nullptr);
+    ADD_FAILURE() << "no exception";
+  } catch (const EJPEGException& e) {
+    EXPECT_EQ(e.Message(), "Empty input file");
+  }
+}
+
 // A header claiming a bigger picture than its bytes hold; the SOF marker's
 // height and width are rewritten.
 std::vector<uint8_t> WithClaimedSize(std::vector<uint8_t> jpeg, int width, int height) {
