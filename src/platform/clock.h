@@ -23,6 +23,7 @@
 #include <cstdint>
 #include <functional>
 #include <limits>
+#include <list>
 #include <mutex>
 
 namespace platform {
@@ -78,7 +79,9 @@ class Clock {
   std::mutex mutex_;
 };
 
-// The machine's steady clock.
+// The machine's steady clock. Notify wakes only the waiters whose predicate
+// now holds (it tests them itself, under the mutex), so a change that
+// concerns one worker does not wake every sleeping one.
 class RealClock final : public Clock {
  public:
   RealClock();
@@ -91,8 +94,13 @@ class RealClock final : public Clock {
   void RemoveParticipant() override {}
 
  private:
+  struct Waiter {
+    const std::function<bool()>* ready;
+    std::condition_variable wake;
+  };
+
   int64_t originNs_;
-  std::condition_variable changed_;
+  std::list<Waiter*> waiters_;  // guarded by Mutex()
 };
 
 }  // namespace platform

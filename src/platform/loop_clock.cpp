@@ -1,5 +1,6 @@
-// The real clock: the machine's steady clock, waits on one condition
-// variable.
+// The real clock: the machine's steady clock; each waiter sleeps on its own
+// condition variable and is woken when its predicate holds or its deadline
+// has come.
 
 #include <chrono>
 
@@ -27,15 +28,33 @@ int64_t RealClock::NowMs() const { return (SteadyNs() - originNs_) / 1000000; }
 
 bool RealClock::WaitUntil(std::unique_lock<std::mutex>& lock, int64_t deadlineMs,
                           const std::function<bool()>& ready, WaitKind) {
-  if (deadlineMs >= kFarMs) {
-    changed_.wait(lock, ready);
-    return true;
-  }
+  if (ready()) return true;
+  Waiter w{&ready, {}};
+  waiters_.push_back(&w);
+  const bool forever = deadlineMs >= kFarMs;
   const auto due = steady_clock::time_point(std::chrono::nanoseconds(originNs_)) +
-                   std::chrono::milliseconds(deadlineMs);
-  return changed_.wait_until(lock, due, ready);
+                   std::chrono::milliseconds(forever ? 0 : deadlineMs);
+  bool result;
+  for (;;) {
+    if (forever) {
+      w.wake.wait(lock);
+    } else if (w.wake.wait_until(lock, due) == std::cv_status::timeout) {
+      result = ready();
+      break;
+    }
+    if (ready()) {
+      result = true;
+      break;
+    }
+  }
+  waiters_.remove(&w);
+  return result;
 }
 
-void RealClock::Notify() { changed_.notify_all(); }
+void RealClock::Notify() {
+  for (Waiter* w : waiters_) {
+    if ((*w->ready)()) w->wake.notify_one();
+  }
+}
 
 }  // namespace platform

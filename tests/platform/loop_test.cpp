@@ -278,3 +278,43 @@ TEST(RealClock, ReadyPredicateEndsTheWaitAtOnce) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(RealClock, NotifyWakesTheWaitersWhosePredicateHolds) {
+  platform::RealClock clock;
+  bool first = false, second = false;
+  int woken = 0;
+  std::thread a([&] {
+    std::unique_lock<std::mutex> lock(clock.Mutex());
+    EXPECT_TRUE(clock.WaitUntil(lock, platform::kNever, [&] { return first; }));
+    ++woken;
+    second = true;  // hands on to the main thread's own wait
+    clock.Notify();
+  });
+  {
+    std::unique_lock<std::mutex> lock(clock.Mutex());
+    first = true;
+    clock.Notify();
+    EXPECT_TRUE(clock.WaitUntil(lock, platform::kNever, [&] { return second; }));
+    EXPECT_EQ(woken, 1);
+  }
+  a.join();
+}
+
+TEST(RealClock, LoopRunsCallsPostedFromAnotherThread) {
+  platform::RealClock clock;
+  platform::EventLoop loop(clock);
+  std::vector<int> got;
+  std::thread poster([&] {
+    for (int i = 0; i < 100; ++i) loop.Post([&got, i] { got.push_back(i); });
+    EXPECT_TRUE(loop.Invoke([&] { got.push_back(100); }));
+    loop.Quit();
+  });
+  loop.Run();
+  poster.join();
+  ASSERT_EQ(got.size(), 101u);
+  for (int i = 0; i <= 100; ++i) EXPECT_EQ(got[static_cast<size_t>(i)], i);
+}
+
+}  // namespace
