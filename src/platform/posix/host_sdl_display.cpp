@@ -1,5 +1,7 @@
 #include "platform/posix/host_sdl_display.h"
 
+#include <X11/Xlib.h>
+
 #include <algorithm>
 #include <csignal>
 #include <cstring>
@@ -11,6 +13,23 @@ namespace platform {
 namespace {
 
 volatile std::sig_atomic_t gCloseAll = 0;
+
+// X errors of the existence test (a window that is gone) are expected.
+int IgnoreXError(::Display*, XErrorEvent*) { return 0; }
+
+// Whether an X window still exists. SDL hears nothing when a window it did
+// not make is destroyed, so the host asks the server itself, on a
+// connection of its own.
+bool XWindowExists(WindowHandle id) {
+  static ::Display* x = XOpenDisplay(nullptr);
+  if (x == nullptr) return true;
+  auto* previous = XSetErrorHandler(&IgnoreXError);
+  XWindowAttributes attributes;
+  const Status found = XGetWindowAttributes(x, static_cast<::Window>(id), &attributes);
+  XSync(x, False);
+  XSetErrorHandler(previous);
+  return found != 0;
+}
 
 // A panel keeps its last frame at its own size; the window lays it over the
 // frame whenever either changes.
@@ -59,6 +78,8 @@ class SdlWindow final : public Window {
   bool Valid() const { return window_ != nullptr; }
   Uint32 Id() const { return SDL_GetWindowID(window_); }
   bool Foreign() const { return foreign_; }
+  // For a window of someone else's: false once it was destroyed.
+  bool ForeignGone() const { return foreign_ && !XWindowExists(foreignId_); }
 
   int ClientWidth() const override;
   int ClientHeight() const override;
@@ -86,6 +107,7 @@ class SdlWindow final : public Window {
   SdlDisplay& display_;
   SDL_Window* window_ = nullptr;
   bool foreign_ = false;
+  WindowHandle foreignId_ = 0;
   bool visible_ = false;
   uint32_t color_ = 0;
   std::function<void(const InputEvent&)> handler_;
@@ -159,10 +181,12 @@ SdlWindow::SdlWindow(SdlDisplay& display, const WindowOptions& options, WindowHa
   if (options.kind == WindowKind::kSaver && foreign != 0) {
     window_ = SDL_CreateWindowFrom(reinterpret_cast<const void*>(foreign));
     foreign_ = true;
+    foreignId_ = foreign;
   } else if (options.kind == WindowKind::kEmbedded) {
     // On X11 the preview draws straight into the given window.
     window_ = SDL_CreateWindowFrom(reinterpret_cast<const void*>(options.parent));
     foreign_ = true;
+    foreignId_ = options.parent;
   } else if (options.kind == WindowKind::kSaver) {
     // The display's real size: a "full-screen desktop" window under no
     // window manager can come out 1 x 1.
@@ -362,6 +386,20 @@ void SdlDisplay::Poll() {
     SDL_Event quit{};
     quit.type = SDL_QUIT;
     SDL_PushEvent(&quit);
+  }
+  // Foreign windows are checked a few times a second: when one is gone,
+  // its show or preview ends as if closed.
+  if (const Uint32 now = SDL_GetTicks(); now - lastForeignCheck_ >= 250) {
+    lastForeignCheck_ = now;
+    for (auto& [id, window] : std::map<Uint32, SdlWindow*>(windows_)) {
+      if (window->ForeignGone()) {
+        SDL_Event close{};
+        close.type = SDL_WINDOWEVENT;
+        close.window.event = SDL_WINDOWEVENT_CLOSE;
+        close.window.windowID = id;
+        window->Deliver(close);
+      }
+    }
   }
   SDL_Event event;
   while (SDL_PollEvent(&event)) {

@@ -51,6 +51,7 @@ class SdlDisplay final : public Display, public InputSource {
  private:
   WindowHandle foreignWindow_;
   std::map<Uint32, SdlWindow*> windows_;  // by SDL window id
+  Uint32 lastForeignCheck_ = 0;
 };
 
 }  // namespace platform

@@ -1,0 +1,222 @@
+#!/usr/bin/env bash
+# The engine on the Linux host, under its own Xvfb.
+#   linux_host_test.sh CASE BUILD_DIR XWINDOW_HELPER
+# Each case prints what it checks and exits 0 when all holds. Waiting is by
+# polling the screen or the process with a deadline, never a fixed sleep
+# that a slow machine could outrun.
+set -euo pipefail
+case_name=$1
+build=$2
+xwindow=$3
+here=$(cd "$(dirname "$0")" && pwd)
+work=$(mktemp -d)
+pids=()
+cleanup() {
+  for p in "${pids[@]}"; do kill "$p" 2>/dev/null || true; done
+  wait 2>/dev/null || true
+  rm -rf "$work"
+}
+trap cleanup EXIT
+
+fail() { echo "FAIL: $*" >&2; exit 1; }
+
+# A private X server; -displayfd picks a free display number.
+mkfifo "$work/displayfd"
+Xvfb -displayfd 3 -screen 0 800x600x24 -nolisten tcp 3>"$work/displayfd" >/dev/null 2>&1 &
+pids+=($!)
+read -r display_number <"$work/displayfd"
+export DISPLAY=":$display_number"
+# Every file the engine makes goes here; the registry too.
+export TMPDIR="$work/tmp" XDG_CONFIG_HOME="$work/config" XDG_RUNTIME_DIR="$work/run" HOME="$work"
+mkdir -p "$TMPDIR" "$XDG_CONFIG_HOME" "$XDG_RUNTIME_DIR"
+export SDL_AUDIODRIVER=${SDL_AUDIODRIVER:-dummy}
+
+# The show: the demo, or another manifest over the demo's media.
+make_show() {
+  local manifest=$1 out=$2
+  mkdir -p "$work/media"
+  [ -f "$work/media/startup.jpg" ] || "$build/tools/zembra-demo-media" "$work/media"
+  cp "$manifest" "$work/media/show.toml"
+  "$build/tools/zembra-pack" build "$work/media/show.toml" -o "$out" --engine "$build/src/engine/engine" >/dev/null
+  chmod +x "$out"
+}
+
+pixel() {  # pixel X Y -> "R,G,B" of the screen now
+  import -window root "$work/shot.png" 2>/dev/null || return 1
+  convert "$work/shot.png" -format '%[fx:int(255*p{'"$1"','"$2"'}.r)],%[fx:int(255*p{'"$1"','"$2"'}.g)],%[fx:int(255*p{'"$1"','"$2"'}.b)]' info:
+}
+
+# wait_for SECONDS COMMAND...: polls COMMAND until it succeeds.
+wait_for() {
+  local deadline=$((SECONDS + $1))
+  shift
+  until "$@"; do
+    [ $SECONDS -lt $deadline ] || return 1
+    sleep 0.2
+  done
+}
+
+not_black() { local p; p=$(pixel "$1" "$2") && [ "$p" != "0,0,0" ]; }
+is_black() { local p; p=$(pixel "$1" "$2") && [ "$p" = "0,0,0" ]; }
+running() { kill -0 "$1" 2>/dev/null; }
+ended() { ! kill -0 "$1" 2>/dev/null; }
+
+start_show() {  # start_show SCR ARGS... ; sets show_pid
+  "$@" >"$work/show.log" 2>&1 &
+  show_pid=$!
+  pids+=($show_pid)
+}
+
+exit_code_of() {  # waits for the show and prints its exit code
+  local code=0
+  wait "$1" || code=$?
+  echo "$code"
+}
+
+no_temp_files_left() {
+  local left
+  left=$(find "$TMPDIR" -mindepth 1 | head -5)
+  [ -z "$left" ] || fail "temporary files left: $left"
+}
+
+# The start-up picture (640 x 400 in the middle of 800 x 600) is on screen.
+startup_shown() { not_black 400 150; }
+
+case "$case_name" in
+  show_and_key)
+    make_show "$here/../../demo/demo.toml" "$work/demo.scr"
+    start_show "$work/demo.scr" /s
+    wait_for 20 startup_shown || fail "the start-up picture never appeared"
+    echo "ok: /s shows the start-up picture full screen"
+    xdotool key space
+    wait_for 10 ended "$show_pid" || fail "a key press did not end the show"
+    code=$(exit_code_of "$show_pid")
+    [ "$code" = 0 ] || fail "exit code $code after a key press"
+    no_temp_files_left
+    echo "ok: a key ends the show with 0 and no temporary file is left"
+    ;;
+  mouse_threshold)
+    make_show "$here/../../demo/demo.toml" "$work/demo.scr"
+    xdotool mousemove 400 300
+    start_show "$work/demo.scr" /s
+    wait_for 20 startup_shown || fail "the show did not start"
+    # No screen-saver settings at all: the threshold is 10 pixels.
+    xdotool mousemove 405 303
+    ! wait_for 2 ended "$show_pid" || fail "a 6-pixel move ended the show"
+    echo "ok: a move below the threshold leaves the show on"
+    xdotool mousemove 500 400
+    wait_for 10 ended "$show_pid" || fail "a 141-pixel move did not end the show"
+    [ "$(exit_code_of "$show_pid")" = 0 ] || fail "bad exit code"
+    echo "ok: a move beyond the threshold ends it"
+    ;;
+  second_instance)
+    make_show "$here/../../demo/demo.toml" "$work/demo.scr"
+    start_show "$work/demo.scr" /s
+    wait_for 20 startup_shown || fail "the first show did not start"
+    first=$show_pid
+    code=0
+    timeout 10 "$work/demo.scr" /s >/dev/null 2>&1 || code=$?
+    [ "$code" = 0 ] || fail "the second /s ended with $code"
+    running "$first" || fail "the first show ended"
+    echo "ok: a second /s returns 0 at once and the first show goes on"
+    xdotool key space
+    wait_for 10 ended "$first" || fail "the first show did not end on a key"
+    ;;
+  window_id)
+    make_show "$here/../../demo/demo.toml" "$work/demo.scr"
+    "$xwindow" 320 240 >"$work/window" &
+    pids+=($!)
+    wait_for 10 test -s "$work/window" || fail "no test window"
+    id=$(cat "$work/window")
+    # The foreign window is white before the show draws into it.
+    wait_for 10 not_black 100 100 || fail "the test window did not appear"
+    start_show "$work/demo.scr" --window-id "$id"
+    drawn() { local p; p=$(pixel 20 20) && [ "$p" != "255,255,255" ]; }
+    wait_for 20 drawn || fail "the show did not draw into the window"
+    # Input is the owner's business: a key does not end it.
+    xdotool key space
+    ! wait_for 2 ended "$show_pid" || fail "a key ended a show in a foreign window"
+    kill -TERM "$show_pid"
+    wait_for 10 ended "$show_pid" || fail "SIGTERM did not end it"
+    no_temp_files_left
+    echo "ok: --window-id draws into a foreign window, ignores keys and ends on SIGTERM"
+    ;;
+  sigterm)
+    make_show "$here/../../demo/demo.toml" "$work/demo.scr"
+    start_show "$work/demo.scr" /s
+    wait_for 20 startup_shown || fail "the show did not start"
+    kill -TERM "$show_pid"
+    wait_for 10 ended "$show_pid" || fail "SIGTERM did not end the show"
+    no_temp_files_left
+    echo "ok: SIGTERM ends a show cleanly"
+    ;;
+  disk_audio)
+    make_show "$here/../../demo/demo.toml" "$work/demo.scr"
+    export SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE="$work/audio.raw" SDL_DISKAUDIODELAY=0
+    start_show "$work/demo.scr" /s
+    wait_for 20 startup_shown || fail "the show did not start"
+    # Music starts with the slideshow, after the start-up picture.
+    wait_for 30 test -s "$work/audio.raw" || fail "no audio written"
+    sound_heard() {
+      python3 - "$work/audio.raw" <<'PY'
+import struct, sys
+data = open(sys.argv[1], 'rb').read()
+n = len(data) // 2
+peak = max((abs(v) for v in struct.unpack('<%dh' % n, data[:n * 2])), default=0)
+sys.exit(0 if peak > 1000 else 1)
+PY
+    }
+    wait_for 30 sound_heard || fail "the MIDI track wrote only silence"
+    echo "ok: the MIDI track plays through FluidSynth (not silence)"
+    xdotool key space
+    wait_for 10 ended "$show_pid" || fail "the show did not end"
+    ;;
+  no_audio)
+    make_show "$here/../../demo/demo.toml" "$work/demo.scr"
+    SDL_AUDIODRIVER=none-such start_show "$work/demo.scr" /s
+    wait_for 20 startup_shown || fail "the show did not start"
+    wait_for 30 grep -q "no audio device" "$work/show.log" || fail "the missing device was not reported"
+    running "$show_pid" || fail "the show ended without an audio device"
+    xdotool key space
+    wait_for 10 ended "$show_pid" || fail "the show did not end"
+    [ "$(exit_code_of "$show_pid")" = 0 ] || fail "bad exit code"
+    [ "$(grep -c "no audio device" "$work/show.log")" = 1 ] || fail "the missing device was reported more than once"
+    echo "ok: with no audio device the show runs silently, reported once"
+    ;;
+  video_panel)
+    make_show "$here/video.toml" "$work/video.scr"
+    start_show "$work/video.scr" /s
+    # The panel is 128 x 96 in the middle: 336,252 to 464,348.
+    wait_for 20 not_black 340 256 || fail "no video picture in the panel"
+    first=$(pixel 340 256)
+    is_black 100 100 || fail "the video spilled outside its panel"
+    changed() { [ "$(pixel 340 256)" != "$first" ]; }
+    wait_for 10 changed || fail "the video picture does not move on"
+    echo "ok: the clip plays in its panel rectangle"
+    xdotool key space
+    wait_for 10 ended "$show_pid" || fail "the show did not end"
+    no_temp_files_left
+    ;;
+  preview)
+    make_show "$here/../../demo/demo.toml" "$work/demo.scr"
+    "$xwindow" 152 112 >"$work/window" &
+    helper=$!
+    pids+=($helper)
+    wait_for 10 test -s "$work/window" || fail "no test window"
+    id=$(cat "$work/window")
+    wait_for 10 not_black 12 12 || fail "the test window did not appear"
+    start_show "$work/demo.scr" /p "$id"
+    # The window (at 10,10) turns the desktop colour with the icon in the middle.
+    preview_drawn() { local p; p=$(pixel 14 14) && [ "$p" != "255,255,255" ]; }
+    wait_for 20 preview_drawn || fail "the preview did not fill the window"
+    edge=$(pixel 14 14)
+    middle=$(pixel 86 66)
+    [ "$middle" != "$edge" ] || fail "no icon in the middle of the preview"
+    echo "ok: the preview fills the window with the desktop colour and the icon"
+    kill "$helper"
+    wait_for 10 ended "$show_pid" || fail "the preview did not end with its window"
+    ;;
+  *)
+    fail "unknown case $case_name"
+    ;;
+esac
