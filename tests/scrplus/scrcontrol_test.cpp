@@ -261,9 +261,12 @@ TEST_F(ScrControlTest, PasswordIsAskedWhenTheOptionIsOnAndTheDelayHasPassed) {
   auto& dialogs = headless_.Dialogs();
   Run(5000);
   dialogs.SetPasswordResult(false);
+  bool cursorShownDuringCheck = false;
+  dialogs.SetOnPasswordCheck([&] { cursorShownDuringCheck = WindowOf(saver)->CursorVisible(); });
   headless_.Display().InjectKey();
   Run(5100);
   EXPECT_EQ(dialogs.PasswordChecks(), 1);
+  EXPECT_TRUE(cursorShownDuringCheck);
   EXPECT_EQ(dialogs.LastOwner(), saver.Window()->Handle());
   EXPECT_TRUE(saver.Visible()) << "a failed check keeps the show";
   EXPECT_FALSE(WindowOf(saver)->CursorVisible()) << "the cursor hides again";

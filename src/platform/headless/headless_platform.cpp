@@ -8,6 +8,7 @@ namespace platform {
 bool HeadlessPasswordDialogs::VerifyScreenSaverPassword(uintptr_t owner) {
   ++checks_;
   lastOwner_ = owner;
+  if (onCheck_) onCheck_();
   return passes_;
 }
 

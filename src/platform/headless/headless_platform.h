@@ -12,6 +12,7 @@
 //   int code = RunEngine(argc, argv);
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -51,6 +52,8 @@ class HeadlessPasswordDialogs final : public Dialogs {
   void ChangeScreenSaverPassword(uintptr_t owner) override;
 
   void SetPasswordResult(bool passes) { passes_ = passes; }
+  // Runs inside each check, while the "dialog" is up.
+  void SetOnPasswordCheck(std::function<void()> probe) { onCheck_ = std::move(probe); }
   int PasswordChecks() const { return checks_; }
   int PasswordChanges() const { return changes_; }
   // The window the last check or change was owned by.
@@ -59,6 +62,7 @@ class HeadlessPasswordDialogs final : public Dialogs {
  private:
   HeadlessDialogs& boxes_;
   bool passes_ = true;
+  std::function<void()> onCheck_;
   int checks_ = 0;
   int changes_ = 0;
   uintptr_t lastOwner_ = 0;
