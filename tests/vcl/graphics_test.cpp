@@ -115,6 +115,8 @@ TEST(RasterOperation, MaskAndThenOrGivesTransparency) {
 
 // ---- clipping and normalised rectangles ----------------------------------
 
+void MakeCheckerPattern(TBitmap& pattern);
+
 struct ClipCase {
   const char* name;
   TRect dest;
@@ -188,6 +190,70 @@ TEST(CopyRectClipping, FillRectIsNormalisedAndClipped) {
   bitmap.Canvas().Brush().SetColor(clRed);
   bitmap.Canvas().FillRect(Rect(5, 2, 1, -4));
   EXPECT_EQ(Picture(bitmap), std::vector<std::string>({".rr", ".rr", "..."}));
+}
+
+// Random rectangles, operations and formats against the per-pixel rule of
+// the canvas contract: destination offset i takes source offset
+// i * sourceSize / destSize of the normalised rectangles, and only pixels
+// inside both bitmaps change.
+TEST(CopyRectClipping, RandomCopiesFollowThePerPixelRule) {
+  uint32_t state = 7;
+  auto random = [&state](int n) {
+    state = state * 1664525u + 1013904223u;
+    return static_cast<int>((state >> 8) % static_cast<uint32_t>(n));
+  };
+  const TCopyMode modes[] = {cmSrcCopy, cmSrcAnd, cmSrcPaint, cmDstInvert, cmMergeCopy, cmDstAndPattern};
+  const TPixelFormat formats[] = {pf8bit, pf24bit, pf32bit};
+  TBitmap pattern;
+  MakeCheckerPattern(pattern);
+  for (int round = 0; round < 3000; ++round) {
+    TBitmap source, dest;
+    const bool self = random(5) == 0;
+    dest.SetPixelFormat(random(3) == 0 ? pf24bit : pf32bit);
+    dest.SetSize(8, 6);
+    source.SetPixelFormat(formats[random(3)]);
+    source.SetSize(1 + random(7), 1 + random(6));
+    for (TBitmap* b : {&source, &dest})
+      for (int y = 0; y < b->Height(); ++y)
+        for (int x = 0; x < b->Width(); ++x)
+          b->SetPixel(x, y, b->PixelFormat() == pf8bit ? RGBColor(x * 30 + y, x * 30 + y, x * 30 + y)
+                                                       : RGBColor(random(256), random(256), random(256)));
+    const TBitmap& from = self ? dest : source;
+    const TRect d = Rect(random(18) - 6, random(16) - 5, random(18) - 6, random(16) - 5);
+    const TRect r = Rect(random(18) - 6, random(16) - 5, random(18) - 6, random(16) - 5);
+    const TCopyMode mode = modes[random(6)];
+    TBitmap before;
+    before.Assign(dest);
+    dest.Canvas().Brush().SetBitmap(&pattern);
+    dest.Canvas().CopyRect(d, from, r, mode);
+
+    const TRect nd = d.Normalized(), ns = r.Normalized();
+    for (int y = 0; y < dest.Height(); ++y) {
+      for (int x = 0; x < dest.Width(); ++x) {
+        TColor expected = before.Pixel(x, y);
+        if (!nd.IsEmpty() && !ns.IsEmpty() && x >= nd.Left && x < nd.Right && y >= nd.Top &&
+            y < nd.Bottom) {
+          const int sx = ns.Left + (x - nd.Left) * ns.Width() / nd.Width();
+          const int sy = ns.Top + (y - nd.Top) * ns.Height() / nd.Height();
+          const TBitmap& original = self ? before : source;
+          if (sx >= 0 && sy >= 0 && sx < original.Width() && sy < original.Height()) {
+            const TColor sp = original.Pixel(sx, sy), dp = before.Pixel(x, y);
+            const TColor pp = pattern.Pixel(x % 8, y % 8);
+            switch (mode) {
+              case cmSrcCopy: expected = sp; break;
+              case cmSrcAnd: expected = sp & dp; break;
+              case cmSrcPaint: expected = sp | dp; break;
+              case cmDstInvert: expected = ~dp & 0xFFFFFF; break;
+              case cmMergeCopy: expected = sp & pp; break;
+              case cmDstAndPattern: expected = dp & pp; break;
+            }
+          }
+        }
+        ASSERT_EQ(dest.Pixel(x, y), expected)
+            << "round " << round << " pixel " << x << "," << y << " mode " << std::hex << mode;
+      }
+    }
+  }
 }
 
 // ---- patterns ------------------------------------------------------------
@@ -597,6 +663,42 @@ TEST(BmpFile, HeaderSizesThatCannotFitAreRefusedBeforeAllocating) {
   tiny.SetPosition(0);
   EXPECT_THROW(bitmap.LoadFromStream(tiny), EInvalidGraphic);
   EXPECT_TRUE(bitmap.Empty());
+}
+
+// Random header bytes: every file either loads into a bitmap whose rows lie
+// inside what was read, or is refused with EInvalidGraphic.
+TEST(BmpFile, RandomHeaderBytesLoadOrAreRefusedNeverOverrun) {
+  for (const uint16_t bits : {8, 24}) {
+    BmpSpec spec;
+    spec.bits = bits;
+    spec.width = 5;
+    spec.height = 4;
+    const std::vector<uint8_t> valid = MakeBmp(spec);
+    uint32_t state = bits;
+    auto random = [&state] {
+      state = state * 1664525u + 1013904223u;
+      return state >> 8;
+    };
+    int loaded = 0, refused = 0;
+    for (int round = 0; round < 2000; ++round) {
+      std::vector<uint8_t> bytes = valid;
+      for (int k = 0; k < 3; ++k) bytes[random() % 54] = static_cast<uint8_t>(random());
+      TMemoryStream stream;
+      stream.WriteBuffer(bytes.data(), static_cast<int64_t>(bytes.size()));
+      stream.SetPosition(0);
+      TBitmap bitmap;
+      try {
+        bitmap.LoadFromStream(stream);
+        ++loaded;
+        EXPECT_LE(static_cast<int64_t>(bitmap.RowBytes()) * bitmap.Height(), stream.Size());
+        if (!bitmap.Empty()) bitmap.Pixel(bitmap.Width() - 1, bitmap.Height() - 1);
+      } catch (const EInvalidGraphic&) {
+        ++refused;
+      }
+    }
+    EXPECT_GT(loaded, 0);
+    EXPECT_GT(refused, 0);
+  }
 }
 
 // ---- shapes --------------------------------------------------------------
