@@ -237,6 +237,10 @@ void PutLE32(uint8_t* p, uint32_t v) {
   PutLE16(p + 2, v >> 16);
 }
 
+// The BMP's sizes are 32-bit fields. Below the pixel limit even a 24-bit
+// file with the most padding (3 bytes a row, at most 65500 rows) fits.
+static_assert(kMaxPixels * 3 + 3 * 65500 + 14 + 40 + 4 * 256 < (uint64_t{1} << 32));
+
 // Writes the whole BMP file: headers, colour table, rows bottom-up.
 void FinishBitmapWriter(TDecodeState& s) {
   jpeg_decompress_struct& cinfo = s.cinfo;
@@ -372,10 +376,10 @@ void DecodeToBitmapStream(TMemoryStream& data, const TDecodeOptions& options,
       break;
   }
   char text[128];
-  std::snprintf(text, sizeof text, "JPEG image too large to decode: %u x %u pixels (limit %llu)",
+  std::snprintf(text, sizeof text, "JPEG image too large to decode: %u x %u pixels (limit %u)",
                 static_cast<unsigned>(s.cinfo.output_width),
                 static_cast<unsigned>(s.cinfo.output_height),
-                static_cast<unsigned long long>(kMaxPixels));
+                static_cast<unsigned>(kMaxPixels));
   throw EJPEGException(text);
 }
 
