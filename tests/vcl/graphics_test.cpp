@@ -463,7 +463,7 @@ void Put(std::vector<uint8_t>& out, uint32_t value, int bytes) {
 // A BMP file written field by field. pixel(x, y) gives the bytes of one
 // pixel (1 or 3); rows are padded with 0xEE so that padding is seen to be
 // skipped.
-struct BmpSpec {
+struct BmpFields {
   int32_t width = 3;
   int32_t height = 2;
   uint16_t bits = 24;
@@ -479,7 +479,7 @@ struct BmpSpec {
 
 uint32_t SampleColor(int x, int y) { return 0x102030u * static_cast<uint32_t>(x + 1) + 0x050000u * static_cast<uint32_t>(y); }
 
-std::vector<uint8_t> MakeBmp(const BmpSpec& s) {
+std::vector<uint8_t> MakeBmp(const BmpFields& s) {
   const int bytesPerPixel = s.bits / 8;
   const int rowBytes = (s.width * bytesPerPixel + 3) / 4 * 4;
   const uint32_t entries = s.bits == 8 ? (s.colorsUsed ? s.colorsUsed : 256) : 0;
@@ -535,12 +535,12 @@ void LoadBytes(TBitmap& bitmap, const std::vector<uint8_t>& bytes, int64_t lead 
 class BmpOrientation : public ::testing::TestWithParam<bool> {};
 
 TEST_P(BmpOrientation, TwentyFourBitRowsLandTopToBottomWithoutPadding) {
-  BmpSpec spec;
-  spec.width = 3;  // 9 bytes a row, 3 bytes of padding
-  spec.height = 2;
-  spec.topDown = GetParam();
+  BmpFields fields;
+  fields.width = 3;  // 9 bytes a row, 3 bytes of padding
+  fields.height = 2;
+  fields.topDown = GetParam();
   TBitmap bitmap;
-  LoadBytes(bitmap, MakeBmp(spec), /*lead=*/7);
+  LoadBytes(bitmap, MakeBmp(fields), /*lead=*/7);
   ASSERT_EQ(bitmap.Width(), 3);
   ASSERT_EQ(bitmap.Height(), 2);
   EXPECT_EQ(bitmap.PixelFormat(), pf24bit);
@@ -552,14 +552,14 @@ TEST_P(BmpOrientation, TwentyFourBitRowsLandTopToBottomWithoutPadding) {
 }
 
 TEST_P(BmpOrientation, EightBitPixelsIndexTheFilesColourTable) {
-  BmpSpec spec;
-  spec.width = 5;  // 5 bytes a row, padded to 8
-  spec.height = 3;
-  spec.bits = 8;
-  spec.colorsUsed = 50;
-  spec.topDown = GetParam();
+  BmpFields fields;
+  fields.width = 5;  // 5 bytes a row, padded to 8
+  fields.height = 3;
+  fields.bits = 8;
+  fields.colorsUsed = 50;
+  fields.topDown = GetParam();
   TBitmap bitmap;
-  LoadBytes(bitmap, MakeBmp(spec));
+  LoadBytes(bitmap, MakeBmp(fields));
   ASSERT_EQ(bitmap.PixelFormat(), pf8bit);
   EXPECT_EQ(bitmap.RowBytes(), 8);
   for (int y = 0; y < 3; ++y)
@@ -595,7 +595,7 @@ TEST(BmpFile, SaveAndLoadRoundTripEveryFormat) {
 
 struct BadBmp {
   const char* name;
-  BmpSpec spec;
+  BmpFields fields;
 };
 
 class MalformedBmp : public ::testing::TestWithParam<BadBmp> {};
@@ -604,7 +604,7 @@ TEST_P(MalformedBmp, ThrowsInvalidGraphicAndKeepsTheBitmap) {
   TBitmap bitmap;
   Paint(bitmap, {"ac"});
   TMemoryStream stream;
-  const std::vector<uint8_t> bytes = MakeBmp(GetParam().spec);
+  const std::vector<uint8_t> bytes = MakeBmp(GetParam().fields);
   stream.WriteBuffer(bytes.data(), static_cast<int64_t>(bytes.size()));
   stream.SetPosition(0);
   try {
@@ -618,8 +618,8 @@ TEST_P(MalformedBmp, ThrowsInvalidGraphicAndKeepsTheBitmap) {
   EXPECT_EQ(bitmap.PixelFormat(), pf32bit);
 }
 
-BmpSpec With(void (*change)(BmpSpec&)) {
-  BmpSpec s;
+BmpFields With(void (*change)(BmpFields&)) {
+  BmpFields s;
   change(s);
   return s;
 }
@@ -627,21 +627,21 @@ BmpSpec With(void (*change)(BmpSpec&)) {
 INSTANTIATE_TEST_SUITE_P(
     Headers, MalformedBmp,
     ::testing::Values(
-        BadBmp{"Magic", With([](BmpSpec& s) { s.magic = 'X'; })},
-        BadBmp{"Planes", With([](BmpSpec& s) { s.planes = 2; })},
-        BadBmp{"Compressed", With([](BmpSpec& s) { s.compression = 1; })},
-        BadBmp{"SixteenBits", With([](BmpSpec& s) { s.bits = 16; s.width = 2; })},
-        BadBmp{"ShortInfoHeader", With([](BmpSpec& s) { s.infoSize = 12; })},
-        BadBmp{"InfoHeaderPastEnd", With([](BmpSpec& s) { s.infoSize = 4000; s.truncateBy = 3900; })},
-        BadBmp{"NegativeWidth", With([](BmpSpec& s) { s.width = -3; s.height = 0; })},
-        BadBmp{"TooManyColours", With([](BmpSpec& s) { s.bits = 8; s.colorsUsed = 300; })},
-        BadBmp{"PixelsInsideHeader", With([](BmpSpec& s) { s.pixelOffsetDelta = -20; })},
-        BadBmp{"TruncatedRows", With([](BmpSpec& s) { s.truncateBy = 1; })}),
+        BadBmp{"Magic", With([](BmpFields& s) { s.magic = 'X'; })},
+        BadBmp{"Planes", With([](BmpFields& s) { s.planes = 2; })},
+        BadBmp{"Compressed", With([](BmpFields& s) { s.compression = 1; })},
+        BadBmp{"SixteenBits", With([](BmpFields& s) { s.bits = 16; s.width = 2; })},
+        BadBmp{"ShortInfoHeader", With([](BmpFields& s) { s.infoSize = 12; })},
+        BadBmp{"InfoHeaderPastEnd", With([](BmpFields& s) { s.infoSize = 4000; s.truncateBy = 3900; })},
+        BadBmp{"NegativeWidth", With([](BmpFields& s) { s.width = -3; s.height = 0; })},
+        BadBmp{"TooManyColours", With([](BmpFields& s) { s.bits = 8; s.colorsUsed = 300; })},
+        BadBmp{"PixelsInsideHeader", With([](BmpFields& s) { s.pixelOffsetDelta = -20; })},
+        BadBmp{"TruncatedRows", With([](BmpFields& s) { s.truncateBy = 1; })}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(BmpFile, HeaderSizesThatCannotFitAreRefusedBeforeAllocating) {
   // A header claiming 2^31 - 1 rows of 2^31 - 1 pixels over a few bytes.
-  std::vector<uint8_t> bytes = MakeBmp(BmpSpec{});
+  std::vector<uint8_t> bytes = MakeBmp(BmpFields{});
   const uint32_t big = 0x7FFFFFFF;
   std::memcpy(&bytes[18], &big, 4);
   std::memcpy(&bytes[22], &big, 4);
@@ -669,11 +669,11 @@ TEST(BmpFile, HeaderSizesThatCannotFitAreRefusedBeforeAllocating) {
 // inside what was read, or is refused with EInvalidGraphic.
 TEST(BmpFile, RandomHeaderBytesLoadOrAreRefusedNeverOverrun) {
   for (const uint16_t bits : {8, 24}) {
-    BmpSpec spec;
-    spec.bits = bits;
-    spec.width = 5;
-    spec.height = 4;
-    const std::vector<uint8_t> valid = MakeBmp(spec);
+    BmpFields fields;
+    fields.bits = bits;
+    fields.width = 5;
+    fields.height = 4;
+    const std::vector<uint8_t> valid = MakeBmp(fields);
     uint32_t state = bits;
     auto random = [&state] {
       state = state * 1664525u + 1013904223u;
