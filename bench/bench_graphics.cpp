@@ -113,6 +113,15 @@ void BM_GraphicsDraw24Bit(benchmark::State& state) {
   AgainstMemcpy(state, frame, [&] { frame.dest.Canvas().Draw(0, 0, rgb); });
 }
 
+// The JPEG control's 8-bit result (with its colour table) drawn likewise.
+void BM_GraphicsDraw8Bit(benchmark::State& state) {
+  Frame frame(state);
+  TBitmap indexed;
+  indexed.Assign(frame.source);
+  indexed.SetPixelFormat(pf8bit);
+  AgainstMemcpy(state, frame, [&] { frame.dest.Canvas().Draw(0, 0, indexed); });
+}
+
 // A sweep's mask: white, a line through the frame, and the flood fill of the
 // larger part, bounded by black.
 void BM_GraphicsLineAndFloodFill(benchmark::State& state) {
@@ -153,6 +162,7 @@ GRAPHICS_BENCHMARK(BM_GraphicsDestAndPattern);
 GRAPHICS_BENCHMARK(BM_GraphicsFillPattern);
 GRAPHICS_BENCHMARK(BM_GraphicsStretch);
 GRAPHICS_BENCHMARK(BM_GraphicsDraw24Bit);
+GRAPHICS_BENCHMARK(BM_GraphicsDraw8Bit);
 GRAPHICS_BENCHMARK(BM_GraphicsLineAndFloodFill);
 GRAPHICS_BENCHMARK(BM_GraphicsEllipse);
 
