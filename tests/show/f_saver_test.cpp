@@ -3,6 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
+
+#include "show/bgeffect.h"
 #include "show/f_saver.h"
 #include "show/logo.h"
 #include "show_fixture.h"
@@ -78,6 +81,43 @@ TEST(SaverFrame, ShowWithoutLogosDrawsTheBackgroundOnly) {
   const RunResult run = Play(show.Write(dir), {100}, {{50, [&](platform::HeadlessPlatform&) { logos = LogoCount; }}});
   EXPECT_EQ(logos, 0);
   EXPECT_TRUE(Near(At(run.shots.at(100), 10, 10), kBlue));
+}
+
+TEST(SaverFrame, HugeNumbersSaturateInsteadOfOverflowing) {
+  constexpr int32_t kMax = std::numeric_limits<int32_t>::max();
+  TempDir dir;
+  ShowBuilder show;
+  Background b = StillBlue();
+  b.posX = kMax;  // 2 x offset does not fit 32 bits
+  show.AddBackground(b);
+  Logo logo;
+  logo.motionMode = 2;
+  logo.options[1] = kMax;  // 320 x Option1 / 281 does not fit either
+  logo.options[3] = 1;
+  logo.options[8] = 100;
+  LogoFrame frame;
+  frame.picture = SolidJpeg(40, 30, kRed);
+  frame.width = 40;
+  frame.height = 30;
+  logo.frames = {frame};
+  show.AddLogo(logo);
+  Video video;
+  video.clip = AviClip(8, 8, 2, 10, [](int) { return kRed; });
+  video.options[1] = kMax / 2 + 1;  // (1024 div 281) x it = 3 x it
+  show.SetVideo(video);
+  RunOptions options;
+  options.width = 1024;
+  options.height = 768;
+  int32_t posX = 0, logoRadius = 0, videoRadius = 0;
+  const RunResult run = RunShow(show.Write(dir), options, {}, {{10, [&](platform::HeadlessPlatform&) {
+                                                                 posX = BackgroundEffect->PosX();
+                                                                 logoRadius = Logos[0]->Motion.Orbit.RadiusX;
+                                                                 videoRadius = VideoMotion.Orbit.RadiusX;
+                                                               }}});
+  EXPECT_TRUE(run.messages.empty());
+  EXPECT_EQ(posX, kMax);
+  EXPECT_EQ(logoRadius, kMax);
+  EXPECT_EQ(videoRadius, kMax);
 }
 
 }  // namespace
