@@ -9,7 +9,10 @@
 //   again, the worker starts a full new sleep;
 // - Interval 0 keeps the worker suspended: no events.
 //
-// Enabling and disabling suspend and resume the worker (ApplyTimerState).
+// Every property change applies the timer state (UpdateTimer): the worker is
+// suspended, then resumed when Interval != 0, Enabled and OnTimer are given.
+// An event the worker handed over just before a disable is dropped: no
+// event reaches a handler while its timer is disabled.
 // A worker suspended in the middle of a sleep goes on with that sleep when
 // resumed; the time spent suspended counts toward it.
 //

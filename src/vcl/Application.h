@@ -5,8 +5,8 @@
 // - An exception of our base class (Exception) that leaves a handler run by
 //   the loop is shown by ShowException: a message box with the error icon,
 //   titled with Title(), whose text is the message followed by a full stop
-//   (no second full stop when the message already ends with one); the loop
-//   then goes on. Other exceptions are not caught: they leave Run.
+//   (no second full stop when the message already ends with one, none for
+//   an empty message); the loop then goes on. Other exceptions are not caught: they leave Run.
 // - An exception that leaves a thread's Execute (for a threaded timer: one
 //   that escaped its handler) ends the program: ShowFatalException shows
 //   the "Application Error" box "Exception <class> in module <module> at
