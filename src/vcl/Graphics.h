@@ -187,8 +187,7 @@ class TCanvas {
   void FloodFill(int x, int y, TColor color, TFillStyle style);
 
  private:
-  friend class TBitmap;
-  struct Scratch;
+  struct Scratch;  // reusable buffers, defined where the canvas works
 
   TBitmap* bitmap_;
   TBrush brush_;
@@ -268,7 +267,6 @@ class TBitmap {
   const TCanvas& Canvas() const { return canvas_; }
 
  private:
-  friend class TCanvas;
   // Gives the bitmap a size and format, keeping the top-left pixels.
   void Reallocate(int width, int height, TPixelFormat format);
 
