@@ -69,6 +69,18 @@ TEST(SaverStartup, DisplayTimeCountsInSixteenBits) {
   EXPECT_TRUE(Near(At(run.shots.at(5500), 0, 0), kBlue));
 }
 
+TEST(SaverStartup, DisplayTimeOfZeroInSixteenBitsKeepsThePicture) {
+  TempDir dir;
+  // 65536 is 0 in 16 bits: a threaded timer with interval 0 never fires, so
+  // the show stays on its start-up picture, as a background with display
+  // time 0 stays on its picture.
+  const std::string scr = StartupShow(65536).Write(dir);
+  const RunResult run = Play(scr, {20000});
+  EXPECT_TRUE(run.messages.empty());
+  EXPECT_TRUE(Near(At(run.shots.at(20000), 160, 100), kRed));
+  EXPECT_EQ(At(run.shots.at(20000), 0, 0), clBlack);
+}
+
 TEST(SaverStartup, WithoutStartupPictureTheShowStartsInsideFormShow) {
   TempDir dir;
   ShowBuilder show;
