@@ -1,6 +1,7 @@
 #include "show/engine.h"
 
 #include <gtest/gtest.h>
+#include <stdlib.h>
 
 #include <filesystem>
 #include <stdexcept>
@@ -15,7 +16,8 @@
 
 namespace {
 
-// A show with nothing switched on: a black screen once FormShow has run.
+// A show with nothing switched on, in a folder of its own (tests run in
+// parallel): a black screen once FormShow has run.
 std::string WriteEmptyShow(const std::string& name) {
   PackageWriter writer;
   const char* const settings[][2] = {
@@ -25,7 +27,9 @@ std::string WriteEmptyShow(const std::string& name) {
       {"AudioNo", "0"},
   };
   for (const auto& setting : settings) writer.AddSetting(setting[0], setting[1]);
-  const std::string path = (std::filesystem::temp_directory_path() / name).string();
+  char folder[] = "/tmp/zembra-engine-test-XXXXXX";
+  if (::mkdtemp(folder) == nullptr) throw std::runtime_error("mkdtemp failed");
+  const std::string path = std::string(folder) + "/" + name;
   WriteFileAtomically(path, writer.Build("MZ stand-in engine"), 0600);
   return path;
 }
@@ -33,7 +37,7 @@ std::string WriteEmptyShow(const std::string& name) {
 class EngineTest : public ::testing::Test {
  protected:
   EngineTest() : scr_(WriteEmptyShow("EngineTest.scr")) {}
-  ~EngineTest() override { std::filesystem::remove(scr_); }
+  ~EngineTest() override { std::filesystem::remove_all(std::filesystem::path(scr_).parent_path()); }
 
   platform::HeadlessOptions Options() const {
     platform::HeadlessOptions options;
