@@ -43,6 +43,33 @@ TEST(SaverBackground, PicturesFollowInOrderEachForItsOwnDisplayTime) {
   EXPECT_TRUE(run.leftFiles.empty());
 }
 
+TEST(SaverBackground, PaletteDisplayShowsThePicturesThroughTheirColourTables) {
+  TempDir dir;
+  ShowBuilder show;
+  show.AddBackground(Full(kRed, 1000));
+  show.AddBackground(Full(kGreen, 1000));
+  RunOptions options;
+  options.colorCount = platform::kPaletteColors;
+  bool eightBit = false;
+  const RunResult run = RunShow(show.Write(dir), options, {500, 1500}, {{10, [&](platform::HeadlessPlatform&) {
+                                                                         eightBit = BgSlots[0].Bitmap->PixelFormat() == pf8bit;
+                                                                       }}});
+  EXPECT_TRUE(eightBit);
+  // The fast decoding dithers: the colour is right on average.
+  auto average = [](const platform::HeadlessImage& shot) {
+    int r = 0, g = 0, b = 0;
+    for (int y = 96; y < 104; ++y)
+      for (int x = 156; x < 164; ++x) {
+        r += RedOf(At(shot, x, y));
+        g += GreenOf(At(shot, x, y));
+        b += BlueOf(At(shot, x, y));
+      }
+    return RGBColor(r / 64, g / 64, b / 64);
+  };
+  EXPECT_TRUE(Near(average(run.shots.at(500)), kRed, 24));
+  EXPECT_TRUE(Near(average(run.shots.at(1500)), kGreen, 24));
+}
+
 TEST(SaverBackground, DisplayTimeCountsFromTheEndOfTheTransition) {
   TempDir dir;
   ShowBuilder show;
