@@ -125,6 +125,13 @@ class Display {
   // The window that has the input focus now (the owner of a dialog opened
   // from the command line); 0 when none.
   virtual WindowHandle ForegroundWindow() const = 0;
+  // Lets a window (any program's) take input or not: a modal dialog's owner
+  // is disabled while the dialog is up. Hosts that cannot do it ignore it.
+  virtual void SetWindowEnabled(WindowHandle /*window*/, bool /*enabled*/) {}
+  // Tells the system that a screen saver runs (while the saver window is
+  // up), so that it does not start another one. Hosts without such a
+  // notion ignore it.
+  virtual void SetScreenSaverRunning(bool /*running*/) {}
 };
 
 }  // namespace platform

@@ -98,7 +98,16 @@ void TScrControl::StartConfig(TScrForm* form, bool ownedByForeground) {
     if (platform::Display* display = platform::Current().display) owner = display->ForegroundWindow();
   }
   form->SetWindowKind(platform::WindowKind::kDialog, owner);
-  form->SetOnModeEnd(&EndApplication);
+  // The owner takes no input while the dialog is up.
+  form->SetOnModeEnd([owner] {
+    if (owner != 0) {
+      if (platform::Display* display = platform::Current().display) display->SetWindowEnabled(owner, true);
+    }
+    EndApplication();
+  });
+  if (owner != 0) {
+    if (platform::Display* display = platform::Current().display) display->SetWindowEnabled(owner, false);
+  }
   form->SetOnInput([form](const platform::InputEvent& event) {
     if (event.kind == platform::InputEvent::Kind::kClosed) form->Close();
   });

@@ -3,11 +3,13 @@
 // (it posts itself a start message when it is made), it collects the
 // application's forms by their Purpose, reads the command line and starts
 // the mode:
-//   smSaver     the smSaver form full screen (TScrSaverMode's rules);
+//   smSaver     the smSaver form full screen (TScrSaverMode's rules), the
+//               system told that a screen saver runs while it is up;
 //   smSPreview  the smSPreview form embedded in the given window; when that
 //               window goes, the form is hidden;
 //   smConfig    the smConfig form as a dialog, owned by the foreground
-//               window for "/c", by none without an argument;
+//               window for "/c" (disabled while the dialog is up), by none
+//               without an argument;
 //   smPasswordChange  the system's password-change dialog, no form.
 // When the mode's form closes (or the mode has no form, or the command line
 // names no mode) the application ends.

@@ -65,6 +65,7 @@ TScrSaverMode::TScrSaverMode(TScrForm& form, bool requirePassword)
     : form_(form), requirePassword_(requirePassword) {}
 
 TScrSaverMode::~TScrSaverMode() {
+  SetRunning(false);
   // The form may already be gone when the pack ends; only a live one is
   // told to stop sending input here.
   for (TForm* form : TForm::Forms()) {
@@ -80,6 +81,7 @@ void TScrSaverMode::Start() {
   form_.SetWindowKind(platform::WindowKind::kSaver);
   form_.SetOnInput([this](const platform::InputEvent& event) { HandleInput(event); });
   form_.SetCursorVisible(false);
+  SetRunning(true);
   form_.Show();
 }
 
@@ -123,5 +125,12 @@ void TScrSaverMode::TryClose() {
     }
   }
   closing_ = true;
+  SetRunning(false);
   form_.Close();
+}
+
+void TScrSaverMode::SetRunning(bool running) {
+  if (running_ == running) return;
+  running_ = running;
+  if (platform::Display* display = platform::Current().display) display->SetScreenSaverRunning(running);
 }

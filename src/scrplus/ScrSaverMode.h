@@ -65,6 +65,8 @@ class TScrSaverMode {
   void HandleInput(const platform::InputEvent& event);
   void TryClose();
   void TakePointer();
+  // The system's "a screen saver runs" state, set while the window is up.
+  void SetRunning(bool running);
 
   TScrForm& form_;
   bool requirePassword_;
@@ -74,4 +76,5 @@ class TScrSaverMode {
   int64_t startMs_ = 0;
   bool asking_ = false;
   bool closing_ = false;
+  bool running_ = false;
 };

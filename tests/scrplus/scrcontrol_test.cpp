@@ -162,7 +162,13 @@ TEST_F(ScrControlTest, SaverModeShowsTheSaverFormFullScreenInsideTheLoop) {
   EXPECT_EQ(saver.ClientWidth(), 640);
   EXPECT_EQ(saver.ClientHeight(), 480);
   EXPECT_FALSE(window->CursorVisible());
+  EXPECT_TRUE(headless_.Display().ScreenSaverRunning());
   EXPECT_FALSE(Ended());
+
+  headless_.Display().InjectKey();
+  Run(10);
+  EXPECT_FALSE(headless_.Display().ScreenSaverRunning()) << "cleared on close";
+  EXPECT_TRUE(Ended());
 }
 
 TEST_F(ScrControlTest, SaverModeWithoutASaverFormEndsWithNothingShown) {
@@ -379,10 +385,12 @@ TEST(ScrConfigMode, ConfigurationIsADialogOwnedByTheForegroundWindowForSlashC) {
     EXPECT_EQ(window->Options().kind, WindowKind::kDialog);
     EXPECT_EQ(window->Options().parent, c.owned ? desktopDialog : 0);
     EXPECT_EQ(config.ClientWidth(), 260);
+    EXPECT_EQ(headless.Display().WindowEnabled(desktopDialog), !c.owned) << "the owner waits";
 
     config.Close();
     headless.Loop().RunUntil(1);
     EXPECT_TRUE(headless.Loop().QuitRequested());
+    EXPECT_TRUE(headless.Display().WindowEnabled(desktopDialog));
   }
 }
 

@@ -227,6 +227,16 @@ HeadlessWindow* HeadlessDisplay::FindWindow(WindowHandle handle) const {
   return it == windows_.end() ? nullptr : it->second;
 }
 
+void HeadlessDisplay::SetWindowEnabled(WindowHandle window, bool enabled) {
+  if (enabled) {
+    disabled_.erase(window);
+  } else {
+    disabled_.insert(window);
+  }
+}
+
+bool HeadlessDisplay::WindowEnabled(WindowHandle window) const { return disabled_.count(window) == 0; }
+
 WindowHandle HeadlessDisplay::CreateHostWindow(int width, int height) {
   const WindowHandle handle = NextHandle();
   hosts_[handle] = HostWindow{std::max(width, 0), std::max(height, 0)};

@@ -9,6 +9,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -121,6 +122,12 @@ class HeadlessDisplay : public Display {
   std::unique_ptr<Window> CreateWindow(const WindowOptions& options) override;
   VideoPanel* FindVideoPanel(WindowHandle handle) override;
   WindowHandle ForegroundWindow() const override { return foreground_; }
+  void SetWindowEnabled(WindowHandle window, bool enabled) override;
+  void SetScreenSaverRunning(bool running) override { screenSaverRunning_ = running; }
+
+  // False while something disabled the window.
+  bool WindowEnabled(WindowHandle window) const;
+  bool ScreenSaverRunning() const { return screenSaverRunning_; }
 
   // Runs a call on the main thread later (the event loop's post). Without a
   // poster, injected input is delivered at once.
@@ -163,6 +170,8 @@ class HeadlessDisplay : public Display {
   WindowHandle nextHandle_ = 0x100;
   WindowHandle foreground_ = 0;
   int windowsCreated_ = 0;
+  bool screenSaverRunning_ = false;
+  std::set<WindowHandle> disabled_;
   std::map<WindowHandle, HeadlessWindow*> windows_;
   std::map<WindowHandle, HeadlessVideoPanel*> panels_;
   struct HostWindow {
