@@ -3,7 +3,7 @@
 #include "show/JpgImg_decode.h"
 
 TJPEGImage::TJPEGImage(TComponent* owner)
-    : TComponent(owner), jpegData_(std::make_unique<TMemoryStream>()) {}
+    : TImage(owner), jpegData_(std::make_unique<TMemoryStream>()), picture_(TImage::Picture()) {}
 
 TJPEGImage::~TJPEGImage() = default;
 

@@ -12,6 +12,8 @@
 #include <string>
 
 #include "vcl/Classes.h"
+#include "vcl/Events.h"
+#include "vcl/ExtCtrls.h"
 #include "vcl/Graphics.h"
 #include "vcl/SysUtils.h"
 
@@ -25,21 +27,24 @@ enum class TDCTMethod : uint8_t { Integ, FastInteg, FloatingPoint };
 // Dithering used by the colour reduction.
 enum class TDither : uint8_t { None, FS, Ordered };
 
-class TJPEGImage : public TComponent {
+// A picture control (placement, visibility and drawing are TImage's) whose
+// picture is the decoded JPEG.
+class TJPEGImage : public TImage {
  public:
   // Declared 1..100 percent; 0 is accepted and then no progress is reported
   // (0 has no positive multiples), so the decode never divides by it.
   using TDelta = uint8_t;
-  using TNotifyEvent = std::function<void(TComponent* sender)>;
 
-  // The control's picture: the result of the last successful decode.
+  // The control's picture: the result of the last successful decode. It is
+  // the bitmap TImage draws.
   class TPicture {
    public:
+    explicit TPicture(TBitmap& bitmap) : bitmap_(bitmap) {}
     TBitmap& Bitmap() { return bitmap_; }
     const TBitmap& Bitmap() const { return bitmap_; }
 
    private:
-    TBitmap bitmap_;
+    TBitmap& bitmap_;
   };
 
   // Indexes of the shared boolean setter, in the published order.
@@ -92,6 +97,7 @@ class TJPEGImage : public TComponent {
   // option decodes the same bytes again.
   TMemoryStream& JPEGData() { return *jpegData_; }
 
+  // Hides TImage::Picture() so that callers write Picture().Bitmap().
   TPicture& Picture() { return picture_; }
   const TPicture& Picture() const { return picture_; }
 
