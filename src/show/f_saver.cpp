@@ -95,7 +95,6 @@ int32_t TruncToInt32(double v) {
 }
 
 const TStringList& SettingsList() { return Package ? Package->SettingsList : kNoLines; }
-const TStringList& DirectoryList() { return Package ? Package->DirectoryList : kNoLines; }
 
 bool OpenSaverKey() {
   if (!Package || !Package->SaverKeyExists || !SaverRegistry) return false;

@@ -173,9 +173,8 @@ extern int32_t VideoTop;
 // then.
 extern bool FrameChanged;
 
-// The settings block and the package directory of the running show.
+// The settings block of the running show (empty before FormShow).
 const TStringList& SettingsList();
-const TStringList& DirectoryList();
 
 // Opens the per-saver key without creating it, when it existed at show
 // start; false otherwise. The caller reads its values and calls
