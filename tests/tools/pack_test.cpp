@@ -119,7 +119,7 @@ class PackTest : public ::testing::Test {
         {"a.mid", "MThd track a"},           {"b.mid", "MThd track b, longer"},
         {"f0.jpg", MakeJpeg(8, 8, 30)},      {"m0.jpg", MakeJpeg(8, 8, 0)},
         {"f1.jpg", MakeJpeg(8, 8, 40)},      {"bg0.jpg", MakeJpeg(24, 16, 50)},
-        {"clip.avi", "RIFF....AVI clip"},
+        {"clip.avi", "RIFF....AVI clip"},    {"tune.midi", "MThd long name"},
     };
     for (auto& [name, bytes] : media_) WriteAll(dir_ + "/" + name, bytes);
   }
@@ -326,11 +326,27 @@ INSTANTIATE_TEST_SUITE_P(
                       "3: config.text_under_picture: must not contain line breaks or zero bytes"},
         ManifestFault{"LineBreakInTexts", CONFIG "texts = [\"a\", \"b\\r\"]\n",
                       "3: config.texts: must not contain line breaks or zero bytes"},
+        ManifestFault{"NotAJpeg", CONFIG "[[background]]\npicture = \"a.mid\"\n", "4: background[0].picture: /"},
+        ManifestFault{"MusicExtension", CONFIG "[[track]]\nfile = \"tune.midi\"\n",
+                      "4: track[0].file: the engine takes the file type from the last four characters of "
+                      "'tune.midi': the name must end in a dot and three letters or digits, like .mid"},
         ManifestFault{"OutsideCodePage", CONFIG "texts = [\"\u4E2D\"]\n",
                       "3: config.texts: the character U+4E2D has no place in the Windows-1252 code page"},
         ManifestFault{"RawValue", CONFIG "[settings]\nBgEnabled = [1]\n",
                       "4: settings.BgEnabled: must be a text, an integer or true/false"}),
     [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(PackTest, PicturesMustBeJpegFiles) {
+  PackageWriter w;
+  const std::string path = Manifest(CONFIG "[startup]\npicture = \"clip.avi\"\n");
+  try {
+    ReadManifest(path, w);
+    FAIL() << "accepted";
+  } catch (const ManifestError& e) {
+    EXPECT_EQ(std::string(e.what()), path + ":4: startup.picture: " + dir_ +
+                                         "/clip.avi is not a JPEG file (it must start with FF D8 and end with FF D9)");
+  }
+}
 
 TEST_F(PackTest, TablesAboveTheEngineLimitsAreRefused) {
   std::string logos = CONFIG;

@@ -33,6 +33,22 @@ std::string FileNameOf(const std::string& path) {
   return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
+enum class MediaKind { kPicture, kMusic, kVideo };
+
+bool IsJpeg(const std::vector<uint8_t>& bytes) {
+  const size_t n = bytes.size();
+  return n >= 4 && bytes[0] == 0xFF && bytes[1] == 0xD8 && bytes[n - 2] == 0xFF && bytes[n - 1] == 0xD9;
+}
+
+bool HasPlainExtension(const std::string& name) {
+  if (name.size() < 5 || name[name.size() - 4] != '.') return false;
+  for (size_t i = name.size() - 3; i < name.size(); ++i) {
+    const auto c = static_cast<unsigned char>(name[i]);
+    if (!((c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'))) return false;
+  }
+  return true;
+}
+
 // What every table reader shares: the manifest's name and folder.
 struct Source {
   std::string file;
@@ -163,7 +179,9 @@ class Table {
   }
 
   // The bytes of a media file named by key, relative to the manifest.
-  std::vector<uint8_t> Media(std::string_view key, std::string* fileName) {
+  // Pictures must be JPEG files; a music track's name must end in the
+  // extension the engine takes its file type from.
+  std::vector<uint8_t> Media(std::string_view key, std::string* fileName, MediaKind kind) {
     const std::optional<std::string> path = Text(key);
     if (!path || path->empty()) Fail(key, "missing; it names the media file");
     const std::string full = (*path)[0] == '/' ? *path : source_.folder + *path;
@@ -171,7 +189,14 @@ class Table {
     if (!in) Fail(key, "cannot read " + full);
     std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     if (in.bad()) Fail(key, "cannot read " + full);
-    if (fileName != nullptr) *fileName = AnsiFileName(FileNameOf(*path));
+    const std::string name = FileNameOf(*path);
+    if (kind == MediaKind::kPicture && !IsJpeg(bytes))
+      Fail(key, full + " is not a JPEG file (it must start with FF D8 and end with FF D9)");
+    if (kind == MediaKind::kMusic && !HasPlainExtension(name)) {
+      Fail(key, "the engine takes the file type from the last four characters of '" + name +
+                    "': the name must end in a dot and three letters or digits, like .mid");
+    }
+    if (fileName != nullptr) *fileName = AnsiFileName(name);
     return bytes;
   }
 
@@ -273,7 +298,7 @@ void ReadTracks(std::vector<Table>& tracks, PackageWriter& w) {
     Table& t = tracks[n];
     const std::string i = Num(static_cast<int64_t>(n));
     std::string name;
-    w.AddFile("AudioPointer" + i, "AudioCount" + i, t.Media("file", &name));
+    w.AddFile("AudioPointer" + i, "AudioCount" + i, t.Media("file", &name, MediaKind::kMusic));
     w.AddSetting("AudioFile" + i, name);
     const int32_t pause = t.Number("pause", 0, 0, kMaxPauseMs);
     if (pause % 1000 != 0) t.Fail("pause", "the engine waits whole seconds: give a multiple of 1000 ms");
@@ -286,7 +311,7 @@ void ReadConfig(std::optional<Table>& config, PackageWriter& w, Table& root) {
   if (!config) root.Fail("config", "missing; the configuration dialog needs its picture ([config] picture = ...)");
   Table& t = *config;
   std::string name;
-  w.AddFile("ConfigPointer", "ConfigSize", t.Media("picture", &name));
+  w.AddFile("ConfigPointer", "ConfigSize", t.Media("picture", &name, MediaKind::kPicture));
   w.AddSetting("ConfigBitmap", name);
   w.AddSetting("TextUnderBitmap", t.AnsiText("text_under_picture").value_or(""));
   std::vector<std::string> texts;
@@ -313,7 +338,7 @@ void ReadStartup(std::optional<Table>& startup, PackageWriter& w) {
     on = t.Flag("enabled", true);
     if (on) {
       std::string name;
-      w.AddFile("StartUpPointer", "StartUpSize", t.Media("picture", &name));
+      w.AddFile("StartUpPointer", "StartUpSize", t.Media("picture", &name, MediaKind::kPicture));
       w.AddSetting("StartUpFile", name);
     } else {
       t.Get("picture");
@@ -350,10 +375,10 @@ void ReadLogos(std::vector<Table>& logos, PackageWriter& w) {
       Table& ft = frames[f];
       const std::string key = Num(static_cast<int64_t>(f)) + "Logo" + li;
       std::string name;
-      w.AddFile("Image" + key, "SizeImage" + key, ft.Media("picture", &name));
+      w.AddFile("Image" + key, "SizeImage" + key, ft.Media("picture", &name, MediaKind::kPicture));
       w.AddSetting("ImageVideoFile" + key, name);
       const bool hasMask = ft.Has("mask");
-      if (hasMask) masks[f] = ft.Media("mask", &maskNames[f]);
+      if (hasMask) masks[f] = ft.Media("mask", &maskNames[f], MediaKind::kPicture);
       anyMask = anyMask || hasMask;
       w.AddSetting("MaskEnabled" + key, Bool(hasMask));
       w.AddSetting("MaskFile" + key, maskNames[f]);
@@ -382,7 +407,7 @@ void ReadBackgrounds(std::vector<Table>& backgrounds, PackageWriter& w) {
     Table& t = backgrounds[n];
     const std::string i = Num(static_cast<int64_t>(n));
     std::string name;
-    w.AddFile("BgPointer" + i, "BgSize" + i, t.Media("picture", &name));
+    w.AddFile("BgPointer" + i, "BgSize" + i, t.Media("picture", &name, MediaKind::kPicture));
     w.AddSetting("BgFileName" + i, name);
     w.AddSetting("BgImgSpeed" + i, Num(t.Number("speed", 0, INT32_MIN, INT32_MAX)));
     w.AddSetting("BgImgTrnTime" + i, Num(t.Number("display_time", 5000, 0, INT32_MAX)));
@@ -410,7 +435,7 @@ void ReadVideo(std::optional<Table>& video, PackageWriter& w) {
   if (!video) return;
   Table& t = *video;
   std::string name;
-  w.AddFile("VideoPointer", "VideoCount", t.Media("file", &name));
+  w.AddFile("VideoPointer", "VideoCount", t.Media("file", &name, MediaKind::kVideo));
   w.AddSetting("VideoFile", name);
   if (!t.Has("size")) t.Fail("size", "missing; it gives the video panel [width, height]");
   const std::vector<int32_t> size = t.Numbers("size", {0, 0}, 1, INT32_MAX);
