@@ -465,6 +465,20 @@ TEST(JpgImgLoad, OptionChangesWithoutDataDecodeNothing) {
   EXPECT_EQ(image.Picture().Bitmap().Width(), 10);
 }
 
+TEST(JpgImgLoad, AnOptionIndexOutsideTheFourChangesNothing) {
+  TJPEGImage image(nullptr);
+  int reports = 0;
+  image.SetProgressStep(100);
+  image.SetOnProgress([&](TComponent*) { ++reports; });
+  Load(image, MakeJpeg(Spec{.width = 10, .height = 5}));
+  for (int index : {-1, 4, 1000}) {
+    image.SetOption(index, true);
+    EXPECT_FALSE(image.Option(index)) << index;
+  }
+  EXPECT_EQ(reports, 1);
+  EXPECT_FALSE(image.FastProcessing() || image.GrayScale() || image.NoSmooth() || image.OnePass());
+}
+
 TEST(JpgImgLoad, EmptyStreamDecodesNothing) {
   TJPEGImage image(nullptr);
   Load(image, MakeJpeg(Spec{.width = 10, .height = 5}));
