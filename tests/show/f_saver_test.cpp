@@ -3,7 +3,12 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/wait.h>
+
+#include <cstdio>
+#include <filesystem>
 #include <limits>
+#include <string>
 
 #include "show/bgeffect.h"
 #include "show/f_saver.h"
@@ -118,6 +123,51 @@ TEST(SaverFrame, HugeNumbersSaturateInsteadOfOverflowing) {
   EXPECT_EQ(posX, kMax);
   EXPECT_EQ(logoRadius, kMax);
   EXPECT_EQ(videoRadius, kMax);
+}
+
+// Runs zembra-render show on scr; returns the exit code and fills err with
+// what it wrote to standard error.
+int RenderShow(const std::string& scr, const std::string& times, const std::string& outDir, std::string& err) {
+  const std::string errFile = outDir + ".err";
+  const std::string command = std::string(ZEMBRA_TEST_TOOLS_DIR) + "/zembra-render show '" + scr + "' --at " +
+                              times + " --out '" + outDir + "' 2>'" + errFile + "'";
+  const int status = std::system(command.c_str());
+  if (FILE* f = std::fopen(errFile.c_str(), "r")) {
+    char buffer[4096];
+    size_t n;
+    while ((n = std::fread(buffer, 1, sizeof buffer, f)) > 0) err.append(buffer, n);
+    std::fclose(f);
+  }
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+TEST(SaverRender, RenderedShowEndsWithTheEnginesExitCode) {
+  TempDir dir;
+  ShowBuilder good;
+  good.SetStartup(SolidJpeg(40, 20, kRed), 1000);
+  good.AddBackground(StillBlue());
+  std::string err;
+  EXPECT_EQ(RenderShow(good.Write(dir, "Good.scr"), "1500,2500", dir.File("good"), err), 0) << err;
+  EXPECT_TRUE(std::filesystem::exists(dir.File("good/frame-0001500.png")));
+  EXPECT_TRUE(std::filesystem::exists(dir.File("good/frame-0002500.png")));
+
+  // An error in the start sequence after the start-up picture ends the
+  // program from StartupTimer's event.
+  ShowBuilder bad = good;
+  bad.Set("BgImgTrnTime0", "soon");
+  err.clear();
+  EXPECT_EQ(RenderShow(bad.Write(dir, "Bad.scr"), "1500,2500", dir.File("bad"), err), 1);
+  EXPECT_NE(err.find("message: Application Error: "), std::string::npos) << err;
+  EXPECT_NE(err.find("'soon' is not a valid integer value"), std::string::npos) << err;
+
+  // The same error without a start-up picture is shown, and the show stays.
+  ShowBuilder shown;
+  shown.AddBackground(StillBlue());
+  shown.Set("BgImgTrnTime0", "soon");
+  err.clear();
+  EXPECT_EQ(RenderShow(shown.Write(dir, "Shown.scr"), "500", dir.File("shown"), err), 0);
+  EXPECT_NE(err.find("'soon' is not a valid integer value."), std::string::npos) << err;
+  EXPECT_EQ(err.find("Application Error"), std::string::npos) << err;
 }
 
 }  // namespace
