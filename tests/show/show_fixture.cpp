@@ -55,15 +55,15 @@ TempDir::~TempDir() {
 }
 
 std::vector<uint8_t> Jpeg(int width, int height, const std::function<TColor(int, int)>& colorAt) {
-  jpegfixture::Spec spec;
-  spec.width = width;
-  spec.height = height;
-  spec.quality = 100;
-  spec.pixel = [&colorAt](int x, int y, int c) -> uint8_t {
+  jpegfixture::Spec options;
+  options.width = width;
+  options.height = height;
+  options.quality = 100;
+  options.pixel = [&colorAt](int x, int y, int c) -> uint8_t {
     const TColor color = colorAt(x, y);
     return static_cast<uint8_t>(c == 0 ? RedOf(color) : c == 1 ? GreenOf(color) : BlueOf(color));
   };
-  return jpegfixture::MakeJpeg(spec);
+  return jpegfixture::MakeJpeg(options);
 }
 
 std::vector<uint8_t> SolidJpeg(int width, int height, TColor color) {
