@@ -50,10 +50,8 @@ void TShowPackage::OpenPackage(TPackageSide side) {
   PackageStream->SetPosition(dataPointer);
   SettingsList.LoadFromStream(*PackageStream);
 
-  if (side == TPackageSide::psSaver) {
-    SaverKeyPath = MakeSaverKeyPath(SaverName);
-    SaverKeyExists = KeyExistsHook ? KeyExistsHook(SaverKeyPath) : false;
-  }
+  SaverKeyPath = MakeSaverKeyPath(SaverName);
+  if (side == TPackageSide::psSaver) SaverKeyExists = KeyExistsHook ? KeyExistsHook(SaverKeyPath) : false;
 }
 
 void TShowPackage::ClosePackage() {

@@ -37,8 +37,8 @@ class TShowPackage {
   // package stream is opened on it (saver: a file stream not shared with any
   // other opener; dialog: a memory stream, and the copy is deleted at once);
   // DirectoryList is loaded from kPackageOffset and SettingsList from the
-  // directory's "DataPointer"; finally (saver only) SaverKeyPath is built
-  // and SaverKeyExists asked of KeyExistsHook.
+  // directory's "DataPointer"; finally SaverKeyPath is built and (saver
+  // only) SaverKeyExists asked of KeyExistsHook.
   // Throws EFOpenError when the executable cannot be read, EFCreateError
   // when the copy cannot be made (both name the path; there is never a
   // fallback to an older copy), EConvertError for a missing or malformed

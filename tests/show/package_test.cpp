@@ -165,6 +165,7 @@ TEST_F(PackageTest, DialogSideHoldsTheCopyInMemoryAndDeletesItAtOnce) {
   ASSERT_NE(dynamic_cast<TMemoryStream*>(dialog.PackageStream.get()), nullptr);
   EXPECT_EQ(dialog.PackageStream->Size(), static_cast<int64_t>(ReadAll(platform_.modulePath).size()));
   EXPECT_EQ(dialog.SaverName, "Show");
+  EXPECT_EQ(dialog.SaverKeyPath, "\\Software\\ScreenSaver\\Show");
   EXPECT_EQ(ReadNumber(dialog.SettingsList, "AudioNo"), 1);
   EXPECT_EQ(Contents(*dialog.ExtractToMemory("AudioPointer0", "AudioCount0")), music_);
   saver.ClosePackage();
@@ -199,6 +200,15 @@ TEST_F(PackageTest, KeyExistsHookDecidesSaverKeyExists) {
   hooked.OpenPackage(TPackageSide::psSaver);
   EXPECT_TRUE(hooked.SaverKeyExists);
   EXPECT_EQ(asked, "\\Software\\ScreenSaver\\Show");
+  hooked.ClosePackage();
+
+  // The dialog asks the registry itself.
+  asked.clear();
+  TShowPackage dialog;
+  dialog.KeyExistsHook = hooked.KeyExistsHook;
+  dialog.OpenPackage(TPackageSide::psDialog);
+  EXPECT_TRUE(asked.empty());
+  EXPECT_FALSE(dialog.SaverKeyExists);
 }
 
 TEST_F(PackageTest, FillerAfterTheDirectoryIsNeverRead) {
