@@ -51,19 +51,18 @@ struct EngineForms {
 
 int RunEngine(int argc, char** argv) {
   platform::InstanceLocks* locks = platform::Current().instanceLocks;
-  // 1. Is a show running?
+  // Is a show running? Asked before anything else is made.
   const bool showRunning = locks != nullptr && locks->Exists(kShowLockName);
   SetProgramArguments(argc, argv);
 
   std::unique_ptr<platform::InstanceLock> showLock;
   EngineForms forms;
-  // 2. The application object.
   TApplication application;
   try {
-    // 3. The forms every mode has; the first becomes the main form.
+    // The forms every mode has; the first becomes the main form.
     forms.config = new TConfigForm(nullptr);
     forms.preview = new TPreviewForm(nullptr);
-    // 4. Only the exact "/s" makes a show.
+    // Only the exact "/s" makes a show.
     if (argc > 1 && argv[1] != nullptr && std::strcmp(argv[1], "/s") == 0) {
       if (showRunning) {
         forms.Destroy(application);
@@ -79,13 +78,12 @@ int RunEngine(int argc, char** argv) {
       }
       forms.saver = new TSaverForm(nullptr);
     }
-    // 6. The loop, in which the pack starts the mode.
+    // The loop, in which the pack starts the mode.
     application.Run();
   } catch (const Exception& e) {
     application.ShowException(e);
   }
-  // 7. The show is over: the lock goes, then the forms with the
-  // application.
+  // The loop is over: the lock goes, then the forms with the application.
   showLock.reset();
   forms.Destroy(application);
   return 0;

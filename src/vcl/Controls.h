@@ -37,7 +37,8 @@ class TControl : public TComponent {
   void SetVisible(bool visible);
 
  protected:
-  // The form's window was made (handle != nullptr) or is about to go.
+  // The form's window was made, or is going (Form()->Window() is then
+  // nullptr, and the window still exists until this returns).
   virtual void WindowChanged() {}
   virtual void BoundsChanged() {}
   virtual void VisibleChanged() {}

@@ -118,9 +118,9 @@ void TForm::RemoveControl(TControl* control) {
 
 void TForm::DestroyWindow() {
   if (!window_) return;
-  window_->SetInputHandler(nullptr);
-  // Child panels go before the window they lie in.
-  platform::Window* window = window_.release();
-  std::unique_ptr<platform::Window> owned(window);
+  std::unique_ptr<platform::Window> window = std::move(window_);
+  window->SetInputHandler(nullptr);
+  // The controls see no window now and drop their child panels, which go
+  // before the window they lie in.
   for (TControl* control : controls_) control->WindowChanged();
 }

@@ -118,27 +118,22 @@ class TGifSink : public TFrameSink {
   TGifWriter gif_;
 };
 
-// What the screen shows: the saver window's client area when a window is
-// up, otherwise a black screen.
+// What the screen shows: the active window's client area at the screen's
+// top-left (the saver window covers it all) on black.
 platform::HeadlessImage TakeScreen(platform::HeadlessDisplay& display) {
-  if (platform::HeadlessWindow* window = display.ActiveWindow()) {
-    platform::HeadlessImage shot = window->Screenshot();
-    if (shot.width == display.ScreenWidth() && shot.height == display.ScreenHeight()) return shot;
-    // A window of another size (a dialog) lies at the screen's top-left.
-    platform::HeadlessImage screen;
-    screen.width = display.ScreenWidth();
-    screen.height = display.ScreenHeight();
-    screen.pixels.assign(static_cast<size_t>(screen.width) * screen.height, 0);
-    for (int y = 0; y < std::min(shot.height, screen.height); ++y) {
-      std::copy_n(&shot.pixels[static_cast<size_t>(y) * shot.width], std::min(shot.width, screen.width),
-                  &screen.pixels[static_cast<size_t>(y) * screen.width]);
-    }
-    return screen;
-  }
   platform::HeadlessImage screen;
   screen.width = display.ScreenWidth();
   screen.height = display.ScreenHeight();
   screen.pixels.assign(static_cast<size_t>(screen.width) * screen.height, 0);
+  platform::HeadlessWindow* window = display.ActiveWindow();
+  if (window == nullptr) return screen;
+  platform::HeadlessImage shot = window->Screenshot();
+  if (shot.width == screen.width && shot.height == screen.height) return shot;
+  const int width = std::min(shot.width, screen.width);
+  for (int y = 0; y < std::min(shot.height, screen.height); ++y) {
+    std::copy_n(&shot.pixels[static_cast<size_t>(y) * shot.width], width,
+                &screen.pixels[static_cast<size_t>(y) * screen.width]);
+  }
   return screen;
 }
 
