@@ -4,6 +4,7 @@
 #   ./build.sh build    configure and build (preset linux)
 #   ./build.sh test     deps, build, run every test
 #   ./build.sh demo     deps, build, make the demo show and play it
+#   ./build.sh win32    the Windows engine (build-win32/src/engine/engine.exe)
 #   ./build.sh debug    build and test with AddressSanitizer and UBSan
 #   ./build.sh bench    build and run the benchmarks
 #   ./build.sh fuzz     build the libFuzzer targets (clang)
@@ -25,16 +26,39 @@ PACKAGES=(
   clang libclang-rt-14-dev
 )
 
+# The Windows build and its tests under Wine: the cross compiler, the tools
+# to unpack libjpeg-turbo's source package, and 32-bit Wine.
+WIN32_PACKAGES=(g++-mingw-w64-i686 dpkg-dev wine wine32:i386)
+
 missing_packages() {
   local p
-  for p in "${PACKAGES[@]}"; do
+  for p in "$@"; do
     dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || echo "$p"
   done
 }
 
 deps() {
   local missing
-  missing=$(missing_packages | tr '\n' ' ')
+  missing=$(missing_packages "${PACKAGES[@]}" | tr '\n' ' ')
+  install_packages "$missing"
+}
+
+win32_deps() {
+  if ! dpkg --print-foreign-architectures | grep -qx i386; then
+    if [ "$(id -u)" != 0 ]; then
+      echo "build.sh: Wine needs the i386 architecture: sudo dpkg --add-architecture i386" >&2
+      exit 1
+    fi
+    dpkg --add-architecture i386
+  fi
+  local missing
+  missing=$(missing_packages "${WIN32_PACKAGES[@]}" | tr '\n' ' ')
+  install_packages "$missing"
+  "$ROOT/cmake/build-win32-jpeg.sh" "$ROOT/build-win32-deps" "$ROOT/build-win32-deps/prefix"
+}
+
+install_packages() {
+  local missing=$1
   [ -z "${missing// /}" ] && return 0
   if [ "$(id -u)" != 0 ]; then
     echo "build.sh: these Debian packages are missing: $missing" >&2
@@ -73,10 +97,11 @@ cmd=${1:-build}
 case "$cmd" in
   deps) deps ;;
   build) deps; build linux ;;
-  test) deps; build linux; run_tests linux ;;
+  test) deps; win32_deps; build win32; build linux; run_tests linux ;;
+  win32) win32_deps; build win32 ;;
   demo) deps; demo ;;
   debug) deps; build linux-debug; run_tests linux-debug ;;
   bench) deps; build linux; "$ROOT/build/bench/zembra_bench" "${@:2}" ;;
   fuzz) deps; build fuzz ;;
-  *) echo "usage: ./build.sh deps|build|test|demo|debug|bench|fuzz" >&2; exit 2 ;;
+  *) echo "usage: ./build.sh deps|build|test|demo|win32|debug|bench|fuzz" >&2; exit 2 ;;
 esac

@@ -32,12 +32,15 @@ if [ -z "$src" ]; then
   dpkg-source -x --no-check libjpeg-turbo_*.dsc >/dev/null
   src=$(ls -d libjpeg-turbo-*/ | head -1)
 fi
+# NO_GETENV: the library reads no JPEGMEM variable, which also spares the
+# engine the C library's scanf (about 30 KB).
 # SIMD stays off: its code adds about 180 KB to a static engine, which the
 # 620000-byte limit cannot spare (the plain C decoder is about 170 KB).
 simd=OFF
 cmake -S "$src" -B build -G Ninja \
   -DCMAKE_TOOLCHAIN_FILE="$here/toolchain-mingw-i686.cmake" \
   -DCMAKE_BUILD_TYPE=MinSizeRel -DCMAKE_INSTALL_PREFIX="$prefix" \
+  -DCMAKE_C_FLAGS="-DNO_GETENV -ffunction-sections -fdata-sections" \
   -DENABLE_SHARED=OFF -DENABLE_STATIC=ON -DWITH_TURBOJPEG=OFF \
   -DWITH_JPEG7=OFF -DWITH_JPEG8=OFF -DWITH_SIMD=$simd >/dev/null
 cmake --build build -j "$(nproc)" --target jpeg-static >/dev/null

@@ -373,11 +373,12 @@ std::vector<uint8_t> Chime() {
 
 // ---- video ------------------------------------------------------------------
 
-// An uncompressed AVI (24-bit DIB frames, bottom-up): every player, Wine's
-// included, plays it. 128 x 96 at 12 frames a second, 36 frames.
+// An uncompressed AVI (32-bit DIB frames, bottom-up): every player plays
+// it. Wine's draws 24-bit frames garbled, 32-bit ones right. 128 x 96 at 12
+// frames a second, 36 frames.
 std::vector<uint8_t> Clip() {
   constexpr int kW = 128, kH = 96, kFrames = 36, kFps = 12;
-  constexpr int kStride = kW * 3;  // already a multiple of 4
+  constexpr int kStride = kW * 4;
   constexpr int kFrameBytes = kStride * kH;
   std::vector<uint8_t> movi;
   std::vector<uint8_t> idx;
@@ -397,6 +398,7 @@ std::vector<uint8_t> Clip() {
         movi.push_back(p.b);
         movi.push_back(p.g);
         movi.push_back(p.r);
+        movi.push_back(0);
       }
     idx.insert(idx.end(), {'0', '0', 'd', 'b'});
     PutLe(idx, 0x10, 4);  // key frame
@@ -429,7 +431,7 @@ std::vector<uint8_t> Clip() {
   PutLe(avih, kW, 4);
   PutLe(avih, kH, 4);
   for (int i = 0; i < 4; ++i) PutLe(avih, 0, 4);
-  std::vector<uint8_t> strh = {'v', 'i', 'd', 's', 'D', 'I', 'B', ' '};
+  std::vector<uint8_t> strh = {'v', 'i', 'd', 's', 0, 0, 0, 0};  // no codec: plain DIB
   PutLe(strh, 0, 4);  // flags
   PutLe(strh, 0, 4);  // priority, language
   PutLe(strh, 0, 4);  // initial frames
@@ -449,7 +451,7 @@ std::vector<uint8_t> Clip() {
   PutLe(strf, kW, 4);
   PutLe(strf, kH, 4);
   PutLe(strf, 1, 2);
-  PutLe(strf, 24, 2);
+  PutLe(strf, 32, 2);
   PutLe(strf, 0, 4);  // BI_RGB
   PutLe(strf, kFrameBytes, 4);
   for (int i = 0; i < 4; ++i) PutLe(strf, 0, 4);

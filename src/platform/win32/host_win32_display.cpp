@@ -1,0 +1,392 @@
+#include "platform/win32/host_win32_display.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace platform {
+namespace {
+
+constexpr const char* kWindowClass = "ZembraWindow";
+constexpr const char* kPanelClass = "ZembraVideoPanel";
+constexpr const char* kMessageClass = "ZembraMessages";
+
+COLORREF ToColorRef(uint32_t color) {
+  // The class library's colour has the same layout as a COLORREF.
+  return static_cast<COLORREF>(color & 0xFFFFFF);
+}
+
+class Win32Window;
+
+class Win32VideoPanel final : public VideoPanel {
+ public:
+  Win32VideoPanel(Win32Display& display, HWND parent) : display_(display) {
+    hwnd_ = CreateWindowExA(0, kPanelClass, "", WS_CHILD | WS_CLIPSIBLINGS, 0, 0, 0, 0, parent, nullptr,
+                            GetModuleHandleA(nullptr), nullptr);
+    SetWindowLongPtrA(hwnd_, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
+    display_.RegisterPanel(this);
+  }
+  ~Win32VideoPanel() override {
+    display_.UnregisterPanel(this);
+    if (brush_ != nullptr) DeleteObject(brush_);
+    DestroyWindow(hwnd_);
+  }
+  void SetBounds(int left, int top, int width, int height) override {
+    left_ = left;
+    top_ = top;
+    width_ = std::max(width, 0);
+    height_ = std::max(height, 0);
+    MoveWindow(hwnd_, left_, top_, width_, height_, TRUE);
+  }
+  void SetVisible(bool visible) override {
+    visible_ = visible;
+    ShowWindow(hwnd_, visible ? SW_SHOWNA : SW_HIDE);
+  }
+  void SetColor(uint32_t color) override {
+    if (brush_ != nullptr) DeleteObject(brush_);
+    brush_ = CreateSolidBrush(ToColorRef(color));
+    InvalidateRect(hwnd_, nullptr, TRUE);
+  }
+  int Left() const override { return left_; }
+  int Top() const override { return top_; }
+  int Width() const override { return width_; }
+  int Height() const override { return height_; }
+  bool Visible() const override { return visible_; }
+  // The media control interface draws into the panel window itself.
+  void ShowVideoFrame(const uint32_t*, int, int, int) override {}
+  WindowHandle Handle() const override { return reinterpret_cast<WindowHandle>(hwnd_); }
+  HBRUSH Brush() const { return brush_; }
+
+ private:
+  Win32Display& display_;
+  HWND hwnd_ = nullptr;
+  HBRUSH brush_ = nullptr;
+  int left_ = 0, top_ = 0, width_ = 0, height_ = 0;
+  bool visible_ = false;
+};
+
+class Win32Window final : public Window {
+ public:
+  Win32Window(Win32Display& display, const WindowOptions& options) : display_(display), kind_(options.kind) {
+    color_ = options.color;
+    DWORD style = 0, exStyle = 0;
+    int x = CW_USEDEFAULT, y = CW_USEDEFAULT, w = options.width, h = options.height;
+    HWND parent = reinterpret_cast<HWND>(options.parent);
+    switch (options.kind) {
+      case WindowKind::kSaver:
+        style = WS_POPUP;
+        exStyle = WS_EX_TOPMOST | WS_EX_TOOLWINDOW;
+        x = 0;
+        y = 0;
+        w = GetSystemMetrics(SM_CXSCREEN);
+        h = GetSystemMetrics(SM_CYSCREEN);
+        parent = nullptr;
+        break;
+      case WindowKind::kDialog: {
+        style = WS_CAPTION | WS_SYSMENU | WS_POPUP | WS_CLIPCHILDREN;
+        exStyle = WS_EX_DLGMODALFRAME;
+        RECT r{0, 0, std::max(w, 1), std::max(h, 1)};
+        AdjustWindowRectEx(&r, style, FALSE, exStyle);
+        w = r.right - r.left;
+        h = r.bottom - r.top;
+        break;
+      }
+      case WindowKind::kEmbedded: {
+        RECT r{};
+        if (parent == nullptr || !IsWindow(parent) || !GetClientRect(parent, &r)) return;
+        style = WS_CHILD | WS_CLIPCHILDREN;
+        x = 0;
+        y = 0;
+        w = r.right;
+        h = r.bottom;
+        break;
+      }
+    }
+    hwnd_ = CreateWindowExA(exStyle, kWindowClass, options.caption.c_str(), style, x, y, w, h, parent, nullptr,
+                            GetModuleHandleA(nullptr), nullptr);
+    if (hwnd_ != nullptr) SetWindowLongPtrA(hwnd_, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
+  }
+
+  ~Win32Window() override {
+    *alive_ = false;
+    if (hwnd_ == nullptr) return;
+    SetWindowLongPtrA(hwnd_, GWLP_USERDATA, 0);
+    if (screenSaverRunning_) SystemParametersInfoA(SPI_SETSCREENSAVERRUNNING, FALSE, nullptr, 0);
+    if (!cursorVisible_) ShowCursor(TRUE);
+    DestroyWindow(hwnd_);
+  }
+
+  bool Valid() const { return hwnd_ != nullptr; }
+
+  int ClientWidth() const override {
+    RECT r{};
+    GetClientRect(hwnd_, &r);
+    return r.right;
+  }
+  int ClientHeight() const override {
+    RECT r{};
+    GetClientRect(hwnd_, &r);
+    return r.bottom;
+  }
+
+  void Show() override {
+    if (kind_ == WindowKind::kSaver) {
+      SystemParametersInfoA(SPI_SETSCREENSAVERRUNNING, TRUE, nullptr, 0);
+      screenSaverRunning_ = true;
+      SetWindowPos(hwnd_, HWND_TOPMOST, 0, 0, GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN),
+                   SWP_SHOWWINDOW);
+    }
+    ShowWindow(hwnd_, SW_SHOW);
+    if (kind_ != WindowKind::kEmbedded) SetForegroundWindow(hwnd_);
+    UpdateWindow(hwnd_);
+    visible_ = true;
+  }
+  void Hide() override {
+    ShowWindow(hwnd_, SW_HIDE);
+    visible_ = false;
+  }
+  bool Visible() const override { return visible_; }
+  void SetCaption(const std::string& caption) override { SetWindowTextA(hwnd_, caption.c_str()); }
+  void SetColor(uint32_t color) override {
+    color_ = color;
+    InvalidateRect(hwnd_, nullptr, TRUE);
+  }
+  void SetCursorVisible(bool visible) override {
+    if (visible == cursorVisible_) return;
+    cursorVisible_ = visible;
+    ShowCursor(visible ? TRUE : FALSE);
+  }
+
+  void Present(const uint32_t* pixels, int width, int height, int stride, int left, int top) override {
+    if (width <= 0 || height <= 0) return;
+    // Keep the picture for repaints; the blit itself is one call.
+    frameWidth_ = width;
+    frameHeight_ = height;
+    frameLeft_ = left;
+    frameTop_ = top;
+    frame_.resize(static_cast<size_t>(width) * height);
+    for (int y = 0; y < height; ++y)
+      std::memcpy(frame_.data() + static_cast<size_t>(y) * width,
+                  reinterpret_cast<const uint8_t*>(pixels) + static_cast<size_t>(y) * stride, static_cast<size_t>(width) * 4);
+    HDC dc = GetDC(hwnd_);
+    Blit(dc);
+    ReleaseDC(hwnd_, dc);
+  }
+
+  void SetInputHandler(std::function<void(const InputEvent&)> handler) override { handler_ = std::move(handler); }
+  std::unique_ptr<VideoPanel> CreateVideoPanel() override { return std::make_unique<Win32VideoPanel>(display_, hwnd_); }
+  WindowHandle Handle() const override { return reinterpret_cast<WindowHandle>(hwnd_); }
+
+  LRESULT Handle(UINT msg, WPARAM wp, LPARAM lp) {
+    InputEvent event;
+    switch (msg) {
+      case WM_KEYDOWN:
+      case WM_SYSKEYDOWN:
+        event.kind = InputEvent::Kind::kKey;
+        event.key = static_cast<int>(wp);
+        Queue(event);
+        return 0;
+      case WM_LBUTTONDOWN:
+      case WM_MBUTTONDOWN:
+      case WM_RBUTTONDOWN:
+        event.kind = InputEvent::Kind::kMouseButton;
+        event.button = msg == WM_LBUTTONDOWN ? 0 : msg == WM_MBUTTONDOWN ? 1 : 2;
+        event.x = static_cast<short>(LOWORD(lp));
+        event.y = static_cast<short>(HIWORD(lp));
+        Queue(event);
+        return 0;
+      case WM_MOUSEMOVE: {
+        POINT p{static_cast<short>(LOWORD(lp)), static_cast<short>(HIWORD(lp))};
+        ClientToScreen(hwnd_, &p);
+        event.kind = InputEvent::Kind::kMouseMove;
+        event.x = p.x;
+        event.y = p.y;
+        Queue(event);
+        return 0;
+      }
+      case WM_ACTIVATE:
+        if (LOWORD(wp) == WA_INACTIVE) {
+          event.kind = InputEvent::Kind::kDeactivated;
+          Queue(event);
+        }
+        break;
+      case WM_ACTIVATEAPP:
+        if (wp == FALSE) {
+          event.kind = InputEvent::Kind::kDeactivated;
+          Queue(event);
+        }
+        break;
+      case WM_SETCURSOR:
+        if (!cursorVisible_ && LOWORD(lp) == HTCLIENT) {
+          SetCursor(nullptr);
+          return TRUE;
+        }
+        break;
+      case WM_CLOSE:
+        event.kind = InputEvent::Kind::kClosed;
+        Queue(event);
+        return 0;
+      case WM_DESTROY:
+        // An embedded window goes with its parent: its show ends.
+        if (kind_ == WindowKind::kEmbedded) {
+          event.kind = InputEvent::Kind::kClosed;
+          Queue(event);
+        }
+        break;
+      case WM_ERASEBKGND:
+        return 1;
+      case WM_PAINT: {
+        PAINTSTRUCT ps;
+        HDC dc = BeginPaint(hwnd_, &ps);
+        HBRUSH brush = CreateSolidBrush(ToColorRef(color_));
+        FillRect(dc, &ps.rcPaint, brush);
+        DeleteObject(brush);
+        Blit(dc);
+        EndPaint(hwnd_, &ps);
+        return 0;
+      }
+      default:
+        break;
+    }
+    return DefWindowProcA(hwnd_, msg, wp, lp);
+  }
+
+ private:
+  void Blit(HDC dc) {
+    if (frame_.empty()) return;
+    BITMAPINFO info{};
+    info.bmiHeader.biSize = sizeof info.bmiHeader;
+    info.bmiHeader.biWidth = frameWidth_;
+    info.bmiHeader.biHeight = -frameHeight_;  // top-down rows
+    info.bmiHeader.biPlanes = 1;
+    info.bmiHeader.biBitCount = 32;
+    info.bmiHeader.biCompression = BI_RGB;
+    SetDIBitsToDevice(dc, frameLeft_, frameTop_, static_cast<DWORD>(frameWidth_), static_cast<DWORD>(frameHeight_), 0, 0,
+                      0, static_cast<UINT>(frameHeight_), frame_.data(), &info, DIB_RGB_COLORS);
+  }
+
+  void Queue(const InputEvent& event) {
+    // Delivered after the pump, outside the window procedure; a window
+    // destroyed meanwhile gets nothing.
+    display_.Defer([this, event, alive = alive_] {
+      if (*alive && handler_) handler_(event);
+    });
+  }
+
+  std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
+  Win32Display& display_;
+  WindowKind kind_;
+  HWND hwnd_ = nullptr;
+  uint32_t color_ = 0;
+  bool visible_ = false;
+  bool cursorVisible_ = true;
+  bool screenSaverRunning_ = false;
+  std::function<void(const InputEvent&)> handler_;
+  std::vector<uint32_t> frame_;
+  int frameWidth_ = 0, frameHeight_ = 0, frameLeft_ = 0, frameTop_ = 0;
+};
+
+LRESULT CALLBACK WindowProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
+  auto* window = reinterpret_cast<Win32Window*>(GetWindowLongPtrA(hwnd, GWLP_USERDATA));
+  if (window != nullptr) return window->Handle(msg, wp, lp);
+  return DefWindowProcA(hwnd, msg, wp, lp);
+}
+
+LRESULT CALLBACK PanelProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
+  if (msg == WM_ERASEBKGND) {
+    auto* panel = reinterpret_cast<Win32VideoPanel*>(GetWindowLongPtrA(hwnd, GWLP_USERDATA));
+    RECT r;
+    GetClientRect(hwnd, &r);
+    FillRect(reinterpret_cast<HDC>(wp), &r,
+             panel != nullptr && panel->Brush() != nullptr ? panel->Brush() : static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH)));
+    return 1;
+  }
+  return DefWindowProcA(hwnd, msg, wp, lp);
+}
+
+}  // namespace
+
+LRESULT CALLBACK Win32Display::MessageProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
+  auto* display = reinterpret_cast<Win32Display*>(GetWindowLongPtrA(hwnd, GWLP_USERDATA));
+  // The host's own messages and the media notifications (MM_MCINOTIFY).
+  constexpr UINT kMciNotify = 0x3B9;
+  if (display != nullptr && display->messageHandler_ && (msg >= WM_USER || msg == kMciNotify)) {
+    display->Defer([display, msg, wp, lp] {
+      if (display->messageHandler_) display->messageHandler_(msg, wp, lp);
+    });
+    return 0;
+  }
+  return DefWindowProcA(hwnd, msg, wp, lp);
+}
+
+Win32Display::Win32Display() {
+  HINSTANCE instance = GetModuleHandleA(nullptr);
+  WNDCLASSA cls{};
+  cls.style = CS_HREDRAW | CS_VREDRAW;
+  cls.lpfnWndProc = &WindowProc;
+  cls.hInstance = instance;
+  cls.hCursor = LoadCursorA(nullptr, reinterpret_cast<LPCSTR>(IDC_ARROW));
+  cls.lpszClassName = kWindowClass;
+  RegisterClassA(&cls);
+  WNDCLASSA panel{};
+  panel.lpfnWndProc = &PanelProc;
+  panel.hInstance = instance;
+  panel.lpszClassName = kPanelClass;
+  RegisterClassA(&panel);
+  WNDCLASSA messages{};
+  messages.lpfnWndProc = &MessageProc;
+  messages.hInstance = instance;
+  messages.lpszClassName = kMessageClass;
+  RegisterClassA(&messages);
+  messageWindow_ = CreateWindowExA(0, kMessageClass, "", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, instance, nullptr);
+  SetWindowLongPtrA(messageWindow_, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
+}
+
+Win32Display::~Win32Display() {
+  if (messageWindow_ != nullptr) DestroyWindow(messageWindow_);
+}
+
+int64_t Win32Display::ColorCount() const {
+  HDC dc = GetDC(nullptr);
+  const int bits = GetDeviceCaps(dc, BITSPIXEL) * GetDeviceCaps(dc, PLANES);
+  ReleaseDC(nullptr, dc);
+  return bits <= 8 ? kPaletteColors : kTrueColors;
+}
+
+void Win32Display::CursorPos(int& x, int& y) const {
+  POINT p{};
+  GetCursorPos(&p);
+  x = p.x;
+  y = p.y;
+}
+
+std::unique_ptr<Window> Win32Display::CreateWindow(const WindowOptions& options) {
+  auto window = std::make_unique<Win32Window>(*this, options);
+  if (!window->Valid()) return nullptr;
+  return window;
+}
+
+VideoPanel* Win32Display::FindVideoPanel(WindowHandle handle) {
+  for (VideoPanel* p : panels_) {
+    if (p->Handle() == handle) return p;
+  }
+  return nullptr;
+}
+
+void Win32Display::UnregisterPanel(VideoPanel* panel) {
+  panels_.erase(std::remove(panels_.begin(), panels_.end(), panel), panels_.end());
+}
+
+void Win32Display::Poll() {
+  MSG msg;
+  while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {
+    TranslateMessage(&msg);
+    DispatchMessageA(&msg);
+  }
+  while (!deferred_.empty()) {
+    auto call = std::move(deferred_.front());
+    deferred_.pop_front();
+    call();
+  }
+}
+
+}  // namespace platform

@@ -1,0 +1,55 @@
+#pragma once
+// The Windows host's screen: GDI windows of our own class, frames blitted
+// from the composition bitmap's pixels in one SetDIBitsToDevice, video
+// panels as child windows in which the media control interface draws.
+// Win32Display is also the loop's input source: each turn it pumps the
+// thread's messages and then delivers the input they produced, so that no
+// handler runs inside a window procedure.
+
+#include <deque>
+#include <functional>
+#include <memory>
+#include <vector>
+
+#include "platform/display.h"
+#include "platform/loop.h"
+#include "platform/win32/windows_clean.h"
+
+namespace platform {
+
+class Win32Display final : public Display, public InputSource {
+ public:
+  Win32Display();
+  ~Win32Display() override;
+
+  int ScreenWidth() const override { return GetSystemMetrics(SM_CXSCREEN); }
+  int ScreenHeight() const override { return GetSystemMetrics(SM_CYSCREEN); }
+  int64_t ColorCount() const override;
+  void CursorPos(int& x, int& y) const override;
+  std::unique_ptr<Window> CreateWindow(const WindowOptions& options) override;
+  VideoPanel* FindVideoPanel(WindowHandle handle) override;
+  WindowHandle ForegroundWindow() const override { return reinterpret_cast<WindowHandle>(GetForegroundWindow()); }
+
+  void Poll() override;
+  int64_t PollIntervalMs() const override { return 5; }
+
+  // A hidden window that receives messages for the host (media
+  // notifications). handler runs from Poll for each message sent to it.
+  HWND MessageWindow() const { return messageWindow_; }
+  void SetMessageHandler(std::function<void(UINT, WPARAM, LPARAM)> handler) { messageHandler_ = std::move(handler); }
+
+  // Queues a call to run after the current pump, outside any window
+  // procedure.
+  void Defer(std::function<void()> call) { deferred_.push_back(std::move(call)); }
+  void RegisterPanel(VideoPanel* panel) { panels_.push_back(panel); }
+  void UnregisterPanel(VideoPanel* panel);
+
+ private:
+  static LRESULT CALLBACK MessageProc(HWND, UINT, WPARAM, LPARAM);
+  HWND messageWindow_ = nullptr;
+  std::function<void(UINT, WPARAM, LPARAM)> messageHandler_;
+  std::deque<std::function<void()>> deferred_;
+  std::vector<VideoPanel*> panels_;
+};
+
+}  // namespace platform

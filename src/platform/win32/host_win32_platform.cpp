@@ -1,0 +1,39 @@
+#include "platform/win32/host_win32_platform.h"
+
+#include "platform/clock.h"
+#include "platform/loop.h"
+#include "platform/win32/host_win32_basics.h"
+#include "platform/win32/host_win32_display.h"
+#include "platform/win32/host_win32_media.h"
+
+namespace platform {
+
+struct HostPieces {
+  RealClock clock;
+  EventLoop loop{clock};
+  Win32Display display;
+  Win32Registry registry;
+  Win32Dialogs dialogs;
+  Win32InstanceLocks locks;
+  Win32Media media{display};
+};
+
+struct Win32Platform::Pieces : HostPieces {};
+
+Win32Platform::Win32Platform() : pieces_(std::make_unique<Pieces>()) {
+  char path[MAX_PATH + 1] = {0};
+  GetModuleFileNameA(nullptr, path, MAX_PATH);
+  platform_.modulePath = path;
+  pieces_->loop.SetInputSource(&pieces_->display);
+  platform_.clock = &pieces_->clock;
+  platform_.loop = &pieces_->loop;
+  platform_.registry = &pieces_->registry;
+  platform_.display = &pieces_->display;
+  platform_.dialogs = &pieces_->dialogs;
+  platform_.instanceLocks = &pieces_->locks;
+  platform_.media = &pieces_->media;
+}
+
+Win32Platform::~Win32Platform() = default;
+
+}  // namespace platform
