@@ -18,7 +18,7 @@ namespace {
 
 using jpegfixture::MakeJpeg;
 using jpegfixture::Space;
-using jpegfixture::Spec;
+using jpegfixture::JpegParams;
 
 // Unique per test: CTest may run the tests of this file at the same time.
 std::string TempPath(const std::string& name) {
@@ -71,7 +71,7 @@ std::string ProgressLines(std::initializer_list<int> percents) {
 
 TEST(JpgImgDecodeCommand, WritesTheBmpFileOfTheDecodeForTheGivenOptions) {
   const std::vector<uint8_t> jpeg =
-      MakeJpeg(Spec{.width = 41, .height = 30, .densityUnit = 2, .xDensity = 28, .yDensity = 28});
+      MakeJpeg(JpegParams{.width = 41, .height = 30, .densityUnit = 2, .xDensity = 28, .yDensity = 28});
   const std::string jpegPath = TempPath("in.jpg"), bmpPath = TempPath("out.bmp");
   WriteBytes(jpegPath, jpeg);
 
@@ -117,7 +117,7 @@ TEST(JpgImgDecodeCommand, WritesTheBmpFileOfTheDecodeForTheGivenOptions) {
 }
 
 TEST(JpgImgDecodeCommand, FailureReportsTheMessageAndWritesNothing) {
-  std::vector<uint8_t> truncated = MakeJpeg(Spec{.width = 64, .height = 64});
+  std::vector<uint8_t> truncated = MakeJpeg(JpegParams{.width = 64, .height = 64});
   truncated.resize(truncated.size() / 2);
   struct Case {
     std::string name;
@@ -126,7 +126,7 @@ TEST(JpgImgDecodeCommand, FailureReportsTheMessageAndWritesNothing) {
   };
   const Case cases[] = {
       {"truncated", truncated, "Premature end of JPEG file\n"},
-      {"cmyk", MakeJpeg(Spec{.width = 8, .height = 8, .space = Space::kCmyk}),
+      {"cmyk", MakeJpeg(JpegParams{.width = 8, .height = 8, .space = Space::kCmyk}),
        "BMP output must be grayscale or RGB\n"},
   };
   const std::string bmpPath = TempPath("fail.bmp");

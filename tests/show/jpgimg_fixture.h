@@ -18,7 +18,7 @@ namespace jpegfixture {
 
 enum class Space { kRgb, kGray, kCmyk, kYcck };
 
-struct Spec {
+struct JpegParams {
   int width = 32;
   int height = 24;
   Space space = Space::kRgb;
@@ -33,7 +33,7 @@ struct Spec {
   std::function<uint8_t(int x, int y, int c)> pixel{};
 };
 
-inline uint8_t DefaultPixel(const Spec& s, int x, int y, int c) {
+inline uint8_t DefaultPixel(const JpegParams& s, int x, int y, int c) {
   const int w = s.width > 1 ? s.width - 1 : 1;
   const int h = s.height > 1 ? s.height - 1 : 1;
   switch (c) {
@@ -44,7 +44,7 @@ inline uint8_t DefaultPixel(const Spec& s, int x, int y, int c) {
   }
 }
 
-inline std::vector<uint8_t> MakeJpeg(const Spec& s) {
+inline std::vector<uint8_t> MakeJpeg(const JpegParams& s) {
   jpeg_compress_struct c;
   jpeg_error_mgr err;
   c.err = jpeg_std_error(&err);

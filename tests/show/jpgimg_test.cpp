@@ -22,7 +22,7 @@ using jpegfixture::Decoded;
 using jpegfixture::MakeJpeg;
 using jpegfixture::ReferenceDecode;
 using jpegfixture::Space;
-using jpegfixture::Spec;
+using jpegfixture::JpegParams;
 
 TMemoryStream StreamOf(const std::vector<uint8_t>& bytes) {
   TMemoryStream s;
@@ -111,7 +111,7 @@ class JpgImgOptions : public ::testing::TestWithParam<OptionCase> {};
 
 TEST_P(JpgImgOptions, DecodeAsLibjpegWithTheMatchingParameters) {
   const OptionCase& c = GetParam();
-  const std::vector<uint8_t> jpeg = MakeJpeg(Spec{.width = 37, .height = 29});
+  const std::vector<uint8_t> jpeg = MakeJpeg(JpegParams{.width = 37, .height = 29});
   TJPEGImage image(nullptr);
   image.SetLoading(true);  // set everything first, decode once
   image.SetNumOfColors(c.colors);
@@ -201,7 +201,7 @@ TEST(JpgImg, StartsEmptyWithTheDefaults) {
 }
 
 TEST(JpgImg, ColourToTrueColorIs24BitWithoutColourTable) {
-  const std::vector<uint8_t> jpeg = MakeJpeg(Spec{.width = 20, .height = 10});
+  const std::vector<uint8_t> jpeg = MakeJpeg(JpegParams{.width = 20, .height = 10});
   const std::vector<uint8_t> bmp = DecodeBmp(jpeg, TrueColorOptions());
   EXPECT_EQ(LE16(bmp, 28), 24u);  // bits per pixel
   EXPECT_EQ(LE32(bmp, 46), 0u);   // colours used
@@ -214,7 +214,7 @@ TEST(JpgImg, ColourToTrueColorIs24BitWithoutColourTable) {
 }
 
 TEST(JpgImg, ReducedColoursFillTheRestOfTheTableWithBlack) {
-  const std::vector<uint8_t> jpeg = MakeJpeg(Spec{.width = 40, .height = 30});
+  const std::vector<uint8_t> jpeg = MakeJpeg(JpegParams{.width = 40, .height = 30});
   jpgimg::TDecodeOptions o;
   o.numOfColors = TNumOfColors::_16;
   const std::vector<uint8_t> bmp = DecodeBmp(jpeg, o);
@@ -238,7 +238,7 @@ TEST(JpgImg, ReducedColoursFillTheRestOfTheTableWithBlack) {
 }
 
 TEST(JpgImg, GreyscaleJpegInTrueColorHasTheLinearGreyTable) {
-  const std::vector<uint8_t> jpeg = MakeJpeg(Spec{.width = 17, .height = 9, .space = Space::kGray});
+  const std::vector<uint8_t> jpeg = MakeJpeg(JpegParams{.width = 17, .height = 9, .space = Space::kGray});
   const std::vector<uint8_t> bmp = DecodeBmp(jpeg, TrueColorOptions());
   EXPECT_EQ(LE16(bmp, 28), 8u);
   for (int i = 0; i < 256; ++i)
@@ -251,7 +251,7 @@ TEST(JpgImg, GreyscaleJpegInTrueColorHasTheLinearGreyTable) {
 }
 
 TEST(JpgImg, GreyFromColourCarriesTheLibrarysGreyLevels) {
-  const std::vector<uint8_t> jpeg = MakeJpeg(Spec{.width = 30, .height = 20});
+  const std::vector<uint8_t> jpeg = MakeJpeg(JpegParams{.width = 30, .height = 20});
   jpgimg::TDecodeOptions o;
   o.grayScale = true;
   const std::vector<uint8_t> bmp = DecodeBmp(jpeg, o);
@@ -283,7 +283,7 @@ TEST(JpgImgBmp, HeaderAndPaddedRows) {
   };
   for (const LayoutCase& c : cases) {
     SCOPED_TRACE(::testing::Message() << c.width << "x" << c.height);
-    const std::vector<uint8_t> jpeg = MakeJpeg(Spec{.width = c.width, .height = c.height});
+    const std::vector<uint8_t> jpeg = MakeJpeg(JpegParams{.width = c.width, .height = c.height});
     jpgimg::TDecodeOptions o;
     if (c.trueColor) o.numOfColors = TNumOfColors::TrueColor;
     const std::vector<uint8_t> bmp = DecodeBmp(jpeg, o);
@@ -312,7 +312,7 @@ TEST(JpgImgBmp, HeaderAndPaddedRows) {
 }
 
 TEST(JpgImgBmp, OnePixelWideTrueColorRowHoldsBlueGreenRed) {
-  const std::vector<uint8_t> jpeg = MakeJpeg(Spec{.width = 1, .height = 5});
+  const std::vector<uint8_t> jpeg = MakeJpeg(JpegParams{.width = 1, .height = 5});
   const std::vector<uint8_t> bmp = DecodeBmp(jpeg, TrueColorOptions());
   const Decoded ref = ReferenceDecode(jpeg, nullptr);
   for (int row = 0; row < 5; ++row) {
@@ -325,12 +325,12 @@ TEST(JpgImgBmp, OnePixelWideTrueColorRowHoldsBlueGreenRed) {
 
 TEST(JpgImgBmp, FirstStoredRowIsTheBottomOfThePicture) {
   // Red above, blue below, split on a block boundary.
-  Spec spec{.width = 16, .height = 32};
-  spec.pixel = [](int, int y, int c) -> uint8_t {
+  JpegParams params{.width = 16, .height = 32};
+  params.pixel = [](int, int y, int c) -> uint8_t {
     const bool top = y < 16;
     return c == 0 ? (top ? 255 : 0) : c == 2 ? (top ? 0 : 255) : 0;
   };
-  const std::vector<uint8_t> jpeg = MakeJpeg(spec);
+  const std::vector<uint8_t> jpeg = MakeJpeg(params);
   const std::vector<uint8_t> bmp = DecodeBmp(jpeg, TrueColorOptions());
   const size_t firstRow = 54;
   const size_t lastRow = 54 + 48 * 31;
@@ -355,7 +355,7 @@ TEST(JpgImgBmp, PixelsPerMetreOnlyForDotsPerCentimetre) {
       {2, 28, 28, 2800, 2800}, {2, 10, 37, 1000, 3700}, {1, 72, 72, 0, 0}, {0, 1, 1, 0, 0}};
   for (const Case& c : cases) {
     const std::vector<uint8_t> bmp = DecodeBmp(
-        MakeJpeg(Spec{.width = 8, .height = 8, .densityUnit = c.unit, .xDensity = c.x,
+        MakeJpeg(JpegParams{.width = 8, .height = 8, .densityUnit = c.unit, .xDensity = c.x,
                       .yDensity = c.y}),
         jpgimg::TDecodeOptions{});
     EXPECT_EQ(LE32(bmp, 38), c.wantX) << "unit " << c.unit;
@@ -367,7 +367,7 @@ TEST(JpgImgBmp, PixelsPerMetreOnlyForDotsPerCentimetre) {
 // Progress.
 
 TEST(JpgImgProgress, ReportsEachMultipleOfTheStepOnce) {
-  const std::vector<uint8_t> jpeg = MakeJpeg(Spec{.width = 8, .height = 480});
+  const std::vector<uint8_t> jpeg = MakeJpeg(JpegParams{.width = 8, .height = 480});
   struct Case {
     int step;
     std::vector<int> percents;
@@ -396,14 +396,14 @@ TEST(JpgImgProgress, ReportsEachMultipleOfTheStepOnce) {
 
 TEST(JpgImgProgress, AHandlerThatThrowsLeavesThePictureAndTheControlUsable) {
   TJPEGImage image(nullptr);
-  Load(image, MakeJpeg(Spec{.width = 6, .height = 4}));
+  Load(image, MakeJpeg(JpegParams{.width = 6, .height = 4}));
   image.SetOnProgress([&](TComponent*) {
     if (image.ProgressPercent() == 50) throw std::runtime_error("stop");
   });
-  EXPECT_THROW(Load(image, MakeJpeg(Spec{.width = 8, .height = 100})), std::runtime_error);
+  EXPECT_THROW(Load(image, MakeJpeg(JpegParams{.width = 8, .height = 100})), std::runtime_error);
   EXPECT_EQ(image.Picture().Bitmap().Width(), 6);
   image.SetOnProgress(nullptr);
-  Load(image, MakeJpeg(Spec{.width = 9, .height = 100}));
+  Load(image, MakeJpeg(JpegParams{.width = 9, .height = 100}));
   EXPECT_EQ(image.Picture().Bitmap().Width(), 9);
 }
 
@@ -411,7 +411,7 @@ TEST(JpgImgProgress, AHandlerThatThrowsLeavesThePictureAndTheControlUsable) {
 // Loading and option changes.
 
 TEST(JpgImgLoad, StreamPositionedAtItsEndStillLoadsWhole) {
-  const std::vector<uint8_t> jpeg = MakeJpeg(Spec{.width = 11, .height = 7});
+  const std::vector<uint8_t> jpeg = MakeJpeg(JpegParams{.width = 11, .height = 7});
   TMemoryStream s = StreamOf(jpeg);
   ASSERT_EQ(s.Position(), s.Size());
   TJPEGImage image(nullptr);
@@ -421,7 +421,7 @@ TEST(JpgImgLoad, StreamPositionedAtItsEndStillLoadsWhole) {
 }
 
 TEST(JpgImgLoad, OptionChangeDecodesTheHeldBytesAgain) {
-  const std::vector<uint8_t> jpeg = MakeJpeg(Spec{.width = 13, .height = 12});
+  const std::vector<uint8_t> jpeg = MakeJpeg(JpegParams{.width = 13, .height = 12});
   TJPEGImage image(nullptr);
   int decodes = 0;
   image.SetProgressStep(100);
@@ -454,7 +454,7 @@ TEST(JpgImgLoad, OptionChangesWithoutDataDecodeNothing) {
   EXPECT_TRUE(image.Picture().Bitmap().Empty());
 
   // With data emptied after a picture, the picture stays.
-  Load(image, MakeJpeg(Spec{.width = 10, .height = 5}));
+  Load(image, MakeJpeg(JpegParams{.width = 10, .height = 5}));
   const int afterLoad = reports;
   ASSERT_GT(afterLoad, 0);
   image.LoadFromStream(nullptr);
@@ -470,7 +470,7 @@ TEST(JpgImgLoad, AnOptionIndexOutsideTheFourChangesNothing) {
   int reports = 0;
   image.SetProgressStep(100);
   image.SetOnProgress([&](TComponent*) { ++reports; });
-  Load(image, MakeJpeg(Spec{.width = 10, .height = 5}));
+  Load(image, MakeJpeg(JpegParams{.width = 10, .height = 5}));
   for (int index : {-1, 4, 1000}) {
     image.SetOption(index, true);
     EXPECT_FALSE(image.Option(index)) << index;
@@ -481,7 +481,7 @@ TEST(JpgImgLoad, AnOptionIndexOutsideTheFourChangesNothing) {
 
 TEST(JpgImgLoad, EmptyStreamDecodesNothing) {
   TJPEGImage image(nullptr);
-  Load(image, MakeJpeg(Spec{.width = 10, .height = 5}));
+  Load(image, MakeJpeg(JpegParams{.width = 10, .height = 5}));
   TMemoryStream empty;
   EXPECT_NO_THROW(image.LoadFromStream(&empty));
   EXPECT_EQ(image.JPEGData().Size(), 0);
@@ -491,7 +491,7 @@ TEST(JpgImgLoad, EmptyStreamDecodesNothing) {
 TEST(JpgImgLoad, WhileLoadingSettersStoreWithoutDecoding) {
   TJPEGImage image(nullptr);
   image.SetLoading(true);
-  Load(image, MakeJpeg(Spec{.width = 10, .height = 5}));
+  Load(image, MakeJpeg(JpegParams{.width = 10, .height = 5}));
   image.SetNumOfColors(TNumOfColors::TrueColor);
   EXPECT_TRUE(image.Picture().Bitmap().Empty());
   image.SetLoading(false);
@@ -500,7 +500,7 @@ TEST(JpgImgLoad, WhileLoadingSettersStoreWithoutDecoding) {
 }
 
 TEST(JpgImgLoad, FileNameLoadsTheFileAndAMissingOneChangesNothing) {
-  const std::vector<uint8_t> jpeg = MakeJpeg(Spec{.width = 14, .height = 3});
+  const std::vector<uint8_t> jpeg = MakeJpeg(JpegParams{.width = 14, .height = 3});
   const std::string path = ::testing::TempDir() + "jpgimg_filename_test.jpg";
   {
     std::FILE* f = std::fopen(path.c_str(), "wb");
@@ -530,7 +530,7 @@ TEST(JpgImgLoad, FileNameLoadsTheFileAndAMissingOneChangesNothing) {
 }
 
 TEST(JpgImgLoad, CommentMarkersAreSkipped) {
-  const Spec plain{.width = 24, .height = 16};
+  const JpegParams plain{.width = 24, .height = 16};
   const std::vector<uint8_t> reference = MakeJpeg(plain);
   TJPEGImage image(nullptr);
   Load(image, reference);
@@ -542,7 +542,7 @@ TEST(JpgImgLoad, CommentMarkersAreSkipped) {
   // that would read as markers.
   for (const std::string& comment :
        {std::string("made by the test"), std::string(10000, '\xFF') + "\xD9"}) {
-    Spec withComment = plain;
+    JpegParams withComment = plain;
     withComment.comment = comment;
     Load(image, MakeJpeg(withComment));
     EXPECT_TRUE(BitmapMatches(image.Picture().Bitmap(), ref)) << comment.size();
@@ -564,16 +564,16 @@ std::string FailureText(TJPEGImage& image, const std::vector<uint8_t>& bytes) {
 
 TEST(JpgImgFailure, TruncatedFileKeepsThePreviousPicture) {
   TJPEGImage image(nullptr);
-  Load(image, MakeJpeg(Spec{.width = 5, .height = 3}));
+  Load(image, MakeJpeg(JpegParams{.width = 5, .height = 3}));
   const TColor before = image.Picture().Bitmap().Pixel(2, 1);
-  std::vector<uint8_t> jpeg = MakeJpeg(Spec{.width = 64, .height = 64});
+  std::vector<uint8_t> jpeg = MakeJpeg(JpegParams{.width = 64, .height = 64});
   jpeg.resize(jpeg.size() / 2);
   EXPECT_EQ(FailureText(image, jpeg), "Premature end of JPEG file");
   EXPECT_EQ(image.Picture().Bitmap().Width(), 5);
   EXPECT_EQ(image.Picture().Bitmap().Pixel(2, 1), before);
   EXPECT_EQ(image.JPEGData().Size(), static_cast<int64_t>(jpeg.size()));
   // The failed decode left nothing behind: the next one works.
-  Load(image, MakeJpeg(Spec{.width = 7, .height = 2}));
+  Load(image, MakeJpeg(JpegParams{.width = 7, .height = 2}));
   EXPECT_EQ(image.Picture().Bitmap().Width(), 7);
 }
 
@@ -582,7 +582,7 @@ TEST(JpgImgFailure, FourComponentFilesFailWithTheBmpText) {
     for (TNumOfColors colors : {TNumOfColors::_256, TNumOfColors::TrueColor}) {
       TJPEGImage image(nullptr);
       image.SetNumOfColors(colors);
-      EXPECT_EQ(FailureText(image, MakeJpeg(Spec{.width = 8, .height = 8, .space = space})),
+      EXPECT_EQ(FailureText(image, MakeJpeg(JpegParams{.width = 8, .height = 8, .space = space})),
                 "BMP output must be grayscale or RGB");
       EXPECT_TRUE(image.Picture().Bitmap().Empty());
     }
@@ -599,7 +599,7 @@ TEST(JpgImgFailure, LibraryErrorsCarryTheLibrarysText) {
   const Case cases[] = {
       {"not a JPEG", {'B', 'M', 0, 0, 0}, nullptr, "Not a JPEG file: starts with 0x42 0x4d"},
       {"only a start marker", {0xFF, 0xD8}, nullptr, "Premature end of JPEG file"},
-      {"grey from CMYK", MakeJpeg(Spec{.width = 8, .height = 8, .space = Space::kCmyk}),
+      {"grey from CMYK", MakeJpeg(JpegParams{.width = 8, .height = 8, .space = Space::kCmyk}),
        [](TJPEGImage& i) { i.SetGrayScale(true); }, "Unsupported color conversion request"},
   };
   for (const Case& c : cases) {
@@ -641,7 +641,7 @@ std::vector<uint8_t> WithClaimedSize(std::vector<uint8_t> jpeg, int width, int h
 }
 
 TEST(JpgImgFailure, PicturesAboveThePixelLimitAreRefusedBeforeTheBuffer) {
-  const std::vector<uint8_t> small = MakeJpeg(Spec{.width = 16, .height = 16});
+  const std::vector<uint8_t> small = MakeJpeg(JpegParams{.width = 16, .height = 16});
   struct Case {
     int width, height;
     const char* text;
