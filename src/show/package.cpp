@@ -61,8 +61,10 @@ void TShowPackage::ClosePackage() {
 
 void TShowPackage::MakeWorkingCopy() {
   const std::string& dir = platform::PrivateTempDir();
+  // Without a private directory there is no place for the copy; the error
+  // names the file that could not be made.
+  if (dir.empty()) throw EFCreateError(FormatText(vcltext::kFCreateError, std::string(kCopyStem) + "0.scr"));
   const std::string prefix = dir + platform::PathSeparator() + std::string(kCopyStem);
-  if (dir.empty()) throw EFCreateError(FormatText(vcltext::kFCreateError, prefix));
   // The private directory is this process's own, so a taken name is rare
   // (a second open of the same package); the next number is then tried.
   for (int attempt = 0; attempt < kMaxCopyAttempts; ++attempt) {

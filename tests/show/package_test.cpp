@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <fstream>
 #include <iterator>
 #include <string>
@@ -322,6 +323,33 @@ TEST_F(PackageTest, MissingExecutableIsAnOpenErrorWithoutAnyCopy) {
     EXPECT_TRUE(package.TempCopyPath.empty());
     EXPECT_EQ(WorkingCopies(), copiesBefore_);
   }
+}
+
+TEST_F(PackageTest, NoPrivateDirectoryIsACreateErrorNotAFallback) {
+  PackageWriter w;
+  WriteStandardPackage(w);
+  // A copy left in the folder of the executable must not be used instead.
+  std::ofstream(Path("package-0.scr")) << "stale";
+  const char* oldTmp = std::getenv("TMPDIR");
+  const std::string saved = oldTmp != nullptr ? oldTmp : "";
+  platform::RemovePrivateTempDir();
+  ::setenv("TMPDIR", (dir_ + "/no-such-folder").c_str(), 1);
+  TShowPackage package;
+  try {
+    package.OpenPackage(TPackageSide::psSaver);
+    ADD_FAILURE() << "opened";
+  } catch (const EFCreateError& e) {
+    EXPECT_EQ(e.Message(), "Cannot create file package-0.scr");
+  }
+  EXPECT_EQ(package.PackageStream, nullptr);
+  EXPECT_TRUE(package.TempCopyPath.empty());
+  if (oldTmp != nullptr) {
+    ::setenv("TMPDIR", saved.c_str(), 1);
+  } else {
+    ::unsetenv("TMPDIR");
+  }
+  copiesBefore_ = WorkingCopies();  // the private directory is made anew
+  EXPECT_NE(platform::PrivateTempDir(), "");
 }
 
 TEST_F(PackageTest, ExtractToFileCannotCreateTarget) {
