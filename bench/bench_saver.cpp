@@ -167,16 +167,17 @@ void BM_SaverFrameTimer(benchmark::State& state) {
   if (LogoCount != kMaxLogos) state.SkipWithError("the show did not start");
 
   // The bytes one frame moves: the background in, mask and image of every
-  // logo, the composition out.
+  // logo (22 bitmaps of their own, as the logos have), the composition out.
   const size_t frameBytes = size_t{kScreenWidth} * kScreenHeight * 4;
   const size_t logoBytes = size_t{kLogoWidth} * kLogoHeight * 4;
   std::vector<uint8_t> screenFrom(frameBytes, 1), screenTo(frameBytes), screenOut(frameBytes);
-  std::vector<uint8_t> logoFrom(logoBytes, 2), logoTo(logoBytes);
+  std::vector<std::vector<uint8_t>> logoFrom(2 * kMaxLogos, std::vector<uint8_t>(logoBytes, 2));
+  std::vector<uint8_t> logoTo(logoBytes);
   double frameSeconds = 0, memcpySeconds = 0;
   for (auto _ : state) {
     auto t0 = Clock::now();
     std::memcpy(screenTo.data(), screenFrom.data(), frameBytes);
-    for (int i = 0; i < 2 * kMaxLogos; ++i) std::memcpy(logoTo.data(), logoFrom.data(), logoBytes);
+    for (const auto& from : logoFrom) std::memcpy(logoTo.data(), from.data(), logoBytes);
     std::memcpy(screenOut.data(), screenTo.data(), frameBytes);
     benchmark::DoNotOptimize(screenOut.data());
     auto t1 = Clock::now();
