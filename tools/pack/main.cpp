@@ -2,6 +2,7 @@
 //
 //   zembra-pack build SHOW.toml -o OUT.scr [--engine PATH]
 //   zembra-pack inspect FILE.scr
+//   zembra-pack xscreensaver FILE.scr [-o DIR]
 //
 // Exit codes: 0 done (inspect: no problems), 1 inspect found problems,
 // 2 the command failed (bad manifest, unreadable file, usage error).
@@ -16,6 +17,7 @@
 #include "pack/lib/inspect.h"
 #include "pack/lib/manifest.h"
 #include "pack/lib/package_writer.h"
+#include "pack/xscreensaver.h"
 
 namespace {
 
@@ -51,6 +53,13 @@ int Inspect(const std::string& path) {
   return 1;
 }
 
+int Xscreensaver(const std::string& scr, const std::string& dir) {
+  const XscreensaverEntry entry = WriteXscreensaverEntry(scr, dir);
+  std::printf("wrote %s/%s.xml\n", dir.c_str(), entry.name.c_str());
+  std::printf("add this line to the programs: list in ~/.xscreensaver:\n%s\n", entry.programsLine.c_str());
+  return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -69,6 +78,11 @@ int main(int argc, char** argv) {
   CLI::App* inspect = app.add_subcommand("inspect", "list and check the package of a .scr");
   inspect->add_option("file", scr, "the .scr to inspect")->required();
 
+  std::string hackDir = ".";
+  CLI::App* xscreensaver = app.add_subcommand("xscreensaver", "write an xscreensaver hack entry for a .scr");
+  xscreensaver->add_option("file", scr, "the .scr to list as a hack")->required();
+  xscreensaver->add_option("-o,--output", hackDir, "the folder for NAME.xml (default: the current one)");
+
   try {
     app.parse(argc, argv);
   } catch (const CLI::ParseError& e) {
@@ -76,6 +90,7 @@ int main(int argc, char** argv) {
   }
   try {
     if (*build) return Build(manifest, out, engine);
+    if (*xscreensaver) return Xscreensaver(scr, hackDir);
     return Inspect(scr);
   } catch (const PackError& e) {
     std::fprintf(stderr, "zembra-pack: %s\n", e.what());
