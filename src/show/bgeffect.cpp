@@ -127,27 +127,39 @@ void TBgEffect::Prepare() {
   if (tiled_) {
     BuildTiles();
   } else {
+    // The picture is converted to the device format once, into whichever
+    // of the two frames needs it first; the other is copied from it, which
+    // gives the same pixels as drawing the picture again.
     TCanvas& target = targetBitmap_.Canvas();
     target.Brush().SetColor(bgColor_);
-    target.FillRect(Rect(0, 0, width_, height_));
-    target.Draw(Coord(posX_), Coord(posY_), sourceBitmap_, cmSrcCopy);
     if (fullScreen_) {
+      FillUncovered(target);
+      target.Draw(Coord(posX_), Coord(posY_), sourceBitmap_, cmSrcCopy);
       regionBitmap_.SetSize(width_, height_);
       regionWidth_ = width_;
       regionHeight_ = height_;
-      TCanvas& region = regionBitmap_.Canvas();
-      region.Brush().SetColor(bgColor_);
-      region.FillRect(Rect(0, 0, width_, height_));
-      region.Draw(Coord(posX_), Coord(posY_), sourceBitmap_, cmSrcCopy);
+      regionBitmap_.Canvas().Brush().SetColor(bgColor_);
+      regionBitmap_.Canvas().Draw(0, 0, targetBitmap_, cmSrcCopy);
       posX_ = 0;
       posY_ = 0;
     } else {
       regionBitmap_.SetSize(regionWidth_, regionHeight_);
       regionBitmap_.Canvas().Draw(0, 0, sourceBitmap_, cmSrcCopy);
+      FillUncovered(target);
+      target.Draw(Coord(posX_), Coord(posY_), regionBitmap_, cmSrcCopy);
     }
   }
   workBitmap_.SetSize(regionWidth_, regionHeight_);
   maskBitmap_.SetSize(regionWidth_, regionHeight_);
+}
+
+void TBgEffect::FillUncovered(TCanvas& target) {
+  // Where the picture covers the whole frame, the fill would be drawn over
+  // entirely.
+  const int64_t x = posX_, y = posY_;
+  const bool covered = x <= 0 && y <= 0 && x + sourceBitmap_.Width() >= width_ &&
+                       y + sourceBitmap_.Height() >= height_;
+  if (!covered) target.FillRect(Rect(0, 0, width_, height_));
 }
 
 void TBgEffect::BuildTiles() {

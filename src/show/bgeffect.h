@@ -111,6 +111,9 @@ class TBgEffect : public TComponent {
   static const EffectRoutine kEffects[kEffectCount + 1];
 
   void Prepare();
+  // Fills TargetBitmap with its brush (BgColor) unless the picture at
+  // (PosX, PosY) covers the whole frame.
+  void FillUncovered(TCanvas& target);
   void BuildTiles();
   // Copies (l, t, r, b) of RegionBitmap to the same rectangle moved by
   // (PosX, PosY) in OutputBitmap. Coordinates may lie anywhere in 64 bits.

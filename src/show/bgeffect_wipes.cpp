@@ -5,10 +5,33 @@
 // Every routine draws with the counters as they are, then tests its end
 // condition, then advances the counters.
 
+#include <algorithm>
+#include <utility>
+
 #include "show/bgeffect.h"
 #include "show/bgeffect_internal.h"
 
 using bgeffect_detail::Advance;
+
+namespace {
+
+// A rectangle of the region, normalised and clipped to it; empty ones
+// have r <= l or b <= t.
+struct Band {
+  int64_t l, t, r, b;
+  bool Empty() const { return r <= l || b <= t; }
+  bool Contains(const Band& other) const {
+    return other.Empty() || (!Empty() && l <= other.l && t <= other.t && r >= other.r && b >= other.b);
+  }
+};
+
+Band ClipBand(int64_t l, int64_t t, int64_t r, int64_t b, int64_t w, int64_t h) {
+  if (r < l) std::swap(l, r);
+  if (b < t) std::swap(t, b);
+  return Band{std::max<int64_t>(l, 0), std::max<int64_t>(t, 0), std::min(r, w), std::min(b, h)};
+}
+
+}  // namespace
 
 // Wipes: one rectangle growing from an edge. RestoreOutput stays true, so
 // each step starts from the old frame and the grown rectangle covers all
@@ -146,10 +169,20 @@ void TBgEffect::BoxIn() {
     x0 = w / 2 - h / 2;
     y0 = 0;
   }
-  CopyRegionRect(x0, y0, r, y0 + cy);      // top band
-  CopyRegionRect(x0, y0, x0 + cx, b);      // left band
-  CopyRegionRect(x0, b - cy, r, b);        // bottom band
-  CopyRegionRect(r - cx, y0, r, b);        // right band
+  const Band bands[4] = {
+      ClipBand(x0, y0, r, y0 + cy, w, h),      // top
+      ClipBand(x0, y0, x0 + cx, b, w, h),      // left
+      ClipBand(x0, b - cy, r, b, w, h),        // bottom
+      ClipBand(r - cx, y0, r, b, w, h),        // right
+  };
+  // All four copy the same pixels to the same places, so a band that lies
+  // inside one copied before it adds nothing; in the second half of the
+  // transition each band covers the whole region.
+  for (int i = 0; i < 4; ++i) {
+    bool covered = false;
+    for (int j = 0; j < i; ++j) covered = covered || bands[j].Contains(bands[i]);
+    if (!covered) CopyRegionRect(bands[i].l, bands[i].t, bands[i].r, bands[i].b);
+  }
   if (cx > w && cy > h) running_ = false;
   countX_ = Advance(countX_, stepX_);
   countY_ = Advance(countY_, stepY_);
