@@ -55,7 +55,7 @@ TempDir::~TempDir() {
 }
 
 std::vector<uint8_t> Jpeg(int width, int height, const std::function<TColor(int, int)>& colorAt) {
-  jpegfixture::Spec options;
+  jpegfixture::JpegParams options;
   options.width = width;
   options.height = height;
   options.quality = 100;
