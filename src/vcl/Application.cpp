@@ -8,6 +8,7 @@
 #include <stdexcept>
 
 #include "platform/dialogs.h"
+#include "platform/file.h"
 #include "platform/loop.h"
 #include "platform/platform.h"
 #include "vcl/SysUtils.h"
@@ -121,6 +122,9 @@ void ShowFatalException(std::exception_ptr error) {
   std::fflush(stdout);
   std::fflush(stderr);
   // Other threads still run: ending here without the exit handlers keeps
-  // them from seeing their objects destroyed under them.
+  // them from seeing their objects destroyed under them. The temporary
+  // files (the working copy, music, video) go first, since no destructor
+  // will delete them.
+  platform::RemoveTempFilesNow();
   std::_Exit(1);
 }

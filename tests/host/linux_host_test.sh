@@ -18,69 +18,8 @@ cleanup() {
 }
 trap cleanup EXIT
 
-fail() { echo "FAIL: $*" >&2; exit 1; }
-
-# A private X server; -displayfd picks a free display number.
-mkfifo "$work/displayfd"
-Xvfb -displayfd 3 -screen 0 800x600x24 -nolisten tcp 3>"$work/displayfd" >/dev/null 2>&1 &
-pids+=($!)
-read -r display_number <"$work/displayfd"
-export DISPLAY=":$display_number"
-# Every file the engine makes goes here; the registry too.
-export TMPDIR="$work/tmp" XDG_CONFIG_HOME="$work/config" XDG_RUNTIME_DIR="$work/run" HOME="$work"
-mkdir -p "$TMPDIR" "$XDG_CONFIG_HOME" "$XDG_RUNTIME_DIR"
-export SDL_AUDIODRIVER=${SDL_AUDIODRIVER:-dummy}
-
-# The show: the demo, or another manifest over the demo's media.
-make_show() {
-  local manifest=$1 out=$2
-  mkdir -p "$work/media"
-  [ -f "$work/media/startup.jpg" ] || "$build/tools/zembra-demo-media" "$work/media"
-  cp "$manifest" "$work/media/show.toml"
-  "$build/tools/zembra-pack" build "$work/media/show.toml" -o "$out" --engine "$build/src/engine/engine" >/dev/null
-  chmod +x "$out"
-}
-
-pixel() {  # pixel X Y -> "R,G,B" of the screen now
-  import -window root "$work/shot.png" 2>/dev/null || return 1
-  convert "$work/shot.png" -format '%[fx:int(255*p{'"$1"','"$2"'}.r)],%[fx:int(255*p{'"$1"','"$2"'}.g)],%[fx:int(255*p{'"$1"','"$2"'}.b)]' info:
-}
-
-# wait_for SECONDS COMMAND...: polls COMMAND until it succeeds.
-wait_for() {
-  local deadline=$((SECONDS + $1))
-  shift
-  until "$@"; do
-    [ $SECONDS -lt $deadline ] || return 1
-    sleep 0.2
-  done
-}
-
-not_black() { local p; p=$(pixel "$1" "$2") && [ "$p" != "0,0,0" ]; }
-is_black() { local p; p=$(pixel "$1" "$2") && [ "$p" = "0,0,0" ]; }
-running() { kill -0 "$1" 2>/dev/null; }
-ended() { ! kill -0 "$1" 2>/dev/null; }
-
-start_show() {  # start_show SCR ARGS... ; sets show_pid
-  "$@" >"$work/show.log" 2>&1 &
-  show_pid=$!
-  pids+=($show_pid)
-}
-
-exit_code_of() {  # waits for the show and prints its exit code
-  local code=0
-  wait "$1" || code=$?
-  echo "$code"
-}
-
-no_temp_files_left() {
-  local left
-  left=$(find "$TMPDIR" -mindepth 1 | head -5)
-  [ -z "$left" ] || fail "temporary files left: $left"
-}
-
-# The start-up picture (640 x 400 in the middle of 800 x 600) is on screen.
-startup_shown() { not_black 400 150; }
+# shellcheck source=x11_test_lib.sh
+. "$here/x11_test_lib.sh"
 
 case "$case_name" in
   show_and_key)

@@ -1,0 +1,13 @@
+# The Windows engine under Wine and Xvfb. ./build.sh test builds the
+# Windows engine (build-win32) before this build is configured.
+find_program(WINE wine)
+find_program(XVFB Xvfb)
+find_program(XDOTOOL xdotool)
+set(ZEMBRA_WIN32_BUILD ${PROJECT_SOURCE_DIR}/build-win32)
+if(WINE AND XVFB AND XDOTOOL AND EXISTS ${ZEMBRA_WIN32_BUILD}/src/engine/engine.exe)
+  foreach(case show_and_key video_panel)
+    add_test(NAME wine.${case}
+             COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/wine/wine_test.sh ${case} ${PROJECT_BINARY_DIR} ${ZEMBRA_WIN32_BUILD})
+    set_tests_properties(wine.${case} PROPERTIES TIMEOUT 240)
+  endforeach()
+endif()
