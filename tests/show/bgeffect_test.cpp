@@ -143,6 +143,41 @@ TEST(BgEffectComponent, ReadsPlacementOnTheFirstStepOnly) {
   EXPECT_EQ(Count(Map(f.fx), '#'), 32);
 }
 
+TEST(BgEffectComponent, ReadsPositionAndStepsOnEveryStep) {
+  EffectFixture f(2, 12, 4, 6, 2, /*stepX=*/2, 4, /*posX=*/0, /*posY=*/0);
+  EXPECT_TRUE(f.fx.Step());
+  EXPECT_TRUE(f.fx.Step());  // width 2 at (0, 0)
+  f.fx.SetPosX(6);
+  f.fx.SetPosY(2);
+  f.fx.SetStepX(10);
+  EXPECT_TRUE(f.fx.Step());  // width 4 at the new place; the restore drops the old one
+  const std::vector<std::string> third = {
+      "............",
+      "............",
+      "......####..",
+      "......####..",
+  };
+  EXPECT_EQ(Map(f.fx), third);
+  EXPECT_FALSE(f.fx.Step());  // cx = 14
+  const std::vector<std::string> expected = {
+      "............",
+      "............",
+      "......######",
+      "......######",
+  };
+  EXPECT_EQ(Map(f.fx), expected);
+}
+
+TEST(BgEffectComponent, TheNewFrameKeepsBgColorAsItsBrushForLaterResizes) {
+  EffectFixture f(1, 6, 2, 6, 2);  // the picture covers the frame
+  f.fx.SetBgColor(clLime);
+  EXPECT_FALSE(f.fx.Step());
+  f.fx.SetWidth(8);
+  EXPECT_EQ(f.fx.TargetBitmap().Pixel(7, 1), clLime);
+  EXPECT_EQ(f.fx.OutputBitmap().Pixel(7, 1), clWhite);
+  EXPECT_EQ(f.fx.PreviousBitmap().Pixel(7, 1), kOld);  // the caller's own fill
+}
+
 // Tiles: pixel column x of row y of TargetBitmap comes from tile column
 // (x - tileLeft) of the picture.
 int TileColumn(const TBgEffect& fx, int x, int y) { return RedOf(fx.TargetBitmap().Pixel(x, y)); }
