@@ -20,6 +20,7 @@ class MediaDevices;
 class Display;
 class Dialogs;
 class InstanceLocks;
+class Controls;
 
 struct Platform {
   // Full path of the running executable; for the tools, the .scr they were
@@ -32,6 +33,7 @@ struct Platform {
   Display* display = nullptr;
   Dialogs* dialogs = nullptr;
   InstanceLocks* instanceLocks = nullptr;  // instance_lock.h
+  Controls* controls = nullptr;            // controls.h: dialog controls
 };
 
 // The installed platform. Throws std::logic_error when none is installed:

@@ -46,9 +46,4 @@ class TScrForm : public TForm {
   std::function<void()> onModeEnd_;
 };
 
-// The base of the configuration dialog. Its general page and settings come
-// with the dialog itself; the base holds the dialog's window frame.
-class TScrDialog : public TScrForm {
- public:
-  explicit TScrDialog(TComponent* owner) : TScrForm(owner) { SetColor(clBtnFace); }
-};
+// The configuration dialog's base, TScrDialog, is in ScrDialog.h.

@@ -1,12 +1,41 @@
 #pragma once
 // TConfigForm: the configuration dialog (Purpose smConfig). It carries the
 // pack's run-mode controller, ScrControl, so it exists in every mode and is
-// the application's main form. Its pages and the show's options come with
-// the dialog's own unit.
+// the application's main form.
+//
+// Two pages: "General", the pack's page of the system's screen-saver
+// options, and "Information", the show's configuration picture and texts
+// with the options of this show that the user may change (full-screen
+// backgrounds, muted music, and the speed and steps of each moving logo or
+// of the video panel). FormShow reads the package into memory and fills
+// both; OK saves the general settings through the pack and then the show's
+// options to the per-saver key "\Software\ScreenSaver\<saver name>":
+//   BgFullScreen, AudioMute          registry integers 0 or 1
+//   Option8Logo<l>, Option3Logo<l>, Option4Logo<l>   speed, horizontal and
+//                                    vertical step of entry l
+// for l from 0 to EntryCount - 1. Cancel writes nothing.
+//
+// The entry tables hold ten entries; a show with more logos offers the
+// first ten (logos 0 to 9) and LogoNrBar's range follows what is counted.
+//
+// Errors (a malformed number in the package, a missing per-saver value, a
+// picture that does not decode) leave FormShow where they happen and reach
+// the event loop's error display; the dialog stays up as far as it was
+// filled. Main thread only.
 
-#include "scrplus/ScrForm.h"
+#include <cstdint>
+#include <memory>
+
+#include "scrplus/ScrDialog.h"
+#include "show/package.h"
+#include "vcl/ComCtrls.h"
+#include "vcl/StdCtrls.h"
 
 class TScrControl;
+class TScrGeneral;
+class TScrSettings;
+class TJPEGImage;
+class TRegistry;
 
 class TConfigForm : public TScrDialog {
  public:
@@ -14,9 +43,81 @@ class TConfigForm : public TScrDialog {
   explicit TConfigForm(TComponent* owner);
   ~TConfigForm() override;
 
-  TScrControl* ScrControl = nullptr;
-
   // The dialog's client size.
   static constexpr int kClientWidth = 373;
   static constexpr int kClientHeight = 425;
+  // The entry tables' size.
+  static constexpr int kMaxEntries = 10;
+  // The type label's stored text: "ScreenSaver Type:" and 19 blanks.
+  static constexpr const char* kStoredTypeText = "ScreenSaver Type:                   ";
+
+  // Event handlers bound in the form.
+  void FormShow(TComponent* sender);
+  void FormDestroy(TComponent* sender);
+  void BtnOkClick(TComponent* sender);
+  // The pack has handed the page's values to ScrSettings when this runs.
+  void ScrGeneralChange(TComponent* sender);
+  void GetControls(TComponent* sender);
+  void LogoNrBarChange(TComponent* sender);
+
+  // Own operations.
+  void GetDataFromList();
+  void SetControls();
+  void LoadConfigImage();
+  void LoadRegistry();
+  void SaveRegistry();
+
+  // Components, by role.
+  TPageControl* PageControl;
+  TTabSheet* GeneralTab;
+  TTabSheet* OptionsTab;
+  TScrGeneral* ScrGeneral;
+  TBevelPanel* Panel1;
+  TBevelPanel* BitmapPanel;
+  TJPEGImage* ConfigImage;  // lies in BitmapPanel, which shows it stretched
+  TLabel* Label1;
+  TBevelPanel* Panel2;
+  TLabel* ScrTypeLabel;
+  TBevelPanel* LogoPanel;
+  TLabel* Label8;
+  TTrackBar* LogoNrBar;
+  TLabel* LabelLogoNo;
+  TLabel* Label40;
+  TTrackBar* Speed;
+  TLabel* Label20;
+  TLabel* Label30;
+  TLabel* Label6;
+  TTrackBar* StepH;
+  TLabel* Label7;
+  TTrackBar* StepV;
+  TCheckBox* BgFull;
+  TBevelPanel* Panel3;
+  TLabel* Label2;
+  TLabel* Label3;
+  TLabel* Label4;
+  TLabel* Label5;
+  TButton* BtnOk;
+  TButton* BtnCancel;
+  TScrSettings* ScrSettings;
+  TScrControl* ScrControl;
+
+  // The dialog's state (its own copies of the package state).
+  TShowPackage Package;
+  std::unique_ptr<TRegistry> SaverRegistry;
+  std::string SaverKeyPath;
+  bool HasAudio = false;
+  bool HasBackground = false;
+  bool HasEntries = false;
+  bool AllowFullScreen = true;
+  bool BgFullScreenChoice = false;
+  bool Updating = false;
+  int32_t EntryCount = 0;
+  int32_t SelectedEntry = 0;
+  int32_t EntryEffect[kMaxEntries] = {};
+  int32_t EntrySpeed[kMaxEntries] = {};
+  int32_t EntryStepH[kMaxEntries] = {};
+  int32_t EntryStepV[kMaxEntries] = {};
+
+ private:
+  void CreateInformationPage();
 };

@@ -71,7 +71,6 @@ void TForm::SetWindowKind(platform::WindowKind kind, platform::WindowHandle pare
 void TForm::Show() {
   if (Visible()) return;
   if (!window_) {
-    platform::Display* display = platform::Current().display;
     platform::WindowOptions options;
     options.kind = kind_;
     options.width = clientWidth_;
@@ -79,7 +78,7 @@ void TForm::Show() {
     options.parent = parent_;
     options.caption = caption_;
     options.color = static_cast<uint32_t>(color_);
-    if (display != nullptr) window_ = display->CreateWindow(options);
+    window_ = CreateFormWindow(options);
     if (!window_) throw EInvalidOperation("Cannot create window");
     window_->SetInputHandler([this](const platform::InputEvent& event) {
       if (onInput_) onInput_(event);
@@ -90,6 +89,11 @@ void TForm::Show() {
   window_->Show();
   for (TControl* control : controls_) control->Paint();
   if (onShow_) onShow_(this);
+}
+
+std::unique_ptr<platform::Window> TForm::CreateFormWindow(const platform::WindowOptions& options) {
+  platform::Display* display = platform::Current().display;
+  return display != nullptr ? display->CreateWindow(options) : nullptr;
 }
 
 void TForm::Close() {

@@ -84,6 +84,10 @@ class TForm : public TComponent {
  protected:
   // Runs after OnClose, when Close hid the form (for the pack's own use).
   virtual void Closed() {}
+  // Makes the form's window on the first Show; the display's window by
+  // default. A dialog of native controls makes its own kind of window.
+  // nullptr when it cannot be made.
+  virtual std::unique_ptr<platform::Window> CreateFormWindow(const platform::WindowOptions& options);
 
  private:
   friend class TControl;

@@ -32,6 +32,7 @@ HeadlessPlatform::HeadlessPlatform(const HeadlessOptions& options)
 
   platform_.modulePath = options.modulePath;
   platform_.display = &display_;
+  platform_.controls = &controls_;
   platform_.dialogs = &dialogs_;
   platform_.registry = registry_.get();
   platform_.instanceLocks = &locks_;

@@ -17,6 +17,7 @@
 #include <string>
 
 #include "platform/display.h"
+#include "platform/headless/controls_headless.h"
 #include "platform/headless/dialogs_headless.h"
 #include "platform/headless/display_headless.h"
 #include "platform/headless/headless_loop.h"
@@ -86,11 +87,14 @@ class HeadlessPlatform {
   RegistryStore& Registry() { return *registry_; }
   HeadlessMedia& Media() { return media_; }
   HeadlessInstanceLocks& Locks() { return locks_; }
+  // The configuration dialog's controls.
+  HeadlessControls& DialogControls() { return controls_; }
 
  private:
   Platform platform_;
   HeadlessTime time_;
   HeadlessDisplay display_;
+  HeadlessControls controls_{display_};
   HeadlessPasswordDialogs dialogs_;
   HeadlessInstanceLocks locks_;
   std::unique_ptr<RegistryStore> registry_;
