@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -80,7 +81,7 @@ TEST(GifLzw, RoundTripsAcrossCodeWidthsAndTableResets) {
   }
 }
 
-TEST(GifQuantize, FewColoursStayExactManyGoToTheCube) {
+TEST(GifQuantize, FewColoursStayExactManyGetAPaletteOfTheirOwn) {
   std::vector<uint8_t> indices, palette;
   const uint32_t two[] = {0x123456, 0xABCDEF, 0x123456};
   QuantizeFrame(two, 3, indices, palette);
@@ -89,20 +90,47 @@ TEST(GifQuantize, FewColoursStayExactManyGoToTheCube) {
   EXPECT_EQ(palette[0], 0x12);  // red first in a GIF table
   EXPECT_EQ(palette[5], 0xEF);
 
-  std::vector<uint32_t> ramp(300);
-  for (size_t i = 0; i < ramp.size(); ++i) ramp[i] = static_cast<uint32_t>(i * 0x010101 % 0x1000000) ^ (i << 16);
-  ramp[0] = 0xFFFFFF;  // white
-  ramp[1] = 0x000000;  // black
-  ramp[2] = 0x00FF00;  // pure green
-  QuantizeFrame(ramp.data(), ramp.size(), indices, palette);
+  // A grey ramp of 256 levels, a red ramp of 256 and a few pixels of one
+  // rare blue: more than 256 colours.
+  std::vector<uint32_t> frame;
+  for (uint32_t v = 0; v < 256; ++v) frame.push_back(v * 0x010101);
+  for (uint32_t v = 0; v < 256; ++v) frame.push_back(v << 16);
+  for (int i = 0; i < 3; ++i) frame.push_back(0x0000C0);
+  QuantizeFrame(frame.data(), frame.size(), indices, palette);
+  ASSERT_LE(palette.size(), 256u * 3);
+  ASSERT_EQ(indices.size(), frame.size());
+  for (size_t i = 0; i < frame.size(); ++i) {
+    const uint8_t k = indices[i];
+    const int got[3] = {palette[k * 3], palette[k * 3 + 1], palette[k * 3 + 2]};
+    const int want[3] = {static_cast<int>((frame[i] >> 16) & 0xFF), static_cast<int>((frame[i] >> 8) & 0xFF),
+                         static_cast<int>(frame[i] & 0xFF)};
+    for (int c = 0; c < 3; ++c) ASSERT_LE(std::abs(got[c] - want[c]), 12) << "pixel " << i << " channel " << c;
+  }
+
+  // Colours alone in their 5-bit bucket (here black and white among
+  // mid-tones) stay exact.
+  std::vector<uint32_t> midTones = {0x000000, 0xFFFFFF};
+  for (uint32_t i = 0; i < 300; ++i) midTones.push_back(0x800000 | ((i % 256) << 8) | (100 + i / 256 * 50));
+  QuantizeFrame(midTones.data(), midTones.size(), indices, palette);
+  for (int c = 0; c < 3; ++c) {
+    EXPECT_EQ(palette[indices[0] * 3 + c], 0);
+    EXPECT_EQ(palette[indices[1] * 3 + c], 255);
+  }
+
+  // Noise of 4000 colours: the 256 entries still keep every pixel close.
+  std::vector<uint32_t> noise(4000);
+  uint32_t seed = 1;
+  for (uint32_t& p : noise) p = (seed = seed * 1103515245u + 12345u) >> 8;
+  QuantizeFrame(noise.data(), noise.size(), indices, palette);
   ASSERT_EQ(palette.size(), 256u * 3);
-  auto rgb = [&](uint8_t index) {
-    return (palette[index * 3] << 16) | (palette[index * 3 + 1] << 8) | palette[index * 3 + 2];
-  };
-  EXPECT_EQ(rgb(indices[0]), 0xFFFFFF);
-  EXPECT_EQ(rgb(indices[1]), 0x000000);
-  EXPECT_EQ(rgb(indices[2]), 0x00FF00);
-  for (uint8_t index : indices) EXPECT_LT(index, kCubeColors);
+  double error = 0;
+  for (size_t i = 0; i < noise.size(); ++i) {
+    const uint8_t k = indices[i];
+    error += std::abs(palette[k * 3] - static_cast<int>((noise[i] >> 16) & 0xFF)) +
+             std::abs(palette[k * 3 + 1] - static_cast<int>((noise[i] >> 8) & 0xFF)) +
+             std::abs(palette[k * 3 + 2] - static_cast<int>(noise[i] & 0xFF));
+  }
+  EXPECT_LT(error / noise.size(), 3 * 20.0) << "mean error per pixel";
 }
 
 std::vector<uint8_t> ReadAll(const std::string& path) {

@@ -12,16 +12,108 @@ void Put16(std::vector<uint8_t>& out, int value) {
   out.push_back(static_cast<uint8_t>((value >> 8) & 0xFF));
 }
 
-// The level of one 8-bit channel on a scale of levels steps, and back.
-int Level(int value, int levels) { return (value * (levels - 1) + 127) / 255; }
-int LevelValue(int level, int levels) { return level * 255 / (levels - 1); }
-
 // Bits needed for a colour table of count entries (GIF tables have 2^bits
 // entries, bits 1..8).
 int TableBits(size_t count) {
   int bits = 1;
   while ((size_t{1} << bits) < count) ++bits;
   return bits;
+}
+
+
+// The 15-bit bucket of a BGRX pixel: 5 bits each of red, green, blue.
+uint32_t Bucket(uint32_t pixel) {
+  return (((pixel >> 19) & 0x1F) << 10) | (((pixel >> 11) & 0x1F) << 5) | ((pixel >> 3) & 0x1F);
+}
+int BucketChannel(uint32_t bucket, int channel) { return static_cast<int>((bucket >> (10 - 5 * channel)) & 0x1F); }
+
+// A box of buckets, split at the median of its widest channel until there
+// are 256 boxes (or none can be split); each palette entry is the
+// pixel-weighted mean of a box.
+void MedianCut(const uint32_t* pixels, size_t count, std::vector<uint8_t>& indices,
+               std::vector<uint8_t>& palette) {
+  std::vector<uint32_t> histogram(1 << 15, 0);
+  // The sums of the real channel values per bucket, so that a colour that
+  // fills a bucket alone (black, white) keeps its exact value.
+  std::vector<uint64_t> sums(size_t{3} << 15, 0);
+  for (size_t i = 0; i < count; ++i) {
+    const uint32_t bucket = Bucket(pixels[i]);
+    ++histogram[bucket];
+    sums[bucket * 3] += (pixels[i] >> 16) & 0xFF;
+    sums[bucket * 3 + 1] += (pixels[i] >> 8) & 0xFF;
+    sums[bucket * 3 + 2] += pixels[i] & 0xFF;
+  }
+  std::vector<uint32_t> buckets;
+  for (uint32_t b = 0; b < histogram.size(); ++b) {
+    if (histogram[b] != 0) buckets.push_back(b);
+  }
+  struct Box {
+    size_t begin, end;  // range of buckets
+  };
+  std::vector<Box> boxes{{0, buckets.size()}};
+  auto widest = [&](const Box& box, int& channel) {
+    int best = -1;
+    for (int c = 0; c < 3; ++c) {
+      int lo = 31, hi = 0;
+      for (size_t i = box.begin; i < box.end; ++i) {
+        lo = std::min(lo, BucketChannel(buckets[i], c));
+        hi = std::max(hi, BucketChannel(buckets[i], c));
+      }
+      if (hi - lo > best) {
+        best = hi - lo;
+        channel = c;
+      }
+    }
+    return best;
+  };
+  while (boxes.size() < 256) {
+    // Split the box with the most pixels among those that can be split.
+    size_t pick = boxes.size();
+    uint64_t most = 0;
+    for (size_t b = 0; b < boxes.size(); ++b) {
+      if (boxes[b].end - boxes[b].begin < 2) continue;
+      uint64_t weight = 0;
+      for (size_t i = boxes[b].begin; i < boxes[b].end; ++i) weight += histogram[buckets[i]];
+      if (weight > most) {
+        most = weight;
+        pick = b;
+      }
+    }
+    if (pick == boxes.size()) break;
+    Box box = boxes[pick];
+    int channel = 0;
+    widest(box, channel);
+    std::sort(buckets.begin() + static_cast<std::ptrdiff_t>(box.begin),
+              buckets.begin() + static_cast<std::ptrdiff_t>(box.end),
+              [channel](uint32_t a, uint32_t b) { return BucketChannel(a, channel) < BucketChannel(b, channel); });
+    uint64_t half = 0, seen = 0;
+    for (size_t i = box.begin; i < box.end; ++i) half += histogram[buckets[i]];
+    half /= 2;
+    size_t cut = box.begin + 1;
+    for (size_t i = box.begin; i + 1 < box.end; ++i) {
+      seen += histogram[buckets[i]];
+      cut = i + 1;
+      if (seen >= half) break;
+    }
+    boxes[pick] = Box{box.begin, cut};
+    boxes.push_back(Box{cut, box.end});
+  }
+  // Each box's mean colour.
+  palette.clear();
+  std::vector<uint8_t> bucketIndex(histogram.size(), 0);
+  for (size_t b = 0; b < boxes.size(); ++b) {
+    uint64_t sum[3] = {0, 0, 0}, weight = 0;
+    for (size_t i = boxes[b].begin; i < boxes[b].end; ++i) {
+      const uint32_t bucket = buckets[i];
+      for (int c = 0; c < 3; ++c) sum[c] += sums[bucket * 3 + c];
+      weight += histogram[bucket];
+      bucketIndex[bucket] = static_cast<uint8_t>(b);
+    }
+    for (int c = 0; c < 3; ++c) {
+      palette.push_back(static_cast<uint8_t>(weight != 0 ? (sum[c] + weight / 2) / weight : 0));
+    }
+  }
+  for (size_t i = 0; i < count; ++i) indices[i] = bucketIndex[Bucket(pixels[i])];
 }
 
 }  // namespace
@@ -51,23 +143,7 @@ void QuantizeFrame(const uint32_t* pixels, size_t count, std::vector<uint8_t>& i
     palette.push_back(static_cast<uint8_t>(color >> 8));
     palette.push_back(static_cast<uint8_t>(color));
   }
-  if (!fits) {
-    palette.clear();
-    for (int r = 0; r < 6; ++r)
-      for (int g = 0; g < 7; ++g)
-        for (int b = 0; b < 6; ++b) {
-          palette.push_back(static_cast<uint8_t>(LevelValue(r, 6)));
-          palette.push_back(static_cast<uint8_t>(LevelValue(g, 7)));
-          palette.push_back(static_cast<uint8_t>(LevelValue(b, 6)));
-        }
-    for (size_t i = 0; i < count; ++i) {
-      const uint32_t p = pixels[i];
-      const int r = Level(static_cast<int>((p >> 16) & 0xFF), 6);
-      const int g = Level(static_cast<int>((p >> 8) & 0xFF), 7);
-      const int b = Level(static_cast<int>(p & 0xFF), 6);
-      indices[i] = static_cast<uint8_t>((r * 7 + g) * 6 + b);
-    }
-  }
+  if (!fits) MedianCut(pixels, count, indices, palette);
   const size_t entries = size_t{1} << TableBits(std::max<size_t>(palette.size() / 3, 2));
   palette.resize(entries * 3, 0);
 }

@@ -1,8 +1,8 @@
 #pragma once
 // An animated GIF (GIF89a) written frame by frame. Each frame carries its
 // own colour table: the frame's exact colours when it has at most 256,
-// otherwise the fixed 6 x 7 x 6 cube (6 levels of red and blue, 7 of green)
-// with each pixel mapped to its nearest level. The file is a complete GIF
+// otherwise 256 colours chosen for the frame by median cut over its colours
+// at 5 bits a channel, each pixel taking the nearest of them. The file is a complete GIF
 // after every frame (the trailer is rewritten), so a run that ends early
 // still leaves a playable file. The animation loops forever.
 
@@ -34,9 +34,6 @@ class TGifWriter {
   int width_ = 0;
   int height_ = 0;
 };
-
-// The 6 x 7 x 6 cube: index = (red level * 7 + green level) * 6 + blue level.
-inline constexpr int kCubeColors = 6 * 7 * 6;
 
 // Turns a frame into palette indices and a colour table of 2^n entries
 // (n >= 1, unused entries black) in R, G, B bytes. Exposed for the tests.
