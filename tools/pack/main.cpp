@@ -21,15 +21,17 @@
 
 namespace {
 
-// The engine built beside this program: <build>/tools/zembra-pack and
-// <build>/src/engine/engine.
+// The engine built beside this program (<build>/tools/zembra-pack and
+// <build>/src/engine/engine), or else the one installed with it.
 std::string DefaultEngine() {
   std::vector<char> self(4096);
   const ssize_t n = ::readlink("/proc/self/exe", self.data(), self.size() - 1);
   if (n <= 0) return "engine";
   std::string dir(self.data(), static_cast<size_t>(n));
   dir.erase(dir.find_last_of('/') + 1);
-  return dir + "../src/engine/engine";
+  const std::string built = dir + "../src/engine/engine";
+  if (::access(built.c_str(), F_OK) == 0) return built;
+  return dir + ZEMBRA_INSTALLED_ENGINE;
 }
 
 int Build(const std::string& manifest, const std::string& out, std::string engine) {

@@ -1,0 +1,38 @@
+#!/usr/bin/env bash
+# cmake --install into a fresh prefix, then a show made, checked and listed
+# for xscreensaver with the installed programs alone.
+#   install_test.sh BUILD_DIR SOURCE_DIR
+set -euo pipefail
+build=$1
+source=$2
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+fail() { echo "FAIL: $*" >&2; exit 1; }
+
+prefix="$work/prefix with blank"
+cmake --install "$build" --prefix "$prefix" >/dev/null
+
+for program in bin/zembra-pack bin/zembra-render libexec/zembra/engine; do
+  [ -x "$prefix/$program" ] || fail "$program is not installed"
+done
+engine="$prefix/libexec/zembra/engine"
+size=$(stat -c %s "$engine")
+[ "$size" -lt 620000 ] || fail "the installed engine has $size bytes, the package starts at 620000"
+echo "installed: zembra-pack, zembra-render, engine ($size bytes)"
+
+# A show packed by the installed zembra-pack, with no --engine: it must take
+# the installed engine, not look for a build tree.
+mkdir "$work/media"
+"$build/tools/zembra-demo-media" "$work/media" >/dev/null
+cp "$source/demo/demo.toml" "$work/media/demo.toml"
+"$prefix/bin/zembra-pack" build "$work/media/demo.toml" -o "$work/Demo Show.scr" >/dev/null
+cmp -n "$size" "$engine" "$work/Demo Show.scr" || fail "the show does not start with the installed engine"
+"$prefix/bin/zembra-pack" inspect "$work/Demo Show.scr" >/dev/null || fail "the installed zembra-pack finds problems in the demo"
+"$prefix/bin/zembra-render" show "$work/Demo Show.scr" --at 3000 --out "$work/frames" >/dev/null
+[ -s "$work/frames/frame-0003000.png" ] || fail "the installed zembra-render wrote no frame"
+echo "the installed zembra-pack and zembra-render make and play the demo"
+
+out=$("$prefix/bin/zembra-pack" xscreensaver "$work/Demo Show.scr" -o "$work/hacks")
+[ -s "$work/hacks/Demo Show.xml" ] || fail "no Demo Show.xml"
+grep -qF "  \"Demo Show\"  '$work/Demo Show.scr' --root \\n\\" <<<"$out" || fail "no programs: line in: $out"
+echo "the xscreensaver entry is written"
