@@ -1,15 +1,18 @@
 // zembra-render effect, run as a program: the frames it writes, its last
 // line, the effect list and its errors.
 
-#include <png.h>
 #include <gtest/gtest.h>
+#include <png.h>
 #include <stdlib.h>
 
 #include <array>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <vector>
+
+#include <jpeglib.h>
 
 namespace {
 
@@ -48,6 +51,33 @@ void WritePng(const std::string& file, int w, int h) {
   image.height = static_cast<png_uint_32>(h);
   image.format = PNG_FORMAT_RGB;
   ASSERT_NE(png_image_write_to_file(&image, file.c_str(), 0, rgb.data(), 0, nullptr), 0);
+}
+
+// A JPEG of one colour, written with libjpeg.
+void WriteJpeg(const std::string& file, int w, int h, Rgb color) {
+  FILE* out = std::fopen(file.c_str(), "wb");
+  ASSERT_NE(out, nullptr);
+  jpeg_compress_struct cinfo{};
+  jpeg_error_mgr jerr{};
+  cinfo.err = jpeg_std_error(&jerr);
+  jpeg_create_compress(&cinfo);
+  jpeg_stdio_dest(&cinfo, out);
+  cinfo.image_width = static_cast<JDIMENSION>(w);
+  cinfo.image_height = static_cast<JDIMENSION>(h);
+  cinfo.input_components = 3;
+  cinfo.in_color_space = JCS_RGB;
+  jpeg_set_defaults(&cinfo);
+  jpeg_set_quality(&cinfo, 95, TRUE);
+  jpeg_start_compress(&cinfo, TRUE);
+  std::vector<uint8_t> row;
+  for (int x = 0; x < w; ++x) row.insert(row.end(), {color.r, color.g, color.b});
+  while (cinfo.next_scanline < cinfo.image_height) {
+    JSAMPROW rows[1] = {row.data()};
+    jpeg_write_scanlines(&cinfo, rows, 1);
+  }
+  jpeg_finish_compress(&cinfo);
+  jpeg_destroy_compress(&cinfo);
+  std::fclose(out);
 }
 
 Image ReadPng(const std::string& file) {
@@ -144,6 +174,26 @@ TEST_F(RenderEffectTest, PlacesThePictureOnAColouredPreviousFrame) {
   EXPECT_EQ(frame.At(50, 60), SourcePixel(0, 0));
   EXPECT_EQ(frame.At(369, 259), SourcePixel(319, 199));
   EXPECT_EQ(frame.At(370, 259), (Rgb{0x10, 0x20, 0x30}));
+}
+
+TEST_F(RenderEffectTest, AcceptsJpegPicturesForSourceAndPreviousFrame) {
+  const std::string out = dir_ + "/fx";
+  const std::string source = dir_ + "/source.jpg";
+  const std::string previous = dir_ + "/previous.jpg";
+  WriteJpeg(source, 40, 30, Rgb{200, 100, 50});
+  WriteJpeg(previous, 80, 60, Rgb{20, 40, 160});
+  const ToolRun run = RenderEffect("--effect 1 --size 100x60 --source " + source + " --previous " +
+                                   previous + " --pos 50,10 --out " + out);
+  ASSERT_EQ(run.exitCode, 0);
+  EXPECT_EQ(run.lines.back(), "steps 1 finished");
+  const Image frame = ReadPng(out + "/step-00001.png");
+  ASSERT_EQ(frame.width, 100);
+  const auto near = [](Rgb a, Rgb b) {
+    return std::abs(a.r - b.r) <= 4 && std::abs(a.g - b.g) <= 4 && std::abs(a.b - b.b) <= 4;
+  };
+  EXPECT_TRUE(near(frame.At(60, 20), Rgb{200, 100, 50}));   // the source at (50, 10)
+  EXPECT_TRUE(near(frame.At(10, 20), Rgb{20, 40, 160}));    // the previous frame
+  EXPECT_EQ(frame.At(90, 5), (Rgb{255, 255, 255}));          // beyond it: white
 }
 
 TEST_F(RenderEffectTest, FullScreenUsesTheBackgroundColour) {
