@@ -1,0 +1,358 @@
+// The Linux host on a real X server (bench/host_bench.sh starts Xvfb at
+// 1920 x 1080 and runs these; without it each is skipped):
+// - Host/Present/1920x1080: one full-screen frame into the SDL window,
+//   against a memcpy of the same bytes in the same run.
+// - Host/FrameTimer/1920x1080/11logos: FrameTimerTimer on the host, the
+//   composition of the background and 11 masked logos and its present.
+// Both report CPU per presented frame: cpu_ms of this process, x_cpu_ms of
+// the X server (when ZEMBRA_BENCH_X_SERVER_PID names it: its share of a
+// present is the copy into its screen), x_memcpy = (cpu_ms + x_cpu_ms) /
+// memcpy_ms.
+// - Host/IdleShowCpu: the engine executable playing a still show for N
+//   seconds of real time; cpu_percent of one core for the engine and
+//   x_cpu_percent for the X server.
+//   zembra_bench --benchmark_filter=Host
+
+#include <benchmark/benchmark.h>
+#include <jpeglib.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+#include <filesystem>
+#include <memory>
+#include <stdexcept>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "pack/lib/package_writer.h"
+#include "platform/clock.h"
+#include "platform/display.h"
+#include "platform/loop.h"
+#include "platform/posix/host_platform.h"
+#include "show/f_saver.h"
+#include "show/logo.h"
+#include "vcl/Forms.h"
+
+namespace {
+
+using WallClock = std::chrono::steady_clock;
+
+constexpr int kWidth = 1920;
+constexpr int kHeight = 1080;
+constexpr int kLogoWidth = 320;
+constexpr int kLogoHeight = 240;
+
+double ProcessCpuSeconds() {
+  timespec ts{};
+  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &ts);
+  return static_cast<double>(ts.tv_sec) + static_cast<double>(ts.tv_nsec) * 1e-9;
+}
+
+// User plus system time of another process from /proc/PID/stat, in
+// seconds; -1 when it cannot be read or the process has ended.
+double OtherProcessCpuSeconds(pid_t pid) {
+  if (pid <= 0) return -1;
+  char path[64];
+  std::snprintf(path, sizeof path, "/proc/%d/stat", static_cast<int>(pid));
+  FILE* f = std::fopen(path, "r");
+  if (f == nullptr) return -1;
+  char buffer[1024];
+  const size_t n = std::fread(buffer, 1, sizeof buffer - 1, f);
+  std::fclose(f);
+  buffer[n] = '\0';
+  // The command name in parentheses may hold blanks: fields count from
+  // after its closing parenthesis (field 3 is the state).
+  const char* p = std::strrchr(buffer, ')');
+  if (p == nullptr) return -1;
+  char state = 0;
+  unsigned long utime = 0, stime = 0;
+  if (std::sscanf(p + 1, " %c %*d %*d %*d %*d %*d %*u %*u %*u %*u %*u %lu %lu", &state, &utime, &stime) != 3)
+    return -1;
+  if (state == 'Z') return -1;  // it has ended and waits to be reaped
+  return static_cast<double>(utime + stime) / static_cast<double>(sysconf(_SC_CLK_TCK));
+}
+
+pid_t XServerPid() {
+  const char* text = std::getenv("ZEMBRA_BENCH_X_SERVER_PID");
+  return text != nullptr ? static_cast<pid_t>(std::atoi(text)) : 0;
+}
+
+// CPU spent by this process and the X server between Start and Stop.
+class CpuMeter {
+ public:
+  void Start() {
+    self_ = ProcessCpuSeconds();
+    server_ = OtherProcessCpuSeconds(XServerPid());
+  }
+  void Stop() {
+    selfTotal_ += ProcessCpuSeconds() - self_;
+    const double server = OtherProcessCpuSeconds(XServerPid());
+    if (server >= 0 && server_ >= 0) serverTotal_ += server - server_;
+  }
+  double Self() const { return selfTotal_; }
+  double Server() const { return serverTotal_; }
+
+ private:
+  double self_ = 0, server_ = 0, selfTotal_ = 0, serverTotal_ = 0;
+};
+
+void ReportPerFrame(benchmark::State& state, const CpuMeter& meter, double memcpySeconds) {
+  const auto frames = static_cast<double>(state.iterations());
+  state.counters["cpu_ms"] = meter.Self() * 1000 / frames;
+  state.counters["x_cpu_ms"] = meter.Server() * 1000 / frames;
+  state.counters["memcpy_ms"] = memcpySeconds * 1000 / frames;
+  state.counters["x_memcpy"] = memcpySeconds > 0 ? (meter.Self() + meter.Server()) / memcpySeconds : 0;
+}
+
+// These benchmarks open full-screen windows: they run only on the private
+// X server of host_bench.sh, never on the desktop of whoever runs the rest.
+bool OnPrivateServer(benchmark::State& state) {
+  if (XServerPid() > 0 && std::getenv("DISPLAY") != nullptr) return true;
+  state.SkipWithError("needs its own X server: run bench/host_bench.sh");
+  return false;
+}
+
+// The host's platform over the display of $DISPLAY, installed as the
+// current one; nullptr (and the benchmark skipped) when there is none.
+std::unique_ptr<platform::HostPlatform> OpenHost(benchmark::State& state, const std::string& modulePath) {
+  if (!OnPrivateServer(state)) return nullptr;
+  platform::HostOptions options;
+  options.modulePath = modulePath;
+  try {
+    auto host = std::make_unique<platform::HostPlatform>(options);
+    if (host->Get().display->ScreenWidth() != kWidth || host->Get().display->ScreenHeight() != kHeight) {
+      state.SkipWithError("the screen is not 1920 x 1080: run bench/host_bench.sh");
+      return nullptr;
+    }
+    platform::SetCurrent(&host->Get());
+    return host;
+  } catch (const std::runtime_error& e) {
+    state.SkipWithError(e.what());
+    return nullptr;
+  }
+}
+
+void RunRealTime(platform::Platform& p, int64_t ms) { p.loop->RunUntil(p.clock->NowMs() + ms); }
+
+void BM_HostPresent(benchmark::State& state) {
+  auto host = OpenHost(state, "/nonexistent");
+  if (!host) return;
+  platform::WindowOptions options;
+  options.kind = platform::WindowKind::kSaver;
+  std::unique_ptr<platform::Window> window = host->Get().display->CreateWindow(options);
+  if (!window) {
+    state.SkipWithError("no window");
+    return;
+  }
+  window->Show();
+  RunRealTime(host->Get(), 200);
+  const size_t frameBytes = size_t{kWidth} * kHeight * 4;
+  std::vector<uint32_t> frame(size_t{kWidth} * kHeight);
+  for (size_t i = 0; i < frame.size(); ++i) frame[i] = static_cast<uint32_t>(i * 2654435761u);
+  std::vector<uint8_t> copy(frameBytes);
+  CpuMeter meter;
+  double memcpySeconds = 0;
+  for (auto _ : state) {
+    const auto t0 = WallClock::now();
+    std::memcpy(copy.data(), frame.data(), frameBytes);
+    benchmark::DoNotOptimize(copy.data());
+    memcpySeconds += std::chrono::duration<double>(WallClock::now() - t0).count();
+    const double cpu0 = ProcessCpuSeconds();
+    meter.Start();
+    window->Present(frame.data(), kWidth, kHeight, kWidth * 4);
+    meter.Stop();
+    state.SetIterationTime(ProcessCpuSeconds() - cpu0);
+    ++frame[0];
+  }
+  ReportPerFrame(state, meter, memcpySeconds);
+  window.reset();
+  platform::SetCurrent(nullptr);
+}
+BENCHMARK(BM_HostPresent)->Name("Host/Present/1920x1080")->UseManualTime()->MinTime(2)->Unit(benchmark::kMillisecond);
+
+// A JPEG with some structure, so that the pictures are not flat.
+std::vector<uint8_t> MakeJpeg(int width, int height, int seed) {
+  jpeg_compress_struct c;
+  jpeg_error_mgr err;
+  c.err = jpeg_std_error(&err);
+  jpeg_create_compress(&c);
+  unsigned char* out = nullptr;
+  unsigned long outSize = 0;
+  jpeg_mem_dest(&c, &out, &outSize);
+  c.image_width = static_cast<JDIMENSION>(width);
+  c.image_height = static_cast<JDIMENSION>(height);
+  c.input_components = 3;
+  c.in_color_space = JCS_RGB;
+  jpeg_set_defaults(&c);
+  jpeg_start_compress(&c, TRUE);
+  std::vector<JSAMPLE> row(static_cast<size_t>(width) * 3);
+  while (c.next_scanline < c.image_height) {
+    const int y = static_cast<int>(c.next_scanline);
+    for (int x = 0; x < width; ++x) {
+      row[static_cast<size_t>(x) * 3] = static_cast<JSAMPLE>((x + seed * 37) & 0xFF);
+      row[static_cast<size_t>(x) * 3 + 1] = static_cast<JSAMPLE>((y * 2 + seed) & 0xFF);
+      row[static_cast<size_t>(x) * 3 + 2] = static_cast<JSAMPLE>(((x / 32 + y / 32) & 1) ? 200 : 40);
+    }
+    JSAMPROW rows[1] = {row.data()};
+    jpeg_write_scanlines(&c, rows, 1);
+  }
+  jpeg_finish_compress(&c);
+  std::vector<uint8_t> bytes(out, out + outSize);
+  jpeg_destroy_compress(&c);
+  std::free(out);
+  return bytes;
+}
+
+// One still full-screen background that stays for ten minutes, and
+// optionally standing masked logos.
+PackageWriter StillShow(int logos) {
+  PackageWriter w;
+  w.AddSetting("VideoScr", "false");
+  w.AddSetting("StartUpImage", "false");
+  w.AddSetting("AudioEnabled", "false");
+  w.AddSetting("AudioNo", "0");
+  w.AddSetting("BgEnabled", "true");
+  w.AddSetting("BgImgCount", "1");
+  w.AddFile("BgPointer0", "BgSize0", MakeJpeg(kWidth, kHeight, 1));
+  for (const char* key : {"BgImgSpeed0", "BgTranstype0", "BgPosX0", "BgPosY0", "BgBlockX0", "BgBlockY0", "BgColorR0",
+                          "BgColorG0", "BgColorB0"})
+    w.AddSetting(key, "0");
+  w.AddSetting("BgImgTrnTime0", "600000");
+  w.AddSetting("ImageScr", logos > 0 ? "true" : "false");
+  w.AddSetting("NumberOfLogos", std::to_string(logos));
+  const std::vector<uint8_t> picture = MakeJpeg(kLogoWidth, kLogoHeight, 2);
+  const std::vector<uint8_t> mask = MakeJpeg(kLogoWidth, kLogoHeight, 3);
+  for (int l = 0; l < logos; ++l) {
+    const std::string i = std::to_string(l);
+    w.AddSetting("BigWidthLogo" + i, std::to_string(kLogoWidth));
+    w.AddSetting("BigHeightLogo" + i, std::to_string(kLogoHeight));
+    w.AddSetting("NumberLogo" + i, "1");
+    for (int o = 1; o <= 8; ++o) w.AddSetting("Option" + std::to_string(o) + "Logo" + i, "0");
+    w.AddSetting("EffectLogo" + i, "0");
+    w.AddSetting("LogoMaskEnabled" + i, "true");
+    const std::string k = "0Logo" + i;
+    w.AddFile("Image" + k, "SizeImage" + k, picture);
+    w.AddFile("Mask" + k, "SizeMask" + k, mask);
+    w.AddSetting("MaskEnabled" + k, "true");
+    for (const char* key : {"TransitionType", "TransitionSpeed", "DisplayTime"}) w.AddSetting(key + k, "0");
+    w.AddSetting("LogoWidth" + k, std::to_string(kLogoWidth));
+    w.AddSetting("LogoHeight" + k, std::to_string(kLogoHeight));
+  }
+  return w;
+}
+
+// A folder of its own for a show and the files a run leaves, removed at
+// the end.
+struct WorkDir {
+  std::string path;
+  WorkDir() {
+    char pattern[] = "/tmp/zembra-bench-host-XXXXXX";
+    path = ::mkdtemp(pattern);
+  }
+  ~WorkDir() {
+    std::error_code ignored;
+    std::filesystem::remove_all(path, ignored);
+  }
+};
+
+void BM_HostFrameTimer(benchmark::State& state) {
+  const WorkDir dir;
+  const std::string show = dir.path + "/Bench.scr";
+  WriteFileAtomically(show, StillShow(kMaxLogos).Build("MZ stand-in engine"), 0600);
+  auto host = OpenHost(state, show);
+  if (!host) return;
+  auto* form = new TSaverForm(nullptr);
+  form->SetWindowKind(platform::WindowKind::kSaver);
+  form->Show();
+  RunRealTime(host->Get(), 300);
+  if (LogoCount != kMaxLogos) {
+    state.SkipWithError("the show did not start");
+    TForm::Release(form);
+    return;
+  }
+  // The bytes one frame moves: the background in, mask and image of every
+  // logo, the composition out.
+  const size_t frameBytes = size_t{kWidth} * kHeight * 4;
+  const size_t logoBytes = size_t{kLogoWidth} * kLogoHeight * 4;
+  std::vector<uint8_t> screenFrom(frameBytes, 1), screenTo(frameBytes), screenOut(frameBytes);
+  std::vector<uint8_t> logoFrom(logoBytes, 2), logoTo(logoBytes);
+  CpuMeter meter;
+  double memcpySeconds = 0;
+  for (auto _ : state) {
+    const auto t0 = WallClock::now();
+    std::memcpy(screenTo.data(), screenFrom.data(), frameBytes);
+    for (int i = 0; i < 2 * kMaxLogos; ++i) std::memcpy(logoTo.data(), logoFrom.data(), logoBytes);
+    std::memcpy(screenOut.data(), screenTo.data(), frameBytes);
+    benchmark::DoNotOptimize(screenOut.data());
+    memcpySeconds += std::chrono::duration<double>(WallClock::now() - t0).count();
+    const double cpu0 = ProcessCpuSeconds();
+    meter.Start();
+    FrameChanged = true;
+    form->FrameTimerTimer(form);
+    meter.Stop();
+    state.SetIterationTime(ProcessCpuSeconds() - cpu0);
+  }
+  ReportPerFrame(state, meter, memcpySeconds);
+  TForm::Release(form);
+  platform::SetCurrent(nullptr);
+}
+BENCHMARK(BM_HostFrameTimer)
+    ->Name("Host/FrameTimer/1920x1080/11logos")
+    ->UseManualTime()
+    ->MinTime(2)
+    ->Unit(benchmark::kMillisecond);
+
+// The engine executable with a still show: after the start-up (decoding,
+// first frame) the frame timer ticks every 25 ms and finds nothing changed.
+void BM_HostIdleShowCpu(benchmark::State& state) {
+  if (!OnPrivateServer(state)) return;
+  const WorkDir dir;
+  const std::string show = dir.path + "/Idle.scr";
+  StillShow(0).Write(ZEMBRA_BENCH_ENGINE, show);
+  const std::string config = "XDG_CONFIG_HOME=" + dir.path, temp = "TMPDIR=" + dir.path,
+                    run = "XDG_RUNTIME_DIR=" + dir.path;
+  const auto measure = std::chrono::seconds(state.range(0));
+  double enginePercent = 0, serverPercent = 0;
+  int exitCode = -1;
+  for (auto _ : state) {
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+      ::putenv(const_cast<char*>(config.c_str()));
+      ::putenv(const_cast<char*>(temp.c_str()));
+      ::putenv(const_cast<char*>(run.c_str()));
+      ::setenv("SDL_AUDIODRIVER", "dummy", 1);
+      ::execl(show.c_str(), show.c_str(), "/s", static_cast<char*>(nullptr));
+      ::_exit(127);
+    }
+    // Measured from two seconds in, once the start-up is over.
+    std::this_thread::sleep_for(std::chrono::seconds(2));
+    const double engine0 = OtherProcessCpuSeconds(pid), server0 = OtherProcessCpuSeconds(XServerPid());
+    const auto wall0 = WallClock::now();
+    std::this_thread::sleep_for(measure);
+    const double engine1 = OtherProcessCpuSeconds(pid), server1 = OtherProcessCpuSeconds(XServerPid());
+    const double wall = std::chrono::duration<double>(WallClock::now() - wall0).count();
+    ::kill(pid, SIGTERM);
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    if (engine0 < 0 || engine1 < 0) {
+      state.SkipWithError("the engine ended before the measurement did");
+      return;
+    }
+    enginePercent = 100 * (engine1 - engine0) / wall;
+    serverPercent = server0 >= 0 && server1 >= 0 ? 100 * (server1 - server0) / wall : 0;
+  }
+  if (exitCode != 0) state.SkipWithError("the engine did not end with 0 on SIGTERM");
+  state.counters["cpu_percent"] = enginePercent;
+  state.counters["x_cpu_percent"] = serverPercent;
+}
+BENCHMARK(BM_HostIdleShowCpu)->Name("Host/IdleShowCpu")->Arg(10)->Iterations(1)->Unit(benchmark::kSecond);
+
+}  // namespace
