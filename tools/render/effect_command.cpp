@@ -109,7 +109,8 @@ std::string StepFileName(const std::filesystem::path& dir, long long step) {
 // The contact sheet: small copies of the first, every k-th and the last
 // step with their numbers, in rows of kColumns. Without a given k, k starts
 // at 1 and doubles (keeping every other thumbnail) whenever more than
-// kMaxTiles would be kept, so a transition of any length fits.
+// kMaxTiles would be kept, so a transition of any length fits; with a
+// given k, at most 4 * kMaxTiles tiles and the last step are kept.
 class TContactSheet {
  public:
   static constexpr int kColumns = 6;
