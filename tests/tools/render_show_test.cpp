@@ -146,6 +146,23 @@ TEST_F(RenderShowTest, WritesAnAnimatedGifWithOneFramePerTime) {
   EXPECT_EQ(frames, 5);
 }
 
+TEST_F(RenderShowTest, GifDelaysLastUntilTheNextTimeWithoutDrift) {
+  const std::string scr = WriteShow("Red.scr");
+  const std::string gif = dir_ + "/uneven.gif";
+  ASSERT_EQ(Render("show " + scr + " --size 8x8 --at 0,333,1000 --gif " + gif), 0) << errors_;
+  std::ifstream in(gif, std::ios::binary);
+  const std::vector<uint8_t> bytes(std::istreambuf_iterator<char>(in), {});
+  std::vector<int> delays;
+  for (size_t i = 0; i + 5 < bytes.size(); ++i) {
+    if (bytes[i] == 0x21 && bytes[i + 1] == 0xF9 && bytes[i + 2] == 0x04) {
+      delays.push_back(bytes[i + 4] | (bytes[i + 5] << 8));
+    }
+  }
+  // Hundredths from rounded times: 0 -> 33 -> 100; the last frame lasts as
+  // long as the one before it.
+  EXPECT_EQ(delays, (std::vector<int>{33, 67, 67}));
+}
+
 TEST_F(RenderShowTest, MessageBoxesGoToStandardErrorAndTheExitCodeIsTheEngines) {
   const std::string scr = WriteShow("Broken.scr", /*audioNo=*/"x");
   ASSERT_EQ(Render("show " + scr + " --size 40x30 --at 100 --out " + dir_ + "/f"), 0);
