@@ -61,19 +61,28 @@ class RenderShowTest : public ::testing::Test {
   }
   ~RenderShowTest() override { fs::remove_all(dir_); }
 
-  // A show with one red 16 x 16 background, centred on black.
-  std::string WriteShow(const std::string& name, const std::string& audioNo = "0") {
+  // A show with one red 16 x 16 background, centred on black; with a
+  // start-up picture when startupMs > 0; bgCount is the background count as
+  // the package states it.
+  std::string WriteShow(const std::string& name, const std::string& audioNo = "0",
+                        int startupMs = 0, const std::string& bgCount = "1") {
     PackageWriter writer;
+    if (startupMs > 0) {
+      writer.AddFile("StartUpPointer", "StartUpSize", SolidJpeg(8, 8, clWhite));
+      writer.AddSetting("StartUpDisplayTime", std::to_string(startupMs));
+      writer.AddSetting("StartUpTransitionSpeed", "25");
+      writer.AddSetting("StartUpTransitionType", "0");
+    }
     const char* const settings[][2] = {
         {"Version", "1"},      {"NoneScr", "false"},      {"VideoScr", "false"},
-        {"ImageScr", "false"}, {"NumberOfLogos", "0"},    {"StartUpImage", "false"},
-        {"AudioEnabled", "false"},
+        {"ImageScr", "false"}, {"NumberOfLogos", "0"},    {"AudioEnabled", "false"},
     };
     for (const auto& s : settings) writer.AddSetting(s[0], s[1]);
+    writer.AddSetting("StartUpImage", startupMs > 0 ? "true" : "false");
     writer.AddSetting("AudioNo", audioNo);
     writer.AddFile("BgPointer0", "BgSize0", SolidJpeg(16, 16, clRed));
     const char* const background[][2] = {
-        {"BgEnabled", "true"},    {"BgImgCount", "1"},     {"BgImgSpeed0", "25"},
+        {"BgEnabled", "true"},    {"BgImgSpeed0", "25"},
         {"BgImgTrnTime0", "1000"}, {"BgTranstype0", "0"},  {"BgPosX0", "0"},
         {"BgPosY0", "0"},         {"BgBlockX0", "0"},      {"BgBlockY0", "0"},
         {"BgColorR0", "0"},       {"BgColorG0", "0"},      {"BgColorB0", "0"},
@@ -81,6 +90,7 @@ class RenderShowTest : public ::testing::Test {
         {"BgHV0", "false"},
     };
     for (const auto& s : background) writer.AddSetting(s[0], s[1]);
+    writer.AddSetting("BgImgCount", bgCount);
     const std::string path = dir_ + "/" + name;
     WriteFileAtomically(path, writer.Build("MZ stand-in engine"), 0600);
     return path;
@@ -169,6 +179,21 @@ TEST_F(RenderShowTest, MessageBoxesGoToStandardErrorAndTheExitCodeIsTheEngines) 
   EXPECT_NE(errors_.find("message: Broken: 'x' is not a valid integer value.\n"), std::string::npos)
       << errors_;
   EXPECT_TRUE(fs::exists(dir_ + "/f/frame-0000100.png"));
+}
+
+TEST_F(RenderShowTest, AShowThatEndsTheProgramGivesItsExitCodeAndAPlayableGif) {
+  // After the start-up picture the start sequence reads a malformed count in
+  // a threaded timer's handler: the program ends with exit code 1.
+  const std::string scr = WriteShow("Fatal.scr", "0", /*startupMs=*/500, /*bgCount=*/"many");
+  const std::string gif = dir_ + "/fatal.gif";
+  EXPECT_EQ(Render("show " + scr + " --size 40x30 --every 250 --until 5000 --gif " + gif), 1);
+  EXPECT_NE(errors_.find("message: Application Error: Exception EConvertError in module Fatal.scr"),
+            std::string::npos)
+      << errors_;
+  std::ifstream in(gif, std::ios::binary);
+  const std::vector<uint8_t> bytes(std::istreambuf_iterator<char>(in), {});
+  ASSERT_GT(bytes.size(), 20u);
+  EXPECT_EQ(bytes.back(), 0x3B) << "complete up to the last frame taken";
 }
 
 TEST_F(RenderShowTest, ARegistryFileIsCreatedAndKept) {
