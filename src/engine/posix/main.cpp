@@ -63,7 +63,11 @@ int main(int argc, char** argv) {
   for (int i = 1; i < argc; ++i) {
     const std::string arg = argv[i];
     if (arg == "--root" || arg == "-root") {
-      options.foreignWindow = XRootWindowId();
+      // Under xscreensaver the root a hack draws on is xscreensaver's own
+      // window, named by XSCREENSAVER_WINDOW: the real root lies hidden
+      // beneath it.
+      if (!ParseWindowId(std::getenv("XSCREENSAVER_WINDOW"), options.foreignWindow))
+        options.foreignWindow = XRootWindowId();
       xscreensaver = true;
     } else if ((arg == "--window-id" || arg == "-window-id") && i + 1 < argc) {
       if (!ParseWindowId(argv[++i], options.foreignWindow)) {
