@@ -4,6 +4,7 @@
 
 #include "show/JpgImg.h"
 
+#include <ostream>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
@@ -100,6 +101,8 @@ jpgimg::TDecodeOptions TrueColorOptions() {
 
 struct OptionCase {
   const char* name;
+  // Shown by the test runner instead of the case's bytes.
+  friend void PrintTo(const OptionCase& c, std::ostream* os) { *os << c.name; }
   TNumOfColors colors;
   TDCTMethod dct;
   TDither dither;

@@ -1,5 +1,6 @@
 #include "show/package.h"
 
+#include <ostream>
 #include <dirent.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -225,6 +226,8 @@ TEST_F(PackageTest, FillerAfterTheDirectoryIsNeverRead) {
 
 struct ExtractFault {
   const char* name;
+  // Shown by the test runner instead of the case's bytes.
+  friend void PrintTo(const ExtractFault& c, std::ostream* os) { *os << c.name; }
   const char* pointer;  // nullptr: the line is left out
   const char* length;
   const char* message;

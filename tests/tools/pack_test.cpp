@@ -1,5 +1,6 @@
 // zembra-pack: manifest to package, inspect, and the command line.
 
+#include <ostream>
 #include <dirent.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -275,6 +276,8 @@ TEST_F(PackTest, RawTablesReplaceNamedKeysVerbatim) {
 
 struct ManifestFault {
   const char* name;
+  // Shown by the test runner instead of the case's bytes.
+  friend void PrintTo(const ManifestFault& c, std::ostream* os) { *os << c.name; }
   const char* manifest;
   const char* message;  // what() after the manifest's path, or its start
 };
@@ -370,6 +373,8 @@ std::string FindProblem(const InspectReport& report, const std::string& prefix) 
 
 struct PackageFault {
   const char* name;
+  // Shown by the test runner instead of the case's bytes.
+  friend void PrintTo(const PackageFault& c, std::ostream* os) { *os << c.name; }
   const char* extra;    // appended to the full manifest
   const char* problem;  // the start of the expected problem text
 };

@@ -4,6 +4,7 @@
 
 #include "vcl/Graphics.h"
 
+#include <ostream>
 #include <gtest/gtest.h>
 
 #include <climits>
@@ -53,6 +54,8 @@ std::vector<std::string> Picture(const TBitmap& bitmap) {
 
 struct RopCase {
   const char* name;
+  // Shown by the test runner instead of the case's bytes.
+  friend void PrintTo(const RopCase& c, std::ostream* os) { *os << c.name; }
   TCopyMode mode;
   TColor source, dest, brush, expected;
 };
@@ -119,6 +122,8 @@ void MakeCheckerPattern(TBitmap& pattern);
 
 struct ClipCase {
   const char* name;
+  // Shown by the test runner instead of the case's bytes.
+  friend void PrintTo(const ClipCase& c, std::ostream* os) { *os << c.name; }
   TRect dest;
   TRect source;
   std::vector<std::string> expected;
@@ -314,6 +319,8 @@ TEST(PatternBrush, SettingAColourDropsThePatternAndAssignCopiesBoth) {
 
 struct StretchCase {
   const char* name;
+  // Shown by the test runner instead of the case's bytes.
+  friend void PrintTo(const StretchCase& c, std::ostream* os) { *os << c.name; }
   std::vector<std::string> source;
   TRect dest;
   std::vector<std::string> expected;  // over a 6 x 4 black destination
@@ -595,6 +602,8 @@ TEST(BmpFile, SaveAndLoadRoundTripEveryFormat) {
 
 struct BadBmp {
   const char* name;
+  // Shown by the test runner instead of the case's bytes.
+  friend void PrintTo(const BadBmp& c, std::ostream* os) { *os << c.name; }
   BmpFields fields;
 };
 
