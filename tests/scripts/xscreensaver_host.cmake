@@ -5,6 +5,6 @@ if(TARGET xwindow_helper AND TARGET zembra-pack AND TARGET engine)
     add_test(NAME xscreensaver_host.${case}
              COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/host/xscreensaver_host_test.sh ${case}
                      ${PROJECT_BINARY_DIR} $<TARGET_FILE:xwindow_helper>)
-    set_tests_properties(xscreensaver_host.${case} PROPERTIES TIMEOUT 120)
+    set_tests_properties(xscreensaver_host.${case} PROPERTIES TIMEOUT 120 SKIP_RETURN_CODE 77)
   endforeach()
 endif()
