@@ -9,6 +9,7 @@
 #include "platform/clock.h"
 #include "platform/loop.h"
 #include "platform/posix/host_dialogs.h"
+#include "platform/posix/host_gtk_controls.h"
 #include "platform/posix/host_instance_lock.h"
 #include "platform/posix/host_media.h"
 #include "platform/posix/host_sdl_display.h"
@@ -24,6 +25,7 @@ struct HostPlatform::Pieces {
   SdlDialogs dialogs;
   FlockInstanceLocks locks;
   std::unique_ptr<HostMedia> media;
+  std::unique_ptr<GtkControls> controls;
 };
 
 std::string HostPlatform::RegistryPath() {
@@ -52,6 +54,10 @@ HostPlatform::HostPlatform(const HostOptions& options) : pieces_(std::make_uniqu
     pieces_->registry = OpenKeyFileRegistry("", error);
   }
   pieces_->loop.SetInputSource(pieces_->display.get());
+  // The dialog's GTK controls: their source polls SDL's first, then GTK's.
+  pieces_->controls = std::make_unique<GtkControls>(pieces_->loop, pieces_->display.get());
+  pieces_->loop.SetInputSource(pieces_->controls.get());
+  platform_.controls = pieces_->controls.get();
   platform_.modulePath = options.modulePath;
   platform_.clock = &pieces_->clock;
   platform_.loop = &pieces_->loop;
