@@ -35,6 +35,14 @@ TEST(Iris, GrowsFromTheCentreAndEndsWithTheQuarterWidthMargin) {
   EXPECT_EQ(Count(Map(f.fx), '#'), 20000);
 }
 
+TEST(Iris, OnAPortraitPictureBothCountersUseTheQuarterOfTheWidth) {
+  // W = 40, H = 100: ends once cx >= 20 + 10 and cy >= 50 + 10, so at
+  // cx = cy = 60, the 16th step; the ellipse then covers the region.
+  EffectFixture f(34, 40, 100, 40, 100, 4, 4);
+  EXPECT_EQ(f.RunToEnd(), 16);
+  EXPECT_EQ(Count(Map(f.fx), '#'), 4000);
+}
+
 TEST(Sweeps, EachHandSweepsHalfATurnIn91StepsAndEndsWithTheWholePicture) {
   struct Case {
     int effect;

@@ -52,6 +52,8 @@ TEST(Slides, EachSlideStartsOutsideTheFrameAndEndsAtItsPlace) {
   // Frame 40 x 30, picture 10 x 6, steps 4.
   const Case cases[] = {
       {17, 12, 5, 7, 14, 5},    // cx = 0..24 >= 22, drawn at 24 - 10
+      {17, 10, 5, 6, 10, 5},    // cx = 20 >= 20: exactly at its place
+      {19, 12, 6, 4, 12, 6},    // cy = 12 >= 12: exactly at its place
       {18, 12, 5, 8, 12, 5},    // 40 - cx <= 12: cx = 28, exactly at 12
       {19, 12, 5, 4, 12, 6},    // cy = 0..12 >= 11, drawn at 12 - 6
       {20, 12, 5, 8, 12, 2},    // 30 - cy <= 5: cy = 28, drawn at 2

@@ -173,6 +173,17 @@ TEST(Splits, EachSplitCoversTheRegion) {
   }
 }
 
+TEST(Splits, TheEndTestIsStrictlyGreaterThanHalf) {
+  // An 8 x 8 region in steps of 2: the counter reaches half (4) on the third
+  // step, where the bands already cover the region, and ends on the fourth.
+  for (int effect = 11; effect <= 14; ++effect) {
+    EffectFixture f(effect, 8, 8, 8, 8, 2, 2);
+    const std::vector<Rows> stages = Stages(f);
+    EXPECT_EQ(stages.size(), 4u) << "effect " << effect;
+    EXPECT_EQ(Count(stages[2], '#'), 64) << "effect " << effect;
+  }
+}
+
 TEST(Boxes, BoxOutRunsUntilBothCountersPassTheWholeRegion) {
   // Covered once cx >= 50, but it runs until cx = cy = 104: 27 steps.
   EffectFixture f(16, 100, 50, 100, 50, 4, 4);
