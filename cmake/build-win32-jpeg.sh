@@ -6,7 +6,14 @@ set -euo pipefail
 work=$1
 prefix=$2
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
-[ -f "$prefix/lib/libjpeg.a" ] && exit 0
+# NO_GETENV: the library reads no JPEGMEM variable, which also spares the
+# engine the C library's scanf (about 30 KB).
+# __USE_MINGW_ANSI_STDIO=0: the library's message formatting (sprintf,
+# fprintf) uses the system C library's, not mingw's own C99 printf, which
+# would add about 25 KB.
+cflags="-DNO_GETENV -D__USE_MINGW_ANSI_STDIO=0 -ffunction-sections -fdata-sections"
+# A library built with other flags is built again.
+[ -f "$prefix/lib/libjpeg.a" ] && [ "$(cat "$prefix/cflags" 2>/dev/null)" = "$cflags" ] && exit 0
 
 if ! grep -rqs '^Types: deb-src' /etc/apt/sources.list.d/ && ! grep -qs '^deb-src' /etc/apt/sources.list; then
   if [ "$(id -u)" != 0 ]; then
@@ -32,15 +39,13 @@ if [ -z "$src" ]; then
   dpkg-source -x --no-check libjpeg-turbo_*.dsc >/dev/null
   src=$(ls -d libjpeg-turbo-*/ | head -1)
 fi
-# NO_GETENV: the library reads no JPEGMEM variable, which also spares the
-# engine the C library's scanf (about 30 KB).
 # SIMD stays off: its code adds about 180 KB to a static engine, which the
 # 620000-byte limit cannot spare (the plain C decoder is about 170 KB).
 simd=OFF
 cmake -S "$src" -B build -G Ninja \
   -DCMAKE_TOOLCHAIN_FILE="$here/toolchain-mingw-i686.cmake" \
   -DCMAKE_BUILD_TYPE=MinSizeRel -DCMAKE_INSTALL_PREFIX="$prefix" \
-  -DCMAKE_C_FLAGS="-DNO_GETENV -ffunction-sections -fdata-sections" \
+  -DCMAKE_C_FLAGS="$cflags" \
   -DENABLE_SHARED=OFF -DENABLE_STATIC=ON -DWITH_TURBOJPEG=OFF \
   -DWITH_JPEG7=OFF -DWITH_JPEG8=OFF -DWITH_SIMD=$simd >/dev/null
 cmake --build build -j "$(nproc)" --target jpeg-static >/dev/null
@@ -50,4 +55,5 @@ cmake --install build >/dev/null 2>&1 || {
   cp build/libjpeg.a "$prefix/lib/"
   cp build/jconfig.h "$src"/jpeglib.h "$src"/jmorecfg.h "$src"/jerror.h "$prefix/include/"
 }
+echo "$cflags" > "$prefix/cflags"
 echo "libjpeg-turbo for i686 Windows in $prefix"

@@ -1,14 +1,12 @@
 #include "platform/platform.h"
 
-#include <stdexcept>
-
 namespace platform {
 namespace {
 Platform* gCurrent = nullptr;
 }
 
 Platform& Current() {
-  if (gCurrent == nullptr) throw std::logic_error("no platform installed");
+  if (gCurrent == nullptr) throw ProgramError("no platform installed");
   return *gCurrent;
 }
 

@@ -9,6 +9,7 @@
 // The pieces below are filled in by the backends that offer them; a null
 // pointer means the backend has no such piece.
 
+#include <exception>
 #include <string>
 
 namespace platform {
@@ -36,8 +37,20 @@ struct Platform {
   Controls* controls = nullptr;            // controls.h: dialog controls
 };
 
-// The installed platform. Throws std::logic_error when none is installed:
-// a program error, not a user-visible one.
+// A program error: a layer used without the platform piece it needs (none
+// installed, no event loop, no clock), not a user-visible one. Its text is a
+// literal, so that the Windows engine needs no standard exception classes
+// with their own string implementation.
+class ProgramError : public std::exception {
+ public:
+  explicit ProgramError(const char* text) : text_(text) {}
+  const char* what() const noexcept override { return text_; }
+
+ private:
+  const char* text_;
+};
+
+// The installed platform. Throws ProgramError when none is installed.
 Platform& Current();
 // Installs p (not owned) for the process; nullptr uninstalls.
 void SetCurrent(Platform* p);

@@ -2,10 +2,9 @@
 
 #include "vcl/Application.h"
 
-#include <cinttypes>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
-#include <stdexcept>
 
 #include "platform/dialogs.h"
 #include "platform/file.h"
@@ -19,7 +18,7 @@ namespace {
 
 platform::EventLoop& CurrentLoop() {
   platform::EventLoop* loop = platform::Current().loop;
-  if (loop == nullptr) throw std::logic_error("the platform has no event loop");
+  if (loop == nullptr) throw platform::ProgramError("the platform has no event loop");
   return *loop;
 }
 
@@ -32,7 +31,7 @@ std::string FileNameOf(const std::string& path) {
 std::string ModulePath() {
   try {
     return platform::Current().modulePath;
-  } catch (const std::logic_error&) {
+  } catch (const platform::ProgramError&) {
     return std::string();
   }
 }
@@ -41,12 +40,13 @@ void ShowBox(const std::string& title, const std::string& text) {
   platform::Dialogs* dialogs = nullptr;
   try {
     dialogs = platform::Current().dialogs;
-  } catch (const std::logic_error&) {
+  } catch (const platform::ProgramError&) {
   }
   if (dialogs != nullptr) {
     dialogs->MessageBox(title, text, platform::MessageIcon::kError);
   } else {
-    std::fprintf(stderr, "message: %s: %s\n", title.c_str(), text.c_str());
+    const std::string line = "message: " + title + ": " + text + "\n";
+    std::fputs(line.c_str(), stderr);
   }
 }
 
@@ -107,10 +107,13 @@ std::string FatalErrorText(std::exception_ptr error) {
   std::string module = FileNameOf(ModulePath());
   if (module.empty()) module = "zembra";
   // The address as the system prints a pointer: upper-case hex digits, as
-  // many as a pointer has, without a prefix.
+  // many as a pointer has, without a prefix. Formatted by hand: the C
+  // library's printf family would add its whole formatter to the Windows
+  // engine.
   char addressText[2 * sizeof(void*) + 1];
-  std::snprintf(addressText, sizeof addressText, "%0*" PRIXPTR, static_cast<int>(2 * sizeof(void*)),
-                reinterpret_cast<uintptr_t>(address));
+  uintptr_t addressBits = reinterpret_cast<uintptr_t>(address);
+  for (size_t i = 2 * sizeof(void*); i-- > 0; addressBits >>= 4) addressText[i] = "0123456789ABCDEF"[addressBits & 0xF];
+  addressText[2 * sizeof(void*)] = '\0';
   std::string text = "Exception " + className + " in module " + module + " at " + addressText + ".";
   text += '\n';
   text += message;

@@ -3,14 +3,12 @@
 #include "platform/platform.h"
 #include "platform/registry.h"
 
-#include <stdexcept>
-
 namespace {
 
 platform::RegistryStore* InstalledStore() {
   try {
     return platform::Current().registry;
-  } catch (const std::logic_error&) {
+  } catch (const platform::ProgramError&) {
     return nullptr;
   }
 }

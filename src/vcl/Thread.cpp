@@ -2,8 +2,6 @@
 
 #include "vcl/Thread.h"
 
-#include <stdexcept>
-
 #include "platform/clock.h"
 #include "platform/loop.h"
 #include "platform/platform.h"
@@ -13,13 +11,13 @@ namespace {
 
 platform::Clock& CurrentClock() {
   platform::Clock* clock = platform::Current().clock;
-  if (clock == nullptr) throw std::logic_error("the platform has no clock");
+  if (clock == nullptr) throw platform::ProgramError("the platform has no clock");
   return *clock;
 }
 
 platform::EventLoop& CurrentLoop() {
   platform::EventLoop* loop = platform::Current().loop;
-  if (loop == nullptr) throw std::logic_error("the platform has no event loop");
+  if (loop == nullptr) throw platform::ProgramError("the platform has no event loop");
   return *loop;
 }
 

@@ -2,15 +2,13 @@
 
 #include "vcl/Timer.h"
 
-#include <stdexcept>
-
 #include "platform/platform.h"
 
 namespace {
 
 platform::EventLoop& CurrentLoop() {
   platform::EventLoop* loop = platform::Current().loop;
-  if (loop == nullptr) throw std::logic_error("the platform has no event loop");
+  if (loop == nullptr) throw platform::ProgramError("the platform has no event loop");
   return *loop;
 }
 

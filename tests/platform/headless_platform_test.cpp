@@ -36,7 +36,7 @@ TEST(HeadlessPlatform, FillsAndInstallsEveryPieceWhileItLives) {
     EXPECT_EQ(p.display->ColorCount(), 256);
     EXPECT_EQ(p.clock->NowMs(), 0);
   }
-  EXPECT_THROW(Current(), std::logic_error);
+  EXPECT_THROW(Current(), ProgramError);
 }
 
 TEST(HeadlessPlatform, InjectedInputArrivesThroughTheLoopInVirtualTime) {

@@ -123,7 +123,7 @@ TEST_F(RegistryTest, UsesTheInstalledPlatformStore) {
   platform::Platform* previous = nullptr;
   try {
     previous = &platform::Current();
-  } catch (const std::logic_error&) {
+  } catch (const platform::ProgramError&) {
   }
   platform::Platform p;
   p.registry = store_.get();

@@ -45,7 +45,7 @@ HeadlessPlatform::~HeadlessPlatform() {
   // Nothing may reach this platform once it is gone.
   try {
     if (&Current() == &platform_) SetCurrent(nullptr);
-  } catch (const std::logic_error&) {
+  } catch (const platform::ProgramError&) {
   }
 }
 
