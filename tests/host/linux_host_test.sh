@@ -155,6 +155,40 @@ PY
     kill "$helper"
     wait_for 10 ended "$show_pid" || fail "the preview did not end with its window"
     ;;
+  config_dialog)
+    make_show "$here/../../demo/demo.toml" "$work/demo.scr"
+    start_show "$work/demo.scr" /c
+    dialog_up() { xdotool search --onlyvisible --name '^demo$' >"$work/dialog" 2>/dev/null; }
+    wait_for 20 dialog_up || fail "no dialog titled with the saver name"
+    wid=$(head -1 "$work/dialog")
+    eval "$(xdotool getwindowgeometry --shell "$wid")"
+    [ "$WIDTH" = 373 ] && [ "$HEIGHT" = 425 ] || fail "dialog is ${WIDTH}x${HEIGHT}, not 373x425"
+    # The dialog's face colour, and the configuration picture on the
+    # Information page (the BitmapPanel lies at 26,40 in the client area).
+    drawn() { local p; p=$(pixel $((X + 300)) $((Y + 410))) && [ "$p" != "0,0,0" ]; }
+    wait_for 10 drawn || fail "the dialog was not drawn"
+    picture=$(pixel $((X + 180)) $((Y + 75)))
+    face=$(pixel $((X + 5)) $((Y + 415)))
+    [ "$picture" != "$face" ] || fail "no configuration picture"
+    cp "$work/shot.png" "$build/config_dialog.png" 2>/dev/null || true
+    # The video's speed bar (Speed, 201 pixels wide at 130,158): a click
+    # near its right end moves the slider there.
+    xdotool mousemove --window "$wid" 320 174 click 1
+    sleep 0.5
+    xdotool mousemove --window "$wid" 247 407 click 1
+    wait_for 10 ended "$show_pid" || fail "OK did not close the dialog"
+    [ "$(exit_code_of "$show_pid")" = 0 ] || fail "bad exit code"
+    registry="$XDG_CONFIG_HOME/zembra/registry.ini"
+    [ -f "$registry" ] || fail "no registry file"
+    value=$(sed -n '/^\[Software\\ScreenSaver\\demo\]/,/^\[/p' "$registry" | sed -n 's/^Option8Logo0=dword:\([0-9a-fA-F]*\)$/\1/p')
+    [ -n "$value" ] || fail "no Option8Logo0 under the saver's key: $(cat "$registry")"
+    speed=$((16#$value))
+    [ "$speed" -gt 800 ] || fail "the moved speed bar gave $speed"
+    grep -q '^AudioMute=dword:' "$registry" || fail "no AudioMute"
+    grep -q '^Mouse Threshold=dword:' "$registry" || fail "the general settings were not saved"
+    no_temp_files_left
+    echo "ok: /c opens the GTK dialog; a moved track bar and OK write the saver's key ($speed)"
+    ;;
   *)
     fail "unknown case $case_name"
     ;;
