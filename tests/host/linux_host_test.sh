@@ -189,6 +189,29 @@ PY
     no_temp_files_left
     echo "ok: /c opens the GTK dialog; a moved track bar and OK write the saver's key ($speed)"
     ;;
+  config_during_show)
+    make_show "$here/../../demo/demo.toml" "$work/demo.scr"
+    start_show "$work/demo.scr" /s
+    wait_for 20 startup_shown || fail "the show did not start"
+    saver_pid=$show_pid
+    start_show "$work/demo.scr" /c
+    dialog_up() { xdotool search --onlyvisible --name '^demo$' >"$work/dialog" 2>/dev/null; }
+    wait_for 20 dialog_up || fail "no dialog while the show runs"
+    wid=$(head -1 "$work/dialog")
+    xdotool windowfocus --sync "$wid" 2>/dev/null || true
+    xdotool key --window "$wid" Escape
+    wait_for 10 ended "$show_pid" || fail "Escape did not close the dialog"
+    [ "$(exit_code_of "$show_pid")" = 0 ] || fail "bad exit code of the dialog"
+    [ ! -f "$XDG_CONFIG_HOME/zembra/registry.ini" ] || ! grep -q 'ScreenSaver\\demo' "$XDG_CONFIG_HOME/zembra/registry.ini" ||
+      fail "Escape wrote the saver's key"
+    # The dialog took the activation from the show's window, which ends a
+    # show by its own rules; either way it ends cleanly.
+    xdotool key space 2>/dev/null || true
+    wait_for 10 ended "$saver_pid" || fail "the show did not end"
+    [ "$(exit_code_of "$saver_pid")" = 0 ] || fail "bad exit code of the show"
+    no_temp_files_left
+    echo "ok: the dialog runs while a show runs; Escape closes it writing nothing"
+    ;;
   *)
     fail "unknown case $case_name"
     ;;
