@@ -204,6 +204,20 @@ TEST(Zoom, GrowsFromTheCentreKeepingTheProportions) {
   EXPECT_EQ(Count(Map(f.fx), '#'), 20000);
 }
 
+TEST(Zoom, WidthFollowsCxAndHeightFollowsCy) {
+  // StepX = 4, StepY = 8: on the eleventh step cx = 40 and cy = 80, so
+  // k = 0.5 * 80 = 40: the rectangle (60, 10, 140, 90).
+  EffectFixture f(33, 200, 100, 200, 100, 4, 8);
+  for (int i = 1; i <= 11; ++i) ASSERT_TRUE(f.fx.Step());
+  const TBitmap& out = f.fx.OutputBitmap();
+  EXPECT_TRUE(IsPicturePixel(out, 60, 10));
+  EXPECT_TRUE(IsPicturePixel(out, 139, 89));
+  EXPECT_FALSE(IsPicturePixel(out, 60, 9));
+  EXPECT_FALSE(IsPicturePixel(out, 59, 50));
+  EXPECT_FALSE(IsPicturePixel(out, 100, 90));
+  EXPECT_FALSE(IsPicturePixel(out, 140, 50));
+}
+
 TEST(Zoom, AZeroWidthRegionEndsOnTheFirstStepDrawingNothing) {
   for (int h : {0, 7}) {
     EffectFixture f(33, 6, 8, 0, h, 4, 4, /*posX=*/2, /*posY=*/1);
