@@ -481,16 +481,25 @@ TEST_F(ConfigFormTest, MoreThanTenLogosOfferTheFirstTen) {
 }
 
 TEST_F(ConfigFormTest, AShowWithNeitherLogosNorVideoSavesItsNumberOfLogosEntries) {
-  ShowBuilder show = ShowWithPicture();
-  show.Set("NumberOfLogos", "2");
-  Open(show);
-  EXPECT_FALSE(Shows("LogoPanel"));
-  EXPECT_FALSE(Shows("Speed"));
-  ASSERT_TRUE(Native("BtnOk").UserClick());
-  EXPECT_EQ(Value("BgFullScreen"), 0);
-  EXPECT_EQ(Value("AudioMute"), 0);
-  EXPECT_EQ(Value("Option8Logo1"), 0);
-  EXPECT_FALSE(HasValue("Option8Logo2"));
+  struct Case {
+    const char* numberOfLogos;
+    int saved;  // entries written; never more than the tables hold
+  };
+  for (const Case& c : {Case{"2", 2}, Case{"0", 0}, Case{"-4", 0}, Case{"50", 10}}) {
+    SCOPED_TRACE(c.numberOfLogos);
+    ShowBuilder show = ShowWithPicture();
+    show.Set("NumberOfLogos", c.numberOfLogos);
+    Open(show);
+    EXPECT_FALSE(Shows("LogoPanel"));
+    EXPECT_FALSE(Shows("Speed"));
+    ASSERT_TRUE(Native("BtnOk").UserClick());
+    EXPECT_EQ(Value("BgFullScreen"), 0);
+    EXPECT_EQ(Value("AudioMute"), 0);
+    for (int l = 0; l < 12; ++l) {
+      EXPECT_EQ(HasValue("Option4Logo" + std::to_string(l)), l < c.saved) << l;
+    }
+    Close();
+  }
 }
 
 TEST_F(ConfigFormTest, OkAfterAFailedSetUpWritesNoShowOptions) {
