@@ -122,7 +122,7 @@ class TBgEffect : public TComponent {
   // picture rectangle of OutputBitmap; leaves MaskBitmap inverted.
   void ComposeMask();
 
-  // 3.1
+  // The effect that shows the new picture in one step (bgeffect.cpp).
   void ShowAtOnce();
   // Wipes, diagonals, splits and boxes (bgeffect_wipes.cpp).
   void WipeRight();
