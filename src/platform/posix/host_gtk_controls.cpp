@@ -14,10 +14,12 @@ namespace platform {
 namespace {
 
 // The form's font is 8-point MS Sans Serif; the closest on a Linux desktop
-// is the system's sans serif at 8 points. The paddings are cut so that
-// buttons, lists and tabs fit the sizes the form gives them.
+// is a narrow sans serif (Arial's metrics, else a condensed face) at 8
+// points. The paddings are cut so that buttons, lists and tabs fit the
+// sizes the form gives them.
 constexpr const char* kDialogCss =
-    "* { font-family: \"MS Sans Serif\", \"Microsoft Sans Serif\", \"DejaVu Sans\", sans-serif;"
+    "* { font-family: \"MS Sans Serif\", \"Microsoft Sans Serif\", \"Liberation Sans\", Arial,"
+    "    \"DejaVu Sans Condensed\", sans-serif;"
     "    font-size: 8pt; }"
     "button, entry, spinbutton, combobox button { min-height: 0; padding: 1px 4px; }"
     "spinbutton button { min-height: 0; min-width: 0; padding: 0 2px; }"
