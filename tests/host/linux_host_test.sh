@@ -173,8 +173,8 @@ PY
     cp "$work/shot.png" "$build/config_dialog.png" 2>/dev/null || true
     # The video's speed bar (Speed, 201 pixels wide at 130,158): a click
     # near its right end moves the slider there.
+    # X delivers the two clicks in order, so the bar has moved before OK.
     xdotool mousemove --window "$wid" 320 174 click 1
-    sleep 0.5
     xdotool mousemove --window "$wid" 247 407 click 1
     wait_for 10 ended "$show_pid" || fail "OK did not close the dialog"
     [ "$(exit_code_of "$show_pid")" = 0 ] || fail "bad exit code"
