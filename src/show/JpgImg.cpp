@@ -3,7 +3,10 @@
 #include "show/JpgImg_decode.h"
 
 TJPEGImage::TJPEGImage(TComponent* owner)
-    : TImage(owner), jpegData_(std::make_unique<TMemoryStream>()), picture_(TImage::Picture()) {}
+    : TImage(owner),
+      jpegData_(std::make_unique<TMemoryStream>()),
+      bitmapStream_(std::make_unique<TMemoryStream>()),
+      picture_(TImage::Picture()) {}
 
 TJPEGImage::~TJPEGImage() = default;
 
@@ -74,8 +77,17 @@ void TJPEGImage::Decompress() {
   options.progressStep = progressStep_;
 
   progressPercent_ = 0;
-  // BitmapStream lives for this decode only and is released on every exit.
-  auto bitmapStream = std::make_unique<TMemoryStream>();
+  // BitmapStream holds this decode's file only and is emptied on every
+  // exit; its memory stays for the next decode, within the bound.
+  struct TRelease {
+    TMemoryStream& stream;
+    ~TRelease() {
+      stream.SetSize(0);
+      if (stream.Capacity() > kKeptBitmapStreamBytes) stream.SetCapacity(0);
+    }
+  };
+  TMemoryStream* bitmapStream = bitmapStream_.get();
+  TRelease release{*bitmapStream};
   jpgimg::DecodeToBitmapStream(*jpegData_, options, *bitmapStream, &TJPEGImage::ReportProgress,
                                this);
   bitmapStream->SetPosition(0);

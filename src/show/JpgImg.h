@@ -107,6 +107,14 @@ class TJPEGImage : public TImage {
   using TBitmapStreamEvent = std::function<void(const TMemoryStream& bitmapStream)>;
   void SetOnBitmapStream(TBitmapStreamEvent handler) { onBitmapStream_ = std::move(handler); }
 
+  // BitmapStream between decodes: always empty. Its memory is kept for the
+  // next decode, whose file is written into it without a fresh allocation
+  // when it fits (a show's pictures mostly share one size), unless it holds
+  // more than kKeptBitmapStreamBytes; then it is given back.
+  const TMemoryStream& BitmapStream() const { return *bitmapStream_; }
+  // A 3840 x 2160 true-colour file (24.9 MB) fits.
+  static constexpr int64_t kKeptBitmapStreamBytes = int64_t{32} << 20;
+
   // While the owner applies stored properties (reading its form
   // description), setters store without decoding.
   bool Loading() const { return loading_; }
@@ -135,5 +143,6 @@ class TJPEGImage : public TImage {
   TBitmapStreamEvent onBitmapStream_;
   bool loading_ = false;
   std::unique_ptr<TMemoryStream> jpegData_;
+  std::unique_ptr<TMemoryStream> bitmapStream_;
   TPicture picture_;
 };

@@ -20,7 +20,6 @@
 namespace jpgimg {
 namespace {
 
-constexpr int kSourceBufferSize = 4096;
 constexpr uint32_t kFileHeaderSize = 14;
 constexpr uint32_t kInfoHeaderSize = 40;
 constexpr uint32_t kColourTableEntries = 256;
@@ -35,11 +34,16 @@ struct TErrorManager {
   char message[JMSG_LENGTH_MAX];
 };
 
-// The data source over JPEGData.
+// The data source over JPEGData. The library reads the stream's bytes where
+// they lie instead of through a copy buffer: libjpeg-turbo's fast Huffman
+// decoder only runs while at least 512 bytes per block of an MCU (3 KB for
+// a 4:2:0 colour picture) are in the buffer, so a 4096-byte buffer would
+// keep it on its slow path most of the time. After the stream's end only
+// the two bytes of a fake end-of-image marker remain.
 struct TSource {
   jpeg_source_mgr pub;
   TMemoryStream* stream;
-  JOCTET* buffer;
+  JOCTET* endOfImage;  // 2 bytes, from the library's permanent pool
   bool startOfFile;
 };
 
@@ -53,7 +57,8 @@ struct TDecodeState {
   TProgressCallback progress;
   void* progressContext;
   // The BMP writer's state.
-  jvirt_sarray_ptr wholeImage;
+  uint8_t* pixelRows;   // the file's pixel rows, inside bitmapStream
+  uint32_t offBits;     // where they start in the file
   JDIMENSION rowWidth;  // bytes per stored row, a multiple of 4
   bool rgbOutput;       // 24-bit rows, stored B, G, R
   // A failure found by this unit rather than by the library.
@@ -98,20 +103,27 @@ void InitSource(j_decompress_ptr cinfo) {
   reinterpret_cast<TSource*>(cinfo->src)->startOfFile = true;
 }
 
+// Hands the library everything from the stream's position to its end, in
+// place, and moves the position there.
 boolean FillInputBuffer(j_decompress_ptr cinfo) {
   auto* src = reinterpret_cast<TSource*>(cinfo->src);
-  int64_t count = src->stream->Read(src->buffer, kSourceBufferSize);
-  if (count <= 0) {
+  TMemoryStream& stream = *src->stream;
+  const int64_t position = stream.Position();
+  const int64_t count = position >= 0 && position < stream.Size() ? stream.Size() - position : 0;
+  if (count > 0) {
+    src->pub.next_input_byte = stream.Memory() + position;
+    src->pub.bytes_in_buffer = static_cast<size_t>(count);
+    stream.SetPosition(position + count);
+  } else {
     if (src->startOfFile) ERREXIT(cinfo, JERR_INPUT_EMPTY);
     WARNMS(cinfo, JWRN_JPEG_EOF);
     // The warning fails the decode; should it not, a fake end-of-image
     // marker lets the library finish.
-    src->buffer[0] = 0xFF;
-    src->buffer[1] = JPEG_EOI;
-    count = 2;
+    src->endOfImage[0] = 0xFF;
+    src->endOfImage[1] = JPEG_EOI;
+    src->pub.next_input_byte = src->endOfImage;
+    src->pub.bytes_in_buffer = 2;
   }
-  src->pub.next_input_byte = src->buffer;
-  src->pub.bytes_in_buffer = static_cast<size_t>(count);
   src->startOfFile = false;
   return TRUE;
 }
@@ -133,8 +145,8 @@ void AttachSource(TDecodeState& s, TMemoryStream& data) {
   j_common_ptr common = reinterpret_cast<j_common_ptr>(&s.cinfo);
   auto* src = static_cast<TSource*>(
       (*s.cinfo.mem->alloc_small)(common, JPOOL_PERMANENT, sizeof(TSource)));
-  src->buffer = static_cast<JOCTET*>(
-      (*s.cinfo.mem->alloc_small)(common, JPOOL_PERMANENT, kSourceBufferSize));
+  src->endOfImage = static_cast<JOCTET*>(
+      (*s.cinfo.mem->alloc_small)(common, JPOOL_PERMANENT, 2));
   src->stream = &data;
   src->startOfFile = true;
   src->pub.init_source = InitSource;
@@ -183,9 +195,12 @@ void ApplyOptions(jpeg_decompress_struct& cinfo, const TDecodeOptions& o) {
   if (o.onePass) cinfo.two_pass_quantize = FALSE;
 }
 
-// Sets the BMP writer up: the colour-space check, the size checks and the
-// whole-image buffer. Returns false (with ownFailure set) when the picture
-// cannot be written.
+// Sets the BMP writer up: the colour-space check, the size checks, and
+// BitmapStream sized to the whole file. The library decodes each row straight
+// to its place in the file, the bottom row first in it: the file's rows are
+// the whole-image buffer, so the picture is written once and not copied
+// again. Returns false (with ownFailure set) when the picture cannot be
+// written.
 bool PrepareBitmapWriter(TDecodeState& s) {
   jpeg_decompress_struct& cinfo = s.cinfo;
   if (cinfo.out_color_space == JCS_GRAYSCALE) {
@@ -209,19 +224,25 @@ bool PrepareBitmapWriter(TDecodeState& s) {
   }
   const uint64_t rowWidth = (width * bytesPerPixel + 3) & ~uint64_t{3};
   s.rowWidth = static_cast<JDIMENSION>(rowWidth);
-  s.wholeImage = (*cinfo.mem->request_virt_sarray)(reinterpret_cast<j_common_ptr>(&cinfo),
-                                                  JPOOL_IMAGE, FALSE, s.rowWidth,
-                                                  cinfo.output_height, 1);
+  const uint32_t entries = s.rgbOutput ? 0 : kColourTableEntries;
+  s.offBits = kFileHeaderSize + kInfoHeaderSize + 4 * entries;
+  const uint64_t fileSize = s.offBits + rowWidth * height;
+
+  // Sized once, before the first byte is written, and not zeroed: the rows
+  // and FinishBitmapWriter write every byte. No library call is under this,
+  // so a failing allocation throws through C++ frames only.
+  TMemoryStream& out = *s.bitmapStream;
+  out.SetSizeForOverwrite(static_cast<int64_t>(fileSize));
+  s.pixelRows = out.Memory() + s.offBits;
   return true;
 }
 
-// Stores one row where it will be written from: the library decodes
-// straight into the whole-image buffer, then the pad bytes are zeroed.
+// Decodes one row straight to its place in the file, then zeroes its pad
+// bytes.
 void ReadOneRow(TDecodeState& s) {
   jpeg_decompress_struct& cinfo = s.cinfo;
-  JSAMPARRAY row = (*cinfo.mem->access_virt_sarray)(reinterpret_cast<j_common_ptr>(&cinfo),
-                                                     s.wholeImage, cinfo.output_scanline, 1,
-                                                     TRUE);
+  const size_t fromBottom = cinfo.output_height - 1 - cinfo.output_scanline;
+  JSAMPROW row[1] = {s.pixelRows + fromBottom * s.rowWidth};
   jpeg_read_scanlines(&cinfo, row, 1);
   const JDIMENSION used = cinfo.output_width * (s.rgbOutput ? 3 : 1);
   std::memset(row[0] + used, 0, s.rowWidth - used);
@@ -241,18 +262,15 @@ void PutLE32(uint8_t* p, uint32_t v) {
 // file with the most padding (3 bytes a row, at most 65500 rows) fits.
 static_assert(kMaxPixels * 3 + 3 * 65500 + 14 + 40 + 4 * 256 < (uint64_t{1} << 32));
 
-// Writes the whole BMP file: headers, colour table, rows bottom-up.
+// Completes the BMP file in front of its rows: the headers and the colour
+// table, which the quantizer's final colour map decides.
 void FinishBitmapWriter(TDecodeState& s) {
   jpeg_decompress_struct& cinfo = s.cinfo;
   const uint32_t entries = s.rgbOutput ? 0 : kColourTableEntries;
-  const uint32_t offBits = kFileHeaderSize + kInfoHeaderSize + 4 * entries;
+  const uint32_t offBits = s.offBits;
   const uint64_t fileSize = offBits + uint64_t{s.rowWidth} * cinfo.output_height;
 
-  // The stream's buffer is written in place; nothing here calls the
-  // library, so a failing allocation throws through C++ frames only.
-  TMemoryStream& out = *s.bitmapStream;
-  out.SetSize(static_cast<int64_t>(fileSize));
-  uint8_t* p = out.Memory();
+  uint8_t* p = s.bitmapStream->Memory();
   std::memset(p, 0, offBits);
   p[0] = 'B';
   p[1] = 'M';
@@ -288,14 +306,6 @@ void FinishBitmapWriter(TDecodeState& s) {
       for (uint32_t i = 0; i < entries; ++i) table[4 * i] = table[4 * i + 1] = table[4 * i + 2] =
           static_cast<uint8_t>(i);
     }
-  }
-
-  uint8_t* rows = p + offBits;
-  for (JDIMENSION y = cinfo.output_height; y-- > 0;) {
-    JSAMPARRAY row = (*cinfo.mem->access_virt_sarray)(reinterpret_cast<j_common_ptr>(&cinfo),
-                                                       s.wholeImage, y, 1, FALSE);
-    std::memcpy(rows, row[0], s.rowWidth);
-    rows += s.rowWidth;
   }
 }
 

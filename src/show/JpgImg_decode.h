@@ -34,14 +34,16 @@ using TProgressCallback = void (*)(void* context, int percent);
 // whole-image buffer is requested.
 inline constexpr uint64_t kMaxPixels = uint64_t{1} << 26;
 
-// The most memory the library may take for one decode. A picture at the
-// pixel limit needs its whole-image buffer (3 bytes a pixel) plus, when it is
-// progressive, the coefficient buffer (up to 6 bytes a pixel); this leaves
-// room for both and refuses anything a hostile header could ask beyond it.
+// The most memory the library may take for one decode. The decoded rows go
+// straight into the BMP file, outside the library; a progressive picture at
+// the pixel limit needs the library's coefficient buffer (up to 6 bytes a
+// pixel), which this leaves room for, and anything a hostile header could
+// ask beyond it is refused.
 inline constexpr long kMaxMemoryToUse = 768L * 1024 * 1024;
 
 // Decodes data (from its first byte) into bitmapStream, which ends up holding
-// exactly the BMP file, sized before its first byte is written. progress is
+// exactly the BMP file, sized before its first byte is written; memory that
+// bitmapStream already holds (its Capacity()) is used without being cleared. progress is
 // called synchronously (may be null) and may throw; the exception then
 // leaves this function after the library's state is destroyed.
 // Throws EJPEGException with the library's message text on any library

@@ -1,6 +1,7 @@
 #include "vcl/Classes.h"
 
 #include <algorithm>
+#include <cstring>
 
 #include "platform/file.h"
 #include "vcl/SysUtils.h"
@@ -49,6 +50,9 @@ int64_t TMemoryStream::Read(void* buffer, int64_t count) {
 
 int64_t TMemoryStream::Write(const void* buffer, int64_t count) {
   if (count <= 0 || position_ < 0) return 0;
+  // Only a gap between the old end and the position is zeroed; the rest of
+  // the growth is overwritten below.
+  if (position_ > Size()) SetSize(position_);
   if (position_ + count > Size()) data_.resize(static_cast<size_t>(position_ + count));
   std::copy_n(static_cast<const uint8_t*>(buffer), count, data_.data() + position_);
   position_ += count;
@@ -56,9 +60,29 @@ int64_t TMemoryStream::Write(const void* buffer, int64_t count) {
 }
 
 void TMemoryStream::SetSize(int64_t size) {
+  const size_t old = data_.size();
+  SetSizeForOverwrite(size);
+  if (data_.size() > old) std::memset(data_.data() + old, 0, data_.size() - old);
+}
+
+void TMemoryStream::SetSizeForOverwrite(int64_t size) {
   size = std::max<int64_t>(size, 0);
   data_.resize(static_cast<size_t>(size));
   if (position_ > size) position_ = size;
+}
+
+void TMemoryStream::SetCapacity(int64_t capacity) {
+  const size_t wanted = static_cast<size_t>(std::max<int64_t>(capacity, Size()));
+  if (wanted > data_.capacity()) {
+    data_.reserve(wanted);
+  } else if (wanted < data_.capacity()) {
+    // A fresh vector of exactly the wanted capacity: shrink_to_fit is only
+    // a request.
+    decltype(data_) smaller;
+    smaller.reserve(wanted);
+    smaller.assign(data_.begin(), data_.end());
+    data_.swap(smaller);
+  }
 }
 
 void TMemoryStream::Clear() {
@@ -69,7 +93,7 @@ void TMemoryStream::Clear() {
 void TMemoryStream::LoadFromStream(TStream& source) {
   source.SetPosition(0);
   const int64_t size = source.Size();
-  data_.resize(static_cast<size_t>(size));
+  SetSize(size);
   source.ReadBuffer(data_.data(), size);
   position_ = 0;
 }

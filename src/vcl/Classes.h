@@ -4,13 +4,43 @@
 
 #include <cstdint>
 #include <memory>
+#include <new>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace platform {
 class File;
 }
+
+namespace classes_detail {
+
+// An allocator whose resize() leaves new elements of trivial types
+// uninitialised (default-initialised), for buffers that are written whole
+// right after they grow: a value-initialising resize would first fill every
+// byte with zero, a full pass over memory the caller overwrites at once.
+template <class T>
+class DefaultInitAllocator : public std::allocator<T> {
+ public:
+  template <class U>
+  struct rebind {
+    using other = DefaultInitAllocator<U>;
+  };
+  DefaultInitAllocator() = default;
+  template <class U>
+  DefaultInitAllocator(const DefaultInitAllocator<U>&) noexcept {}
+  template <class U>
+  void construct(U* p) noexcept {
+    ::new (static_cast<void*>(p)) U;
+  }
+  template <class U, class... Args>
+  void construct(U* p, Args&&... args) {
+    ::new (static_cast<void*>(p)) U(std::forward<Args>(args)...);
+  }
+};
+
+}  // namespace classes_detail
 
 // A sequence of bytes with a position. Read/Write transfer what they can;
 // ReadBuffer/WriteBuffer transfer all or throw.
@@ -44,7 +74,9 @@ class TStream {
   int64_t position_ = 0;
 };
 
-// Bytes in memory; grows on write.
+// Bytes in memory; grows on write. Bytes that growing adds (SetSize, a write
+// beyond the end) are zero. Shrinking, Clear included, keeps the memory for
+// later growth; SetCapacity gives it back.
 class TMemoryStream : public TStream {
  public:
   int64_t Read(void* buffer, int64_t count) override;
@@ -52,13 +84,24 @@ class TMemoryStream : public TStream {
   int64_t Size() const override { return static_cast<int64_t>(data_.size()); }
   void SetSize(int64_t size);
   void Clear();
+  // The bytes held in memory, never fewer than Size(). Growing the size up
+  // to it neither allocates nor moves Memory().
+  int64_t Capacity() const { return static_cast<int64_t>(data_.capacity()); }
+  // Holds memory for at least capacity bytes; a value below Capacity()
+  // gives memory back down to max(capacity, Size()). Content and position
+  // are kept. Negative counts as 0.
+  void SetCapacity(int64_t capacity);
+  // SetSize for a caller that writes every new byte at once: bytes beyond
+  // the old size are left unspecified instead of zeroed, so a stream whose
+  // Capacity() already holds size touches no memory here.
+  void SetSizeForOverwrite(int64_t size);
   const uint8_t* Memory() const { return data_.data(); }
   uint8_t* Memory() { return data_.data(); }
   // Loads the whole of source (from position 0); position ends at 0.
   void LoadFromStream(TStream& source);
 
  private:
-  std::vector<uint8_t> data_;
+  std::vector<uint8_t, classes_detail::DefaultInitAllocator<uint8_t>> data_;
 };
 
 enum class TFileMode {

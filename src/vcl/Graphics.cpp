@@ -200,10 +200,12 @@ void TBitmap::Reallocate(int width, int height, TPixelFormat format) {
 
   // Allocate before anything changes, so that a failure leaves the bitmap
   // as it was.
-  std::vector<uint32_t> fresh;
+  // Zeroed, unlike a load's storage: the loops below paint pixels, not the
+  // pad bytes at the end of 8- and 24-bit rows.
+  PixelWords fresh;
   std::vector<uint32_t> words;
   try {
-    fresh.resize(static_cast<size_t>(rowBytes / 4 * height));
+    fresh.assign(static_cast<size_t>(rowBytes / 4 * height), 0u);
     words.resize(static_cast<size_t>(std::max(width, 1)));
   } catch (const std::bad_alloc&) {
     throw EOutOfMemory(std::string(vcltext::kBitmapOutOfMemory));
@@ -252,7 +254,7 @@ void TBitmap::SetPixelFormat(TPixelFormat format) { Reallocate(width_, height_, 
 
 void TBitmap::Assign(const TBitmap& source) {
   if (&source == this) return;
-  std::vector<uint32_t> pixels;
+  PixelWords pixels;
   try {
     pixels = source.pixels_;
   } catch (const std::bad_alloc&) {

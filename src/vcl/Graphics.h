@@ -11,6 +11,7 @@
 #include <memory>
 #include <vector>
 
+#include "vcl/Classes.h"
 #include "vcl/SysUtils.h"
 
 class TStream;
@@ -210,8 +211,9 @@ class TBitmap {
   int Height() const { return height_; }
   bool Empty() const { return width_ == 0 || height_ == 0; }
   // Resizing keeps the old pixels in the top-left corner and paints new area
-  // with the canvas's brush colour. Negative sizes count as 0. A size whose
-  // pixels would not fit in 2^31 bytes throws EOutOfMemory.
+  // with the canvas's brush colour; keeping size and format keeps the pixel
+  // memory. Negative sizes count as 0. A size whose pixels would not fit in
+  // 2^31 bytes throws EOutOfMemory.
   void SetWidth(int width);
   void SetHeight(int height);
   void SetSize(int width, int height);
@@ -230,8 +232,11 @@ class TBitmap {
   // bottom-up or top-down rows. Every size is checked against what the
   // stream holds before anything is allocated; a bad file throws
   // EInvalidGraphic "Bitmap image is not valid" and leaves the bitmap as it
-  // was (as does EOutOfMemory when the pixels do not fit in memory). The format becomes the file's (8 -> pf8bit, 24 -> pf24bit,
-  // 32 -> pf32bit).
+  // was (as does EOutOfMemory when the pixels do not fit in memory). The
+  // format becomes the file's (8 -> pf8bit, 24 -> pf24bit, 32 -> pf32bit).
+  // From a TMemoryStream the rows are copied straight from its memory into
+  // the pixels, and a file of the bitmap's own size and format reuses the
+  // pixel memory; the stream's position ends after the rows either way.
   void LoadFromStream(TStream& stream);
   // Writes the bitmap as a bottom-up BMP file (8 bits with its colour table,
   // 24 or 32 bits) at the stream's position.
@@ -274,7 +279,11 @@ class TBitmap {
   int height_ = 0;
   TPixelFormat format_ = pf32bit;
   size_t rowBytes_ = 0;
-  std::vector<uint32_t> pixels_;  // words, so that device rows are aligned
+  // Words, so that device rows are aligned. Growing leaves the new words
+  // uninitialised: every path that grows it writes them all.
+  using PixelWords = std::vector<uint32_t, classes_detail::DefaultInitAllocator<uint32_t>>;
+
+  PixelWords pixels_;
   uint32_t colorTable_[256];
   TCanvas canvas_;
 };

@@ -90,33 +90,63 @@ void TBitmap::LoadFromStream(TStream& stream) {
                  (static_cast<uint32_t>(e[2]) << 16);
     }
   }
+  // The rows lie in memory already when the stream is a memory stream: they
+  // are copied from there, so nothing can fail once the first one is, and
+  // pixels of the same size and format can be overwritten in place. From
+  // any other stream a read may still fail, so the rows go into new storage
+  // that replaces the pixels only once all of them are read.
+  auto* memory = dynamic_cast<TMemoryStream*>(&stream);
+  const bool inPlace = memory != nullptr && width == width_ && height == height_ &&
+                       format == format_ && static_cast<size_t>(rowBytes) == rowBytes_;
   // The pixels fit in what the stream holds, so this allocation is bounded
-  // by the file's own size.
-  std::vector<uint32_t> pixels;
-  try {
-    pixels.resize(static_cast<size_t>(pixelBytes / 4));
-  } catch (const std::bad_alloc&) {
-    throw EOutOfMemory(std::string(vcltext::kBitmapOutOfMemory));
-  }
-  stream.SetPosition(start + pixelOffset);
-  uint8_t* base = reinterpret_cast<uint8_t*>(pixels.data());
-  if (topDown) {
-    stream.ReadBuffer(base, pixelBytes);
-  } else {
-    for (int32_t i = 0; i < height; ++i) {
-      stream.ReadBuffer(base + static_cast<size_t>(height - 1 - i) * static_cast<size_t>(rowBytes),
-                        rowBytes);
+  // by the file's own size. It is not zeroed: the rows overwrite every byte.
+  PixelWords pixels;
+  if (!inPlace) {
+    try {
+      pixels.resize(static_cast<size_t>(pixelBytes / 4));
+    } catch (const std::bad_alloc&) {
+      throw EOutOfMemory(std::string(vcltext::kBitmapOutOfMemory));
     }
   }
-  if (format == pf32bit) {
-    for (auto& word : pixels) word &= kDeviceColorMask;
+  uint8_t* base = reinterpret_cast<uint8_t*>(inPlace ? pixels_.data() : pixels.data());
+  const size_t rowSize = static_cast<size_t>(rowBytes);
+  if (memory != nullptr) {
+    const uint8_t* rows = memory->Memory() + start + pixelOffset;
+    for (int32_t i = 0; i < height; ++i) {
+      uint8_t* dest = base + rowSize * static_cast<size_t>(topDown ? i : height - 1 - i);
+      const uint8_t* source = rows + rowSize * static_cast<size_t>(i);
+      if (format == pf32bit) {
+        // Converted while copied: the fourth byte of a device word stays 0.
+        uint32_t* d = reinterpret_cast<uint32_t*>(dest);
+        for (size_t x = 0; x < rowSize / 4; ++x) {
+          uint32_t word;
+          std::memcpy(&word, source + 4 * x, 4);
+          d[x] = word & kDeviceColorMask;
+        }
+      } else {
+        std::memcpy(dest, source, rowSize);
+      }
+    }
+    stream.SetPosition(start + pixelOffset + pixelBytes);
+  } else {
+    stream.SetPosition(start + pixelOffset);
+    if (topDown) {
+      stream.ReadBuffer(base, pixelBytes);
+    } else {
+      for (int32_t i = 0; i < height; ++i) {
+        stream.ReadBuffer(base + static_cast<size_t>(height - 1 - i) * rowSize, rowBytes);
+      }
+    }
+    if (format == pf32bit) {
+      for (auto& word : pixels) word &= kDeviceColorMask;
+    }
   }
 
   width_ = width;
   height_ = height;
   format_ = format;
-  rowBytes_ = static_cast<size_t>(rowBytes);
-  pixels_.swap(pixels);
+  rowBytes_ = rowSize;
+  if (!inPlace) pixels_.swap(pixels);
   if (format == pf8bit) std::memcpy(colorTable_, table, sizeof table);
 }
 
