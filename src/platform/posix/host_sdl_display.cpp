@@ -1,5 +1,6 @@
 #include "platform/posix/host_sdl_display.h"
 
+#include <X11/Xatom.h>
 #include <X11/Xlib.h>
 
 #include <algorithm>
@@ -17,11 +18,17 @@ volatile std::sig_atomic_t gCloseAll = 0;
 // X errors of the existence test (a window that is gone) are expected.
 int IgnoreXError(::Display*, XErrorEvent*) { return 0; }
 
-// Whether an X window still exists. SDL hears nothing when a window it did
-// not make is destroyed, so the host asks the server itself, on a
-// connection of its own.
-bool XWindowExists(WindowHandle id) {
+// The host's own connection to the X server, for what SDL does not tell:
+// whether a foreign window still exists, which window is active.
+::Display* HostX() {
   static ::Display* x = XOpenDisplay(nullptr);
+  return x;
+}
+
+// Whether an X window still exists. SDL hears nothing when a window it did
+// not make is destroyed, so the host asks the server itself.
+bool XWindowExists(WindowHandle id) {
+  ::Display* x = HostX();
   if (x == nullptr) return true;
   auto* previous = XSetErrorHandler(&IgnoreXError);
   XWindowAttributes attributes;
@@ -350,6 +357,27 @@ int SdlDisplay::ScreenHeight() const {
   SDL_Rect r{0, 0, 0, 0};
   SDL_GetDisplayBounds(0, &r);
   return r.h;
+}
+
+WindowHandle SdlDisplay::ForegroundWindow() const {
+  // The window manager names the active window on the root window; with no
+  // window manager there is none.
+  ::Display* x = HostX();
+  if (x == nullptr) return 0;
+  const Atom active = XInternAtom(x, "_NET_ACTIVE_WINDOW", True);
+  if (active == None) return 0;
+  Atom type = None;
+  int format = 0;
+  unsigned long count = 0, after = 0;
+  unsigned char* data = nullptr;
+  WindowHandle result = 0;
+  if (XGetWindowProperty(x, DefaultRootWindow(x), active, 0, 1, False, XA_WINDOW, &type, &format, &count, &after,
+                         &data) == Success &&
+      type == XA_WINDOW && format == 32 && count == 1 && data != nullptr) {
+    result = static_cast<WindowHandle>(*reinterpret_cast<unsigned long*>(data));
+  }
+  if (data != nullptr) XFree(data);
+  return result;
 }
 
 void SdlDisplay::CursorPos(int& x, int& y) const { SDL_GetGlobalMouseState(&x, &y); }

@@ -34,7 +34,8 @@ class SdlDisplay final : public Display, public InputSource {
   void CursorPos(int& x, int& y) const override;
   std::unique_ptr<Window> CreateWindow(const WindowOptions& options) override;
   VideoPanel* FindVideoPanel(WindowHandle handle) override;
-  WindowHandle ForegroundWindow() const override { return 0; }
+  // The window manager's active window (_NET_ACTIVE_WINDOW); 0 without one.
+  WindowHandle ForegroundWindow() const override;
 
   // InputSource: delivers SDL's pending events to their windows.
   void Poll() override;
