@@ -1,8 +1,5 @@
 #include "show/f_saver.h"
 
-#include <cmath>
-#include <limits>
-
 #include "scrplus/ScrTimer.h"
 #include "show/JpgImg.h"
 #include "show/bgeffect.h"
@@ -80,19 +77,6 @@ void ResetModuleState() {
 }
 
 }  // namespace
-
-int32_t ClampToInt32(int64_t v) {
-  if (v > std::numeric_limits<int32_t>::max()) return std::numeric_limits<int32_t>::max();
-  if (v < std::numeric_limits<int32_t>::min()) return std::numeric_limits<int32_t>::min();
-  return static_cast<int32_t>(v);
-}
-
-int32_t TruncToInt32(double v) {
-  if (std::isnan(v)) return 0;
-  if (v >= 2147483647.0) return std::numeric_limits<int32_t>::max();
-  if (v <= -2147483648.0) return std::numeric_limits<int32_t>::min();
-  return static_cast<int32_t>(v);
-}
 
 const TStringList& SettingsList() { return Package ? Package->SettingsList : kNoLines; }
 

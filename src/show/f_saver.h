@@ -182,9 +182,3 @@ const TStringList& SettingsList();
 bool OpenSaverKey();
 void CloseSaverKey();
 
-// The clamped int32 value of v: sums and products of package numbers are
-// formed in 64 bits and brought back into range instead of overflowing.
-int32_t ClampToInt32(int64_t v);
-// Truncates toward zero; values outside int32 give the nearest bound and
-// NaN gives 0, instead of being undefined.
-int32_t TruncToInt32(double v);

@@ -5,19 +5,13 @@
 #include <cmath>
 #include <cstdlib>
 
+#include "vcl/SysUtils.h"
+
 namespace {
 
 constexpr double kPi = 3.1415927;
 
 double Radians(double degrees) { return degrees * 2 * kPi / 360; }
-
-// Truncation toward zero; values beyond int32 give its nearest bound, NaN 0.
-int32_t Trunc(double v) {
-  if (std::isnan(v)) return 0;
-  if (v >= 2147483647.0) return INT32_MAX;
-  if (v <= -2147483648.0) return INT32_MIN;
-  return static_cast<int32_t>(v);
-}
 
 // int32 sums and negations that wrap instead of overflowing.
 int32_t Add(int32_t a, int32_t b) {
@@ -58,8 +52,8 @@ void StepOrbit(TOrbitMotion& m) {
     m.Counter = 0;
   }
   const double a = Radians(m.Counter / 2);
-  m.X = Trunc(std::cos(a) * m.CurrentRadiusX + m.CentreX - m.ObjectWidth / 2);
-  m.Y = Trunc(std::sin(a) * m.CurrentRadiusY + m.CentreY - m.ObjectHeight / 2);
+  m.X = TruncToInt32(std::cos(a) * m.CurrentRadiusX + m.CentreX - m.ObjectWidth / 2);
+  m.Y = TruncToInt32(std::sin(a) * m.CurrentRadiusY + m.CentreY - m.ObjectHeight / 2);
 }
 
 void StepBall(TBallMotion& m) {
@@ -76,17 +70,17 @@ void StepBall(TBallMotion& m) {
     m.Angle = 90.0f;
   }
   const double q = std::cos(Radians(m.Angle - 270.0));
-  const int32_t h = Trunc((double(m.Floor) - m.ObjectHeight) - q * m.Amplitude);
+  const int32_t h = TruncToInt32((double(m.Floor) - m.ObjectHeight) - q * m.Amplitude);
   if (m.LeftToRight) {
-    m.X = Trunc(m.XPos);
+    m.X = TruncToInt32(m.XPos);
   } else {
-    m.X = Trunc(double(m.AreaWidthF) - m.XPos - m.ObjectWidth);
+    m.X = TruncToInt32(double(m.AreaWidthF) - m.XPos - m.ObjectWidth);
   }
   m.Y = h;
   m.XPos = static_cast<float>(double(m.XPos) + m.XStep);
   m.Angle = static_cast<float>(double(m.Angle) + m.AngleStep);
   if (m.Angle >= 180.0f) {
-    m.Amplitude = Trunc(m.Amplitude / damping);
+    m.Amplitude = TruncToInt32(m.Amplitude / damping);
     m.AngleStep = static_cast<float>(m.AngleStep * damping);
     m.XStep = static_cast<float>(m.XStep * damping);
     m.Hop = Add(m.Hop, 1);
@@ -103,8 +97,8 @@ void StepLissajous(TLissajousMotion& m) {
   if (m.Counter >= 7200) m.Counter = 0;
   const double ax = Radians(double(m.Counter / 2) * m.FrequencyX);
   const double ay = Radians(double(m.Counter / 2) * m.FrequencyY);
-  m.X = Trunc(std::cos(ax) * m.RadiusX + m.CentreX - m.ObjectWidth / 2);
-  m.Y = Trunc(std::sin(ay) * m.RadiusY + m.CentreY - m.ObjectHeight / 2);
+  m.X = TruncToInt32(std::cos(ax) * m.RadiusX + m.CentreX - m.ObjectWidth / 2);
+  m.Y = TruncToInt32(std::sin(ay) * m.RadiusY + m.CentreY - m.ObjectHeight / 2);
 }
 
 void StepSweep(TSweepMotion& m) {
@@ -142,16 +136,16 @@ void StepSweep(TSweepMotion& m) {
       m.CurrentX = static_cast<float>(m.X2);
     }
   }
-  m.X = Trunc(m.CurrentX);
-  m.Y = Trunc(m.CurrentY);
+  m.X = TruncToInt32(m.CurrentX);
+  m.Y = TruncToInt32(m.CurrentY);
 }
 
 void StepGlide(TGlideMotion& m) {
   if (m.X == m.X2 || m.Y == m.Y2) return;
   m.CurrentX = static_cast<float>(m.CurrentX + double(m.StepSize) * m.DirX);
   m.CurrentY = static_cast<float>(m.CurrentY + double(m.StepSize) * m.DirY);
-  m.X = Trunc(m.CurrentX);
-  m.Y = Trunc(m.CurrentY);
+  m.X = TruncToInt32(m.CurrentX);
+  m.Y = TruncToInt32(m.CurrentY);
 }
 
 }  // namespace
@@ -182,17 +176,17 @@ void TMotion::SetRadii(int32_t radiusX, int32_t radiusY) {
 
 void TMotion::SetSpeeds(float speed1, float speed2, float speed3) {
   // The bounce keeps its current directions.
-  Bounce.DX = Trunc(double(speed1) * (Bounce.DX < 0 ? -1 : 1));
-  Bounce.DY = Trunc(double(speed2) * (Bounce.DY < 0 ? -1 : 1));
-  Orbit.AngleStep = Trunc(speed1);
-  Orbit.Turns = Trunc(speed2);
+  Bounce.DX = TruncToInt32(double(speed1) * (Bounce.DX < 0 ? -1 : 1));
+  Bounce.DY = TruncToInt32(double(speed2) * (Bounce.DY < 0 ? -1 : 1));
+  Orbit.AngleStep = TruncToInt32(speed1);
+  Orbit.Turns = TruncToInt32(speed2);
   Orbit.Counter = 0;
-  Ball.HopCount = Trunc(speed1);
+  Ball.HopCount = TruncToInt32(speed1);
   Ball.Damping = speed2;
   Lissajous.FrequencyY = speed1;
   Lissajous.FrequencyX = speed2;
-  Lissajous.CounterStep = Trunc(speed3);
-  Sweep.StepSize = Glide.StepSize = Trunc(speed1);
+  Lissajous.CounterStep = TruncToInt32(speed3);
+  Sweep.StepSize = Glide.StepSize = TruncToInt32(speed1);
 }
 
 void TMotion::SetFlags(bool flag1, bool flag2, bool flag3) {
@@ -211,16 +205,16 @@ void TMotion::SetLine(int32_t a, int32_t b) {
     m.Slope = Slope(int64_t{m.Y2} - m.Y1, int64_t{m.X2} - m.X1);
     m.XStart = Add(m.X1, Neg(m.ObjectWidth));
     m.XEnd = Add(m.X2, Neg(m.ObjectWidth));
-    m.YStart = Trunc(m.Y1 - double(m.ObjectWidth) * m.Slope);
-    m.YEnd = Trunc(m.Y2 - double(m.ObjectWidth) * m.Slope);
+    m.YStart = TruncToInt32(m.Y1 - double(m.ObjectWidth) * m.Slope);
+    m.YEnd = TruncToInt32(m.Y2 - double(m.ObjectWidth) * m.Slope);
   } else {
     m.X1 = a;
     m.X2 = b;
     m.Y1 = 0;
     m.Y2 = m.AreaHeight;
     m.Slope = Slope(int64_t{m.X2} - m.X1, int64_t{m.Y2} - m.Y1);
-    m.XStart = Trunc(m.X1 - double(m.ObjectHeight) * m.Slope);
-    m.XEnd = Trunc(m.X2 - double(m.ObjectHeight) * m.Slope);
+    m.XStart = TruncToInt32(m.X1 - double(m.ObjectHeight) * m.Slope);
+    m.XEnd = TruncToInt32(m.X2 - double(m.ObjectHeight) * m.Slope);
     m.YStart = Add(m.Y1, Neg(m.ObjectHeight));
     m.YEnd = Add(m.Y2, Neg(m.ObjectHeight));
   }

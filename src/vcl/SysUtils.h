@@ -63,6 +63,21 @@ int32_t StrToInt(std::string_view text);
 // The same rule without the exception; false when text is not a number.
 bool TryStrToInt(std::string_view text, int32_t& value);
 
+// The int32 nearest to v: sums and products of package numbers are formed
+// in 64 bits and brought back into range instead of overflowing.
+constexpr int32_t ClampToInt32(int64_t v) {
+  return v > INT32_MAX ? INT32_MAX : v < INT32_MIN ? INT32_MIN : static_cast<int32_t>(v);
+}
+
+// Truncates toward zero; values outside int32 give the nearest bound and
+// NaN gives 0, where a plain conversion would be undefined.
+constexpr int32_t TruncToInt32(double v) {
+  if (!(v == v)) return 0;
+  if (v >= 2147483647.0) return INT32_MAX;
+  if (v <= -2147483648.0) return INT32_MIN;
+  return static_cast<int32_t>(v);
+}
+
 // Folds one byte of the ANSI code page (Windows-1252) to upper case: ASCII
 // letters and the accented letters of the code page.
 unsigned char AnsiUpper(unsigned char c);
