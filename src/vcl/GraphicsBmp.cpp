@@ -3,8 +3,12 @@
 // colour table of 4-byte entries (blue, green, red, 0), then the pixel rows,
 // each padded to 4 bytes; a positive height stores the bottom row first.
 
+#include <cstdint>
 #include <cstring>
 #include <new>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 #include <string>
 
 #include "vcl/Classes.h"
@@ -30,6 +34,39 @@ void Put16(uint8_t* p, uint32_t v) {
 }
 void Put32(uint8_t* p, uint32_t v) {
   for (int i = 0; i < 4; ++i) p[i] = static_cast<uint8_t>(v >> (8 * i));
+}
+
+// Pictures with at least this many bytes of pixels are copied with
+// streaming stores: they do not fit in the caches anyway, the destination is
+// then not read before it is written, and the copy does not push everything
+// else out of the caches. Smaller ones stay cached for whoever reads them
+// next (the caller usually copies the picture out at once).
+constexpr int64_t kStreamingCopyBytes = int64_t{4} << 20;
+
+// Copies one row; with streaming stores where the processor has them.
+void CopyRow(uint8_t* dest, const uint8_t* source, size_t n, bool streaming) {
+#if defined(__SSE2__)
+  size_t i = 0;
+  const size_t head = (16 - (reinterpret_cast<uintptr_t>(dest) & 15)) & 15;
+  if (streaming && n >= head + 64) {
+    std::memcpy(dest, source, head);
+    i = head;
+    for (; i + 64 <= n; i += 64) {
+      const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(source + i));
+      const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(source + i + 16));
+      const __m128i c = _mm_loadu_si128(reinterpret_cast<const __m128i*>(source + i + 32));
+      const __m128i d = _mm_loadu_si128(reinterpret_cast<const __m128i*>(source + i + 48));
+      _mm_stream_si128(reinterpret_cast<__m128i*>(dest + i), a);
+      _mm_stream_si128(reinterpret_cast<__m128i*>(dest + i + 16), b);
+      _mm_stream_si128(reinterpret_cast<__m128i*>(dest + i + 32), c);
+      _mm_stream_si128(reinterpret_cast<__m128i*>(dest + i + 48), d);
+    }
+  }
+  std::memcpy(dest + i, source + i, n - i);
+#else
+  (void)streaming;
+  std::memcpy(dest, source, n);
+#endif
 }
 
 [[noreturn]] void Invalid() { throw EInvalidGraphic(std::string(vcltext::kInvalidBitmap)); }
@@ -112,6 +149,7 @@ void TBitmap::LoadFromStream(TStream& stream) {
   const size_t rowSize = static_cast<size_t>(rowBytes);
   if (memory != nullptr) {
     const uint8_t* rows = memory->Memory() + start + pixelOffset;
+    const bool streaming = pixelBytes >= kStreamingCopyBytes;
     for (int32_t i = 0; i < height; ++i) {
       uint8_t* dest = base + rowSize * static_cast<size_t>(topDown ? i : height - 1 - i);
       const uint8_t* source = rows + rowSize * static_cast<size_t>(i);
@@ -124,9 +162,14 @@ void TBitmap::LoadFromStream(TStream& stream) {
           d[x] = word & kDeviceColorMask;
         }
       } else {
-        std::memcpy(dest, source, rowSize);
+        CopyRow(dest, source, rowSize, streaming);
       }
     }
+#if defined(__SSE2__)
+    // Streaming stores are weakly ordered: make them visible before the
+    // pixels are used.
+    if (streaming) _mm_sfence();
+#endif
     stream.SetPosition(start + pixelOffset + pixelBytes);
   } else {
     stream.SetPosition(start + pixelOffset);

@@ -150,6 +150,26 @@ TEST(TBitmapLoad, MemoryAndOtherStreamsGiveTheFilesRowsAndEndAfterThem) {
   }
 }
 
+// Pictures of several megabytes are copied with streaming stores, from a
+// 16-byte boundary on: rows of 4196 bytes (1398 pixels and 2 pad bytes)
+// start at each 4-byte offset from such a boundary, and each must arrive
+// whole, head and tail included.
+TEST(TBitmapLoad, LargePicturesArriveWholeWhateverTheRowAlignment) {
+  for (const bool topDown : {false, true}) {
+    SCOPED_TRACE(topDown ? "top-down" : "bottom-up");
+    const int width = 1398, height = 1000;  // 24-bit, 4.2 MB
+    const std::vector<uint8_t> file = MakeBmp(width, height, 24, topDown, 3);
+    TMemoryStream memory = MemoryOf(file);
+    TBitmap bitmap;
+    bitmap.LoadFromStream(memory);
+    EXPECT_EQ(Rows(bitmap), Expected(file, width, height, 24, topDown));
+    // Again over the same pixels.
+    TMemoryStream again = MemoryOf(MakeBmp(width, height, 24, topDown, 200));
+    bitmap.LoadFromStream(again);
+    EXPECT_EQ(Rows(bitmap), Expected(MakeBmp(width, height, 24, topDown, 200), width, height, 24, topDown));
+  }
+}
+
 // A second file of the same size and format is written over the same
 // pixels, every byte of them; another size or format gets pixels of its own.
 TEST(TBitmapLoad, SameSizeAndFormatReusesThePixelsAndOverwritesThemWhole) {
