@@ -376,9 +376,26 @@ void Win32Display::UnregisterPanel(VideoPanel* panel) {
   panels_.erase(std::remove(panels_.begin(), panels_.end(), panel), panels_.end());
 }
 
+void Win32Display::RemoveMessageFilter(Win32MessageFilter* filter) {
+  filters_.erase(std::remove(filters_.begin(), filters_.end(), filter), filters_.end());
+}
+
+void Win32Display::SetWindowEnabled(WindowHandle window, bool enabled) {
+  HWND hwnd = reinterpret_cast<HWND>(window);
+  if (hwnd != nullptr && IsWindow(hwnd)) EnableWindow(hwnd, enabled ? TRUE : FALSE);
+}
+
 void Win32Display::Poll() {
   MSG msg;
   while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {
+    bool taken = false;
+    for (Win32MessageFilter* filter : filters_) {
+      if (filter->Filter(msg)) {
+        taken = true;
+        break;
+      }
+    }
+    if (taken) continue;
     TranslateMessage(&msg);
     DispatchMessageA(&msg);
   }

@@ -17,6 +17,14 @@
 
 namespace platform {
 
+// Sees each message of the thread before it is dispatched; Filter returns
+// true when it has taken the message (a dialog's Return and Escape).
+class Win32MessageFilter {
+ public:
+  virtual ~Win32MessageFilter() = default;
+  virtual bool Filter(MSG& msg) = 0;
+};
+
 class Win32Display final : public Display, public InputSource {
  public:
   Win32Display();
@@ -29,6 +37,7 @@ class Win32Display final : public Display, public InputSource {
   std::unique_ptr<Window> CreateWindow(const WindowOptions& options) override;
   VideoPanel* FindVideoPanel(WindowHandle handle) override;
   WindowHandle ForegroundWindow() const override { return reinterpret_cast<WindowHandle>(GetForegroundWindow()); }
+  void SetWindowEnabled(WindowHandle window, bool enabled) override;
 
   void Poll() override;
   int64_t PollIntervalMs() const override { return 5; }
@@ -43,6 +52,10 @@ class Win32Display final : public Display, public InputSource {
   void Defer(std::function<void()> call) { deferred_.push_back(std::move(call)); }
   void RegisterPanel(VideoPanel* panel) { panels_.push_back(panel); }
   void UnregisterPanel(VideoPanel* panel);
+  // A filter stays registered until removed; it must be removed before it
+  // is destroyed.
+  void AddMessageFilter(Win32MessageFilter* filter) { filters_.push_back(filter); }
+  void RemoveMessageFilter(Win32MessageFilter* filter);
 
  private:
   static LRESULT CALLBACK MessageProc(HWND, UINT, WPARAM, LPARAM);
@@ -50,6 +63,7 @@ class Win32Display final : public Display, public InputSource {
   std::function<void(UINT, WPARAM, LPARAM)> messageHandler_;
   std::deque<std::function<void()>> deferred_;
   std::vector<VideoPanel*> panels_;
+  std::vector<Win32MessageFilter*> filters_;
 };
 
 }  // namespace platform

@@ -3,6 +3,7 @@
 #include "platform/clock.h"
 #include "platform/loop.h"
 #include "platform/win32/host_win32_basics.h"
+#include "platform/win32/host_win32_controls.h"
 #include "platform/win32/host_win32_display.h"
 #include "platform/win32/host_win32_media.h"
 
@@ -16,6 +17,7 @@ struct HostPieces {
   Win32Dialogs dialogs;
   Win32InstanceLocks locks;
   Win32Media media{display};
+  Win32Controls controls{display};
 };
 
 struct Win32Platform::Pieces : HostPieces {};
@@ -32,6 +34,7 @@ Win32Platform::Win32Platform() : pieces_(std::make_unique<Pieces>()) {
   platform_.dialogs = &pieces_->dialogs;
   platform_.instanceLocks = &pieces_->locks;
   platform_.media = &pieces_->media;
+  platform_.controls = &pieces_->controls;
 }
 
 Win32Platform::~Win32Platform() = default;
