@@ -39,6 +39,20 @@ no_engine_files_left() {
 
 startup_shown() { not_black 400 150; }
 
+# The per-saver key of the show NAME as "wine reg" prints it.
+saver_key() { wine reg query "HKCU\\Software\\ScreenSaver\\$1" 2>/dev/null | tr -d '\r'; }
+
+# The dialog's client area on the screen: sets dialog_x, dialog_y. Its
+# window is found by its caption, the saver name.
+find_dialog() {
+  local id geometry
+  id=$(xdotool search --name "^$1\$" 2>/dev/null | head -1) || return 1
+  [ -n "$id" ] || return 1
+  geometry=$(xdotool getwindowgeometry "$id" | sed -n 's/.*Position: \([0-9]*\),\([0-9]*\).*/\1 \2/p')
+  read -r dialog_x dialog_y <<<"$geometry"
+  [ -n "$dialog_x" ]
+}
+
 case "$case_name" in
   show_and_key)
     make_show "$here/../../demo/demo.toml" "$work/demo.scr" "$engine"
@@ -71,6 +85,47 @@ case "$case_name" in
     xdotool key space
     wait_for 15 ended "$show_pid" || fail "the show did not end"
     no_engine_files_left
+    ;;
+  config_dialog)
+    # /c shows the dialog with the system's controls; ticking "BackGround
+    # FullScreen" and Return write the options; the next /s stretches the
+    # small background picture over the whole screen.
+    make_show "$here/options.toml" "$work/options.scr" "$engine"
+    start_show wine "$work/options.scr" /s
+    wait_for 40 not_black 400 300 || fail "the background picture never appeared"
+    is_black 5 5 || fail "the picture covers the corner before the option is set"
+    xdotool key space
+    wait_for 15 ended "$show_pid" || fail "the first show did not end"
+    echo "ok: without options the picture stands in the middle"
+
+    start_show wine "$work/options.scr" /c
+    wait_for 40 find_dialog options || fail "no dialog captioned with the saver name"
+    # The configuration picture (BitmapPanel) over the dialog's face.
+    dialog_painted() {
+      face=$(pixel $((dialog_x + 360)) $((dialog_y + 415))) &&
+        picture=$(pixel $((dialog_x + 40)) $((dialog_y + 60))) &&
+        [ "$face" != "0,0,0" ] && [ "$picture" != "$face" ]
+    }
+    wait_for 20 dialog_painted || fail "the dialog shows no picture on its face (face $face, picture $picture)"
+    echo "ok: /c shows the dialog with its picture, captioned with the saver name"
+    ! wine reg query 'HKCU\Software\ScreenSaver\options' >/dev/null 2>&1 || fail "the key exists before OK"
+    # The check box's text, then Return for the default button (OK).
+    xdotool mousemove $((dialog_x + 200)) $((dialog_y + 250)) click 1
+    sleep 0.5
+    xdotool key Return
+    wait_for 15 ended "$show_pid" || fail "Return did not close the dialog"
+    code=$(exit_code_of "$show_pid")
+    [ "$code" = 0 ] || fail "the dialog ended with $code"
+    key=$(saver_key options)
+    grep -Eq 'BgFullScreen +REG_DWORD +0x1' <<<"$key" || fail "BgFullScreen not written as 1: $key"
+    grep -Eq 'AudioMute +REG_DWORD +0x0' <<<"$key" || fail "AudioMute not written as 0: $key"
+    echo "ok: OK writes BgFullScreen=1 and AudioMute=0 to the saver's key"
+
+    start_show wine "$work/options.scr" /s
+    wait_for 40 not_black 5 5 || fail "the next show does not stretch the picture to the corner"
+    xdotool key space
+    wait_for 15 ended "$show_pid" || fail "the second show did not end"
+    echo "ok: the next /s shows the picture full screen"
     ;;
   *)
     fail "unknown case $case_name"
