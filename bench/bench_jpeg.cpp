@@ -3,7 +3,10 @@
 // runs all of them on the same file; the counters are the control's time
 // over the library's in the same run (target: at most 1.1): x_libjpeg with
 // the library writing into memory new for each decode, x_libjpeg_reused
-// with a buffer kept from the previous decode.
+// with a buffer kept from the previous decode. x_bmp_file is the decode
+// into the BMP file alone (the control's BitmapStream, kept between
+// decodes), without the bitmap loading it: the rest of x_libjpeg is that
+// one copy of the rows into the picture.
 //   zembra_bench --benchmark_filter=Jpeg
 
 #include <benchmark/benchmark.h>
@@ -18,6 +21,7 @@
 #include <jpeglib.h>
 
 #include "show/JpgImg.h"
+#include "show/JpgImg_decode.h"
 #include "vcl/Classes.h"
 
 namespace {
@@ -85,6 +89,21 @@ void Configure(TJPEGImage& image, Options options) {
   image.SetLoading(false);
 }
 
+// What the control passes its decoder for those options.
+jpgimg::TDecodeOptions DecodeOptions(Options options) {
+  jpgimg::TDecodeOptions o;
+  if (options == Options::kSaver) {
+    o.dctMethod = TDCTMethod::FastInteg;
+    o.dither = TDither::None;
+    o.fastProcessing = true;
+    o.noSmooth = true;
+    o.onePass = true;
+  } else {
+    o.numOfColors = TNumOfColors::TrueColor;
+  }
+  return o;
+}
+
 // The same parameters as the control applies for those options.
 void SetParameters(jpeg_decompress_struct& d, Options options) {
   if (options == Options::kSaver) {
@@ -131,8 +150,11 @@ void BM_JpegDecode(benchmark::State& state, Options options) {
   TJPEGImage image(nullptr);
   Configure(image, options);
   std::unique_ptr<uint8_t[]> fresh, reused;
+  const jpgimg::TDecodeOptions decodeOptions = DecodeOptions(options);
+  TMemoryStream bmpData, bmpFile;
+  bmpData.WriteBuffer(jpeg.data(), static_cast<int64_t>(jpeg.size()));
 
-  double freshSeconds = 0, reusedSeconds = 0, controlSeconds = 0;
+  double freshSeconds = 0, reusedSeconds = 0, controlSeconds = 0, fileSeconds = 0;
   for (auto _ : state) {
     const auto t0 = Clock::now();
     DecodeWithLibjpeg(jpeg, options, fresh, true);
@@ -149,11 +171,17 @@ void BM_JpegDecode(benchmark::State& state, Options options) {
     reusedSeconds += std::chrono::duration<double>(t2 - t1).count();
     controlSeconds += seconds;
     state.SetIterationTime(seconds);
+
+    const auto t4 = Clock::now();
+    jpgimg::DecodeToBitmapStream(bmpData, decodeOptions, bmpFile, nullptr, nullptr);
+    benchmark::DoNotOptimize(bmpFile.Memory());
+    fileSeconds += std::chrono::duration<double>(Clock::now() - t4).count();
   }
   // Against the library writing into new memory, as each decoded picture
   // needs, and into a buffer kept warm from the previous decode.
   state.counters["x_libjpeg"] = controlSeconds / freshSeconds;
   state.counters["x_libjpeg_reused"] = controlSeconds / reusedSeconds;
+  state.counters["x_bmp_file"] = fileSeconds / freshSeconds;
   state.counters["libjpeg_ms"] = 1000 * freshSeconds / static_cast<double>(state.iterations());
 }
 
