@@ -232,13 +232,10 @@ void TBgEffect::CopyRegionRect(int64_t l, int64_t t, int64_t r, int64_t b) {
 }
 
 void TBgEffect::ComposeMask() {
-  TCanvas& work = workBitmap_.Canvas();
-  work.Draw(0, 0, regionBitmap_, cmSrcCopy);
-  work.Draw(0, 0, maskBitmap_, cmSrcAnd);
-  maskBitmap_.Canvas().Draw(0, 0, maskBitmap_, cmDstInvert);
-  TCanvas& output = outputBitmap_.Canvas();
-  output.Draw(Coord(posX_), Coord(posY_), maskBitmap_, cmSrcAnd);
-  output.Draw(Coord(posX_), Coord(posY_), workBitmap_, cmSrcPaint);
+  // The region "and" the mask, the old frame "and" the inverted mask, and
+  // the two merged with "or", in one pass over the picture rectangle: the
+  // pixels are those of the five whole-region operations it stands for.
+  outputBitmap_.Canvas().MaskDraw(Coord(posX_), Coord(posY_), regionBitmap_, maskBitmap_);
 }
 
 void TBgEffect::ShowAtOnce() {

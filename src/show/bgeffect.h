@@ -118,8 +118,9 @@ class TBgEffect : public TComponent {
   // Copies (l, t, r, b) of RegionBitmap to the same rectangle moved by
   // (PosX, PosY) in OutputBitmap. Coordinates may lie anywhere in 64 bits.
   void CopyRegionRect(int64_t l, int64_t t, int64_t r, int64_t b);
-  // Combines MaskBitmap (white = new picture) with RegionBitmap into the
-  // picture rectangle of OutputBitmap; leaves MaskBitmap inverted.
+  // Combines MaskBitmap (white = new picture, black = old frame) with
+  // RegionBitmap into the picture rectangle of OutputBitmap; MaskBitmap and
+  // WorkBitmap are left as they are.
   void ComposeMask();
 
   // The effect that shows the new picture in one step (bgeffect.cpp).

@@ -172,6 +172,10 @@ void CombineRow(TCopyMode mode, uint32_t* dest, const uint32_t* source, int n, c
   }
 }
 
+void MaskRow(uint32_t* dest, const uint32_t* source, const uint32_t* mask, int n) {
+  for (int i = 0; i < n; ++i) dest[i] = ((dest[i] & ~mask[i]) | (source[i] & mask[i])) & kDeviceColorMask;
+}
+
 void FillRow(uint32_t* dest, int n, const uint32_t pat[8]) {
   int i = 0;
   for (; i + 8 <= n; i += 8)

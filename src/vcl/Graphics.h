@@ -170,6 +170,27 @@ class TCanvas {
   // The whole of source into destRect (stretched as CopyRect does).
   void StretchDraw(const TRect& destRect, const TBitmap& source);
 
+  // Composes source into destRect through mask in one pass, bit by bit:
+  // D = (D and not M) or (S and M), the fourth byte of the result clear (as
+  // MaskBlt does with "copy" for set mask bits and "keep the destination"
+  // for clear ones). With a black-and-white mask the source shows where the
+  // mask is white and the destination stays where it is black: the same
+  // pixels as drawing the source "and" the mask into a scratch bitmap, the
+  // inverted mask "and" onto the destination and the scratch "or" onto it,
+  // without the scratch bitmap and with one pass instead of five.
+  // Destination pixel (x, y) of the normalised destRect takes the source
+  // pixel at sourceOrigin + (x, y) - destRect's top-left corner and the mask
+  // pixel at maskOrigin plus the same offset; nothing is stretched. Clipped
+  // to the destination, the source and the mask: pixels without a source or
+  // a mask pixel stay as they are. Any format for all three bitmaps; source
+  // and mask may be this canvas's bitmap, overlapping areas being read as
+  // they were before the call.
+  void MaskCopy(const TRect& destRect, const TBitmap& source, TPoint sourceOrigin,
+                const TBitmap& mask, TPoint maskOrigin);
+  // The whole of source with its top-left corner at (x, y) through mask,
+  // whose pixel (0, 0) meets the source's pixel (0, 0).
+  void MaskDraw(int x, int y, const TBitmap& source, const TBitmap& mask);
+
   // The ellipse inscribed in rect (Right and Bottom exclusive): filled with
   // the brush, outlined with the pen one pixel wide. Empty rects draw nothing.
   void Ellipse(const TRect& rect);

@@ -128,6 +128,67 @@ void TCanvas::StretchDraw(const TRect& destRect, const TBitmap& source) {
   CopyRect(destRect, source, Rect(0, 0, source.Width(), source.Height()), copyMode_);
 }
 
+void TCanvas::MaskDraw(int x, int y, const TBitmap& source, const TBitmap& mask) {
+  const int64_t right = int64_t{x} + source.Width();
+  const int64_t bottom = int64_t{y} + source.Height();
+  // As in Draw: a far edge beyond the coordinate range lies off the bitmap.
+  if (right > INT32_MAX || bottom > INT32_MAX) return;
+  MaskCopy(Rect(x, y, static_cast<int32_t>(right), static_cast<int32_t>(bottom)), source,
+           Point(0, 0), mask, Point(0, 0));
+}
+
+void TCanvas::MaskCopy(const TRect& destRect, const TBitmap& source, TPoint sourceOrigin,
+                       const TBitmap& mask, TPoint maskOrigin) {
+  TBitmap& dest = *bitmap_;
+  const TRect d = destRect.Normalized();
+  // Destination (x, y) takes source (x + sx, y + sy) and mask (x + mx, y + my).
+  const int64_t sx = int64_t{sourceOrigin.X} - d.Left, sy = int64_t{sourceOrigin.Y} - d.Top;
+  const int64_t mx = int64_t{maskOrigin.X} - d.Left, my = int64_t{maskOrigin.Y} - d.Top;
+  const int64_t x0 = std::max({int64_t{d.Left}, int64_t{0}, -sx, -mx});
+  const int64_t x1 = std::min({int64_t{d.Right}, int64_t{dest.Width()}, source.Width() - sx,
+                               mask.Width() - mx});
+  const int64_t y0 = std::max({int64_t{d.Top}, int64_t{0}, -sy, -my});
+  const int64_t y1 = std::min({int64_t{d.Bottom}, int64_t{dest.Height()}, source.Height() - sy,
+                               mask.Height() - my});
+  if (x1 <= x0 || y1 <= y0) return;
+  const int n = static_cast<int>(x1 - x0);
+  Scratch& scratch = *scratch_;
+
+  // A source or mask that is the destination itself, read at other places
+  // than the ones written, is copied out first.
+  SourceRows sourceRows, maskRows;
+  sourceRows.bitmap = &source;
+  maskRows.bitmap = &mask;
+  auto overlaps = [&](const TBitmap& bitmap, int64_t ox, int64_t oy) {
+    return &bitmap == &dest && (ox != 0 || oy != 0) && x0 + ox < x1 && x1 + ox > x0 &&
+           y0 + oy < y1 && y1 + oy > y0;
+  };
+  if (overlaps(source, sx, sy)) {
+    CopyBlock(source, static_cast<int>(x0 + sx), static_cast<int>(y0 + sy), static_cast<int>(x1 + sx),
+              static_cast<int>(y1 + sy), scratch.selfCopy, scratch.sourceRow, sourceRows);
+  }
+  if (overlaps(mask, mx, my)) {
+    CopyBlock(mask, static_cast<int>(x0 + mx), static_cast<int>(y0 + my), static_cast<int>(x1 + mx),
+              static_cast<int>(y1 + my), scratch.maskCopy, scratch.maskRow, maskRows);
+  }
+  uint32_t* sourceBuffer = gd::Grow(scratch.sourceRow, static_cast<size_t>(n));
+  uint32_t* maskBuffer = gd::Grow(scratch.maskRow, static_cast<size_t>(n));
+  const bool deviceDest = dest.PixelFormat() == pf32bit;
+  uint32_t* destBuffer = deviceDest ? nullptr : gd::Grow(scratch.destRow, static_cast<size_t>(n));
+  for (int64_t y = y0; y < y1; ++y) {
+    const int row = static_cast<int>(y);
+    const uint32_t* s = sourceRows.Row(static_cast<int>(y + sy), static_cast<int>(x0 + sx), n, sourceBuffer);
+    const uint32_t* m = maskRows.Row(static_cast<int>(y + my), static_cast<int>(x0 + mx), n, maskBuffer);
+    if (deviceDest) {
+      gd::MaskRow(dest.DeviceLine(row) + x0, s, m, n);
+    } else {
+      gd::ReadRow(dest, row, static_cast<int>(x0), n, destBuffer);
+      gd::MaskRow(destBuffer, s, m, n);
+      gd::WriteRow(dest, row, static_cast<int>(x0), n, destBuffer);
+    }
+  }
+}
+
 void TCanvas::CopyRect(const TRect& destRect, const TBitmap& source, const TRect& sourceRect,
                        TCopyMode mode) {
   if (!IsKnownMode(mode)) return;

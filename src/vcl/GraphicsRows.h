@@ -14,6 +14,8 @@ struct TCanvas::Scratch {
   std::vector<uint32_t> destRow;    // a destination row of a non-device bitmap
   std::vector<int32_t> columnMap;   // stretch: source column per destination column
   std::vector<uint32_t> selfCopy;   // an overlapping source, copied out first
+  std::vector<uint32_t> maskRow;    // a mask row converted to device words
+  std::vector<uint32_t> maskCopy;   // an overlapping mask, copied out first
   std::vector<int32_t> fillStack;   // flood fill: pending seeds as x, y pairs
   std::vector<uint8_t> visited;     // flood fill: pixels already painted
 };
@@ -62,6 +64,11 @@ inline void PatternRow(const Pattern& pattern, int x0, int y, uint32_t out[8]) {
 // pattern words as PatternRow gives them; source may equal dest exactly but
 // must not overlap it otherwise. Unknown modes change nothing.
 void CombineRow(TCopyMode mode, uint32_t* dest, const uint32_t* source, int n, const uint32_t pat[8]);
+
+// dest = (dest and not mask) or (source and mask), word by word, with the
+// fourth byte cleared. Any of the three may be the same array exactly; no
+// other overlap.
+void MaskRow(uint32_t* dest, const uint32_t* source, const uint32_t* mask, int n);
 
 // Paints n destination words with the pattern row.
 void FillRow(uint32_t* dest, int n, const uint32_t pat[8]);

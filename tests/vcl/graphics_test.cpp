@@ -116,6 +116,156 @@ TEST(RasterOperation, MaskAndThenOrGivesTransparency) {
   EXPECT_EQ(Picture(frame), std::vector<std::string>({"aga"}));
 }
 
+// ---- composing through a mask --------------------------------------------
+
+struct MaskCase {
+  const char* name;
+  // Shown by the test runner instead of the case's bytes.
+  friend void PrintTo(const MaskCase& c, std::ostream* os) { *os << c.name; }
+  TRect dest;
+  TPoint sourceOrigin, maskOrigin;
+  std::vector<std::string> expected;
+};
+
+class MaskCopy : public ::testing::TestWithParam<MaskCase> {};
+
+// The source is 3 x 2 ("acd" over "efh"), the mask 3 x 2 ("#.#" over
+// "##."), the destination 4 x 3 of green.
+TEST_P(MaskCopy, ShowsTheSourceUnderWhiteAndKeepsTheDestinationUnderBlack) {
+  const MaskCase& c = GetParam();
+  TBitmap source, mask, dest;
+  Paint(source, {"acd", "efh"});
+  Paint(mask, {"#.#", "##."});
+  Paint(dest, {"gggg", "gggg", "gggg"});
+  dest.Canvas().MaskCopy(c.dest, source, c.sourceOrigin, mask, c.maskOrigin);
+  EXPECT_EQ(Picture(dest), c.expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Rects, MaskCopy,
+    ::testing::Values(
+        MaskCase{"Plain", Rect(1, 1, 4, 3), Point(0, 0), Point(0, 0), {"gggg", "gagd", "gefg"}},
+        MaskCase{"DestMirrored", Rect(4, 3, 1, 1), Point(0, 0), Point(0, 0), {"gggg", "gagd", "gefg"}},
+        // The mask read one pixel further right: the last column has none.
+        MaskCase{"MaskShifted", Rect(1, 1, 4, 3), Point(0, 0), Point(1, 0), {"gggg", "ggcg", "gegg"}},
+        MaskCase{"DestOffLeftTop", Rect(-1, -1, 2, 1), Point(0, 0), Point(0, 0), {"fggg", "gggg", "gggg"}},
+        MaskCase{"SourceOriginNegative", Rect(0, 0, 3, 2), Point(-1, 0), Point(0, 0),
+                 {"ggcg", "gegg", "gggg"}},
+        MaskCase{"MaskPartlyOutside", Rect(1, 0, 4, 2), Point(0, 0), Point(0, 1), {"gacg", "gggg", "gggg"}},
+        MaskCase{"MaskWhollyOutside", Rect(0, 0, 3, 2), Point(0, 0), Point(5, 5), {"gggg", "gggg", "gggg"}},
+        MaskCase{"EmptyDest", Rect(2, 1, 2, 3), Point(0, 0), Point(0, 0), {"gggg", "gggg", "gggg"}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(MaskCopy, CombinesBitByBitAndKeepsTheFourthByteClear) {
+  TBitmap source, mask, dest;
+  for (TBitmap* b : {&source, &mask, &dest}) b->SetSize(2, 1);
+  source.Canvas().Brush().SetColor(0x123456);
+  source.Canvas().FillRect(Rect(0, 0, 2, 1));
+  mask.Canvas().Brush().SetColor(0xF0F00F);
+  mask.Canvas().FillRect(Rect(0, 0, 2, 1));
+  dest.Canvas().Brush().SetColor(0xABCDEF);
+  dest.Canvas().FillRect(Rect(0, 0, 2, 1));
+  // A destination word with its fourth byte set, as raw pixel access can
+  // leave it: the result has it clear all the same.
+  dest.DeviceLine(0)[1] |= 0xFF000000u;
+  dest.Canvas().MaskDraw(0, 0, source, mask);
+  // (D and not M) or (S and M) = 0x0B0DE0 or 0x103006.
+  EXPECT_EQ(dest.Pixel(0, 0), 0x1B3DE6);
+  EXPECT_EQ(dest.Pixel(1, 0), 0x1B3DE6);
+  EXPECT_EQ(dest.DeviceLine(0)[1] >> 24, 0u);
+}
+
+// MaskDraw gives exactly the pixels of the composition it replaces: the
+// picture "and" the mask into a scratch bitmap, the mask inverted, the
+// frame "and" the inverted mask, the scratch "or" the frame.
+TEST(MaskCopy, MaskDrawEqualsTheFivePassComposition) {
+  uint32_t state = 11;
+  auto random = [&state](int n) {
+    state = state * 1664525u + 1013904223u;
+    return static_cast<int>((state >> 8) % static_cast<uint32_t>(n));
+  };
+  TBitmap picture, mask, scratch, frame, expected;
+  for (int round = 0; round < 200; ++round) {
+    const int w = 1 + random(20), h = 1 + random(12);
+    picture.SetSize(w, h);
+    mask.SetSize(w, h);
+    frame.SetSize(24, 16);
+    for (int y = 0; y < h; ++y) {
+      for (int x = 0; x < w; ++x) {
+        picture.SetPixel(x, y, RGBColor(random(256), random(256), random(256)));
+        mask.SetPixel(x, y, random(2) ? clWhite : clBlack);
+      }
+    }
+    for (int y = 0; y < 16; ++y)
+      for (int x = 0; x < 24; ++x) frame.SetPixel(x, y, RGBColor(random(256), random(256), random(256)));
+    const int px = random(30) - 8, py = random(22) - 6;
+    expected.Assign(frame);
+    scratch.Assign(picture);
+    scratch.Canvas().Draw(0, 0, mask, cmSrcAnd);
+    TBitmap inverted;
+    inverted.Assign(mask);
+    inverted.Canvas().Draw(0, 0, inverted, cmDstInvert);
+    expected.Canvas().Draw(px, py, inverted, cmSrcAnd);
+    expected.Canvas().Draw(px, py, scratch, cmSrcPaint);
+
+    frame.Canvas().MaskDraw(px, py, picture, mask);
+    for (int y = 0; y < 16; ++y)
+      for (int x = 0; x < 24; ++x)
+        ASSERT_EQ(frame.DeviceLine(y)[x], expected.DeviceLine(y)[x]) << "round " << round << " at " << x << "," << y;
+  }
+}
+
+// Random rectangles, origins and formats, with the source or the mask
+// sometimes the destination itself, against the per-pixel rule.
+TEST(MaskCopy, RandomCompositionsFollowThePerPixelRule) {
+  uint32_t state = 5;
+  auto random = [&state](int n) {
+    state = state * 1664525u + 1013904223u;
+    return static_cast<int>((state >> 8) % static_cast<uint32_t>(n));
+  };
+  const TPixelFormat formats[] = {pf8bit, pf24bit, pf32bit};
+  for (int round = 0; round < 3000; ++round) {
+    TBitmap source, mask, dest;
+    dest.SetPixelFormat(random(3) == 0 ? pf24bit : pf32bit);
+    dest.SetSize(8, 6);
+    source.SetPixelFormat(formats[random(3)]);
+    source.SetSize(1 + random(7), 1 + random(6));
+    mask.SetPixelFormat(formats[random(3)]);
+    mask.SetSize(1 + random(7), 1 + random(6));
+    for (TBitmap* b : {&source, &mask, &dest})
+      for (int y = 0; y < b->Height(); ++y)
+        for (int x = 0; x < b->Width(); ++x)
+          b->SetPixel(x, y, b->PixelFormat() == pf8bit ? RGBColor(x * 30 + y, x * 30 + y, x * 30 + y)
+                                                       : RGBColor(random(256), random(256), random(256)));
+    const int self = random(6);  // 0: the source is the destination, 1: the mask
+    const TBitmap& from = self == 0 ? dest : source;
+    const TBitmap& through = self == 1 ? dest : mask;
+    const TRect d = Rect(random(18) - 6, random(16) - 5, random(18) - 6, random(16) - 5);
+    const TPoint so = Point(random(14) - 4, random(12) - 4), mo = Point(random(14) - 4, random(12) - 4);
+    TBitmap before;
+    before.Assign(dest);
+    dest.Canvas().MaskCopy(d, from, so, through, mo);
+
+    const TBitmap& originalSource = self == 0 ? before : source;
+    const TBitmap& originalMask = self == 1 ? before : mask;
+    const TRect nd = d.Normalized();
+    for (int y = 0; y < dest.Height(); ++y) {
+      for (int x = 0; x < dest.Width(); ++x) {
+        TColor expected = before.Pixel(x, y);
+        const int sx = so.X + x - nd.Left, sy = so.Y + y - nd.Top;
+        const int mx = mo.X + x - nd.Left, my = mo.Y + y - nd.Top;
+        if (x >= nd.Left && x < nd.Right && y >= nd.Top && y < nd.Bottom && sx >= 0 && sy >= 0 &&
+            sx < originalSource.Width() && sy < originalSource.Height() && mx >= 0 && my >= 0 &&
+            mx < originalMask.Width() && my < originalMask.Height()) {
+          const TColor m = originalMask.Pixel(mx, my);
+          expected = (expected & ~m) | (originalSource.Pixel(sx, sy) & m);
+        }
+        ASSERT_EQ(dest.Pixel(x, y), expected) << "round " << round << " pixel " << x << "," << y;
+      }
+    }
+  }
+}
+
 // ---- clipping and normalised rectangles ----------------------------------
 
 void MakeCheckerPattern(TBitmap& pattern);
