@@ -18,6 +18,12 @@ cleanup() {
 }
 trap cleanup EXIT
 
+# A sanitizer build's engine is too big to carry a show: nothing to pack.
+if [ "$(stat -c %s "$build/src/engine/engine")" -ge 620000 ]; then
+  echo "skipped: the engine is a sanitizer build too big to carry a show"
+  exit 77
+fi
+
 # shellcheck source=x11_test_lib.sh
 . "$here/x11_test_lib.sh"
 

@@ -10,6 +10,6 @@ if(XVFB AND XDOTOOL AND CONVERT AND TARGET engine)
     add_test(NAME linux_host.${case}
              COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/host/linux_host_test.sh ${case}
                      ${PROJECT_BINARY_DIR} $<TARGET_FILE:xwindow_helper>)
-    set_tests_properties(linux_host.${case} PROPERTIES TIMEOUT 120)
+    set_tests_properties(linux_host.${case} PROPERTIES TIMEOUT 120 SKIP_RETURN_CODE 77)
   endforeach()
 endif()
