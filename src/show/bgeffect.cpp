@@ -112,7 +112,12 @@ bool TBgEffect::Step() {
   running_ = true;
   if (restoreOutput_) outputBitmap_.Canvas().Draw(0, 0, previousBitmap_, cmSrcCopy);
   restoreOutput_ = true;
-  if (effectType_ >= 1 && effectType_ <= kEffectCount) (this->*kEffects[effectType_])();
+  if (effectType_ >= 1 && effectType_ <= kEffectCount) {
+    // Through a local: GCC's bounds sanitizer misreads a call straight
+    // through an element of an array of member-function pointers.
+    const EffectRoutine routine = kEffects[effectType_];
+    (this->*routine)();
+  }
   if (!running_) {
     previousBitmap_.Canvas().Draw(0, 0, outputBitmap_, cmSrcCopy);
     countX_ = 0;
