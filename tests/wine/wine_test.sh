@@ -127,6 +127,33 @@ case "$case_name" in
     wait_for 15 ended "$show_pid" || fail "the second show did not end"
     echo "ok: the next /s shows the picture full screen"
     ;;
+  preview)
+    # "/p HWND" of a window of another process: the preview is a borderless
+    # child at 0,0 with the window's client size, and the program ends with
+    # 0 when that window goes. Its pixels cannot be checked here: Wine 8
+    # paints a child window into its top-level window's surface, which lives
+    # in the process owning the top-level, so what another process draws in
+    # such a child reaches no screen (on Windows it does).
+    host_program="$win32/tests/wine/preview_host.exe"
+    [ -f "$host_program" ] || fail "no $host_program (./build.sh win32)"
+    make_show "$here/../../demo/demo.toml" "$work/demo.scr" "$engine"
+    wine "$host_program" 20 >"$work/host.out" 2>/dev/null &
+    pids+=($!)
+    has_handle() { [ -n "$(head -1 "$work/host.out" | tr -d '\r\n')" ]; }
+    wait_for 40 has_handle || fail "the test window printed no handle"
+    handle=$(head -1 "$work/host.out" | tr -d '\r\n')
+    start_show wine "$work/demo.scr" /p "$handle"
+    has_child() { grep -q '^child' "$work/host.out"; }
+    wait_for 30 has_child || fail "no child window appeared in the test window"
+    child=$(grep '^child' "$work/host.out" | tr -d '\r')
+    [ "$child" = "child ZembraWindow 152x112 at 0,0 visible" ] || fail "the preview is not a shown child filling the window: $child"
+    running "$show_pid" || fail "the preview ended while its window was up"
+    echo "ok: /p shows a borderless child at 0,0 with the window's client size"
+    wait_for 40 ended "$show_pid" || fail "the preview did not end when its window went"
+    code=$(exit_code_of "$show_pid")
+    [ "$code" = 0 ] || fail "the preview ended with $code"
+    echo "ok: the preview ends with 0 when its window goes"
+    ;;
   *)
     fail "unknown case $case_name"
     ;;
