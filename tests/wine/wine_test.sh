@@ -13,6 +13,7 @@ work=$(mktemp -d)
 pids=()
 cleanup() {
   for p in "${pids[@]}"; do kill "$p" 2>/dev/null || true; done
+  [ -z "${pulse_pid:-}" ] || kill "$pulse_pid" 2>/dev/null || true
   WINEPREFIX="$work/prefix" wineserver -k 2>/dev/null || true
   wait 2>/dev/null || true
   rm -rf "$work"
@@ -153,6 +154,55 @@ case "$case_name" in
     code=$(exit_code_of "$show_pid")
     [ "$code" = 0 ] || fail "the preview ended with $code"
     echo "ok: the preview ends with 0 when its window goes"
+    ;;
+  wav_playlist)
+    # A private PulseAudio with a null sink: Wine's audio goes there, and
+    # each track playing is one stream (a sink input) while it plays.
+    command -v pulseaudio >/dev/null && command -v pactl >/dev/null || {
+      echo "SKIP: no pulseaudio here"
+      exit 77
+    }
+    export PULSE_RUNTIME_PATH="$work/pulse" PULSE_STATE_PATH="$work/pulse"
+    export PULSE_SERVER="unix:$work/pulse/native"
+    mkdir -p "$PULSE_RUNTIME_PATH"
+    pulseaudio -n --daemonize=no --exit-idle-time=-1 --use-pid-file=no \
+      --load="module-null-sink sink_name=zembra" --load="module-native-protocol-unix" \
+      --log-target=file:"$work/pulse/log" >/dev/null 2>&1 &
+    pulse_pid=$!
+    wait_for 15 pactl info >/dev/null 2>&1 || {
+      echo "SKIP: pulseaudio does not start here"
+      exit 77
+    }
+    make_show "$here/wav_playlist.toml" "$work/wav.scr" "$engine"
+    start_show wine "$work/wav.scr" /s
+    # The times at which the number of streams changes, for 16 seconds.
+    : >"$work/timeline"
+    last=-1
+    end=$((SECONDS + 16))
+    while [ $SECONDS -lt $end ]; do
+      n=$(pactl list short sink-inputs 2>/dev/null | wc -l)
+      if [ "$n" != "$last" ]; then
+        echo "$(date +%s.%N) $n" >>"$work/timeline"
+        last=$n
+      fi
+      sleep 0.1
+    done
+    xdotool key space
+    wait_for 15 ended "$show_pid" || fail "the show did not end"
+    # Runs of playing (1) and silence (0) between changes, in seconds; the
+    # first and last runs are cut by the window of observation.
+    runs=$(awk 'NR > 1 { printf "%s:%.1f ", state, $1 - t } { t = $1; state = ($2 > 0) }' "$work/timeline")
+    echo "playing:seconds runs: $runs"
+    awk -v runs="$runs" 'BEGIN {
+      n = split(runs, r, " "); plays = 0; pauses = 0
+      for (i = 2; i <= n; ++i) {
+        split(r[i], f, ":")
+        if (f[1] == 1 && f[2] >= 2.2 && f[2] <= 4.5) ++plays
+        if (f[1] == 0 && f[2] >= 1.2 && f[2] <= 3.5 && i < n) ++pauses
+      }
+      exit !(plays >= 2 && pauses >= 1)
+    }' || fail "no two 3-second tracks with a 2-second pause between them: $runs"
+    echo "ok: the WAV tracks play in turn with their pauses"
     ;;
   *)
     fail "unknown case $case_name"
