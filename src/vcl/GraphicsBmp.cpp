@@ -150,7 +150,8 @@ void TBitmap::LoadFromStream(TStream& stream) {
   if (memory != nullptr) {
     const uint8_t* rows = memory->Memory() + start + pixelOffset;
     const bool streaming = pixelBytes >= kStreamingCopyBytes;
-    for (int32_t i = 0; i < height; ++i) {
+    // A picture 0 pixels wide has no row bytes (and no pixel memory).
+    for (int32_t i = 0; rowSize != 0 && i < height; ++i) {
       uint8_t* dest = base + rowSize * static_cast<size_t>(topDown ? i : height - 1 - i);
       const uint8_t* source = rows + rowSize * static_cast<size_t>(i);
       if (format == pf32bit) {

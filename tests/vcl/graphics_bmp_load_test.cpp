@@ -116,6 +116,7 @@ const LoadCase kCases[] = {
     {"24-bit top-down, 3 wide", 3, 3, 24, true},
     {"32-bit bottom-up", 3, 2, 32, false},
     {"32-bit top-down", 2, 3, 32, true},
+    {"24-bit, 0 wide: rows of no bytes", 0, 3, 24, false},
 };
 
 TEST(TBitmapLoad, MemoryAndOtherStreamsGiveTheFilesRowsAndEndAfterThem) {
