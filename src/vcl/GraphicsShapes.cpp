@@ -185,6 +185,43 @@ void ScanFill(int width, int height, int seedX, int seedY, std::vector<int32_t>&
 // no visited map is needed. Each stack entry is a span [x1, x2] of row y
 // already painted and the direction dy of the row to explore next; the row
 // it came from is not scanned again, so each pixel is read about once.
+// Runs of pixels that are not border, found 16 pixels at a time: most of a
+// fill is spent running along long open rows. A pixel is border when
+// (word & kDeviceColorMask) ^ border is 0, the only such value whose
+// decrement sets bit 31, so one OR over a block (a reduction the compiler
+// vectorises) tells whether the block holds border.
+inline constexpr int kRunBlock = 16;
+
+inline uint32_t BorderBit(uint32_t word, uint32_t border) {
+  return ((word & kDeviceColorMask) ^ border) - 1u;
+}
+
+// The end (exclusive) of the open run starting at x, at most width.
+int OpenRunEnd(const uint32_t* row, int x, int width, uint32_t border) {
+  for (; x + kRunBlock <= width; x += kRunBlock) {
+    uint32_t any = 0;
+    // Kept a loop (not unrolled into 16 scalar steps) so that it is
+    // vectorised.
+#pragma GCC unroll 1
+    for (int k = 0; k < kRunBlock; ++k) any |= BorderBit(row[x + k], border);
+    if (any >> 31) break;
+  }
+  while (x < width && !(BorderBit(row[x], border) >> 31)) ++x;
+  return x;
+}
+
+// The first pixel of the open run that ends at x (row[x] is open).
+int OpenRunStart(const uint32_t* row, int x, uint32_t border) {
+  for (; x >= kRunBlock; x -= kRunBlock) {
+    uint32_t any = 0;
+#pragma GCC unroll 1
+    for (int k = 1; k <= kRunBlock; ++k) any |= BorderBit(row[x - k], border);
+    if (any >> 31) break;
+  }
+  while (x > 0 && !(BorderBit(row[x - 1], border) >> 31)) --x;
+  return x;
+}
+
 void DeviceBorderFill(TBitmap& dest, int seedX, int seedY, uint32_t border,
                       std::vector<int32_t>& stack) {
   const int width = dest.Width(), height = dest.Height();
@@ -214,15 +251,17 @@ void DeviceBorderFill(TBitmap& dest, int seedX, int seedY, uint32_t border,
     int left = x1;
     bool filling = false;
     if (open(row[x])) {
-      for (; x >= 0 && open(row[x]); --x) row[x] = border;
-      left = x + 1;
+      left = OpenRunStart(row, x1, border);
+      std::fill(row + left, row + x1 + 1, border);
       if (left < x1) push(y, left, x1 - 1, -dy);  // leaked past the left end
       x = x1 + 1;
       filling = true;
     }
     for (;;) {
       if (filling) {
-        for (; x < width && open(row[x]); ++x) row[x] = border;
+        const int end = OpenRunEnd(row, x, width, border);
+        std::fill(row + x, row + end, border);
+        x = end;
         push(y, left, x - 1, dy);
         if (x > x2 + 1) push(y, x2 + 1, x - 1, -dy);  // leaked past the right end
       }

@@ -1003,6 +1003,57 @@ TEST(FloodFill, PaintsExactlyTheSeedsComponentOnRandomWalls) {
   }
 }
 
+// Long rows with few walls, in a border colour other than black: the fill
+// runs along whole rows and stops at each single border pixel wherever it
+// lies, also where a pixel differs from the border only in one bit or only
+// in the fourth byte (which does not count).
+TEST(FloodFill, LongOpenRunsStopAtEveryBorderPixel) {
+  const int width = 203, height = 7;
+  const uint32_t border = ColorToDevice(clRed);
+  uint32_t state = 99;
+  auto random = [&state](int n) {
+    state = state * 1664525u + 1013904223u;
+    return static_cast<int>((state >> 8) % static_cast<uint32_t>(n));
+  };
+  for (int round = 0; round < 60; ++round) {
+    TBitmap bitmap;
+    bitmap.SetSize(width, height);
+    std::vector<std::string> reached(height, std::string(width, ' '));
+    for (int y = 0; y < height; ++y) {
+      uint32_t* row = bitmap.DeviceLine(y);
+      for (int x = 0; x < width; ++x) {
+        const int kind = random(100);
+        if (kind < 2 + round / 10) {
+          row[x] = kind % 2 ? border : border | 0xFF000000u;  // border either way
+          reached[y][x] = '#';
+        } else {
+          row[x] = kind < 20 ? border ^ (1u << random(24)) : static_cast<uint32_t>(random(1 << 24));
+          if (row[x] == border) row[x] ^= 1;
+        }
+      }
+    }
+    const int seedX = random(width), seedY = random(height);
+    if (reached[seedY][seedX] == '#') continue;
+    std::vector<std::pair<int, int>> queue = {{seedX, seedY}};
+    reached[seedY][seedX] = 'o';
+    for (size_t i = 0; i < queue.size(); ++i) {
+      const auto [x, y] = queue[i];
+      for (auto [dx, dy] : {std::pair{1, 0}, {-1, 0}, {0, 1}, {0, -1}}) {
+        const int nx = x + dx, ny = y + dy;
+        if (nx < 0 || ny < 0 || nx >= width || ny >= height || reached[ny][nx] != ' ') continue;
+        reached[ny][nx] = 'o';
+        queue.push_back({nx, ny});
+      }
+    }
+    bitmap.Canvas().Brush().SetColor(clRed);
+    bitmap.Canvas().FloodFill(seedX, seedY, clRed, fsBorder);
+    for (int y = 0; y < height; ++y)
+      for (int x = 0; x < width; ++x)
+        ASSERT_EQ(bitmap.Pixel(x, y) == clRed, reached[y][x] != ' ')
+            << "round " << round << " at " << x << "," << y;
+  }
+}
+
 TEST(FloodFill, ColourOtherThanTheBorderAndSurfaceFills) {
   TBitmap bitmap;
   Paint(bitmap, {"##.##", "r#.#r", "##.##"});
