@@ -4,8 +4,11 @@
 #include "show/bgeffect.h"
 
 #include <algorithm>
+#include <string>
 
+#include "platform/resources.h"
 #include "show/bgeffect_internal.h"
+#include "show/pattern_resource.h"
 
 using bgeffect_detail::Coord;
 
@@ -26,6 +29,8 @@ constexpr uint8_t kPatternRows[8][8] = {
 };
 
 }  // namespace
+
+const uint8_t* DissolvePatternRows(int k) { return kPatternRows[std::clamp(k, 0, 7)]; }
 
 const TBgEffect::EffectRoutine TBgEffect::kEffects[kEffectCount + 1] = {
     nullptr,                             // 0: nothing is drawn, never finishes
@@ -72,13 +77,19 @@ const TBgEffect::EffectRoutine TBgEffect::kEffects[kEffectCount + 1] = {
 
 TBgEffect::TBgEffect(TComponent* owner) : TComponent(owner) {
   // On Windows these patterns are the bitmap resources "BRUSH0" to "BRUSH7";
-  // here they are data of the unit, drawn into 8 x 8 black-and-white bitmaps.
+  // elsewhere, and where a resource is missing or not an 8 x 8
+  // black-and-white bitmap, they are data of the unit. Either is drawn into
+  // 8 x 8 black-and-white bitmaps.
   for (int k = 0; k < 8; ++k) {
+    uint8_t resourceRows[8];
+    const uint8_t* rows =
+        PatternRowsFromBmp(platform::LoadBitmapResource("BRUSH" + std::to_string(k)), resourceRows) ? resourceRows
+                                                                                                     : kPatternRows[k];
     TBitmap& pattern = patternBitmaps_[k];
     pattern.SetSize(8, 8);
     for (int y = 0; y < 8; ++y) {
       for (int x = 0; x < 8; ++x) {
-        const bool black = (kPatternRows[k][y] >> (7 - x)) & 1;
+        const bool black = (rows[y] >> (7 - x)) & 1;
         pattern.SetPixel(x, y, black ? clBlack : clWhite);
       }
     }
