@@ -385,12 +385,11 @@ void DecodeToBitmapStream(TMemoryStream& data, const TDecodeOptions& options,
     case TOutcome::TooLarge:
       break;
   }
-  char text[128];
-  std::snprintf(text, sizeof text, "JPEG image too large to decode: %u x %u pixels (limit %u)",
-                static_cast<unsigned>(s.cinfo.output_width),
-                static_cast<unsigned>(s.cinfo.output_height),
-                static_cast<unsigned>(kMaxPixels));
-  throw EJPEGException(text);
+  // Put together without the printf family, which would add its whole
+  // formatter to the Windows engine.
+  throw EJPEGException("JPEG image too large to decode: " + std::to_string(static_cast<unsigned>(s.cinfo.output_width)) +
+                       " x " + std::to_string(static_cast<unsigned>(s.cinfo.output_height)) + " pixels (limit " +
+                       std::to_string(static_cast<unsigned>(kMaxPixels)) + ")");
 }
 
 }  // namespace jpgimg
