@@ -4,6 +4,7 @@
 #include "vcl/Graphics.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstring>
 #include <new>
 
@@ -52,7 +53,23 @@ const uint32_t* ReadRow(const TBitmap& bitmap, int y, int x0, int n, uint32_t* b
       return reinterpret_cast<const uint32_t*>(line) + x0;
     case pf24bit: {
       const uint8_t* p = line + static_cast<size_t>(x0) * 3;
-      for (int i = 0; i < n; ++i, p += 3) {
+      int i = 0;
+      if constexpr (std::endian::native == std::endian::little) {
+        // Four pixels are three little-endian words: b0 g0 r0 b1 | g1 r1 b2 g2
+        // | r2 b3 g3 r3. Shifting them apart costs far less than twelve byte
+        // loads.
+        for (; i + 4 <= n; i += 4, p += 12) {
+          uint32_t w0, w1, w2;
+          std::memcpy(&w0, p, 4);
+          std::memcpy(&w1, p + 4, 4);
+          std::memcpy(&w2, p + 8, 4);
+          buffer[i] = w0 & kDeviceColorMask;
+          buffer[i + 1] = (w0 >> 24) | ((w1 & 0xFFFF) << 8);
+          buffer[i + 2] = (w1 >> 16) | ((w2 & 0xFF) << 16);
+          buffer[i + 3] = w2 >> 8;
+        }
+      }
+      for (; i < n; ++i, p += 3) {
         buffer[i] = static_cast<uint32_t>(p[0]) | (static_cast<uint32_t>(p[1]) << 8) |
                     (static_cast<uint32_t>(p[2]) << 16);
       }

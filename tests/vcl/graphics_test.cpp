@@ -599,6 +599,36 @@ TEST(PixelFormat, TwentyFourBitRowsAreBlueGreenRedAndConvert) {
   EXPECT_EQ(rgb.Pixel(0, 0), RGBColor(0x22, 0x22, 0x22));
 }
 
+// Rows are converted four pixels at a time with the rest one by one: every
+// start column and length gives each pixel its own bytes, and nothing
+// beyond the copied run changes.
+TEST(PixelFormat, TwentyFourBitRowsConvertAtAnyStartAndLength) {
+  TBitmap rgb, device;
+  rgb.SetPixelFormat(pf24bit);
+  rgb.SetSize(13, 2);
+  for (int y = 0; y < 2; ++y) {
+    uint8_t* row = rgb.ScanLine(y);
+    for (int i = 0; i < 13 * 3; ++i) row[i] = static_cast<uint8_t>(7 + 37 * i + 101 * y);
+  }
+  for (int from = 0; from < 5; ++from) {
+    for (int count = 0; count <= 13 - from; ++count) {
+      device.SetSize(13, 2);
+      device.Canvas().Brush().SetColor(clLime);
+      device.Canvas().FillRect(Rect(0, 0, 13, 2));
+      device.Canvas().CopyRect(Rect(from, 0, from + count, 2), rgb, Rect(from, 0, from + count, 2));
+      for (int y = 0; y < 2; ++y) {
+        for (int x = 0; x < 13; ++x) {
+          const uint8_t* p = rgb.ScanLine(y) + x * 3;
+          const bool copied = x >= from && x < from + count;
+          ASSERT_EQ(device.Pixel(x, y), copied ? RGBColor(p[2], p[1], p[0]) : clLime)
+              << "from " << from << " count " << count << " at " << x << "," << y;
+          ASSERT_EQ(device.DeviceLine(y)[x] >> 24, 0u);
+        }
+      }
+    }
+  }
+}
+
 TEST(PixelFormat, OperationsOnNonDeviceDestinations) {
   TBitmap rgb, mask;
   Paint(rgb, {"acd", "efh"}, pf24bit);
