@@ -5,6 +5,7 @@
 #   ./build.sh test     deps, build, run every test
 #   ./build.sh demo     deps, build, make the demo show and play it
 #   ./build.sh win32    the Windows engine (build-win32/src/engine/engine.exe)
+#   ./build.sh win32-demo  the demo show for Windows (build-win32/demo.scr)
 #   ./build.sh debug    build and test with AddressSanitizer and UBSan
 #   ./build.sh bench    build and run the benchmarks
 #   ./build.sh fuzz     build the libFuzzer targets (clang)
@@ -93,15 +94,27 @@ demo() {
   fi
 }
 
+# The demo packed onto the Windows engine, with the Linux build's tools.
+win32_demo() {
+  local media="$ROOT/build-win32/demo-media"
+  mkdir -p "$media"
+  "$ROOT/build/tools/zembra-demo-media" "$media"
+  cp "$ROOT/demo/demo.toml" "$media/demo.toml"
+  "$ROOT/build/tools/zembra-pack" build "$media/demo.toml" -o "$ROOT/build-win32/demo.scr" \
+    --engine "$ROOT/build-win32/src/engine/engine.exe"
+  echo "build.sh: the Windows demo is build-win32/demo.scr"
+}
+
 cmd=${1:-build}
 case "$cmd" in
   deps) deps ;;
   build) deps; build linux ;;
   test) deps; win32_deps; build win32; build linux; run_tests linux ;;
   win32) win32_deps; build win32 ;;
+  win32-demo) deps; win32_deps; build win32; build linux; win32_demo ;;
   demo) deps; demo ;;
   debug) deps; build linux-debug; run_tests linux-debug ;;
   bench) deps; build linux; "$ROOT/build/bench/zembra_bench" "${@:2}" ;;
   fuzz) deps; build fuzz ;;
-  *) echo "usage: ./build.sh deps|build|test|demo|win32|debug|bench|fuzz" >&2; exit 2 ;;
+  *) echo "usage: ./build.sh deps|build|test|demo|win32|win32-demo|debug|bench|fuzz" >&2; exit 2 ;;
 esac
