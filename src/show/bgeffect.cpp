@@ -160,13 +160,33 @@ void TBgEffect::Prepare() {
       posY_ = 0;
     } else {
       regionBitmap_.SetSize(regionWidth_, regionHeight_);
-      regionBitmap_.Canvas().Draw(0, 0, sourceBitmap_, cmSrcCopy);
       FillUncovered(target);
-      target.Draw(Coord(posX_), Coord(posY_), regionBitmap_, cmSrcCopy);
+      ConvertInBands();
     }
   }
   workBitmap_.SetSize(regionWidth_, regionHeight_);
   maskBitmap_.SetSize(regionWidth_, regionHeight_);
+}
+
+void TBgEffect::ConvertInBands() {
+  // The same pixels as drawing SourceBitmap into RegionBitmap at (0, 0) and
+  // then RegionBitmap into TargetBitmap at (PosX, PosY), a band of rows at a
+  // time: each band is copied on while it is still in the cache, so the
+  // second copy reads no memory.
+  const int w = regionWidth_, h = regionHeight_;
+  // As Draw does, a picture whose far edge leaves the coordinate range
+  // cannot reach the frame.
+  const bool reachesFrame = int64_t{posX_} + w <= INT32_MAX && int64_t{posY_} + h <= INT32_MAX;
+  TCanvas& region = regionBitmap_.Canvas();
+  TCanvas& target = targetBitmap_.Canvas();
+  for (int top = 0; top < h; top += kBandRows) {
+    const int bottom = std::min(top + kBandRows, h);
+    const TRect band = Rect(0, top, w, bottom);
+    region.CopyRect(band, sourceBitmap_, band, cmSrcCopy);
+    if (reachesFrame) {
+      target.CopyRect(Rect(posX_, posY_ + top, posX_ + w, posY_ + bottom), regionBitmap_, band, cmSrcCopy);
+    }
+  }
 }
 
 void TBgEffect::FillUncovered(TCanvas& target) {

@@ -114,6 +114,10 @@ class TBgEffect : public TComponent {
   // Fills TargetBitmap with its brush (BgColor) unless the picture at
   // (PosX, PosY) covers the whole frame.
   void FillUncovered(TCanvas& target);
+  // Converts SourceBitmap into RegionBitmap (its size) and draws it into
+  // TargetBitmap at (PosX, PosY), a band of kBandRows rows at a time.
+  void ConvertInBands();
+  static constexpr int kBandRows = 16;
   void BuildTiles();
   // Copies (l, t, r, b) of RegionBitmap to the same rectangle moved by
   // (PosX, PosY) in OutputBitmap. Coordinates may lie anywhere in 64 bits.
