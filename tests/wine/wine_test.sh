@@ -122,6 +122,18 @@ case "$case_name" in
     grep -Eq 'AudioMute +REG_DWORD +0x0' <<<"$key" || fail "AudioMute not written as 0: $key"
     echo "ok: OK writes BgFullScreen=1 and AudioMute=0 to the saver's key"
 
+    # Unticking the box and Escape (Cancel) write nothing.
+    start_show wine "$work/options.scr" /c
+    wait_for 40 find_dialog options || fail "the second dialog never appeared"
+    wait_for 20 dialog_painted || fail "the second dialog shows no picture"
+    xdotool mousemove $((dialog_x + 200)) $((dialog_y + 250)) click 1
+    sleep 0.5
+    xdotool key Escape
+    wait_for 15 ended "$show_pid" || fail "Escape did not close the dialog"
+    key=$(saver_key options)
+    grep -Eq 'BgFullScreen +REG_DWORD +0x1' <<<"$key" || fail "Cancel changed the key: $key"
+    echo "ok: Escape closes the dialog without writing"
+
     start_show wine "$work/options.scr" /s
     wait_for 40 not_black 5 5 || fail "the next show does not stretch the picture to the corner"
     xdotool key space
