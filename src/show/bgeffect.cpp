@@ -149,13 +149,11 @@ void TBgEffect::Prepare() {
     TCanvas& target = targetBitmap_.Canvas();
     target.Brush().SetColor(bgColor_);
     if (fullScreen_) {
-      FillUncovered(target);
-      target.Draw(Coord(posX_), Coord(posY_), sourceBitmap_, cmSrcCopy);
       regionBitmap_.SetSize(width_, height_);
       regionWidth_ = width_;
       regionHeight_ = height_;
       regionBitmap_.Canvas().Brush().SetColor(bgColor_);
-      regionBitmap_.Canvas().Draw(0, 0, targetBitmap_, cmSrcCopy);
+      ComposeFrameInBands();
       posX_ = 0;
       posY_ = 0;
     } else {
@@ -189,13 +187,44 @@ void TBgEffect::ConvertInBands() {
   }
 }
 
+void TBgEffect::ComposeFrameInBands() {
+  // The same pixels as filling TargetBitmap with BgColor, drawing
+  // SourceBitmap into it at (PosX, PosY) and copying all of it into
+  // RegionBitmap, a band of frame rows at a time, so that the copy reads
+  // rows still in the cache.
+  TCanvas& target = targetBitmap_.Canvas();
+  TCanvas& region = regionBitmap_.Canvas();
+  const bool covered = PictureCoversFrame();
+  // Where Draw puts the picture: its corner held inside the coordinate
+  // range, which leaves every pixel that reaches the frame where it was.
+  const int64_t x = Coord(posX_), y = Coord(posY_);
+  const int64_t w = sourceBitmap_.Width(), h = sourceBitmap_.Height();
+  for (int top = 0; top < height_; top += kBandRows) {
+    const int bottom = std::min(top + kBandRows, height_);
+    const TRect band = Rect(0, top, width_, bottom);
+    if (!covered) target.FillRect(band);
+    // The picture's rows that land in this band. The corner is below 2^30
+    // and the picture under 2^29 pixels on a side, so every value fits.
+    const int64_t from = std::max<int64_t>(top, y), to = std::min<int64_t>(bottom, y + h);
+    if (from < to) {
+      auto i32 = [](int64_t v) { return static_cast<int32_t>(v); };
+      target.CopyRect(Rect(i32(x), i32(from), i32(x + w), i32(to)), sourceBitmap_,
+                      Rect(0, i32(from - y), i32(w), i32(to - y)), cmSrcCopy);
+    }
+    region.CopyRect(band, targetBitmap_, band, cmSrcCopy);
+  }
+}
+
+bool TBgEffect::PictureCoversFrame() const {
+  const int64_t x = posX_, y = posY_;
+  return x <= 0 && y <= 0 && x + sourceBitmap_.Width() >= width_ &&
+         y + sourceBitmap_.Height() >= height_;
+}
+
 void TBgEffect::FillUncovered(TCanvas& target) {
   // Where the picture covers the whole frame, the fill would be drawn over
   // entirely.
-  const int64_t x = posX_, y = posY_;
-  const bool covered = x <= 0 && y <= 0 && x + sourceBitmap_.Width() >= width_ &&
-                       y + sourceBitmap_.Height() >= height_;
-  if (!covered) target.FillRect(Rect(0, 0, width_, height_));
+  if (!PictureCoversFrame()) target.FillRect(Rect(0, 0, width_, height_));
 }
 
 void TBgEffect::BuildTiles() {

@@ -114,9 +114,15 @@ class TBgEffect : public TComponent {
   // Fills TargetBitmap with its brush (BgColor) unless the picture at
   // (PosX, PosY) covers the whole frame.
   void FillUncovered(TCanvas& target);
+  bool PictureCoversFrame() const;
   // Converts SourceBitmap into RegionBitmap (its size) and draws it into
   // TargetBitmap at (PosX, PosY), a band of kBandRows rows at a time.
   void ConvertInBands();
+  // FullScreen: TargetBitmap becomes BgColor with SourceBitmap at (PosX,
+  // PosY), and RegionBitmap (frame size) a copy of it, band by band.
+  void ComposeFrameInBands();
+  // A band of a 4K frame (about 250 KB) stays in the cache between the two
+  // copies of it.
   static constexpr int kBandRows = 16;
   void BuildTiles();
   // Copies (l, t, r, b) of RegionBitmap to the same rectangle moved by

@@ -58,4 +58,44 @@ TEST(Prepare, TargetHoldsTheBackgroundAndThePictureAtItsPlace) {
   }
 }
 
+// With FullScreen the region is the whole new frame, a copy of
+// TargetBitmap, and the frame shows exactly that.
+TEST(Prepare, FullScreenRegionIsTheWholeNewFrame) {
+  const PlacementCase cases[] = {
+      {"Inside", 10, 35, 3, 2},
+      {"CoversTheFrame", 30, 45, -2, -3},
+      {"AcrossTheRightAndBottom", 17, 33, 15, 20},
+      {"AcrossTheLeftAndTop", 17, 50, -5, -31},
+      {"OffTheFrame", 9, 20, 2, 41},
+      {"FarOffTheCoordinateRange", 9, 20, INT_MAX - 3, INT_MAX - 3},
+      {"FarOffToTheLeft", 9, 20, INT_MIN, INT_MIN},
+  };
+  const TColor background = clBlue;
+  for (const PlacementCase& c : cases) {
+    EffectFixture f(1, 24, 40, c.w, c.h, 4, 4, c.posX, c.posY);
+    f.fx.SourceBitmap().SetPixelFormat(pf24bit);
+    f.fx.SetBgColor(background);
+    f.fx.SetFullScreen(true);
+    EXPECT_FALSE(f.fx.Step()) << c.name;
+    EXPECT_EQ(f.fx.PosX(), 0) << c.name;
+    EXPECT_EQ(f.fx.PosY(), 0) << c.name;
+    ASSERT_EQ(f.fx.RegionWidth(), 24) << c.name;
+    ASSERT_EQ(f.fx.RegionHeight(), 40) << c.name;
+    const TBitmap* frames[] = {&f.fx.TargetBitmap(), &f.fx.RegionBitmap(), &f.fx.OutputBitmap()};
+    for (const TBitmap* frame : frames) {
+      ASSERT_EQ(frame->Width(), 24) << c.name;
+      ASSERT_EQ(frame->Height(), 40) << c.name;
+      for (int y = 0; y < 40; ++y) {
+        for (int x = 0; x < 24; ++x) {
+          const long long px = static_cast<long long>(x) - c.posX, py = static_cast<long long>(y) - c.posY;
+          const bool onPicture = px >= 0 && py >= 0 && px < c.w && py < c.h;
+          ASSERT_EQ(frame->Pixel(x, y),
+                    onPicture ? PictureColor(static_cast<int>(px), static_cast<int>(py)) : background)
+              << c.name << " at " << x << "," << y;
+        }
+      }
+    }
+  }
+}
+
 }  // namespace
