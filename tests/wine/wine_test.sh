@@ -216,6 +216,17 @@ case "$case_name" in
     }' || fail "no two 3-second tracks with a 2-second pause between them: $runs"
     echo "ok: the WAV tracks play in turn with their pauses"
     ;;
+  brush_resources)
+    # The dissolve's brushes as a Windows program finds them in itself: the
+    # bitmap resources BRUSH0 to BRUSH7 with the effect unit's rows.
+    checker="$win32/tests/wine/brush_check.exe"
+    [ -f "$checker" ] || fail "no $checker (./build.sh win32)"
+    code=0
+    out=$(wine "$checker" 2>/dev/null | tr -d '\r') || code=$?
+    [ "$code" = 0 ] || fail "the brush resources do not match the unit's rows: $out"
+    [ "$(grep -c ' ok$' <<<"$out")" = 8 ] || fail "not eight matching brushes: $out"
+    echo "ok: BRUSH0 to BRUSH7 are 8 x 8 bitmaps with the unit's rows"
+    ;;
   *)
     fail "unknown case $case_name"
     ;;
