@@ -11,7 +11,9 @@
 //
 // Rules for users:
 // - State that a wait's `ready` predicate reads is changed only while
-//   holding Mutex(), followed by Notify() before the lock is released.
+//   holding Mutex(), followed by Notify() before the lock is released;
+//   the lock is then released with Unlock(lock) (or by a wait of the
+//   clock), so that a woken thread does not find the mutex still held.
 // - A thread other than the main thread that waits through this clock is a
 //   participant: whoever creates it calls AddParticipant() before starting
 //   it, and the thread calls RemoveParticipant() as its last act. The main
@@ -67,9 +69,15 @@ class Clock {
   // side by side.
   virtual void Settle(std::unique_lock<std::mutex>& lock) = 0;
 
-  // Wakes every waiter to test its predicate again. Call with Mutex() held,
-  // after changing state a predicate reads.
+  // Wakes the waiters whose predicate now holds. Call with Mutex() held,
+  // after changing state a predicate reads. A clock may deliver the
+  // wake-ups only when the lock is released through Unlock or a wait of
+  // this clock.
   virtual void Notify() = 0;
+
+  // Releases lock (which holds Mutex()) and delivers the wake-ups of the
+  // Notify calls made under it.
+  virtual void Unlock(std::unique_lock<std::mutex>& lock) { lock.unlock(); }
 
   // See the participant rule above. Call without holding Mutex().
   virtual void AddParticipant() = 0;

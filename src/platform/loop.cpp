@@ -19,9 +19,10 @@ EventLoop::EventLoop(Clock& clock) : clock_(clock), mainThread_(std::this_thread
 EventLoop::~EventLoop() = default;
 
 void EventLoop::Quit() {
-  std::lock_guard<std::mutex> lock(clock_.Mutex());
+  std::unique_lock<std::mutex> lock(clock_.Mutex());
   quit_ = true;
   clock_.Notify();
+  clock_.Unlock(lock);
 }
 
 bool EventLoop::QuitRequested() const {
@@ -30,9 +31,10 @@ bool EventLoop::QuitRequested() const {
 }
 
 void EventLoop::Post(Callback call) {
-  std::lock_guard<std::mutex> lock(clock_.Mutex());
+  std::unique_lock<std::mutex> lock(clock_.Mutex());
   queue_.push_back(Item{nextSeq_++, std::move(call), nullptr});
   clock_.Notify();
+  clock_.Unlock(lock);
 }
 
 bool EventLoop::Invoke(const Callback& call, const std::function<bool()>& abandon) {
@@ -50,7 +52,7 @@ bool EventLoop::Invoke(const Callback& call, const std::function<bool()>& abando
   });
   if (invocation->state == Invocation::State::kDone) {
     std::exception_ptr error = invocation->error;
-    lock.unlock();
+    clock_.Unlock(lock);
     if (error) std::rethrow_exception(error);
     return true;
   }
@@ -60,6 +62,7 @@ bool EventLoop::Invoke(const Callback& call, const std::function<bool()>& abando
                            [&](const Item& item) { return item.invoke == invocation; });
     if (it != queue_.end()) queue_.erase(it);
   }
+  clock_.Unlock(lock);
   return false;
 }
 
@@ -137,6 +140,7 @@ bool EventLoop::RunDueTimers() {
 }
 
 bool EventLoop::Turn() {
+  ++turns_;
   bool ran = false;
   if (input_ != nullptr) {
     Guarded([this] { input_->Poll(); });

@@ -104,6 +104,9 @@ class EventLoop {
   // The host's input; nullptr for none. Not owned.
   void SetInputSource(InputSource* source) { input_ = source; }
 
+  // Turns the loop has made so far (for measurements). Main thread.
+  uint64_t Turns() const { return turns_; }
+
  private:
   struct Invocation;
   struct Item {
@@ -139,6 +142,7 @@ class EventLoop {
   std::map<TimerId, Timer> timers_;
   TimerId nextTimerId_ = 1;
   uint64_t nextOrder_ = 0;
+  uint64_t turns_ = 0;
 };
 
 // Sets the calling thread's scheduling priority to one of the system

@@ -58,10 +58,11 @@ void TThread::ThreadMain() {
 }
 
 void TThread::Suspend() {
-  std::lock_guard<std::mutex> lock(clock_.Mutex());
+  std::unique_lock<std::mutex> lock(clock_.Mutex());
   ++suspendCount_;
   suspendedFlag_.store(true);
   clock_.Notify();
+  clock_.Unlock(lock);
 }
 
 void TThread::Resume() {
@@ -74,15 +75,17 @@ void TThread::Resume() {
   // The worker reaches its next wait (and reads what it reads there) before
   // the main thread goes on.
   if (loop_.IsMainThread()) clock_.Settle(lock);
+  clock_.Unlock(lock);
 }
 
 bool TThread::Suspended() const { return suspendedFlag_.load(); }
 
 void TThread::Terminate() {
-  std::lock_guard<std::mutex> lock(clock_.Mutex());
+  std::unique_lock<std::mutex> lock(clock_.Mutex());
   terminated_ = true;
   terminatedFlag_.store(true);
   clock_.Notify();
+  clock_.Unlock(lock);
 }
 
 bool TThread::Terminated() const { return terminatedFlag_.load(); }

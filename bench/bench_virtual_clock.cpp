@@ -1,0 +1,202 @@
+// The headless virtual clock under a whole show and under bare timers.
+//
+// - VirtualClock/Show10Min: ten virtual minutes of a show with a start-up
+//   picture, three backgrounds, three logos (two threaded timers each),
+//   music and a moving video, played by the engine's entry on the headless
+//   platform. wall_ms and cpu_ms are the run's wall and process CPU time,
+//   switches the context switches of all its threads, turns the main
+//   loop's turns. The baseline, measured in the same iteration, is the same
+//   number of loop turns on the same clock with no worker threads (one
+//   periodic loop timer); x_loop is the show's wall time over it.
+// - VirtualClock/ThreadedTimers: nine threaded timers at the show's
+//   intervals with empty handlers for ten virtual minutes: the hand-over
+//   cost alone, against as many events from loop timers (x_loop).
+//   zembra_bench --benchmark_filter=VirtualClock
+
+#include <benchmark/benchmark.h>
+#include <sys/resource.h>
+
+#include <chrono>
+#include <ctime>
+#include <memory>
+#include <vector>
+
+#include "platform/headless/headless_loop.h"
+#include "platform/platform.h"
+#include "show/thdtimer.h"
+#include "show_fixture.h"
+
+namespace {
+
+using Steady = std::chrono::steady_clock;
+using namespace showfixture;
+
+constexpr int64_t kTenMinutes = 10 * 60 * 1000;
+
+double CpuMs() {
+  timespec ts;
+  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &ts);
+  return static_cast<double>(ts.tv_sec) * 1e3 + static_cast<double>(ts.tv_nsec) / 1e6;
+}
+
+long Switches() {
+  rusage usage;
+  getrusage(RUSAGE_SELF, &usage);
+  return usage.ru_nvcsw + usage.ru_nivcsw;
+}
+
+// What one measured stretch cost.
+struct Cost {
+  double wallMs = 0;
+  double cpuMs = 0;
+  long switches = 0;
+};
+
+template <typename Body>
+Cost Measure(Body body) {
+  const auto wall0 = Steady::now();
+  const double cpu0 = CpuMs();
+  const long switches0 = Switches();
+  body();
+  Cost c;
+  c.wallMs = std::chrono::duration<double, std::milli>(Steady::now() - wall0).count();
+  c.cpuMs = CpuMs() - cpu0;
+  c.switches = Switches() - switches0;
+  return c;
+}
+
+// The show of the soak test: every element, three logos with two frames.
+std::string WriteShow(const TempDir& dir) {
+  ShowBuilder show;
+  show.SetStartup(SolidJpeg(60, 40, clRed), 1500);
+  for (int n = 0; n < 3; ++n) {
+    Background b;
+    b.jpeg = SolidJpeg(200 + 40 * n, 120, RGBColor(40 * n, 100, 200 - 40 * n));
+    b.effect = 2 + 13 * n;
+    b.displayTime = 3000;
+    show.AddBackground(b);
+  }
+  for (int l = 0; l < 3; ++l) {
+    Logo logo;
+    logo.masked = l != 1;
+    logo.motionMode = 1 + l;
+    logo.options[1] = 40;
+    logo.options[2] = 30;
+    logo.options[3] = 3;
+    logo.options[4] = 2;
+    logo.options[8] = 30 + 10 * l;
+    for (int f = 0; f < 2; ++f) {
+      LogoFrame frame;
+      frame.picture = SolidJpeg(30, 20, f ? clRed : clBlue);
+      if (logo.masked && f == 1) frame.mask = SolidJpeg(30, 20, clBlack);
+      frame.width = 30;
+      frame.height = 20;
+      frame.effect = 16 + 10 * f;
+      frame.speed = 40;
+      frame.displayTime = 700;
+      logo.frames.push_back(frame);
+    }
+    show.AddLogo(logo);
+  }
+  show.AddTrack({MidiFile(2500), "one.mid", 1});
+  show.AddTrack({WavFile(900), "two.wav", 0});
+  Video video;
+  video.clip = AviClip(16, 12, 6, 12, [](int f) { return RGBColor(40 * f, 200, 0); });
+  video.mode = 2;
+  video.options[1] = 30;
+  video.options[2] = 30;
+  video.options[3] = 2;
+  video.options[8] = 50;
+  show.SetVideo(video);
+  return show.Write(dir);
+}
+
+// Runs `turns` turns of a loop on a fresh virtual clock with one periodic
+// loop timer and no other thread.
+void RunLoopTurns(uint64_t turns) {
+  platform::Platform p;
+  platform::HeadlessTime time(p);
+  uint64_t calls = 0;
+  time.loop.StartTimer(1, 1, [&] { ++calls; });
+  const uint64_t start = time.loop.Turns();
+  while (time.loop.Turns() - start < turns) time.loop.RunUntil(time.clock.NowMs() + 1);
+  benchmark::DoNotOptimize(calls);
+}
+
+void BM_Show10Min(benchmark::State& state) {
+  TempDir dir;
+  const std::string scr = WriteShow(dir);
+  for (auto _ : state) {
+    uint64_t turns = 0;
+    std::multimap<int64_t, Probe> probes;
+    probes.insert({kTenMinutes, [&turns](platform::HeadlessPlatform& h) { turns = h.Loop().Turns(); }});
+    RunResult run;
+    const Cost show = Measure([&] { run = RunShow(scr, RunOptions(), {}, probes, kTenMinutes); });
+    if (run.exitCode != 0 || !run.messages.empty()) {
+      state.SkipWithError("the show did not run cleanly");
+      break;
+    }
+    const Cost loop = Measure([&] { RunLoopTurns(turns); });
+    state.SetIterationTime(show.wallMs / 1e3);
+    state.counters["wall_ms"] = show.wallMs;
+    state.counters["cpu_ms"] = show.cpuMs;
+    state.counters["switches"] = static_cast<double>(show.switches);
+    state.counters["turns"] = static_cast<double>(turns);
+    state.counters["loop_ms"] = loop.wallMs;
+    state.counters["x_loop"] = show.wallMs / loop.wallMs;
+  }
+}
+BENCHMARK(BM_Show10Min)
+    ->Name("VirtualClock/Show10Min")
+    ->UseManualTime()
+    ->Iterations(1)
+    ->Repetitions(3)
+    ->Unit(benchmark::kMillisecond);
+
+// The show's threaded timers: three logos' motion (30, 40, 50 ms) and
+// transition steps (40 ms), the video's motion (50 ms), music and start-up.
+constexpr uint16_t kIntervals[] = {30, 40, 50, 40, 40, 40, 50, 1000, 1500};
+
+void BM_ThreadedTimers(benchmark::State& state) {
+  for (auto _ : state) {
+    uint64_t events = 0;
+    const Cost threaded = Measure([&] {
+      platform::Platform p;
+      platform::HeadlessTime time(p);
+      platform::SetCurrent(&p);
+      {
+        std::vector<std::unique_ptr<TThreadedTimer>> timers;
+        for (uint16_t interval : kIntervals) {
+          auto t = std::make_unique<TThreadedTimer>(nullptr);
+          t->SetInterval(interval);
+          t->SetOnTimer([&events](TComponent*) { ++events; });
+          timers.push_back(std::move(t));
+        }
+        time.loop.RunUntil(kTenMinutes);
+      }
+      platform::SetCurrent(nullptr);
+    });
+    uint64_t calls = 0;
+    const Cost loop = Measure([&] {
+      platform::Platform p;
+      platform::HeadlessTime time(p);
+      for (uint16_t interval : kIntervals) time.loop.StartTimer(interval, interval, [&calls] { ++calls; });
+      while (calls < events) time.loop.RunUntil(time.clock.NowMs() + 1);
+    });
+    state.SetIterationTime(threaded.wallMs / 1e3);
+    state.counters["wall_ms"] = threaded.wallMs;
+    state.counters["cpu_ms"] = threaded.cpuMs;
+    state.counters["switches"] = static_cast<double>(threaded.switches);
+    state.counters["events"] = static_cast<double>(events);
+    state.counters["loop_ms"] = loop.wallMs;
+    state.counters["x_loop"] = threaded.wallMs / loop.wallMs;
+  }
+}
+BENCHMARK(BM_ThreadedTimers)
+    ->Name("VirtualClock/ThreadedTimers")
+    ->UseManualTime()
+    ->Iterations(1)
+    ->Repetitions(3)
+    ->Unit(benchmark::kMillisecond);
+
+}  // namespace
