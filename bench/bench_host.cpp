@@ -14,7 +14,6 @@
 //   zembra_bench --benchmark_filter=Host
 
 #include <benchmark/benchmark.h>
-#include <jpeglib.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -31,6 +30,7 @@
 #include <thread>
 #include <vector>
 
+#include "bench_shows.h"
 #include "pack/lib/package_writer.h"
 #include "platform/clock.h"
 #include "platform/display.h"
@@ -177,77 +177,6 @@ void BM_HostPresent(benchmark::State& state) {
 }
 BENCHMARK(BM_HostPresent)->Name("Host/Present/1920x1080")->UseManualTime()->MinTime(2)->Unit(benchmark::kMillisecond);
 
-// A JPEG with some structure, so that the pictures are not flat.
-std::vector<uint8_t> MakeJpeg(int width, int height, int seed) {
-  jpeg_compress_struct c;
-  jpeg_error_mgr err;
-  c.err = jpeg_std_error(&err);
-  jpeg_create_compress(&c);
-  unsigned char* out = nullptr;
-  unsigned long outSize = 0;
-  jpeg_mem_dest(&c, &out, &outSize);
-  c.image_width = static_cast<JDIMENSION>(width);
-  c.image_height = static_cast<JDIMENSION>(height);
-  c.input_components = 3;
-  c.in_color_space = JCS_RGB;
-  jpeg_set_defaults(&c);
-  jpeg_start_compress(&c, TRUE);
-  std::vector<JSAMPLE> row(static_cast<size_t>(width) * 3);
-  while (c.next_scanline < c.image_height) {
-    const int y = static_cast<int>(c.next_scanline);
-    for (int x = 0; x < width; ++x) {
-      row[static_cast<size_t>(x) * 3] = static_cast<JSAMPLE>((x + seed * 37) & 0xFF);
-      row[static_cast<size_t>(x) * 3 + 1] = static_cast<JSAMPLE>((y * 2 + seed) & 0xFF);
-      row[static_cast<size_t>(x) * 3 + 2] = static_cast<JSAMPLE>(((x / 32 + y / 32) & 1) ? 200 : 40);
-    }
-    JSAMPROW rows[1] = {row.data()};
-    jpeg_write_scanlines(&c, rows, 1);
-  }
-  jpeg_finish_compress(&c);
-  std::vector<uint8_t> bytes(out, out + outSize);
-  jpeg_destroy_compress(&c);
-  std::free(out);
-  return bytes;
-}
-
-// One still full-screen background that stays for ten minutes, and
-// optionally standing masked logos.
-PackageWriter StillShow(int logos) {
-  PackageWriter w;
-  w.AddSetting("VideoScr", "false");
-  w.AddSetting("StartUpImage", "false");
-  w.AddSetting("AudioEnabled", "false");
-  w.AddSetting("AudioNo", "0");
-  w.AddSetting("BgEnabled", "true");
-  w.AddSetting("BgImgCount", "1");
-  w.AddFile("BgPointer0", "BgSize0", MakeJpeg(kWidth, kHeight, 1));
-  for (const char* key : {"BgImgSpeed0", "BgTranstype0", "BgPosX0", "BgPosY0", "BgBlockX0", "BgBlockY0", "BgColorR0",
-                          "BgColorG0", "BgColorB0"})
-    w.AddSetting(key, "0");
-  w.AddSetting("BgImgTrnTime0", "600000");
-  w.AddSetting("ImageScr", logos > 0 ? "true" : "false");
-  w.AddSetting("NumberOfLogos", std::to_string(logos));
-  const std::vector<uint8_t> picture = MakeJpeg(kLogoWidth, kLogoHeight, 2);
-  const std::vector<uint8_t> mask = MakeJpeg(kLogoWidth, kLogoHeight, 3);
-  for (int l = 0; l < logos; ++l) {
-    const std::string i = std::to_string(l);
-    w.AddSetting("BigWidthLogo" + i, std::to_string(kLogoWidth));
-    w.AddSetting("BigHeightLogo" + i, std::to_string(kLogoHeight));
-    w.AddSetting("NumberLogo" + i, "1");
-    for (int o = 1; o <= 8; ++o) w.AddSetting("Option" + std::to_string(o) + "Logo" + i, "0");
-    w.AddSetting("EffectLogo" + i, "0");
-    w.AddSetting("LogoMaskEnabled" + i, "true");
-    const std::string k = "0Logo" + i;
-    w.AddFile("Image" + k, "SizeImage" + k, picture);
-    w.AddFile("Mask" + k, "SizeMask" + k, mask);
-    w.AddSetting("MaskEnabled" + k, "true");
-    for (const char* key : {"TransitionType", "TransitionSpeed", "DisplayTime"}) w.AddSetting(key + k, "0");
-    w.AddSetting("LogoWidth" + k, std::to_string(kLogoWidth));
-    w.AddSetting("LogoHeight" + k, std::to_string(kLogoHeight));
-  }
-  return w;
-}
-
 // A folder of its own for a show and the files a run leaves, removed at
 // the end.
 struct WorkDir {
@@ -265,7 +194,7 @@ struct WorkDir {
 void BM_HostFrameTimer(benchmark::State& state) {
   const WorkDir dir;
   const std::string show = dir.path + "/Bench.scr";
-  WriteFileAtomically(show, StillShow(kMaxLogos).Build("MZ stand-in engine"), 0600);
+  WriteFileAtomically(show, benchshows::StillShow(kWidth, kHeight, kMaxLogos, kLogoWidth, kLogoHeight).Writer().Build("MZ stand-in engine"), 0600);
   auto host = OpenHost(state, show);
   if (!host) return;
   auto* form = new TSaverForm(nullptr);
@@ -315,7 +244,7 @@ void BM_HostIdleShowCpu(benchmark::State& state) {
   if (!OnPrivateServer(state)) return;
   const WorkDir dir;
   const std::string show = dir.path + "/Idle.scr";
-  StillShow(0).Write(ZEMBRA_BENCH_ENGINE, show);
+  benchshows::StillShow(kWidth, kHeight, 0).Writer().Write(ZEMBRA_BENCH_ENGINE, show);
   const std::string config = "XDG_CONFIG_HOME=" + dir.path, temp = "TMPDIR=" + dir.path,
                     run = "XDG_RUNTIME_DIR=" + dir.path;
   const auto measure = std::chrono::seconds(state.range(0));

@@ -17,13 +17,9 @@
 #include <cstdio>
 #include <cstring>
 #include <ctime>
-#include <filesystem>
 #include <string>
 #include <vector>
 
-#include <jpeglib.h>
-
-#include "pack/lib/package_writer.h"
 #include "platform/clock.h"
 #include "platform/file.h"
 #include "platform/headless/dialogs_headless.h"
@@ -34,6 +30,7 @@
 #include "show/engine.h"
 #include "show/f_saver.h"
 #include "show/logo.h"
+#include "bench_shows.h"
 
 namespace {
 
@@ -43,107 +40,6 @@ constexpr int kScreenWidth = 1920;
 constexpr int kScreenHeight = 1080;
 constexpr int kLogoWidth = 320;
 constexpr int kLogoHeight = 240;
-
-// A JPEG with some structure (gradients and a checker), so that decoding has
-// real work to do.
-std::vector<uint8_t> MakeJpeg(int width, int height, int seed) {
-  jpeg_compress_struct c;
-  jpeg_error_mgr err;
-  c.err = jpeg_std_error(&err);
-  jpeg_create_compress(&c);
-  unsigned char* out = nullptr;
-  unsigned long outSize = 0;
-  jpeg_mem_dest(&c, &out, &outSize);
-  c.image_width = static_cast<JDIMENSION>(width);
-  c.image_height = static_cast<JDIMENSION>(height);
-  c.input_components = 3;
-  c.in_color_space = JCS_RGB;
-  jpeg_set_defaults(&c);
-  jpeg_set_quality(&c, 85, TRUE);
-  jpeg_start_compress(&c, TRUE);
-  std::vector<JSAMPLE> row(static_cast<size_t>(width) * 3);
-  while (c.next_scanline < c.image_height) {
-    const int y = static_cast<int>(c.next_scanline);
-    for (int x = 0; x < width; ++x) {
-      row[static_cast<size_t>(x) * 3] = static_cast<JSAMPLE>((x + seed * 37) & 0xFF);
-      row[static_cast<size_t>(x) * 3 + 1] = static_cast<JSAMPLE>((y * 2 + seed) & 0xFF);
-      row[static_cast<size_t>(x) * 3 + 2] = static_cast<JSAMPLE>(((x / 32 + y / 32) & 1) ? 200 : 40);
-    }
-    JSAMPROW rows[1] = {row.data()};
-    jpeg_write_scanlines(&c, rows, 1);
-  }
-  jpeg_finish_compress(&c);
-  std::vector<uint8_t> bytes(out, out + outSize);
-  jpeg_destroy_compress(&c);
-  std::free(out);
-  return bytes;
-}
-
-// The settings every show reads, without start-up picture and music.
-void BaseSettings(PackageWriter& w) {
-  w.AddSetting("VideoScr", "false");
-  w.AddSetting("ImageScr", "false");
-  w.AddSetting("NumberOfLogos", "0");
-  w.AddSetting("StartUpImage", "false");
-  w.AddSetting("AudioEnabled", "false");
-  w.AddSetting("AudioNo", "0");
-}
-
-void AddBackground(PackageWriter& w, int n, const std::vector<uint8_t>& jpeg, int displayTime) {
-  const std::string i = std::to_string(n);
-  w.AddFile("BgPointer" + i, "BgSize" + i, jpeg);
-  for (const char* key : {"BgImgSpeed", "BgTranstype", "BgPosX", "BgPosY", "BgBlockX", "BgBlockY", "BgColorR",
-                          "BgColorG", "BgColorB"})
-    w.AddSetting(key + i, "0");
-  w.AddSetting("BgImgTrnTime" + i, std::to_string(displayTime));
-}
-
-// A folder and a package in it, removed at the end.
-struct ShowFile {
-  std::string dir;
-  std::string path;
-  explicit ShowFile(const PackageWriter& w) {
-    char pattern[] = "/tmp/zembra-bench-XXXXXX";
-    dir = ::mkdtemp(pattern);
-    path = dir + "/Bench.scr";
-    WriteFileAtomically(path, w.Build("MZ stand-in engine"), 0600);
-  }
-  ~ShowFile() {
-    std::error_code ignored;
-    std::filesystem::remove_all(dir, ignored);
-  }
-};
-
-// The show of the frame benchmark: one background and 11 masked logos with
-// a mask picture each, standing still so that only the benchmark draws.
-PackageWriter FrameShow() {
-  PackageWriter w;
-  BaseSettings(w);
-  w.AddSetting("BgEnabled", "true");
-  w.AddSetting("BgImgCount", "1");
-  AddBackground(w, 0, MakeJpeg(kScreenWidth, kScreenHeight, 1), 600000);
-  w.AddSetting("ImageScr", "true");
-  w.AddSetting("NumberOfLogos", std::to_string(kMaxLogos));
-  const std::vector<uint8_t> picture = MakeJpeg(kLogoWidth, kLogoHeight, 2);
-  const std::vector<uint8_t> mask = MakeJpeg(kLogoWidth, kLogoHeight, 3);
-  for (int l = 0; l < kMaxLogos; ++l) {
-    const std::string i = std::to_string(l);
-    w.AddSetting("BigWidthLogo" + i, std::to_string(kLogoWidth));
-    w.AddSetting("BigHeightLogo" + i, std::to_string(kLogoHeight));
-    w.AddSetting("NumberLogo" + i, "1");
-    for (int o = 1; o <= 8; ++o) w.AddSetting("Option" + std::to_string(o) + "Logo" + i, "0");
-    w.AddSetting("EffectLogo" + i, "0");
-    w.AddSetting("LogoMaskEnabled" + i, "true");
-    const std::string k = "0Logo" + i;
-    w.AddFile("Image" + k, "SizeImage" + k, picture);
-    w.AddFile("Mask" + k, "SizeMask" + k, mask);
-    w.AddSetting("MaskEnabled" + k, "true");
-    for (const char* key : {"TransitionType", "TransitionSpeed", "DisplayTime"}) w.AddSetting(key + k, "0");
-    w.AddSetting("LogoWidth" + k, std::to_string(kLogoWidth));
-    w.AddSetting("LogoHeight" + k, std::to_string(kLogoHeight));
-  }
-  return w;
-}
 
 // Builds and shows the saver form on the given (installed) platform, as
 // the pack does in saver mode.
@@ -155,11 +51,12 @@ TSaverForm* ShowSaver() {
 }
 
 void BM_SaverFrameTimer(benchmark::State& state) {
-  const ShowFile show(FrameShow());
+  const showfixture::TempDir dir;
+  const std::string scr = benchshows::StillShow(kScreenWidth, kScreenHeight, kMaxLogos, kLogoWidth, kLogoHeight).Write(dir);
   platform::HeadlessOptions options;
   options.screenWidth = kScreenWidth;
   options.screenHeight = kScreenHeight;
-  options.modulePath = show.path;
+  options.modulePath = scr;
   platform::HeadlessPlatform headless(options);
   headless.Messages().SetEcho(true);
   TSaverForm* form = ShowSaver();
@@ -203,12 +100,8 @@ double ProcessCpuSeconds() {
 // An idle show: one still background, nothing else. The engine runs on the
 // real clock; its frame timer ticks every 25 ms and finds nothing changed.
 void BM_SaverIdleShowCpu(benchmark::State& state) {
-  PackageWriter w;
-  BaseSettings(w);
-  w.AddSetting("BgEnabled", "true");
-  w.AddSetting("BgImgCount", "1");
-  AddBackground(w, 0, MakeJpeg(kScreenWidth, kScreenHeight, 4), 600000);
-  const ShowFile show(w);
+  const showfixture::TempDir dir;
+  const std::string scr = benchshows::StillShow(kScreenWidth, kScreenHeight, 0).Write(dir);
   const int64_t measureMs = state.range(0);
   double cpuPercent = 0;
   for (auto _ : state) {
@@ -220,7 +113,7 @@ void BM_SaverIdleShowCpu(benchmark::State& state) {
     platform::HeadlessDialogs dialogs;
     std::string error;
     auto registry = platform::OpenKeyFileRegistry("", error);
-    p.modulePath = show.path;
+    p.modulePath = scr;
     p.clock = &clock;
     p.loop = &loop;
     p.display = &display;
@@ -260,19 +153,22 @@ long PeakRssKb() {
 // The start of a show with 100 full-screen background pictures: FormShow
 // runs the whole start sequence, which decodes every picture.
 void BM_SaverStartUp100(benchmark::State& state) {
-  PackageWriter w;
-  BaseSettings(w);
-  w.AddSetting("BgEnabled", "true");
-  w.AddSetting("BgImgCount", "100");
-  for (int n = 0; n < 100; ++n) AddBackground(w, n, MakeJpeg(kScreenWidth, kScreenHeight, n), 10000);
-  const ShowFile show(w);
+  showfixture::ShowBuilder builder;
+  for (int n = 0; n < 100; ++n) {
+    showfixture::Background background;
+    background.jpeg = benchshows::Picture(kScreenWidth, kScreenHeight, n);
+    background.displayTime = 10000;
+    builder.AddBackground(background);
+  }
+  const showfixture::TempDir dir;
+  const std::string scr = builder.Write(dir);
   const long rssBefore = PeakRssKb();
   double startupMs = 0;
   for (auto _ : state) {
     platform::HeadlessOptions options;
     options.screenWidth = kScreenWidth;
     options.screenHeight = kScreenHeight;
-    options.modulePath = show.path;
+    options.modulePath = scr;
     platform::HeadlessPlatform headless(options);
     const auto t0 = Clock::now();
     TSaverForm* form = ShowSaver();
