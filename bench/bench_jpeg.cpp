@@ -22,6 +22,7 @@
 
 #include "show/JpgImg.h"
 #include "show/JpgImg_decode.h"
+#include "show/jpgimg_fixture.h"
 #include "vcl/Classes.h"
 
 namespace {
@@ -31,42 +32,20 @@ using Clock = std::chrono::steady_clock;
 // A photograph-like picture: smooth colour fields, fine texture and a little
 // noise, at quality 85 with 4:2:0 subsampling, as a camera would write it.
 std::vector<uint8_t> MakePhoto(int width, int height) {
-  jpeg_compress_struct c;
-  jpeg_error_mgr err;
-  c.err = jpeg_std_error(&err);
-  jpeg_create_compress(&c);
-  unsigned char* out = nullptr;
-  unsigned long size = 0;
-  jpeg_mem_dest(&c, &out, &size);
-  c.image_width = static_cast<JDIMENSION>(width);
-  c.image_height = static_cast<JDIMENSION>(height);
-  c.input_components = 3;
-  c.in_color_space = JCS_RGB;
-  jpeg_set_defaults(&c);
-  jpeg_set_quality(&c, 85, TRUE);
-  jpeg_start_compress(&c, TRUE);
-  std::vector<JSAMPLE> row(static_cast<size_t>(width) * 3);
+  jpegfixture::JpegParams params;
+  params.width = width;
+  params.height = height;
+  params.quality = 85;
   uint32_t noise = 12345;
-  while (c.next_scanline < c.image_height) {
-    const double y = static_cast<double>(c.next_scanline) / height;
-    for (int x = 0; x < width; ++x) {
-      const double u = static_cast<double>(x) / width;
-      const double texture = 20 * std::sin(x * 0.21) * std::cos(c.next_scanline * 0.17);
-      for (int k = 0; k < 3; ++k) {
-        noise = noise * 1664525u + 1013904223u;
-        const double v = 128 + 90 * std::sin(3 * u + 2 * y + k * 2.1) + texture +
-                         static_cast<double>(noise >> 28) - 8;
-        row[static_cast<size_t>(3 * x + k)] = static_cast<JSAMPLE>(v < 0 ? 0 : v > 255 ? 255 : v);
-      }
-    }
-    JSAMPROW rows[1] = {row.data()};
-    jpeg_write_scanlines(&c, rows, 1);
-  }
-  jpeg_finish_compress(&c);
-  std::vector<uint8_t> bytes(out, out + size);
-  jpeg_destroy_compress(&c);
-  std::free(out);
-  return bytes;
+  params.pixel = [&noise, width, height](int x, int y, int c) {
+    const double u = static_cast<double>(x) / width;
+    const double v = static_cast<double>(y) / height;
+    const double texture = 20 * std::sin(x * 0.21) * std::cos(y * 0.17);
+    noise = noise * 1664525u + 1013904223u;
+    const double value = 128 + 90 * std::sin(3 * u + 2 * v + c * 2.1) + texture + static_cast<double>(noise >> 28) - 8;
+    return static_cast<uint8_t>(value < 0 ? 0 : value > 255 ? 255 : value);
+  };
+  return jpegfixture::MakeJpeg(params);
 }
 
 enum class Options { kSaver, kTrueColor };
