@@ -7,7 +7,8 @@
 //   switches the context switches of all its threads, turns the main
 //   loop's turns. The baseline, measured in the same iteration, is the same
 //   number of loop turns on the same clock with no worker threads (one
-//   periodic loop timer); x_loop is the show's wall time over it.
+//   periodic loop timer); x_loop is the show's wall time over it. user_ms
+//   is mostly the show's own drawing, sys_ms mostly the hand-overs.
 // - VirtualClock/ThreadedTimers: nine threaded timers at the show's
 //   intervals with empty handlers for ten virtual minutes: the hand-over
 //   cost alone, against as many events from loop timers (x_loop).
@@ -39,30 +40,44 @@ double CpuMs() {
   return static_cast<double>(ts.tv_sec) * 1e3 + static_cast<double>(ts.tv_nsec) / 1e6;
 }
 
-long Switches() {
-  rusage usage;
-  getrusage(RUSAGE_SELF, &usage);
-  return usage.ru_nvcsw + usage.ru_nivcsw;
+double Ms(const timeval& tv) {
+  return static_cast<double>(tv.tv_sec) * 1e3 + static_cast<double>(tv.tv_usec) / 1e3;
 }
 
-// What one measured stretch cost.
+// What one measured stretch cost. User time is the show's own work (and
+// the clock's bookkeeping), system time above all the hand-overs.
 struct Cost {
   double wallMs = 0;
   double cpuMs = 0;
+  double userMs = 0;
+  double sysMs = 0;
   long switches = 0;
 };
 
 template <typename Body>
 Cost Measure(Body body) {
+  rusage usage0, usage1;
   const auto wall0 = Steady::now();
   const double cpu0 = CpuMs();
-  const long switches0 = Switches();
+  getrusage(RUSAGE_SELF, &usage0);
   body();
+  getrusage(RUSAGE_SELF, &usage1);
   Cost c;
   c.wallMs = std::chrono::duration<double, std::milli>(Steady::now() - wall0).count();
   c.cpuMs = CpuMs() - cpu0;
-  c.switches = Switches() - switches0;
+  c.userMs = Ms(usage1.ru_utime) - Ms(usage0.ru_utime);
+  c.sysMs = Ms(usage1.ru_stime) - Ms(usage0.ru_stime);
+  c.switches = (usage1.ru_nvcsw + usage1.ru_nivcsw) - (usage0.ru_nvcsw + usage0.ru_nivcsw);
   return c;
+}
+
+void Report(benchmark::State& state, const Cost& c) {
+  state.SetIterationTime(c.wallMs / 1e3);
+  state.counters["wall_ms"] = c.wallMs;
+  state.counters["cpu_ms"] = c.cpuMs;
+  state.counters["user_ms"] = c.userMs;
+  state.counters["sys_ms"] = c.sysMs;
+  state.counters["switches"] = static_cast<double>(c.switches);
 }
 
 // The show of the soak test: every element, three logos with two frames.
@@ -137,10 +152,7 @@ void BM_Show10Min(benchmark::State& state) {
       break;
     }
     const Cost loop = Measure([&] { RunLoopTurns(turns); });
-    state.SetIterationTime(show.wallMs / 1e3);
-    state.counters["wall_ms"] = show.wallMs;
-    state.counters["cpu_ms"] = show.cpuMs;
-    state.counters["switches"] = static_cast<double>(show.switches);
+    Report(state, show);
     state.counters["turns"] = static_cast<double>(turns);
     state.counters["loop_ms"] = loop.wallMs;
     state.counters["x_loop"] = show.wallMs / loop.wallMs;
@@ -183,10 +195,7 @@ void BM_ThreadedTimers(benchmark::State& state) {
       for (uint16_t interval : kIntervals) time.loop.StartTimer(interval, interval, [&calls] { ++calls; });
       while (calls < events) time.loop.RunUntil(time.clock.NowMs() + 1);
     });
-    state.SetIterationTime(threaded.wallMs / 1e3);
-    state.counters["wall_ms"] = threaded.wallMs;
-    state.counters["cpu_ms"] = threaded.cpuMs;
-    state.counters["switches"] = static_cast<double>(threaded.switches);
+    Report(state, threaded);
     state.counters["events"] = static_cast<double>(events);
     state.counters["loop_ms"] = loop.wallMs;
     state.counters["x_loop"] = threaded.wallMs / loop.wallMs;

@@ -20,7 +20,8 @@
 // on that CPU instead of a wake-up sent to another one, which costs many
 // times more (above all on virtual machines). The constructing thread gets
 // its former CPUs and scheduling back when the clock is destroyed; the
-// other threads end with it. Where the OS refuses, the clock works the
+// other threads end with it. Threads it starts meanwhile that do not take
+// part inherit the one CPU too. Where the OS refuses, the clock works the
 // same, only slower.
 
 #include <atomic>
