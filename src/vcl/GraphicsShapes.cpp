@@ -180,11 +180,6 @@ void ScanFill(int width, int height, int seedX, int seedY, std::vector<int32_t>&
   }
 }
 
-// The common case, painting with the border colour itself on a device
-// bitmap: painted pixels become border and stop qualifying by themselves, so
-// no visited map is needed. Each stack entry is a span [x1, x2] of row y
-// already painted and the direction dy of the row to explore next; the row
-// it came from is not scanned again, so each pixel is read about once.
 // Runs of pixels that are not border, found 16 pixels at a time: most of a
 // fill is spent running along long open rows. A pixel is border when
 // (word & kDeviceColorMask) ^ border is 0, the only such value whose
@@ -192,6 +187,7 @@ void ScanFill(int width, int height, int seedX, int seedY, std::vector<int32_t>&
 // vectorises) tells whether the block holds border.
 inline constexpr int kRunBlock = 16;
 
+// Bit 31 of the result is set exactly when word is border.
 inline uint32_t BorderBit(uint32_t word, uint32_t border) {
   return ((word & kDeviceColorMask) ^ border) - 1u;
 }
@@ -222,6 +218,11 @@ int OpenRunStart(const uint32_t* row, int x, uint32_t border) {
   return x;
 }
 
+// The common case, painting with the border colour itself on a device
+// bitmap: painted pixels become border and stop qualifying by themselves, so
+// no visited map is needed. Each stack entry is a span [x1, x2] of row y
+// already painted and the direction dy of the row to explore next; the row
+// it came from is not scanned again, so each pixel is read about once.
 void DeviceBorderFill(TBitmap& dest, int seedX, int seedY, uint32_t border,
                       std::vector<int32_t>& stack) {
   const int width = dest.Width(), height = dest.Height();
