@@ -38,6 +38,7 @@ struct EffectCase {
   // width (StepX) or height (StepY).
   int stepX, stepY;
   int timedStep;  // 1 = the first step, which also prepares the transition
+  bool fullScreen = false;
 };
 
 int StepFor(int step, int frameSize) {
@@ -56,6 +57,7 @@ void EffectStep(benchmark::State& state, const EffectCase& c) {
   fx.SourceBitmap().SetPixelFormat(pf24bit);
   fx.SetStepX(StepFor(c.stepX, width));
   fx.SetStepY(StepFor(c.stepY, height));
+  fx.SetFullScreen(c.fullScreen);
   std::vector<uint32_t> copyFrom(static_cast<size_t>(width) * height, 0x00123456);
   std::vector<uint32_t> copyTo(copyFrom.size(), 0);
   const size_t bytes = copyFrom.size() * 4;
@@ -88,6 +90,9 @@ void EffectStep(benchmark::State& state, const EffectCase& c) {
 // region from the 24-bit picture, then the old frame is restored and
 // ShowAtOnce draws the region.
 void BM_BgEffectFirstStep(benchmark::State& s) { EffectStep(s, {1, 4, 4, 1}); }
+// The same with FullScreen: the new frame is composed and copied into the
+// region.
+void BM_BgEffectFirstStepFullScreen(benchmark::State& s) { EffectStep(s, {1, 4, 4, 1, true}); }
 // WipeRight's last step: the old frame restored, the whole region copied.
 void BM_BgEffectWipe(benchmark::State& s) { EffectStep(s, {2, -100, 4, 2}); }
 // A diagonal's staircase in bands of 4 rows (the saver's steps).
@@ -128,6 +133,7 @@ void BM_BgEffectClock(benchmark::State& s) { EffectStep(s, {39, 4, 4, 2}); }
       benchmark::kMicrosecond)
 
 BGEFFECT_BENCHMARK(BM_BgEffectFirstStep);
+BGEFFECT_BENCHMARK(BM_BgEffectFirstStepFullScreen);
 BGEFFECT_BENCHMARK(BM_BgEffectWipe);
 BGEFFECT_BENCHMARK(BM_BgEffectDiagonal);
 BGEFFECT_BENCHMARK(BM_BgEffectSplit);
