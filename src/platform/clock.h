@@ -69,6 +69,17 @@ class Clock {
   // side by side.
   virtual void Settle(std::unique_lock<std::mutex>& lock) = 0;
 
+  // WaitUntil as if Settle(lock) came just before it, in one hand-over:
+  // the wait counts as begun (for its place among equal deadlines) only
+  // once every other participant waits, and when ready() ends it before
+  // that, it still returns only after they all wait. The main thread uses
+  // it when it has nothing left to do after waking a worker.
+  virtual bool WaitSettledUntil(std::unique_lock<std::mutex>& lock, int64_t deadlineMs,
+                                const std::function<bool()>& ready, WaitKind kind = WaitKind::kDue) {
+    Settle(lock);
+    return WaitUntil(lock, deadlineMs, ready, kind);
+  }
+
   // Wakes the waiters whose predicate now holds. Call with Mutex() held,
   // after changing state a predicate reads. A clock may deliver the
   // wake-ups only when the lock is released through Unlock or a wait of

@@ -95,6 +95,7 @@ bool EventLoop::RunQueued() {
       queue_.pop_front();
       if (item.invoke) item.invoke->state = Invocation::State::kRunning;
     }
+    PaySettle();
     ran = true;
     if (item.invoke) {
       try {
@@ -105,8 +106,10 @@ bool EventLoop::RunQueued() {
       std::unique_lock<std::mutex> lock(clock_.Mutex());
       item.invoke->state = Invocation::State::kDone;
       clock_.Notify();
-      // The invoker goes on to its next wait before anything else runs here.
-      clock_.Settle(lock);
+      clock_.Unlock(lock);
+      // The invoker goes on to its next wait before anything else runs
+      // here. Often nothing else does: the loop's own wait then lets it.
+      settleOwed_ = true;
     } else {
       Guarded(item.post);
     }
@@ -125,6 +128,7 @@ bool EventLoop::RunDueTimers() {
     auto it = timers_.find(entry.second);
     // Stopped or restarted by a callback that ran before it in this turn.
     if (it == timers_.end() || it->second.due > now) continue;
+    PaySettle();
     std::shared_ptr<Callback> cb = it->second.cb;
     if (it->second.period > 0) {
       // The next call is one period after this one starts; when that time
@@ -143,6 +147,7 @@ bool EventLoop::Turn() {
   ++turns_;
   bool ran = false;
   if (input_ != nullptr) {
+    PaySettle();
     Guarded([this] { input_->Poll(); });
   }
   ran |= RunQueued();
@@ -150,7 +155,22 @@ bool EventLoop::Turn() {
   return ran;
 }
 
-void EventLoop::ProcessMessages() { Turn(); }
+void EventLoop::ProcessMessages() {
+  Turn();
+  PaySettle();
+}
+
+void EventLoop::PaySettle() {
+  if (!settleOwed_) return;
+  std::unique_lock<std::mutex> lock(clock_.Mutex());
+  PaySettleLocked(lock);
+}
+
+void EventLoop::PaySettleLocked(std::unique_lock<std::mutex>& lock) {
+  if (!settleOwed_) return;
+  settleOwed_ = false;
+  clock_.Settle(lock);
+}
 
 int64_t EventLoop::NextDue() const {
   int64_t next = kNever;
@@ -163,7 +183,10 @@ void EventLoop::RunUntil(int64_t timeMs) {
     Turn();
     const int64_t next = NextDue();
     std::unique_lock<std::mutex> lock(clock_.Mutex());
-    if (quit_) return;
+    if (quit_) {
+      PaySettleLocked(lock);
+      return;
+    }
     if (!queue_.empty()) continue;
     const int64_t now = clock_.NowMs();
     if (next <= now) continue;
@@ -180,9 +203,15 @@ void EventLoop::RunUntil(int64_t timeMs) {
         kind = WaitKind::kDue;
       }
     }
-    const bool ready =
-        clock_.WaitUntil(lock, deadline, [this] { return quit_ || !queue_.empty(); }, kind);
-    if (!ready && kind == WaitKind::kRunEnd) return;
+    const std::function<bool()> ready = [this] { return quit_ || !queue_.empty(); };
+    bool woken;
+    if (settleOwed_) {
+      settleOwed_ = false;
+      woken = clock_.WaitSettledUntil(lock, deadline, ready, kind);
+    } else {
+      woken = clock_.WaitUntil(lock, deadline, ready, kind);
+    }
+    if (!woken && kind == WaitKind::kRunEnd) return;
   }
 }
 

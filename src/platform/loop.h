@@ -127,6 +127,11 @@ class EventLoop {
   bool RunDueTimers();
   void Guarded(const Callback& call);
   int64_t NextDue() const;
+  // Lets a worker whose invocation just returned reach its next wait
+  // before the main thread does anything it could see (a Settle owed
+  // since RunQueued); the loop's own wait settles it on the way.
+  void PaySettle();
+  void PaySettleLocked(std::unique_lock<std::mutex>& lock);
 
   Clock& clock_;
   std::thread::id mainThread_;
@@ -143,6 +148,7 @@ class EventLoop {
   TimerId nextTimerId_ = 1;
   uint64_t nextOrder_ = 0;
   uint64_t turns_ = 0;
+  bool settleOwed_ = false;
 };
 
 // Sets the calling thread's scheduling priority to one of the system

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -116,6 +118,67 @@ TEST(VirtualClock, EqualDeadlinesWakeInTheOrderTheWaitsBegan) {
     ASSERT_EQ(order, (std::vector<int>{0, 1, 2})) << "run " << run;
     EXPECT_EQ(clock.NowMs(), 500);
   }
+}
+
+TEST(VirtualClock, SettledWaitTakesItsPlaceAfterTheWorkersItLetRun) {
+  // The main thread wakes a worker and waits at once; the worker's next
+  // sleep to the same millisecond began first as far as order goes, as if
+  // the main thread had settled before its wait. A plain wait begun before
+  // the worker's keeps the first place.
+  for (bool settled : {true, false}) {
+    platform::VirtualClock clock;
+    std::vector<std::string> order;
+    bool go = false;
+    {
+      Participant worker(clock, [&] {
+        std::unique_lock<std::mutex> lock(clock.Mutex());
+        clock.WaitUntil(lock, platform::kNever, [&] { return go; });
+        clock.WaitUntil(lock, 100, [] { return false; });
+        order.push_back("worker");
+      });
+      std::unique_lock<std::mutex> lock(clock.Mutex());
+      clock.Settle(lock);
+      go = true;
+      clock.Notify();
+      const auto never = [] { return false; };
+      if (settled) {
+        EXPECT_FALSE(clock.WaitSettledUntil(lock, 100, never));
+      } else {
+        EXPECT_FALSE(clock.WaitUntil(lock, 100, never));
+      }
+      order.push_back("main");
+      clock.WaitUntil(lock, 200, never);  // lets a worker still asleep finish
+    }
+    const std::vector<std::string> expected =
+        settled ? std::vector<std::string>{"worker", "main"} : std::vector<std::string>{"main", "worker"};
+    EXPECT_EQ(order, expected) << (settled ? "settled" : "plain");
+  }
+}
+
+TEST(VirtualClock, SettledWaitEndedByItsPredicateStillLetsTheWorkerSettle) {
+  // The predicate already holds when the settled wait begins: it returns
+  // true, but only once the woken worker waits again.
+  platform::VirtualClock clock;
+  bool go = false;
+  bool workerWaitsAgain = false;
+  {
+    Participant worker(clock, [&] {
+      std::unique_lock<std::mutex> lock(clock.Mutex());
+      clock.WaitUntil(lock, platform::kNever, [&] { return go; });
+      workerWaitsAgain = true;
+      clock.WaitUntil(lock, 50, [] { return false; });
+    });
+    std::unique_lock<std::mutex> lock(clock.Mutex());
+    clock.Settle(lock);
+    go = true;
+    clock.Notify();
+    EXPECT_TRUE(clock.WaitSettledUntil(lock, 1000, [] { return true; }));
+    EXPECT_TRUE(workerWaitsAgain);
+    EXPECT_EQ(clock.NowMs(), 0);
+    clock.WaitUntil(lock, 60, [] { return false; });
+    clock.Unlock(lock);
+  }
+  EXPECT_EQ(clock.NowMs(), 60);
 }
 
 #ifdef __linux__

@@ -119,6 +119,20 @@ void VirtualClock::UnlockAndPost(std::unique_lock<std::mutex>& lock, Waiter* nex
 
 void VirtualClock::Unlock(std::unique_lock<std::mutex>& lock) { UnlockAndPost(lock, nullptr); }
 
+bool VirtualClock::WaitLocked(std::unique_lock<std::mutex>& lock, Waiter& w) {
+  for (;;) {
+    if ((*w.ready)()) break;
+    BlockLocked(lock, w);
+    if (w.timedOut) {
+      if (!(*w.ready)()) return false;
+      break;
+    }
+  }
+  // Ended by its predicate before the others settled: they settle first.
+  if (w.orderPending) Settle(lock);
+  return true;
+}
+
 bool VirtualClock::WaitUntil(std::unique_lock<std::mutex>& lock, int64_t deadlineMs,
                              const std::function<bool()>& ready, WaitKind kind) {
   // One order for the whole wait: a waiter keeps its place among equal
@@ -128,11 +142,19 @@ bool VirtualClock::WaitUntil(std::unique_lock<std::mutex>& lock, int64_t deadlin
   w.deadline = deadlineMs;
   w.kind = kind;
   w.order = nextOrder_++;
-  for (;;) {
-    if (ready()) return true;
-    BlockLocked(lock, w);
-    if (w.timedOut) return ready();
-  }
+  return WaitLocked(lock, w);
+}
+
+bool VirtualClock::WaitSettledUntil(std::unique_lock<std::mutex>& lock, int64_t deadlineMs,
+                                    const std::function<bool()>& ready, WaitKind kind) {
+  // The workers that are still running begin their waits first, so this
+  // one takes its order when they all wait, just as after a Settle.
+  Waiter w;
+  w.ready = &ready;
+  w.deadline = deadlineMs;
+  w.kind = kind;
+  w.orderPending = true;
+  return WaitLocked(lock, w);
 }
 
 void VirtualClock::Settle(std::unique_lock<std::mutex>& lock) {
@@ -151,6 +173,13 @@ void VirtualClock::MarkWokenLocked(size_t index) {
 
 VirtualClock::Waiter* VirtualClock::AdvanceIfAllWaitLocked() {
   if (waiting_ == 0 || waiting_ < participants_) return nullptr;
+  // Everyone waits: a settled wait now has its place after theirs.
+  for (Waiter* w : waiters_) {
+    if (w->orderPending) {
+      w->order = nextOrder_++;
+      w->orderPending = false;
+    }
+  }
   size_t best = waiters_.size();
   for (size_t i = 0; i < waiters_.size(); ++i) {
     const Waiter* w = waiters_[i];

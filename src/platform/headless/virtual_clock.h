@@ -46,6 +46,8 @@ class VirtualClock final : public Clock {
   bool WaitUntil(std::unique_lock<std::mutex>& lock, int64_t deadlineMs,
                  const std::function<bool()>& ready, WaitKind kind = WaitKind::kDue) override;
   void Settle(std::unique_lock<std::mutex>& lock) override;
+  bool WaitSettledUntil(std::unique_lock<std::mutex>& lock, int64_t deadlineMs,
+                        const std::function<bool()>& ready, WaitKind kind = WaitKind::kDue) override;
   void Notify() override;
   void Unlock(std::unique_lock<std::mutex>& lock) override;
   void AddParticipant() override;
@@ -68,6 +70,8 @@ class VirtualClock final : public Clock {
     WaitKind kind = WaitKind::kDue;
     uint64_t order = 0;
     bool settle = false;  // a Settle call: woken when all others wait
+    // A WaitSettledUntil whose order is given only once all others wait.
+    bool orderPending = false;
     bool woken = false;
     bool timedOut = false;
     // Posted once for each time the waiter is woken.
@@ -81,6 +85,8 @@ class VirtualClock final : public Clock {
 
   // Waits for w to be woken; w is counted as waiting meanwhile.
   void BlockLocked(std::unique_lock<std::mutex>& lock, Waiter& w);
+  // The body of WaitUntil and WaitSettledUntil.
+  bool WaitLocked(std::unique_lock<std::mutex>& lock, Waiter& w);
 
   // With the mutex held: when every participant waits, marks the earliest
   // waiter woken (moving time to its deadline) and returns it; the caller
