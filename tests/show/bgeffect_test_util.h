@@ -68,7 +68,10 @@ inline std::vector<std::string> Map(const TBitmap& out, int x0, int y0, int w, i
     std::string row;
     for (int x = x0; x < x0 + w; ++x) {
       const TColor c = out.Pixel(x, y);
-      row += c == PictureColor(x - picX, y - picY) ? '#' : c == kOld ? '.' : '?';
+      // In 64 bits: the place may lie at the ends of the int range. The
+      // colour depends on the low byte only, which the conversion keeps.
+      const auto px = static_cast<int>(int64_t{x} - picX), py = static_cast<int>(int64_t{y} - picY);
+      row += c == PictureColor(px, py) ? '#' : c == kOld ? '.' : '?';
     }
     rows.push_back(row);
   }
