@@ -16,7 +16,7 @@
 #include <gtest/gtest.h>
 #include <jpeglib.h>
 
-#include "pack/lib/inspect.h"
+#include "pack/lib/package_check.h"
 #include "pack/lib/manifest.h"
 #include "pack/lib/package_writer.h"
 #include "vcl/Classes.h"

@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "pack/lib/inspect.h"
+#include "pack/lib/package_check.h"
 #include "pack/lib/manifest.h"
 #include "pack/lib/package_writer.h"
 #include "pack/xscreensaver.h"

@@ -1,4 +1,4 @@
-#include "pack/lib/inspect.h"
+#include "pack/lib/package_check.h"
 
 #include <algorithm>
 #include <cctype>
