@@ -11,33 +11,14 @@
 // after it is disabled or destroyed, also when that happens inside its own
 // handler. Main thread only.
 
-#include <cstdint>
+#include "vcl/LoopTimer.h"
 
-#include "platform/loop.h"
-#include "vcl/Classes.h"
-#include "vcl/Events.h"
-
-class TScrTimer : public TComponent {
+class TScrTimer : public TLoopTimer {
  public:
-  explicit TScrTimer(TComponent* owner);
-  ~TScrTimer() override;
-
-  bool Enabled() const { return enabled_; }
-  void SetEnabled(bool enabled);
-  uint32_t Interval() const { return interval_; }
-  void SetInterval(uint32_t interval);
-  const TNotifyEvent& OnTimer() const { return onTimer_; }
-  void SetOnTimer(TNotifyEvent handler);
+  explicit TScrTimer(TComponent* owner) : TLoopTimer(owner) {}
 
  protected:
-  virtual void Timer();
-
- private:
-  void UpdateTimer();
-
-  bool enabled_ = true;
-  uint32_t interval_ = 1000;
-  TNotifyEvent onTimer_;
-  platform::EventLoop& loop_;
-  platform::EventLoop::TimerId timerId_ = 0;
+  // The loop's periodic timer has exactly this timer's rule: the event is
+  // the call itself.
+  void Due() override { Timer(); }
 };

@@ -12,37 +12,20 @@
 // Disabling or destroying the timer drops an event still in the queue.
 // Main thread only.
 
-#include <cstdint>
 #include <memory>
 
-#include "platform/loop.h"
-#include "vcl/Classes.h"
-#include "vcl/Events.h"
+#include "vcl/LoopTimer.h"
 
-class TTimer : public TComponent {
+class TTimer : public TLoopTimer {
  public:
-  explicit TTimer(TComponent* owner);
-  ~TTimer() override;
-
-  bool Enabled() const { return enabled_; }
-  void SetEnabled(bool enabled);
-  uint32_t Interval() const { return interval_; }
-  void SetInterval(uint32_t interval);
-  const TNotifyEvent& OnTimer() const { return onTimer_; }
-  void SetOnTimer(TNotifyEvent handler);
+  explicit TTimer(TComponent* owner) : TLoopTimer(owner) {}
+  ~TTimer() override { Restarted(); }
 
  protected:
-  // Calls OnTimer with this timer as sender.
-  virtual void Timer();
+  void Due() override;
+  void Restarted() override;
 
  private:
-  void UpdateTimer();
-
-  bool enabled_ = true;
-  uint32_t interval_ = 1000;
-  TNotifyEvent onTimer_;
-  platform::EventLoop& loop_;
-  platform::EventLoop::TimerId timerId_ = 0;
   // Shared with the queued event, which tests it before running: false once
   // the event is dropped. Null while no event is queued.
   std::shared_ptr<bool> queued_;

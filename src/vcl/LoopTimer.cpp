@@ -1,6 +1,4 @@
-// TScrTimer: events paced from the start of the previous one.
-
-#include "scrplus/ScrTimer.h"
+#include "vcl/LoopTimer.h"
 
 #include "platform/platform.h"
 
@@ -14,40 +12,38 @@ platform::EventLoop& CurrentLoop() {
 
 }  // namespace
 
-TScrTimer::TScrTimer(TComponent* owner) : TComponent(owner), loop_(CurrentLoop()) {}
+TLoopTimer::TLoopTimer(TComponent* owner) : TComponent(owner), loop_(CurrentLoop()) {}
 
-TScrTimer::~TScrTimer() {
+TLoopTimer::~TLoopTimer() {
   if (timerId_ != 0) loop_.StopTimer(timerId_);
 }
 
-void TScrTimer::SetEnabled(bool enabled) {
+void TLoopTimer::SetEnabled(bool enabled) {
   if (enabled == enabled_) return;
   enabled_ = enabled;
   UpdateTimer();
 }
 
-void TScrTimer::SetInterval(uint32_t interval) {
+void TLoopTimer::SetInterval(uint32_t interval) {
   if (interval == interval_) return;
   interval_ = interval;
   UpdateTimer();
 }
 
-void TScrTimer::SetOnTimer(TNotifyEvent handler) {
+void TLoopTimer::SetOnTimer(TNotifyEvent handler) {
   onTimer_ = std::move(handler);
   UpdateTimer();
 }
 
-void TScrTimer::Timer() {
+void TLoopTimer::Timer() {
   if (onTimer_) onTimer_(this);
 }
 
-void TScrTimer::UpdateTimer() {
+void TLoopTimer::UpdateTimer() {
   if (timerId_ != 0) loop_.StopTimer(timerId_);
   timerId_ = 0;
+  Restarted();
   if (interval_ == 0 || !enabled_ || !onTimer_) return;
-  // The loop's periodic timer counts each period from the start of the
-  // previous call, follows a slow call at once and never makes calls up:
-  // exactly this timer's rule.
   const auto interval = static_cast<int64_t>(interval_);
-  timerId_ = loop_.StartTimer(loop_.GetClock().NowMs() + interval, interval, [this] { Timer(); });
+  timerId_ = loop_.StartTimer(loop_.GetClock().NowMs() + interval, interval, [this] { Due(); });
 }
