@@ -81,50 +81,7 @@ void Report(benchmark::State& state, const Cost& c) {
 }
 
 // The show of the soak test: every element, three logos with two frames.
-std::string WriteShow(const TempDir& dir) {
-  ShowBuilder show;
-  show.SetStartup(SolidJpeg(60, 40, clRed), 1500);
-  for (int n = 0; n < 3; ++n) {
-    Background b;
-    b.jpeg = SolidJpeg(200 + 40 * n, 120, RGBColor(40 * n, 100, 200 - 40 * n));
-    b.effect = 2 + 13 * n;
-    b.displayTime = 3000;
-    show.AddBackground(b);
-  }
-  for (int l = 0; l < 3; ++l) {
-    Logo logo;
-    logo.masked = l != 1;
-    logo.motionMode = 1 + l;
-    logo.options[1] = 40;
-    logo.options[2] = 30;
-    logo.options[3] = 3;
-    logo.options[4] = 2;
-    logo.options[8] = 30 + 10 * l;
-    for (int f = 0; f < 2; ++f) {
-      LogoFrame frame;
-      frame.picture = SolidJpeg(30, 20, f ? clRed : clBlue);
-      if (logo.masked && f == 1) frame.mask = SolidJpeg(30, 20, clBlack);
-      frame.width = 30;
-      frame.height = 20;
-      frame.effect = 16 + 10 * f;
-      frame.speed = 40;
-      frame.displayTime = 700;
-      logo.frames.push_back(frame);
-    }
-    show.AddLogo(logo);
-  }
-  show.AddTrack({MidiFile(2500), "one.mid", 1});
-  show.AddTrack({WavFile(900), "two.wav", 0});
-  Video video;
-  video.clip = AviClip(16, 12, 6, 12, [](int f) { return RGBColor(40 * f, 200, 0); });
-  video.mode = 2;
-  video.options[1] = 30;
-  video.options[2] = 30;
-  video.options[3] = 2;
-  video.options[8] = 50;
-  show.SetVideo(video);
-  return show.Write(dir);
-}
+std::string WriteShow(const TempDir& dir) { return EveryElementShow().Write(dir); }
 
 // Runs `turns` turns of a loop on a fresh virtual clock with one periodic
 // loop timer and no other thread.

@@ -125,6 +125,11 @@ class ShowBuilder {
   int tracks_ = 0;
 };
 
+// A show with every element: a start-up picture, three backgrounds, three
+// moving logos of two frames (masked, rectangular, through a mask picture),
+// a MIDI and a wave track, and a moving video clip.
+ShowBuilder EveryElementShow();
+
 struct RunOptions {
   int width = 320;
   int height = 200;
