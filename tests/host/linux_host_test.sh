@@ -116,6 +116,32 @@ PY
     xdotool key space
     wait_for 10 ended "$show_pid" || fail "the show did not end"
     ;;
+  disk_audio_playlist)
+    make_show "$here/playlist.toml" "$work/playlist.scr"
+    # Written at the pace of real playing (the driver's default delay).
+    export SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE="$work/audio.raw"
+    start_show "$work/playlist.scr" /s
+    # 44100 frames of 4 bytes a second: 6 s of sound and silence.
+    six_seconds() { [ "$(stat -c %s "$work/audio.raw" 2>/dev/null || echo 0)" -ge 1058400 ]; }
+    wait_for 30 six_seconds || fail "the audio file did not reach 6 s"
+    python3 - "$work/audio.raw" <<'PY' || fail "the second track did not follow the first after its pause"
+import struct, sys
+data = open(sys.argv[1], 'rb').read()[:1058400]
+samples = struct.unpack('<%dh' % (len(data) // 2), data)
+window = 4410  # 50 ms of stereo samples
+loud = [max(abs(v) for v in samples[i:i + window]) > 300 for i in range(0, len(samples) - window, window)]
+first = loud.index(True)                       # the first track starts
+gap_start = loud.index(False, first)           # its chime has died away
+second = loud.index(True, gap_start)           # the next track starts
+gap = (second - gap_start) * 0.05
+print("first track at %.2f s, silence from %.2f s for %.2f s" % (first * 0.05, gap_start * 0.05, gap))
+# The pause is 1 s x 1000 + 100 ms; the chime's tail counts as silence too.
+sys.exit(0 if 1.1 <= gap <= 2.6 else 1)
+PY
+    echo "ok: the second track follows the first after its pause"
+    xdotool key space
+    wait_for 10 ended "$show_pid" || fail "the show did not end"
+    ;;
   no_audio)
     make_show "$here/../../demo/demo.toml" "$work/demo.scr"
     SDL_AUDIODRIVER=none-such start_show "$work/demo.scr" /s
