@@ -121,8 +121,12 @@ void TBgEffect::SetHeight(int32_t value) {
 bool TBgEffect::Step() {
   if (!running_) Prepare();
   running_ = true;
-  if (restoreOutput_) outputBitmap_.Canvas().Draw(0, 0, previousBitmap_, cmSrcCopy);
+  // ShowAtOnce with a region that covers the frame draws over every pixel
+  // the restore would write.
+  const bool overwritesOutput = effectType_ == 1 && RegionCoversOutput();
+  if (restoreOutput_ && !overwritesOutput) outputBitmap_.Canvas().Draw(0, 0, previousBitmap_, cmSrcCopy);
   restoreOutput_ = true;
+  previousWritten_ = false;
   if (effectType_ >= 1 && effectType_ <= kEffectCount) {
     // Through a local: GCC's bounds sanitizer misreads a call straight
     // through an element of an array of member-function pointers.
@@ -130,7 +134,7 @@ bool TBgEffect::Step() {
     (this->*routine)();
   }
   if (!running_) {
-    previousBitmap_.Canvas().Draw(0, 0, outputBitmap_, cmSrcCopy);
+    if (!previousWritten_) previousBitmap_.Canvas().Draw(0, 0, outputBitmap_, cmSrcCopy);
     countX_ = 0;
     countY_ = 0;
   }
@@ -303,7 +307,37 @@ void TBgEffect::ComposeMask() {
   outputBitmap_.Canvas().MaskDraw(Coord(posX_), Coord(posY_), regionBitmap_, maskBitmap_);
 }
 
+bool TBgEffect::RegionCoversOutput() const {
+  // Where ShowAtOnce puts the region: its corner held inside the coordinate
+  // range, as Draw receives it.
+  const int64_t x = Coord(posX_), y = Coord(posY_);
+  return x <= 0 && y <= 0 && x + regionBitmap_.Width() >= outputBitmap_.Width() &&
+         y + regionBitmap_.Height() >= outputBitmap_.Height();
+}
+
 void TBgEffect::ShowAtOnce() {
-  outputBitmap_.Canvas().Draw(Coord(posX_), Coord(posY_), regionBitmap_, cmSrcCopy);
+  // The same pixels as drawing RegionBitmap into OutputBitmap at (PosX,
+  // PosY) and then the whole of OutputBitmap into PreviousBitmap at (0, 0),
+  // which Step does after the final frame: a band of frame rows at a time,
+  // so that the second copy reads rows still in the cache.
+  TCanvas& output = outputBitmap_.Canvas();
+  TCanvas& previous = previousBitmap_.Canvas();
+  const int64_t x = Coord(posX_), y = Coord(posY_);
+  const int64_t w = regionBitmap_.Width(), h = regionBitmap_.Height();
+  const int outW = outputBitmap_.Width(), outH = outputBitmap_.Height();
+  auto i32 = [](int64_t v) { return static_cast<int32_t>(v); };
+  for (int top = 0; top < outH; top += kBandRows) {
+    const int bottom = std::min(top + kBandRows, outH);
+    // The region's rows that land in this band. The corner is within 2^30
+    // and the region under 2^29 pixels on a side, so every value fits.
+    const int64_t from = std::max<int64_t>(top, y), to = std::min<int64_t>(bottom, y + h);
+    if (from < to) {
+      output.CopyRect(Rect(i32(x), i32(from), i32(x + w), i32(to)), regionBitmap_,
+                      Rect(0, i32(from - y), i32(w), i32(to - y)), cmSrcCopy);
+    }
+    const TRect band = Rect(0, top, outW, bottom);
+    previous.CopyRect(band, outputBitmap_, band, cmSrcCopy);
+  }
+  previousWritten_ = true;
   running_ = false;
 }

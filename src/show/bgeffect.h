@@ -125,6 +125,8 @@ class TBgEffect : public TComponent {
   // copies of it.
   static constexpr int kBandRows = 16;
   void BuildTiles();
+  // RegionBitmap drawn at (PosX, PosY) covers all of OutputBitmap.
+  bool RegionCoversOutput() const;
   // Copies (l, t, r, b) of RegionBitmap to the same rectangle moved by
   // (PosX, PosY) in OutputBitmap. Coordinates may lie anywhere in 64 bits.
   void CopyRegionRect(int64_t l, int64_t t, int64_t r, int64_t b);
@@ -183,6 +185,9 @@ class TBgEffect : public TComponent {
 
   bool running_ = false;
   bool restoreOutput_ = true;
+  // The effect routine of this step has already copied its final frame into
+  // PreviousBitmap.
+  bool previousWritten_ = false;
   int32_t countX_ = 0;
   int32_t countY_ = 0;
   int32_t regionHeight_ = 0;
