@@ -65,7 +65,8 @@ const std::string& PrivateTempDir();
 // Adds a file inside PrivateTempDir to the clean-up at exit. The clean-up
 // table has a fixed number of slots (the signal handler may not allocate);
 // owners unregister the files they delete so that slots are reused. False
-// when the table is full.
+// when the table is full. The clean-up goes newest first, and a registered
+// directory is removed too once what was registered after it is gone.
 bool RegisterTempFile(const std::string& path);
 
 // Takes a file out of the clean-up (its owner deleted it), freeing its slot.

@@ -1,5 +1,7 @@
 #include "show_fixture.h"
 
+#include <gtest/gtest.h>
+
 #include <dirent.h>
 #include <unistd.h>
 
@@ -43,10 +45,25 @@ std::string Flag(bool value) { return value ? "true" : "false"; }
 
 }  // namespace
 
+namespace {
+
+// A death test's child runs the test again and ends with the engine's fatal
+// exit, which runs no destructor but removes the registered temporary files.
+bool InDeathTestChild() { return !GTEST_FLAG_GET(internal_run_death_test).empty(); }
+
+}  // namespace
+
 TempDir::TempDir() {
   char pattern[] = "/tmp/zembra-show-test-XXXXXX";
   if (::mkdtemp(pattern) == nullptr) throw std::runtime_error("mkdtemp failed");
   path_ = pattern;
+  if (InDeathTestChild()) platform::RegisterTempFile(path_);
+}
+
+std::string TempDir::File(const std::string& name) const {
+  const std::string path = path_ + "/" + name;
+  if (InDeathTestChild()) platform::RegisterTempFile(path);
+  return path;
 }
 
 TempDir::~TempDir() {

@@ -65,10 +65,12 @@ std::mutex gTempMutex;
 std::string gTempDirText;
 
 void RemoveAllSignalSafe() {
-  for (int i = 0; i < gTempFileCount; ++i) {
+  // Newest first, so that a registered directory goes after the files
+  // registered in it.
+  for (int i = gTempFileCount - 1; i >= 0; --i) {
     // An empty slot starts with a zero byte; a slot being filled gets its
     // first byte last, so the handler never sees half a path.
-    if (gTempFiles[i][0] != '\0') ::unlink(gTempFiles[i]);
+    if (gTempFiles[i][0] != '\0' && ::unlink(gTempFiles[i]) != 0) ::rmdir(gTempFiles[i]);
   }
   if (gTempDir[0] != '\0') ::rmdir(gTempDir);
 }

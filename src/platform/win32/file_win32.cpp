@@ -59,8 +59,9 @@ std::string gTempDir;
 std::vector<std::string> gTempFiles;
 
 void RemoveAll() {
-  for (const std::string& f : gTempFiles) {
-    if (!f.empty()) DeleteFileA(f.c_str());
+  // Newest first, so that a registered directory goes after its files.
+  for (auto it = gTempFiles.rbegin(); it != gTempFiles.rend(); ++it) {
+    if (!it->empty() && !DeleteFileA(it->c_str())) RemoveDirectoryA(it->c_str());
   }
   if (!gTempDir.empty()) RemoveDirectoryA(gTempDir.c_str());
 }
