@@ -62,6 +62,12 @@ void EffectStep(benchmark::State& state, const EffectCase& c) {
   std::vector<uint32_t> copyTo(copyFrom.size(), 0);
   const size_t bytes = copyFrom.size() * 4;
 
+  // One transition untimed first: the timed ones find the component's
+  // bitmaps allocated at the frame size, as a running saver does from its
+  // second picture on.
+  fx.SetEffectType(1);
+  fx.Step();
+
   double memcpySeconds = 0, stepSeconds = 0;
   for (auto _ : state) {
     fx.SetEffectType(c.effect);
