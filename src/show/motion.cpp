@@ -244,39 +244,26 @@ void TMotion::SetPath(int32_t x1, int32_t y1, int32_t x2, int32_t y2) {
   m.DirY = larger == 0 ? 0.0f : static_cast<float>(double(dy) / double(larger));
 }
 
+namespace {
+
+// Advances one motion and hands its position on as the object's.
+template <typename Motion>
+void StepAndTake(Motion& motion, void (*step)(Motion&), int32_t& x, int32_t& y) {
+  step(motion);
+  x = motion.X;
+  y = motion.Y;
+}
+
+}  // namespace
+
 void TMotion::Step() {
   switch (Mode) {
-    case mmBounce:
-      StepBounce(Bounce);
-      X = Bounce.X;
-      Y = Bounce.Y;
-      break;
-    case mmOrbit:
-      StepOrbit(Orbit);
-      X = Orbit.X;
-      Y = Orbit.Y;
-      break;
-    case mmBall:
-      StepBall(Ball);
-      X = Ball.X;
-      Y = Ball.Y;
-      break;
-    case mmLissajous:
-      StepLissajous(Lissajous);
-      X = Lissajous.X;
-      Y = Lissajous.Y;
-      break;
-    case mmSweep:
-      StepSweep(Sweep);
-      X = Sweep.X;
-      Y = Sweep.Y;
-      break;
-    case mmGlide:
-      StepGlide(Glide);
-      X = Glide.X;
-      Y = Glide.Y;
-      break;
-    default:
-      break;
+    case mmBounce: StepAndTake(Bounce, &StepBounce, X, Y); break;
+    case mmOrbit: StepAndTake(Orbit, &StepOrbit, X, Y); break;
+    case mmBall: StepAndTake(Ball, &StepBall, X, Y); break;
+    case mmLissajous: StepAndTake(Lissajous, &StepLissajous, X, Y); break;
+    case mmSweep: StepAndTake(Sweep, &StepSweep, X, Y); break;
+    case mmGlide: StepAndTake(Glide, &StepGlide, X, Y); break;
+    default: break;
   }
 }

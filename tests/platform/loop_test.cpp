@@ -17,24 +17,6 @@ namespace {
 
 using LoopTest = VirtualTimeTest;
 
-// A participant thread, as the class library's threads are.
-class Participant {
- public:
-  template <typename Body>
-  Participant(platform::Clock& clock, Body body) : clock_(clock) {
-    clock_.AddParticipant();
-    thread_ = std::thread([this, body] {
-      body();
-      clock_.RemoveParticipant();
-    });
-  }
-  ~Participant() { thread_.join(); }
-
- private:
-  platform::Clock& clock_;
-  std::thread thread_;
-};
-
 // Sleeps on the clock until deadline, as a worker does.
 void SleepUntil(platform::Clock& clock, int64_t deadline) {
   std::unique_lock<std::mutex> lock(clock.Mutex());

@@ -10,29 +10,13 @@
 #include <thread>
 #include <vector>
 
+#include "platform/virtual_time_fixture.h"
+
 #ifdef __linux__
 #include <sched.h>
 #endif
 
 namespace {
-
-// A participant thread of clock running body.
-class Participant {
- public:
-  template <typename Body>
-  Participant(platform::Clock& clock, Body body) : clock_(clock) {
-    clock_.AddParticipant();
-    thread_ = std::thread([this, body] {
-      body();
-      clock_.RemoveParticipant();
-    });
-  }
-  ~Participant() { thread_.join(); }
-
- private:
-  platform::Clock& clock_;
-  std::thread thread_;
-};
 
 TEST(VirtualClock, NotifyLeavesWaitersWhosePredicateIsFalseAsleep) {
   platform::VirtualClock clock;

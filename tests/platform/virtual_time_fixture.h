@@ -4,8 +4,30 @@
 
 #include <gtest/gtest.h>
 
+#include <thread>
+
 #include "platform/headless/headless_loop.h"
 #include "platform/platform.h"
+
+// A thread that takes part in timing, as the class library's threads do:
+// it is added before it starts and removes itself as its last act.
+class Participant {
+ public:
+  template <typename Body>
+  Participant(platform::Clock& clock, Body body) : clock_(clock) {
+    clock_.AddParticipant();
+    thread_ = std::thread([this, body] {
+      body();
+      clock_.RemoveParticipant();
+    });
+  }
+  ~Participant() { thread_.join(); }
+
+ private:
+  platform::Clock& clock_;
+  std::thread thread_;
+};
+
 
 class VirtualTimeTest : public ::testing::Test {
  protected:
