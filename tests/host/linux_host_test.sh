@@ -9,15 +9,6 @@ case_name=$1
 build=$2
 xwindow=$3
 here=$(cd "$(dirname "$0")" && pwd)
-work=$(mktemp -d)
-pids=()
-cleanup() {
-  for p in "${pids[@]}"; do kill "$p" 2>/dev/null || true; done
-  wait 2>/dev/null || true
-  rm -rf "$work"
-}
-trap cleanup EXIT
-
 # A sanitizer build's engine is too big to carry a show: nothing to pack.
 if [ "$(stat -c %s "$build/src/engine/engine")" -ge 620000 ]; then
   echo "skipped: the engine is a sanitizer build too big to carry a show"

@@ -1,6 +1,17 @@
-# Shared by the host tests: a private Xvfb, screen pixels, polling with a
-# deadline. Source it after setting "work" (a temporary directory) and
-# "pids" (an array of processes to end on exit).
+# Shared by the host tests: a temporary directory "work" and a list "pids"
+# of processes, both cleaned up on exit (after before_cleanup, when the
+# script defines it), a private Xvfb, screen pixels, polling with a
+# deadline.
+
+work=$(mktemp -d)
+pids=()
+cleanup() {
+  if declare -F before_cleanup >/dev/null; then before_cleanup; fi
+  for p in "${pids[@]}"; do kill "$p" 2>/dev/null || true; done
+  wait 2>/dev/null || true
+  rm -rf "$work"
+}
+trap cleanup EXIT
 
 fail() { echo "FAIL: $*" >&2; exit 1; }
 

@@ -9,15 +9,6 @@ case_name=$1
 build=$2
 xwindow=$3
 here=$(cd "$(dirname "$0")" && pwd)
-work=$(mktemp -d)
-pids=()
-cleanup() {
-  for p in "${pids[@]}"; do kill "$p" 2>/dev/null || true; done
-  wait 2>/dev/null || true
-  rm -rf "$work"
-}
-trap cleanup EXIT
-
 # shellcheck source=x11_test_lib.sh
 . "$here/x11_test_lib.sh"
 

@@ -9,16 +9,11 @@ case_name=$1
 build=$2
 win32=$3
 here=$(cd "$(dirname "$0")" && pwd)
-work=$(mktemp -d)
-pids=()
-cleanup() {
-  for p in "${pids[@]}"; do kill "$p" 2>/dev/null || true; done
+# Run by the library's clean-up before it ends the test's processes.
+before_cleanup() {
   [ -z "${pulse_pid:-}" ] || kill "$pulse_pid" 2>/dev/null || true
   WINEPREFIX="$work/prefix" wineserver -k 2>/dev/null || true
-  wait 2>/dev/null || true
-  rm -rf "$work"
 }
-trap cleanup EXIT
 
 # shellcheck source=../host/x11_test_lib.sh
 . "$here/../host/x11_test_lib.sh"
