@@ -11,6 +11,7 @@
 
 #include "pack/lib/code_page.h"
 #include "show/effect_names.h"
+#include "show/size_limits.h"
 #include "vcl/SysUtils.h"
 
 namespace {
@@ -358,7 +359,7 @@ void ReadLogos(std::vector<Table>& logos, PackageWriter& w) {
     Table& t = logos[l];
     const std::string li = Num(static_cast<int64_t>(l));
     if (!t.Has("size")) t.Fail("size", "missing; it gives the logo box [width, height]");
-    const std::vector<int32_t> size = t.Numbers("size", {0, 0}, 1, INT32_MAX);
+    const std::vector<int32_t> size = t.Numbers("size", {0, 0}, 1, kMaxDrawnSide);
     w.AddSetting("BigWidthLogo" + li, Num(size[0]));
     w.AddSetting("BigHeightLogo" + li, Num(size[1]));
     MotionKeys keys;
@@ -386,7 +387,7 @@ void ReadLogos(std::vector<Table>& logos, PackageWriter& w) {
       w.AddSetting("TransitionType" + key, Num(ft.Effect("effect", 1) - 1));
       w.AddSetting("TransitionSpeed" + key, Num(ft.Number("step_interval", 25, 0, kMaxInterval)));
       w.AddSetting("DisplayTime" + key, Num(ft.Number("display_time", 1000, 0, INT32_MAX)));
-      const std::vector<int32_t> frameSize = ft.Numbers("size", size, 1, INT32_MAX);
+      const std::vector<int32_t> frameSize = ft.Numbers("size", size, 1, kMaxDrawnSide);
       w.AddSetting("LogoWidth" + key, Num(frameSize[0]));
       w.AddSetting("LogoHeight" + key, Num(frameSize[1]));
       ft.Finish();
@@ -438,7 +439,7 @@ void ReadVideo(std::optional<Table>& video, PackageWriter& w) {
   w.AddFile("VideoPointer", "VideoCount", t.Media("file", &name, MediaKind::kVideo));
   w.AddSetting("VideoFile", name);
   if (!t.Has("size")) t.Fail("size", "missing; it gives the video panel [width, height]");
-  const std::vector<int32_t> size = t.Numbers("size", {0, 0}, 1, INT32_MAX);
+  const std::vector<int32_t> size = t.Numbers("size", {0, 0}, 1, kMaxDrawnSide);
   w.AddSetting("VidHSize", Num(size[0]));
   w.AddSetting("VidVSize", Num(size[1]));
   const std::vector<int32_t> offset = t.Numbers("offset", {0, 0});

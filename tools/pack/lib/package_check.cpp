@@ -10,6 +10,7 @@
 #include "pack/lib/package_writer.h"
 #include "pack/lib/setting_keys.h"
 #include "show/effect_names.h"
+#include "show/size_limits.h"
 #include "vcl/Classes.h"
 #include "vcl/SysUtils.h"
 
@@ -91,6 +92,12 @@ class Inspector {
       Problem(key, "effect number " + Str(int64_t{*stored} + 1) + " (stored as " + Str(*stored) +
                        ") is outside 1..39; the transition would never end");
     }
+  }
+
+  // A box, panel or frame side: the engine refuses one above the bound on
+  // any screen.
+  void Side(const std::string& key, int32_t value) {
+    if (value > kMaxDrawnSide) Problem(key, SideTooLargeReason(value, kMaxDrawnSide));
   }
 
   void Count(const std::string& key, std::optional<int32_t> value, int limit, const std::string& what) {
@@ -225,6 +232,7 @@ class Inspector {
       const std::string s = Str(l);
       for (const char* key : {"BigWidthLogo", "BigHeightLogo"}) {
         if (auto v = Setting(key + s); v && *v <= 0) Problem(key + s, "a logo box must be at least 1 pixel");
+        else if (v) Side(key + s, *v);
       }
       const std::optional<int32_t> frames = Setting("NumberLogo" + s);
       Count("NumberLogo" + s, frames, kMaxFrames, "frames a logo holds");
@@ -235,7 +243,10 @@ class Inspector {
       for (int f = 0; f < fn; ++f) {
         const std::string key = Str(f) + "Logo" + s;
         Effect("TransitionType" + key);
-        for (const char* name : {"TransitionSpeed", "DisplayTime", "LogoWidth", "LogoHeight"}) Setting(name + key);
+        for (const char* name : {"TransitionSpeed", "DisplayTime"}) Setting(name + key);
+        for (const char* name : {"LogoWidth", "LogoHeight"}) {
+          if (auto v = Setting(name + key)) Side(name + key, *v);
+        }
         Embedded("Image" + key, "SizeImage" + key, true);
         if (masks && Flag("MaskEnabled" + key)) Embedded("Mask" + key, "SizeMask" + key, true);
       }
@@ -247,6 +258,7 @@ class Inspector {
     for (int k = 1; k <= 8; ++k) Setting("VidOption" + Str(k));
     for (const char* key : {"VidHSize", "VidVSize"}) {
       if (auto v = Setting(key); v && *v <= 0) Problem(key, "the video panel must be at least 1 pixel");
+      else if (v) Side(key, *v);
     }
     Setting("VidPosX");
     Setting("VidPosY");
