@@ -1,6 +1,7 @@
 // The main header of an AVI file: the first chunk of its "hdrl" list.
 
 #include <algorithm>
+#include <string>
 
 #include "platform/headless/media_files.h"
 #include "platform/headless/media_riff.h"
@@ -49,6 +50,12 @@ bool ReadAviMainHeader(MediaSource& file, AviMainHeader& header, std::string& re
     }
     if (static_cast<uint64_t>(header.usPerFrame) * header.totalFrames >= static_cast<uint64_t>(kMaxMediaDurationUs)) {
       reason = "the clip's playing time is too long";
+      return false;
+    }
+    if (header.DurationUs() < kMinClipDurationUs) {
+      reason = "the clip plays for " + std::to_string(header.DurationUs()) +
+               " microseconds, less than one frame of the show (" + std::to_string(kMinClipDurationUs / 1000) +
+               " ms)";
       return false;
     }
     return true;
