@@ -71,6 +71,9 @@ HostPlatform::HostPlatform(const HostOptions& options) : pieces_(std::make_uniqu
 
 HostPlatform::~HostPlatform() = default;
 
-void HostPlatform::CloseAllSoon() { SdlDisplay::CloseAllSoon(); }
+void HostPlatform::CloseAllSoon() {
+  SdlDisplay::CloseAllSoon();
+  GtkControls::CloseAllSoon();
+}
 
 }  // namespace platform
