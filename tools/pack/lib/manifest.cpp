@@ -54,7 +54,12 @@ bool HasPlainExtension(const std::string& name) {
 struct Source {
   std::string file;
   std::string folder;
+  // The package being written: what it holds so far, and the files read.
+  PackageWriter* writer = nullptr;
 };
+
+// A manifest is text for people; one larger than this is no manifest.
+constexpr int64_t kMaxManifestBytes = 16 << 20;
 
 // One table of the manifest. Every key read is remembered, so that Finish
 // can refuse the keys nobody asked for (usually a misspelling).
@@ -186,10 +191,24 @@ class Table {
     const std::optional<std::string> path = Text(key);
     if (!path || path->empty()) Fail(key, "missing; it names the media file");
     const std::string full = (*path)[0] == '/' ? *path : source_.folder + *path;
-    std::ifstream in(full, std::ios::binary);
-    if (!in) Fail(key, "cannot read " + full);
-    std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    if (in.bad()) Fail(key, "cannot read " + full);
+    std::vector<uint8_t> bytes;
+    try {
+      // The size first: a file the package cannot hold is never read.
+      const int64_t size = RegularFileSize(full);
+      const int64_t end = source_.writer->NextFileOffset() + size;
+      if (end > kMaxPackageEnd) {
+        Fail(key, "with " + full + " (" + std::to_string(size) + " bytes) the package would be at least " +
+                      std::to_string(end) + " bytes; the engine reads offsets up to " +
+                      std::to_string(kMaxPackageEnd));
+      }
+      InputIdentity identity;
+      bytes = ReadRegularFile(full, kMaxPackageEnd, &identity);
+      source_.writer->AddInput(std::move(identity));
+    } catch (const ManifestError&) {
+      throw;
+    } catch (const PackError& e) {
+      Fail(key, e.what());
+    }
     const std::string name = FileNameOf(*path);
     if (kind == MediaKind::kPicture && !IsJpeg(bytes))
       Fail(key, full + " is not a JPEG file (it must start with FF D8 and end with FF D9)");
@@ -466,10 +485,19 @@ void ReadManifest(const std::string& path, PackageWriter& writer) {
   source.file = path;
   const size_t slash = path.find_last_of('/');
   source.folder = slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
+  source.writer = &writer;
 
+  InputIdentity manifestFile;
+  std::vector<uint8_t> text;
+  try {
+    text = ReadRegularFile(path, kMaxManifestBytes, &manifestFile);
+  } catch (const PackError& e) {
+    throw ManifestError(std::string(e.what()));
+  }
+  writer.AddInput(std::move(manifestFile));
   toml::table document;
   try {
-    document = toml::parse_file(path);
+    document = toml::parse(std::string_view(reinterpret_cast<const char*>(text.data()), text.size()), path);
   } catch (const toml::parse_error& e) {
     const auto line = e.source().begin.line;
     throw ManifestError(path + ":" + std::to_string(line) + ": " + std::string(e.description()));

@@ -4,9 +4,11 @@
 #include <cctype>
 #include <fstream>
 #include <iterator>
+#include <map>
 #include <optional>
 #include <set>
 
+#include "pack/lib/input_files.h"
 #include "pack/lib/package_writer.h"
 #include "pack/lib/setting_keys.h"
 #include "show/effect_names.h"
@@ -23,6 +25,41 @@ constexpr int kMaxFrames = 11;
 constexpr int kMaxDialogEntries = 10;
 
 std::string Str(int64_t value) { return std::to_string(value); }
+
+// Problems of one kind (a key without its numbers: "AudioPointer" for
+// AudioPointer7) listed before the rest are only counted.
+constexpr int64_t kListedPerKind = 10;
+
+std::string KindOf(const std::string& key) {
+  std::string kind;
+  for (char c : key) {
+    if (c < '0' || c > '9') kind += c;
+  }
+  return kind;
+}
+
+// The numbers n for which list has a line "<literal>n=..." (letter case
+// ignored, n in decimal without leading zeros), as the engine would look
+// them up.
+std::set<int64_t> IndicesOf(const TStringList& list, const std::string& literal) {
+  std::set<int64_t> indices;
+  for (int i = 0; i < list.Count(); ++i) {
+    const std::string& line = list[i];
+    const size_t eq = line.find('=');
+    if (eq == std::string::npos || eq <= literal.size() || !AnsiSameText(line.substr(0, literal.size()), literal))
+      continue;
+    const std::string digits = line.substr(literal.size(), eq - literal.size());
+    if (digits.size() > 10 || (digits.size() > 1 && digits[0] == '0')) continue;
+    int64_t value = 0;
+    bool ok = true;
+    for (char c : digits) {
+      ok = ok && c >= '0' && c <= '9';
+      value = value * 10 + (c - '0');
+    }
+    if (ok) indices.insert(value);
+  }
+  return indices;
+}
 
 class Inspector {
  public:
@@ -48,6 +85,10 @@ class Inspector {
     CheckDuplicates(settings_);
     CheckFlags();
     CheckShow();
+    for (const auto& [kind, count] : kindCounts_) {
+      const int64_t listed = kindListed_[kind];
+      if (count > listed) report_.problems.push_back(kind + ": ... and " + Str(count - listed) + " more");
+    }
     return std::move(report_);
   }
 
@@ -68,7 +109,14 @@ class Inspector {
     // One problem per key: the first reason found is the one that stops the
     // engine.
     if (!reported_.insert(key).second) return;
+    const std::string kind = KindOf(key);
+    if (++kindCounts_[kind] > kListedPerKind) return;
+    ++kindListed_[kind];
     report_.problems.push_back(key + ": " + reason);
+  }
+  // Problems of a kind that are counted without being found one by one.
+  void Unlisted(const std::string& kind, int64_t count) {
+    if (count > 0) kindCounts_[kind] += count;
   }
 
   std::optional<int32_t> Number(const TStringList& list, const std::string& key) {
@@ -208,8 +256,21 @@ class Inspector {
 
   void CheckMusic(std::optional<int32_t> count) {
     if (count && *count <= 0) Problem("AudioNo", "music is on but there is no track");
-    const int n = count ? std::max(*count, 0) : 0;
-    for (int i = 0; i < n; ++i) {
+    const int64_t n = count ? std::max(*count, 0) : 0;
+    // A track whose four keys are all missing gives the same four problems
+    // as any other such track: the first few tracks and those with a key
+    // of their own are checked one by one, the others only counted.
+    static const char* const kTrackKeys[] = {"AudioPointer", "AudioCount", "TimeBetweenTracks", "AudioFile"};
+    std::set<int64_t> tracks;
+    for (int64_t i = 0; i < std::min(n, kListedPerKind + 1); ++i) tracks.insert(i);
+    for (const char* literal : kTrackKeys) {
+      for (const TStringList* list : {&directory_, &settings_}) {
+        for (int64_t i : IndicesOf(*list, literal)) {
+          if (i < n) tracks.insert(i);
+        }
+      }
+    }
+    for (const int64_t i : tracks) {
       const std::string s = Str(i);
       Embedded("AudioPointer" + s, "AudioCount" + s, false);
       Setting("TimeBetweenTracks" + s);
@@ -220,6 +281,7 @@ class Inspector {
       for (size_t k = 1; plain && k < ext.size(); ++k) plain = std::isalnum(static_cast<unsigned char>(ext[k])) != 0;
       if (!plain) Problem("AudioFile" + s, "'" + file + "' does not end in a dot and three letters or digits");
     }
+    for (const char* literal : kTrackKeys) Unlisted(literal, n - static_cast<int64_t>(tracks.size()));
   }
 
   void CheckLogos(std::optional<int32_t> count) {
@@ -270,14 +332,13 @@ class Inspector {
   TStringList settings_;
   InspectReport report_;
   std::set<std::string> reported_;
+  std::map<std::string, int64_t> kindCounts_;
+  std::map<std::string, int64_t> kindListed_;
 };
 
 }  // namespace
 
 InspectReport InspectPackage(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) throw PackError("cannot read " + path);
-  std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  if (in.bad()) throw PackError("cannot read " + path);
-  return Inspector(std::move(bytes)).Run();
+  const std::vector<uint8_t> file = ReadRegularFile(path, kMaxPackageEnd);
+  return Inspector(std::string(file.begin(), file.end())).Run();
 }
