@@ -187,8 +187,8 @@ const std::string& PrivateTempDir() {
     if (::mkdtemp(buffer.data()) == nullptr) return gTempDirText;
     gTempDirText = buffer.data();
     std::strncpy(gTempDir, gTempDirText.c_str(), kMaxPath - 1);
-    // Without its lock file the directory is only never taken for a stale
-    // one; it is removed at exit all the same.
+    // A directory whose lock file could not be made is never taken for a
+    // stale one by a later start; it is removed at exit all the same.
     gTempDirLockFd = ClaimTempDir(gTempDirText);
     if (gTempDirLockFd >= 0) {
       std::strncpy(gTempDirLock, (gTempDirText + kTempDirLockSuffix).c_str(), kMaxPath - 1);
