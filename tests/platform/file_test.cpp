@@ -14,6 +14,7 @@
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -271,7 +272,12 @@ TEST_F(StaleTempDirTest, ADirectoryLeftByAKilledProcessGoesAtTheNextStart) {
 }
 
 TEST_F(StaleTempDirTest, FatalSignalsRemoveTheDirectoryAsSigtermDoes) {
-  for (int sig : {SIGHUP, SIGQUIT, SIGABRT, SIGSEGV, SIGUSR1, SIGUSR2, SIGPIPE, SIGALRM}) {
+  std::vector<int> signals = {SIGHUP, SIGQUIT, SIGABRT, SIGUSR1, SIGUSR2, SIGPIPE, SIGALRM};
+#ifndef __SANITIZE_ADDRESS__
+  // AddressSanitizer keeps SIGSEGV for its own report.
+  signals.push_back(SIGSEGV);
+#endif
+  for (int sig : signals) {
     const Child child = SpawnSelf("file", sig, base_.c_str());
     ASSERT_FALSE(child.path.empty());
     EXPECT_TRUE(WIFSIGNALED(child.status) && WTERMSIG(child.status) == sig) << sig << ": " << child.status;
