@@ -92,6 +92,42 @@ void Shows(const std::string& dir) {
   media.SetVideo(video);
   WriteSeed(dir, "music-and-video", PackageOf(media));
 
+  // The hostile shows the engine once hung or ran out of memory on: a
+  // tiled picture anchored 2^31 pixels to the left, a logo box of 10000 x
+  // 10000, a panel 2^31 - 1 rows high, a clip of no frames.
+  ShowBuilder farTiles;
+  Background far;
+  far.jpeg = SolidJpeg(8, 8, RGBColor(200, 100, 0));
+  far.tiled = true;
+  far.posX = -1073741824;
+  farTiles.AddBackground(far);
+  WriteSeed(dir, "tiled-far-left", PackageOf(farTiles));
+  ShowBuilder hugeLogo = Backgrounds(false);
+  Logo huge;
+  huge.boxWidth = 10000;
+  huge.boxHeight = 10000;
+  for (int f = 0; f < 2; ++f) {
+    LogoFrame frame;
+    frame.picture = SolidJpeg(8, 8, RGBColor(30, 200, 40));
+    frame.width = 10000;
+    frame.height = 10000;
+    huge.frames.push_back(frame);
+  }
+  hugeLogo.AddLogo(huge);
+  WriteSeed(dir, "huge-logo", PackageOf(hugeLogo));
+  ShowBuilder tallPanel = Backgrounds(false);
+  Video tall;
+  tall.clip = AviClip(8, 6, 3, 10, [](int) { return RGBColor(0, 0, 200); });
+  tall.width = -2147483647 - 1;
+  tall.height = 2147483647;
+  tallPanel.SetVideo(tall);
+  WriteSeed(dir, "tall-panel", PackageOf(tallPanel));
+  ShowBuilder emptyClip = Backgrounds(false);
+  Video empty;
+  empty.clip = AviClip(8, 6, 0, 10, [](int) { return RGBColor(0, 0, 200); });
+  emptyClip.SetVideo(empty);
+  WriteSeed(dir, "clip-of-no-frames", PackageOf(emptyClip));
+
   ShowBuilder startup = Backgrounds(false);
   startup.SetStartup(SolidJpeg(16, 10, RGBColor(10, 20, 230)), 400, 3);
   WriteSeed(dir, "startup", PackageOf(startup));
