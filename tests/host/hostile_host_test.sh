@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The engine on the Linux host against a hostile or mistaken environment,
 # under its own Xvfb: unusable lock files, a lock folder shared by every
-# user, a show killed with SIGKILL, and the dialog ended by a signal.
+# user, a show killed with SIGKILL, the dialog ended by a signal, and a clip
+# that plays for 0 ms.
 #   hostile_host_test.sh CASE BUILD_DIR
 set -euo pipefail
 case_name=$1
@@ -113,6 +114,29 @@ case "$case_name" in
       no_temp_files_left
       echo "ok: SIG$sig ends the dialog as Cancel does"
     done
+    ;;
+  short_clip)
+    # The demo's clip with no frames in its main header: it plays for 0 ms.
+    mkdir -p "$work/media"
+    "$build/tools/zembra-demo-media" "$work/media"
+    python3 - "$work/media/clip.avi" <<'PY' || fail "the demo clip has no main header where expected"
+import struct, sys
+data = bytearray(open(sys.argv[1], 'rb').read())
+assert data[0:4] == b'RIFF' and data[24:28] == b'avih'
+data[48:52] = struct.pack('<I', 0)
+open(sys.argv[1], 'wb').write(data)
+PY
+    make_show "$here/video.toml" "$work/video.scr"
+    start_show "$work/video.scr" /s
+    refused() { grep -q "less than one frame of the show (25 ms)" "$work/show.log"; }
+    wait_for 20 refused || fail "the clip was not refused: $(cat "$work/show.log")"
+    # The error box (Return, once it is up), then the show ends on a key as
+    # any other.
+    keys_end_it() { xdotool key Return space 2>/dev/null; sleep 0.3; ended "$show_pid"; }
+    wait_for 20 keys_end_it || fail "the show did not end"
+    [ "$(exit_code_of "$show_pid")" = 0 ] || fail "bad exit code"
+    no_temp_files_left
+    echo "ok: a clip of 0 ms is refused with a media error when it is opened"
     ;;
   *) fail "unknown case $case_name" ;;
 esac
