@@ -6,6 +6,8 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <string>
+#include <vector>
 
 #include "show/bgeffect.h"
 #include "show/bgeffect_test_util.h"
@@ -107,6 +109,37 @@ TEST(Sweeps, FramesOfPicturesTheHandAlreadyCoveredAreKept) {
     const Frames f = HashEveryStep(k.effect, k.w, k.h, k.stepX);
     EXPECT_EQ(f.steps, k.steps) << "effect " << k.effect << " on " << k.w << " x " << k.h;
     EXPECT_EQ(f.hash, k.hash) << "effect " << k.effect << " on " << k.w << " x " << k.h;
+  }
+}
+
+// The share of the picture that shows the new picture.
+double NewShare(const TBgEffect& fx) {
+  const std::vector<std::string> map = Map(fx);
+  return static_cast<double>(Count(map, '#')) / (map.size() * map[0].size());
+}
+
+TEST(Sweeps, TopAndBottomHandsReachTheFarCornersOfTallPictures) {
+  // On 50 x 200 the far corners lie 200 pixels from the pivot, further than
+  // the square root of hh^2 + W^2 (about 112); a shorter hand would end in
+  // the picture and the fill would run round it into the swept half.
+  struct Size {
+    int w, h;
+  };
+  for (int effect : {36, 38}) {
+    for (const Size s : {Size{50, 200}, Size{100, 130}, Size{20, 301}}) {
+      EffectFixture f(effect, s.w, s.h, s.w, s.h, 4, 4);
+      int steps = 0;
+      while (f.fx.CountX() <= 180) {
+        ASSERT_TRUE(f.fx.Step());
+        ++steps;
+      }
+      // The hand points straight down or up: half the picture is swept.
+      EXPECT_NEAR(NewShare(f.fx), steps / 91.0, 0.05)
+          << "effect " << effect << " on " << s.w << " x " << s.h;
+      EXPECT_EQ(Count(Map(f.fx), '?'), 0) << "effect " << effect;
+      EXPECT_EQ(steps + f.RunToEnd(), 91) << "effect " << effect;
+      EXPECT_EQ(NewShare(f.fx), 1.0) << "effect " << effect;
+    }
   }
 }
 
