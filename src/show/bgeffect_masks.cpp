@@ -19,6 +19,9 @@ namespace {
 // Pi as the motion and sweep formulas write it.
 constexpr long double kPi = 3.1415927L;
 
+// The clock sweep's angle at cx = 0: twelve o'clock, in half degrees.
+constexpr int64_t kTwelveOClock = -180;
+
 }  // namespace
 
 // An ellipse growing from the centre; with equal steps a circle of radius
@@ -94,8 +97,14 @@ void TBgEffect::Sweep(int64_t angle, int64_t pivotX, int64_t pivotY, int64_t ori
   const double farthest = std::sqrt(static_cast<double>(farX * farX + farY * farY));
   if (radius < farthest + 1.0) radius = farthest + 10.0;
   const float theta = static_cast<float>(static_cast<long double>(angle) * kPi / 360.0L);
-  const float endX = static_cast<float>(std::cos(static_cast<long double>(theta)) * radius +
-                                        static_cast<long double>(originX));
+  float endX = static_cast<float>(std::cos(static_cast<long double>(theta)) * radius +
+                                  static_cast<long double>(originX));
+  // The clock's first hand lies on its fixed radius. The cosine of the
+  // rounded angle is a little below 0 there, so the end would fall one
+  // column left and the hand's far half with it; on a tall picture that
+  // half reaches the top row and covers the seed, nothing is filled and
+  // the whole new picture shows at once.
+  if (clockRadius && angle == kTwelveOClock) endX = static_cast<float>(originX);
   const float endY = static_cast<float>(std::sin(static_cast<long double>(theta)) * radius +
                                         static_cast<long double>(originY));
 

@@ -143,4 +143,27 @@ TEST(Sweeps, TopAndBottomHandsReachTheFarCornersOfTallPictures) {
   }
 }
 
+TEST(ClockSweep, RevealsTallPicturesStepByStep) {
+  struct Size {
+    int w, h;
+  };
+  for (const Size s : {Size{50, 200}, Size{100, 130}, Size{64, 300}, Size{121, 160}}) {
+    EffectFixture f(39, s.w, s.h, s.w, s.h, 4, 4);
+    ASSERT_TRUE(f.fx.Step());
+    double last = NewShare(f.fx);
+    EXPECT_LT(last, 0.01) << s.w << " x " << s.h << ": the hand at twelve o'clock";
+    for (int step = 2; step <= 91; ++step) {
+      const bool running = f.fx.Step();
+      EXPECT_EQ(running, step < 91) << s.w << " x " << s.h << " step " << step;
+      const double share = NewShare(f.fx);
+      EXPECT_GT(share, last) << s.w << " x " << s.h << " step " << step;
+      if (step < 91) {
+        EXPECT_LT(share, 1.0) << s.w << " x " << s.h << " step " << step;
+      }
+      last = share;
+    }
+    EXPECT_EQ(last, 1.0) << s.w << " x " << s.h;
+  }
+}
+
 }  // namespace
