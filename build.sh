@@ -21,7 +21,7 @@ PACKAGES=(
   libgtest-dev libgmock-dev libbenchmark-dev
   libjpeg62-turbo-dev libpng-dev
   libcli11-dev libtomlplusplus-dev
-  libglib2.0-dev libgtk-3-dev
+  libglib2.0-dev libgtk-3-dev libasound2-dev
   libsdl2-dev libsdl2-mixer-dev timgm6mb-soundfont
   libavformat-dev libavcodec-dev libswscale-dev libavutil-dev
   xvfb xauth xdotool imagemagick fonts-liberation pulseaudio
