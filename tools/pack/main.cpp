@@ -2,7 +2,7 @@
 //
 //   zembra-pack build SHOW.toml -o OUT.scr [--engine PATH|windows]
 //   zembra-pack inspect FILE.scr
-//   zembra-pack xscreensaver FILE.scr [-o DIR]
+//   zembra-pack xscreensaver FILE.scr [-o DIR] [--install|--uninstall]
 //
 // Exit codes: 0 done (inspect: no problems), 1 inspect found problems,
 // 2 the command failed (bad manifest, unreadable file, usage error).
@@ -17,6 +17,7 @@
 #include "pack/lib/manifest.h"
 #include "pack/lib/package_writer.h"
 #include "pack/xscreensaver.h"
+#include "pack/xscreensaver_install.h"
 
 namespace {
 
@@ -72,6 +73,10 @@ int main(int argc, char** argv) {
   CLI::App* xscreensaver = app.add_subcommand("xscreensaver", "write an xscreensaver hack entry for a .scr");
   xscreensaver->add_option("file", scr, "the .scr to list as a hack")->required();
   xscreensaver->add_option("-o,--output", hackDir, "the folder for NAME.xml (default: the current one)");
+  bool install = false, uninstall = false;
+  CLI::Option* installFlag = xscreensaver->add_flag(
+      "--install", install, "add the hack to ~/.xscreensaver and its XML where xscreensaver reads it");
+  xscreensaver->add_flag("--uninstall", uninstall, "remove what --install added")->excludes(installFlag);
 
   try {
     app.parse(argc, argv);
@@ -80,6 +85,7 @@ int main(int argc, char** argv) {
   }
   try {
     if (*build) return Build(manifest, out, engine);
+    if (*xscreensaver && (install || uninstall)) return RunXscreensaverInstall(scr, install);
     if (*xscreensaver) return Xscreensaver(scr, hackDir);
     return Inspect(scr);
   } catch (const PackError& e) {
