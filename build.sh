@@ -26,7 +26,7 @@ PACKAGES=(
   libavformat-dev libavcodec-dev libswscale-dev libavutil-dev
   xvfb xauth xdotool imagemagick fonts-liberation pulseaudio
   clang libclang-rt-14-dev
-  scdoc man-db dpkg-dev file lintian fakeroot xscreensaver
+  scdoc man-db dpkg-dev file lintian fakeroot xscreensaver procps
 )
 
 # The Windows build and its tests under Wine: the cross compiler, the tools
