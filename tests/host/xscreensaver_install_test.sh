@@ -42,6 +42,12 @@ run_as_user "$build/tools/zembra-pack" xscreensaver "$work/shows/Demo.scr" --ins
 grep -q "from xscreensaver's defaults" "$work/install.log" || fail "not made from the defaults: $(cat "$work/install.log")"
 run_as_user "$build/tools/zembra-pack" xscreensaver "$work/shows/Demo.scr" --install >/dev/null
 [ "$(grep -c "Demo.scr --root" "$user_home/.xscreensaver")" = 1 ] || fail "a second --install added another line"
+# An ordinary user cannot write xscreensaver's own folder: the XML waits in
+# the user's data folder, with the command that copies it there.
+xml="$user_home/.local/share/zembra/xscreensaver/demo.scr.xml"
+[ -s "$xml" ] || fail "no $xml: $(cat "$work/install.log")"
+grep -qF "sudo cp '$xml' /usr/share/xscreensaver/config/" "$work/install.log" ||
+  fail "no copy command: $(cat "$work/install.log")"
 echo "ok: --install made ~/.xscreensaver from the defaults with the show in it, once"
 
 run_as_user xscreensaver -no-splash >"$work/xscreensaver.log" 2>&1 &
