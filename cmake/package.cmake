@@ -36,8 +36,8 @@ add_custom_command(OUTPUT ${_changelog}
 add_custom_target(zembra-changelog ALL DEPENDS ${_changelog})
 
 # The demo show, packed onto this build's engine. A sanitizer build's engine
-# is too big to carry a show.
-if(NOT ZEMBRA_SANITIZE)
+# is too big to carry a show, and a fuzzing build makes no package.
+if(NOT ZEMBRA_SANITIZE AND NOT ZEMBRA_FUZZ)
   set(_demo_media ${PROJECT_BINARY_DIR}/packaging/demo-media)
   set(_demo ${PROJECT_BINARY_DIR}/packaging/demo.scr)
   add_custom_command(OUTPUT ${_demo}
