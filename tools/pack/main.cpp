@@ -1,41 +1,28 @@
 // zembra-pack: builds a .scr from a show manifest; inspects a .scr.
 //
-//   zembra-pack build SHOW.toml -o OUT.scr [--engine PATH]
+//   zembra-pack build SHOW.toml -o OUT.scr [--engine PATH|windows]
 //   zembra-pack inspect FILE.scr
-//   zembra-pack xscreensaver FILE.scr [-o DIR]
+//   zembra-pack xscreensaver FILE.scr [-o DIR] [--install|--uninstall]
 //
 // Exit codes: 0 done (inspect: no problems), 1 inspect found problems,
 // 2 the command failed (bad manifest, unreadable file, usage error).
 
-#include <unistd.h>
 
 #include <CLI/CLI.hpp>
 #include <cstdio>
 #include <string>
-#include <vector>
 
+#include "pack/engine_path.h"
 #include "pack/lib/package_check.h"
 #include "pack/lib/manifest.h"
 #include "pack/lib/package_writer.h"
 #include "pack/xscreensaver.h"
+#include "pack/xscreensaver_install.h"
 
 namespace {
 
-// The engine built beside this program (<build>/tools/zembra-pack and
-// <build>/src/engine/engine), or else the one installed with it.
-std::string DefaultEngine() {
-  std::vector<char> self(4096);
-  const ssize_t n = ::readlink("/proc/self/exe", self.data(), self.size() - 1);
-  if (n <= 0) return "engine";
-  std::string dir(self.data(), static_cast<size_t>(n));
-  dir.erase(dir.find_last_of('/') + 1);
-  const std::string built = dir + "../src/engine/engine";
-  if (::access(built.c_str(), F_OK) == 0) return built;
-  return dir + ZEMBRA_INSTALLED_ENGINE;
-}
-
 int Build(const std::string& manifest, const std::string& out, std::string engine) {
-  if (engine.empty()) engine = DefaultEngine();
+  engine = ResolveEngine(engine);
   PackageWriter writer;
   ReadManifest(manifest, writer);
   writer.Write(engine, out);
@@ -74,7 +61,9 @@ int main(int argc, char** argv) {
   CLI::App* build = app.add_subcommand("build", "build a .scr from a show manifest");
   build->add_option("manifest", manifest, "the show manifest (TOML)")->required();
   build->add_option("-o,--output", out, "the .scr to write")->required();
-  build->add_option("--engine", engine, "the engine executable (default: the one built beside zembra-pack)");
+  build->add_option("--engine", engine,
+                    "the engine executable, or 'windows' for the Windows engine (default: the Linux "
+                    "engine built beside zembra-pack, or else the installed one)");
 
   std::string scr;
   CLI::App* inspect = app.add_subcommand("inspect", "list and check the package of a .scr");
@@ -84,6 +73,10 @@ int main(int argc, char** argv) {
   CLI::App* xscreensaver = app.add_subcommand("xscreensaver", "write an xscreensaver hack entry for a .scr");
   xscreensaver->add_option("file", scr, "the .scr to list as a hack")->required();
   xscreensaver->add_option("-o,--output", hackDir, "the folder for NAME.xml (default: the current one)");
+  bool install = false, uninstall = false;
+  CLI::Option* installFlag = xscreensaver->add_flag(
+      "--install", install, "add the hack to ~/.xscreensaver and its XML where xscreensaver reads it");
+  xscreensaver->add_flag("--uninstall", uninstall, "remove what --install added")->excludes(installFlag);
 
   try {
     app.parse(argc, argv);
@@ -92,6 +85,7 @@ int main(int argc, char** argv) {
   }
   try {
     if (*build) return Build(manifest, out, engine);
+    if (*xscreensaver && (install || uninstall)) return RunXscreensaverInstall(scr, install);
     if (*xscreensaver) return Xscreensaver(scr, hackDir);
     return Inspect(scr);
   } catch (const PackError& e) {
