@@ -16,7 +16,7 @@
 namespace {
 
 // The engine's fixed tables.
-constexpr int kMaxBackgrounds = 100;
+constexpr int kMaxBackgrounds = 10000;
 constexpr int kMaxLogos = 11;
 constexpr int kMaxFrames = 11;
 constexpr int kMaxDialogEntries = 10;
