@@ -412,8 +412,8 @@ INSTANTIATE_TEST_SUITE_P(
         PackageFault{"TrailingBlank", "[settings]\nBgImgTrnTime0 = \"12 \"\n",
                      "BgImgTrnTime0: '12 ' is not a valid integer value"},
         PackageFault{"MissingNumber", "[settings]\nAudioNo = \"\"\n", "AudioNo: '' is not a valid integer value"},
-        PackageFault{"TooManyBackgrounds", "[settings]\nBgImgCount = 101\n",
-                     "BgImgCount: 101 is more than the 100 background pictures"},
+        PackageFault{"TooManyBackgrounds", "[settings]\nBgImgCount = 10001\n",
+                     "BgImgCount: 10001 is more than the 10000 background pictures"},
         PackageFault{"TooManyLogos", "[settings]\nNumberOfLogos = 12\n", "NumberOfLogos: 12 is more than the 11"},
         PackageFault{"TooManyDialogEntries", "[settings]\nNumberOfLogos = 11\n",
                      "NumberOfLogos (dialog): 11 is more than the configuration dialog's 10"},
@@ -524,9 +524,10 @@ TEST_F(PackCommandTest, FailedBuildLeavesNoFileAndSaysWhy) {
   WriteAll(dir_ + "/engine", "E");
   Manifest(std::string(CONFIG) + "[settings]\nText1 = \"" + std::string(10000, 'x') + "\"\n[directory]\nLong = \"" +
            std::string(10000, 'y') + "\"\n");
-  const CommandResult longDir = Pack("build '" + dir_ + "/show.toml' -o '" + dir_ + "/new.scr' --engine '" + dir_ + "/engine'");
-  EXPECT_EQ(longDir.code, 2);
-  EXPECT_NE(longDir.err.find("the package directory is "), std::string::npos) << longDir.err;
+  // A directory longer than its room gets more room instead.
+  const CommandResult longDir = Pack("build '" + dir_ + "/show.toml' -o '" + dir_ + "/long.scr' --engine '" + dir_ + "/engine'");
+  EXPECT_EQ(longDir.code, 0) << longDir.err;
+  EXPECT_EQ(ReadAll(dir_ + "/long.scr").substr(620000, 14), "DataPointer=64");
 
   const CommandResult badManifest = Pack("build '" + Manifest("[config\n", "bad.toml") + "' -o '" + dir_ +
                                "/new.scr' --engine '" + dir_ + "/engine'");

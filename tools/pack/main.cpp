@@ -43,8 +43,8 @@ int Build(const std::string& manifest, const std::string& out, std::string engin
   return 0;
 }
 
-int Inspect(const std::string& path) {
-  const InspectReport report = InspectPackage(path);
+int Inspect(const std::string& path, const std::vector<int>& screen) {
+  const InspectReport report = InspectPackage(path, screen.size() == 2 ? screen[0] : 0, screen.size() == 2 ? screen[1] : 0);
   std::fputs(report.listing.c_str(), stdout);
   if (report.problems.empty()) {
     std::printf("no problems found\n");
@@ -79,6 +79,9 @@ int main(int argc, char** argv) {
   std::string scr;
   CLI::App* inspect = app.add_subcommand("inspect", "list and check the package of a .scr");
   inspect->add_option("file", scr, "the .scr to inspect")->required();
+  std::vector<int> screen;
+  inspect->add_option("--screen", screen, "time the transitions on this screen: W H (default: the show's reference screen)")
+      ->expected(2);
 
   std::string hackDir = ".";
   CLI::App* xscreensaver = app.add_subcommand("xscreensaver", "write an xscreensaver hack entry for a .scr");
@@ -93,7 +96,7 @@ int main(int argc, char** argv) {
   try {
     if (*build) return Build(manifest, out, engine);
     if (*xscreensaver) return Xscreensaver(scr, hackDir);
-    return Inspect(scr);
+    return Inspect(scr, screen);
   } catch (const PackError& e) {
     std::fprintf(stderr, "zembra-pack: %s\n", e.what());
     return 2;

@@ -10,6 +10,9 @@
 #include <vector>
 
 #include "pack/lib/code_page.h"
+#include "pack/lib/jpeg_info.h"
+#include "show/bgfit.h"
+#include "show/bgpace.h"
 #include "show/effect_names.h"
 #include "vcl/SysUtils.h"
 
@@ -165,6 +168,13 @@ class Table {
     return NumberOf(key, *node, 1, kEffectCount);
   }
 
+  // "contain" or "cover"; nullopt when absent.
+  std::optional<std::string> Fit(std::string_view key) {
+    std::optional<std::string> fit = Text(key);
+    if (fit && ParseBgFit(*fit) == TBgFit::None) Fail(key, "must be \"contain\" or \"cover\"");
+    return fit;
+  }
+
   // A motion mode by number (0..6) or by name.
   int Motion(std::string_view key, int fallback) {
     const toml::node* node = Get(key);
@@ -270,6 +280,54 @@ class Table {
 const char* Bool(bool value) { return value ? "true" : "false"; }
 std::string Num(int64_t value) { return std::to_string(value); }
 
+// The show-wide defaults of the pictures' fit and pace, and the screen the
+// pace is worked out for.
+struct PictureDefaults {
+  std::optional<std::string> fit;
+  std::optional<int32_t> transitionTime;
+  int32_t screenWidth = 1920;
+  int32_t screenHeight = 1080;
+};
+
+// The step of picture n's transition: "step" as given, or worked out from
+// "transition_time" for its effect on the reference screen. Nothing is
+// written when neither is set, or for an effect that takes no plain step.
+void WritePace(Table& t, PackageWriter& w, const std::string& i, const PictureDefaults& defaults,
+               const std::vector<uint8_t>& jpeg, TBgFit fit, int effect, const std::vector<int32_t>& offset,
+               bool fullScreen, bool tiled) {
+  const bool hasStep = t.Has("step");
+  std::optional<int32_t> time = t.Number("transition_time", 0, kMaxInterval);
+  if (hasStep && time) t.Fail("step", "give either step or transition_time, not both");
+  if (hasStep) {
+    const toml::node* node = t.Get("step");
+    const std::vector<int32_t> step =
+        node->is_array() ? t.Numbers("step", {0, 0}, 1, 65535) : std::vector<int32_t>(2, t.Number("step", 1, 65535).value());
+    w.AddSetting("BgStepX" + i, Num(step[0]));
+    w.AddSetting("BgStepY" + i, Num(step[1]));
+    return;
+  }
+  if (!time) time = defaults.transitionTime;
+  if (!time || !UsesPlainStep(effect)) return;
+  const std::optional<JpegSize> size = ReadJpegSize(jpeg);
+  if (!size) t.Fail("picture", "its size cannot be read, so no step can be worked out for transition_time");
+  const TFitSize fitted = FitSize(size->width, size->height, defaults.screenWidth, defaults.screenHeight, fit);
+  TEffectGeometry g;
+  g.FrameWidth = defaults.screenWidth;
+  g.FrameHeight = defaults.screenHeight;
+  if (fullScreen || tiled) {
+    g.RegionWidth = g.FrameWidth;
+    g.RegionHeight = g.FrameHeight;
+  } else {
+    g.RegionWidth = fitted.Width;
+    g.RegionHeight = fitted.Height;
+    g.PosX = g.FrameWidth / 2 - fitted.Width / 2 + 2 * offset[0];
+    g.PosY = g.FrameHeight / 2 - fitted.Height / 2 + 2 * offset[1];
+  }
+  const int32_t step = StepForTime(effect, g, *time);
+  w.AddSetting("BgStepX" + i, Num(step));
+  w.AddSetting("BgStepY" + i, Num(step));
+}
+
 // The motion keys that logos and the video share, under their own names.
 struct MotionKeys {
   std::string mode, option[14];
@@ -331,7 +389,7 @@ void ReadConfig(std::optional<Table>& config, PackageWriter& w, Table& root) {
   t.Finish();
 }
 
-void ReadStartup(std::optional<Table>& startup, PackageWriter& w) {
+void ReadStartup(std::optional<Table>& startup, PackageWriter& w, const PictureDefaults& defaults) {
   bool on = false;
   if (startup) {
     Table& t = *startup;
@@ -347,6 +405,9 @@ void ReadStartup(std::optional<Table>& startup, PackageWriter& w) {
     w.AddSetting("StartUpTransitionSpeed", Num(t.Number("transition_speed", 0, INT32_MIN, INT32_MAX)));
     w.AddSetting("StartUpTransitionType", Num(t.Effect("effect", 1) - 1));
     if (auto change = t.AnsiText("change")) w.AddSetting("StartUpChange", *change);
+    std::optional<std::string> fit = t.Fit("fit");
+    if (!fit) fit = defaults.fit;
+    if (fit && on) w.AddSetting("StartUpFit", *fit);
     t.Finish();
   }
   w.AddSetting("StartUpImage", Bool(on));
@@ -402,16 +463,18 @@ void ReadLogos(std::vector<Table>& logos, PackageWriter& w) {
   }
 }
 
-void ReadBackgrounds(std::vector<Table>& backgrounds, PackageWriter& w) {
+void ReadBackgrounds(std::vector<Table>& backgrounds, PackageWriter& w, const PictureDefaults& defaults) {
   for (size_t n = 0; n < backgrounds.size(); ++n) {
     Table& t = backgrounds[n];
     const std::string i = Num(static_cast<int64_t>(n));
     std::string name;
-    w.AddFile("BgPointer" + i, "BgSize" + i, t.Media("picture", &name, MediaKind::kPicture));
+    const std::vector<uint8_t> jpeg = t.Media("picture", &name, MediaKind::kPicture);
+    w.AddFile("BgPointer" + i, "BgSize" + i, jpeg);
     w.AddSetting("BgFileName" + i, name);
     w.AddSetting("BgImgSpeed" + i, Num(t.Number("speed", 0, INT32_MIN, INT32_MAX)));
     w.AddSetting("BgImgTrnTime" + i, Num(t.Number("display_time", 5000, 0, INT32_MAX)));
-    w.AddSetting("BgTranstype" + i, Num(t.Effect("effect", 1) - 1));
+    const int effect = t.Effect("effect", 1);
+    w.AddSetting("BgTranstype" + i, Num(effect - 1));
     const std::vector<int32_t> offset = t.Numbers("offset", {0, 0});
     w.AddSetting("BgPosX" + i, Num(offset[0]));
     w.AddSetting("BgPosY" + i, Num(offset[1]));
@@ -422,10 +485,17 @@ void ReadBackgrounds(std::vector<Table>& backgrounds, PackageWriter& w) {
     w.AddSetting("BgColorR" + i, Num(color[0]));
     w.AddSetting("BgColorG" + i, Num(color[1]));
     w.AddSetting("BgColorB" + i, Num(color[2]));
-    w.AddSetting("BgTiled" + i, Bool(t.Flag("tiled", false)));
+    const bool tiled = t.Flag("tiled", false);
+    w.AddSetting("BgTiled" + i, Bool(tiled));
     w.AddSetting("BgMoved" + i, Bool(t.Flag("moved", false)));
     w.AddSetting("BgHV" + i, Bool(t.Flag("hv", false)));
-    w.AddSetting("UseFullScreen" + i, Bool(t.Flag("full_screen", false)));
+    const bool fullScreen = t.Flag("full_screen", false);
+    w.AddSetting("UseFullScreen" + i, Bool(fullScreen));
+    std::optional<std::string> fit = t.Fit("fit");
+    if (!fit) fit = defaults.fit;
+    if (fit) w.AddSetting("BgFit" + i, *fit);
+    const TBgFit fitValue = fit ? ParseBgFit(*fit) : TBgFit::None;
+    WritePace(t, w, i, defaults, jpeg, fitValue, effect, offset, fullScreen, tiled);
     t.Finish();
   }
   w.AddSetting("BgImgCount", Num(static_cast<int64_t>(backgrounds.size())));
@@ -508,18 +578,37 @@ void ReadManifest(const std::string& path, PackageWriter& writer) {
   const bool showGeneral = s.Flag("show_general", false);
   const bool allowFullScreen = s.Flag("allow_bg_full_screen", true);
   const bool quality = s.Flag("quality", false);
+  PictureDefaults defaults;
+  defaults.fit = s.Fit("fit");
+  defaults.transitionTime = s.Number("transition_time", 0, kMaxInterval);
+  const bool hasScreen = s.Has("screen");
+  const std::vector<int32_t> screen = s.Numbers("screen", {1920, 1080}, 1, 65535);
+  defaults.screenWidth = screen[0];
+  defaults.screenHeight = screen[1];
+  const std::optional<std::string> order = s.Text("order");
+  if (order && *order != "shuffle" && *order != "sequential")
+    s.Fail("order", "must be \"shuffle\" or \"sequential\"");
+  const std::optional<int32_t> orderSeed = s.Number("order_seed");
+  if (orderSeed && order != "shuffle") s.Fail("order_seed", "needs order = \"shuffle\"");
   s.Finish();
 
   // Files go in package order: tracks, configuration picture, start-up
   // picture, logos, backgrounds, video.
   ReadTracks(tracks, writer);
   ReadConfig(config, writer, root);
-  ReadStartup(startup, writer);
+  ReadStartup(startup, writer, defaults);
   writer.AddSetting("ShowGeneral", Bool(showGeneral));
   writer.AddSetting("AllowBgFullScreen", Bool(allowFullScreen));
   writer.AddSetting("Quality", Bool(quality));
   ReadLogos(logos, writer);
-  ReadBackgrounds(backgrounds, writer);
+  ReadBackgrounds(backgrounds, writer, defaults);
+  if (order == "shuffle") {
+    writer.AddSetting("BgOrder", "shuffle");
+    if (orderSeed) writer.AddSetting("BgOrderSeed", Num(*orderSeed));
+  }
+  if (hasScreen || defaults.transitionTime) {
+    writer.AddSetting("ReferenceScreen", Num(defaults.screenWidth) + "x" + Num(defaults.screenHeight));
+  }
   ReadVideo(video, writer);
 
   // Raw lines last: they replace what the named keys wrote.
