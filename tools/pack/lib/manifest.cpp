@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "pack/lib/code_page.h"
+#include "pack/lib/dialog_picture.h"
 #include "pack/lib/jpeg_info.h"
 #include "show/bgfit.h"
 #include "show/bgpace.h"
@@ -56,6 +57,11 @@ bool HasPlainExtension(const std::string& name) {
 struct Source {
   std::string file;
   std::string folder;
+  // Background pictures and tracks: read so far, in all, their bytes.
+  PackProgress progress;
+  mutable size_t done = 0;
+  size_t total = 0;
+  mutable uint64_t bytes = 0;
 };
 
 // One table of the manifest. Every key read is remembered, so that Finish
@@ -210,6 +216,15 @@ class Table {
     return bytes;
   }
 
+  // Media for the progress report.
+  std::vector<uint8_t> CountedMedia(std::string_view key, std::string* fileName, MediaKind kind) {
+    std::vector<uint8_t> bytes = Media(key, fileName, kind);
+    ++source_.done;
+    source_.bytes += bytes.size();
+    if (source_.progress) source_.progress(source_.done, source_.total, source_.bytes);
+    return bytes;
+  }
+
   std::optional<Table> SubTable(std::string_view key) {
     const toml::node* node = Get(key);
     if (node == nullptr) return std::nullopt;
@@ -356,7 +371,7 @@ void ReadTracks(std::vector<Table>& tracks, PackageWriter& w) {
     Table& t = tracks[n];
     const std::string i = Num(static_cast<int64_t>(n));
     std::string name;
-    w.AddFile("AudioPointer" + i, "AudioCount" + i, t.Media("file", &name, MediaKind::kMusic));
+    w.AddFile("AudioPointer" + i, "AudioCount" + i, t.CountedMedia("file", &name, MediaKind::kMusic));
     w.AddSetting("AudioFile" + i, name);
     const int32_t pause = t.Number("pause", 0, 0, kMaxPauseMs);
     if (pause % 1000 != 0) t.Fail("pause", "the engine waits whole seconds: give a multiple of 1000 ms");
@@ -369,7 +384,18 @@ void ReadConfig(std::optional<Table>& config, PackageWriter& w, Table& root) {
   if (!config) root.Fail("config", "missing; the configuration dialog needs its picture ([config] picture = ...)");
   Table& t = *config;
   std::string name;
-  w.AddFile("ConfigPointer", "ConfigSize", t.Media("picture", &name, MediaKind::kPicture));
+  std::vector<uint8_t> picture = t.Media("picture", &name, MediaKind::kPicture);
+  // "cover": the packer makes the dialog's picture from the photo.
+  if (std::optional<std::string> fit = t.Fit("fit"); fit && *fit == "cover") {
+    try {
+      picture = MakeDialogPicture(picture);
+    } catch (const PackError& e) {
+      t.Fail("picture", e.what());
+    }
+  } else if (fit) {
+    t.Fail("fit", "only \"cover\" makes the dialog's picture from a photo");
+  }
+  w.AddFile("ConfigPointer", "ConfigSize", picture);
   w.AddSetting("ConfigBitmap", name);
   w.AddSetting("TextUnderBitmap", t.AnsiText("text_under_picture").value_or(""));
   std::vector<std::string> texts;
@@ -468,7 +494,7 @@ void ReadBackgrounds(std::vector<Table>& backgrounds, PackageWriter& w, const Pi
     Table& t = backgrounds[n];
     const std::string i = Num(static_cast<int64_t>(n));
     std::string name;
-    const std::vector<uint8_t> jpeg = t.Media("picture", &name, MediaKind::kPicture);
+    const std::vector<uint8_t> jpeg = t.CountedMedia("picture", &name, MediaKind::kPicture);
     w.AddFile("BgPointer" + i, "BgSize" + i, jpeg);
     w.AddSetting("BgFileName" + i, name);
     w.AddSetting("BgImgSpeed" + i, Num(t.Number("speed", 0, INT32_MIN, INT32_MAX)));
@@ -530,12 +556,18 @@ int MotionModeNumber(const std::string& name) {
   return -1;
 }
 
-void ReadManifest(const std::string& path, PackageWriter& writer) {
+namespace {
+
+void ReadDocument(const toml::table& document, Source& source, PackageWriter& writer);
+
+}  // namespace
+
+void ReadManifest(const std::string& path, PackageWriter& writer, const PackProgress& progress) {
   Source source;
   source.file = path;
   const size_t slash = path.find_last_of('/');
   source.folder = slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
-
+  source.progress = progress;
   toml::table document;
   try {
     document = toml::parse_file(path);
@@ -543,6 +575,28 @@ void ReadManifest(const std::string& path, PackageWriter& writer) {
     const auto line = e.source().begin.line;
     throw ManifestError(path + ":" + std::to_string(line) + ": " + std::string(e.description()));
   }
+  ReadDocument(document, source, writer);
+}
+
+void ReadManifestText(const std::string& text, const std::string& name, const std::string& folder,
+                      PackageWriter& writer, const PackProgress& progress) {
+  Source source;
+  source.file = name;
+  source.folder = folder;
+  source.progress = progress;
+  toml::table document;
+  try {
+    document = toml::parse(text, name);
+  } catch (const toml::parse_error& e) {
+    const auto line = e.source().begin.line;
+    throw ManifestError(name + ":" + std::to_string(line) + ": " + std::string(e.description()));
+  }
+  ReadDocument(document, source, writer);
+}
+
+namespace {
+
+void ReadDocument(const toml::table& document, Source& source, PackageWriter& writer) {
   Table root(source, document, "");
 
   // Every table is read before anything is written, so that the element
@@ -557,6 +611,7 @@ void ReadManifest(const std::string& path, PackageWriter& writer) {
   std::optional<Table> directory = root.SubTable("directory");
   std::optional<Table> settings = root.SubTable("settings");
   root.Finish();
+  source.total = tracks.size() + backgrounds.size();
 
   // The element switches first, so that they head their sections; they
   // default to whether their element has content.
@@ -619,3 +674,5 @@ void ReadManifest(const std::string& path, PackageWriter& writer) {
     for (auto& [key, value] : settings->RawLines()) writer.AddSetting(key, value);
   }
 }
+
+}  // namespace
