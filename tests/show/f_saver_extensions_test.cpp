@@ -133,6 +133,38 @@ TEST(SaverFit, StartUpPictureIsFittedAndOffsetsAndColoursStillCount) {
   EXPECT_TRUE(Near(At(shot, 10, 100), RGBColor(0, 200, 0)));
 }
 
+// A palette display scales in true colour and then maps the picture to 256
+// colours: the slot holds an 8-bit picture of the fitted size whose colour
+// is right on average.
+TEST(SaverFit, PaletteDisplayMapsTheFittedPicture) {
+  TempDir dir;
+  ShowBuilder show;
+  Background b;
+  b.jpeg = SolidJpeg(1600, 1000, RGBColor(180, 90, 40));
+  b.displayTime = 10000;
+  show.AddBackground(b);
+  show.Set("BgFit0", "contain");
+  RunOptions options;
+  options.colorCount = platform::kPaletteColors;
+  int width = 0, height = 0;
+  bool eightBit = false;
+  const RunResult run = RunShow(show.Write(dir), options, {100}, {{50, [&](platform::HeadlessPlatform&) {
+                                                                    width = BgSlots[0].Bitmap->Width();
+                                                                    height = BgSlots[0].Bitmap->Height();
+                                                                    eightBit = BgSlots[0].Bitmap->PixelFormat() == pf8bit;
+                                                                  }}});
+  EXPECT_EQ(width, 320);
+  EXPECT_EQ(height, 200);
+  EXPECT_TRUE(eightBit);
+  int r = 0, g = 0, bl = 0;
+  for (int y = 96; y < 104; ++y)
+    for (int x = 156; x < 164; ++x) {
+      const TColor c = At(run.shots.at(100), x, y);
+      r += RedOf(c), g += GreenOf(c), bl += BlueOf(c);
+    }
+  EXPECT_TRUE(Near(RGBColor(r / 64, g / 64, bl / 64), RGBColor(180, 90, 40), 16));
+}
+
 TEST(SaverFit, UserFullScreenOptionStretchesTheFittedPictureAsBefore) {
   TempDir dir;
   ShowBuilder show;

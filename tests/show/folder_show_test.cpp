@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <fstream>
 
 #include "pack/lib/manifest.h"
@@ -83,6 +85,17 @@ TEST(FolderShow, PicturesFollowTheDateTakenThenTheirNames) {
   EXPECT_NE(manifest.find("[config]\npicture = \"b.jpg\"\nfit = \"cover\""), std::string::npos);
   EXPECT_NE(manifest.find("\"5 pictures\", \"1 May 2021 to 1 January 2023\""), std::string::npos) << manifest;
   EXPECT_EQ(manifest.find("order"), std::string::npos);
+}
+
+TEST(FolderShow, FolderNamesOutsideTheCodePageStillMakeAShow) {
+  TempDir dir;
+  const std::string folder = dir.File("Caf\u00E9 \u0411\u0435\u0440\u043B\u0438\u043D");
+  ASSERT_EQ(::mkdir(folder.c_str(), 0700), 0);
+  WriteFile(folder + "/a.jpg", SolidJpeg(16, 12, clWhite));
+  const std::string manifest = MakeFolderManifest(folder, folder, {});
+  EXPECT_NE(manifest.find("text_under_picture = \"Caf\u00E9 ??????\""), std::string::npos) << manifest;
+  PackageWriter writer;
+  EXPECT_NO_THROW(ReadManifestText(manifest, "show.toml", folder + "/", writer));
 }
 
 TEST(FolderShow, EffectsComeInTurnAndListsAreChecked) {

@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <memory>
 
+#include "pack/lib/code_page.h"
 #include "pack/lib/package_writer.h"
 #include "show/effect_names.h"
 #include "vcl/SysUtils.h"
@@ -57,6 +58,23 @@ std::string WithSlash(std::string folder) {
   if (folder.empty()) return "./";
   if (folder.back() != '/') folder += '/';
   return folder;
+}
+
+// text with every character that the package's code page lacks turned into
+// "?", so that a folder's name never stops the build.
+std::string CodePageText(const std::string& text) {
+  std::string out;
+  size_t at = 0;
+  while (at < text.size()) {
+    const auto lead = static_cast<unsigned char>(text[at]);
+    const size_t length = lead < 0x80 ? 1 : lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : lead >= 0xC0 ? 2 : 1;
+    const std::string one = text.substr(at, length);
+    std::string ansi;
+    uint32_t bad = 0;
+    out += Utf8ToAnsi(one, ansi, bad) ? one : std::string("?");
+    at += length;
+  }
+  return out;
 }
 
 // The folder's own name, for the dialog's texts.
@@ -158,7 +176,7 @@ std::string MakeFolderManifest(const std::string& folder, const std::string& man
   if (!inside && full[0] != '/' && ::realpath(dir.c_str(), a) != nullptr) full = WithSlash(a);
   auto path = [&](const std::string& name) { return Quoted(inside ? name : full + name); };
 
-  const std::string title = FolderName(folder);
+  const std::string title = CodePageText(FolderName(folder));
   const std::string first = ReadableDate(pictures.front().date);
   std::string last;
   for (const Picture& picture : pictures)
