@@ -38,7 +38,9 @@ std::string PaceShow(const TempDir& dir, const std::string& showKeys, int effect
   std::ofstream(dir.File("show.toml")) << manifest;
   PackageWriter writer;
   ReadManifest(dir.File("show.toml"), writer);
-  writer.Write(ZEMBRA_TEST_ENGINE, dir.File("Pace.scr"));
+  // The headless run reads the package only: a stand-in takes the engine's
+  // place (a sanitizer build's engine is far beyond the package offset).
+  WriteFileAtomically(dir.File("Pace.scr"), writer.Build("engine stand-in"), 0600);
   return dir.File("Pace.scr");
 }
 

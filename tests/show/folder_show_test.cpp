@@ -153,7 +153,11 @@ TEST(FolderShow, BuildFromAFolderPlaysTheShow) {
   WriteFile(photos.File("one.mid"), MidiFile(2000));
   WriteFile(photos.File("two.wav"), WavFile(1000));
   const std::string scr = work.File("Photos.scr");
-  const CommandResult build = Pack(work, "build '" + photos.Path() + "' -o '" + scr + "' --display-time 200");
+  // The headless run reads the package only; a stand-in takes the engine's
+  // place (a sanitizer build's engine is far beyond the package offset).
+  WriteFile(work.File("engine"), {'E', 'L', 'F'});
+  const std::string engine = " --engine '" + work.File("engine") + "'";
+  const CommandResult build = Pack(work, "build '" + photos.Path() + "' -o '" + scr + "' --display-time 200" + engine);
   ASSERT_EQ(build.code, 0) << build.err;
   // Not on a terminal: no progress line.
   EXPECT_EQ(build.err, "");
@@ -180,7 +184,7 @@ TEST(FolderShow, BuildFromAFolderPlaysTheShow) {
   ASSERT_EQ(made.code, 0) << made.err;
   const std::string manifest = ReadText(photos.File("show.toml"));
   EXPECT_NE(manifest.find("order = \"shuffle\""), std::string::npos);
-  EXPECT_EQ(Pack(work, "build '" + photos.File("show.toml") + "' -o '" + work.File("Again.scr") + "'").code, 0);
+  EXPECT_EQ(Pack(work, "build '" + photos.File("show.toml") + "' -o '" + work.File("Again.scr") + "'" + engine).code, 0);
   EXPECT_EQ(Pack(work, "new '" + work.File("nothing") + "'").code, 2);
 }
 
