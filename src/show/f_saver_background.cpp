@@ -93,9 +93,12 @@ void TSaverForm::SetBgComponent() {
     source.Canvas().SetCopyMode(cmSrcCopy);
     if (slot.Bitmap) source.Canvas().StretchDraw(Rect(0, 0, ScreenWidth, ScreenHeight), *slot.Bitmap);
     effect.SetEffectType(slot.EffectType);
-    // Only a slot's own step keys change the steps here.
-    if (slot.StepX > 0) effect.SetStepX(slot.StepX);
-    if (slot.StepY > 0) effect.SetStepY(slot.StepY);
+    // Only a slot's own step keys change the steps here, and only for the
+    // effects that take the plain step.
+    if (!IsBlockEffect(slot.EffectType)) {
+      if (slot.StepX > 0) effect.SetStepX(slot.StepX);
+      if (slot.StepY > 0) effect.SetStepY(slot.StepY);
+    }
     return;
   }
   const int32_t pictureWidth = slot.Bitmap ? slot.Bitmap->Width() : 0;

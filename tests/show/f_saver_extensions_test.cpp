@@ -266,6 +266,34 @@ TEST(SaverStep, StepKeysSetThePaceOfThePlainEffects) {
   }
 }
 
+// Under the user's full-screen option the steps of the slot loaded before
+// stay (4 here) unless the slot has step keys of its own.
+TEST(SaverStep, FullScreenOptionTakesOnlyTheSlotsOwnStep) {
+  for (const char* step : {"16", ""}) {
+    SCOPED_TRACE(step);
+    TempDir dir;
+    ShowBuilder show;
+    show.AddBackground(Background{SolidJpeg(100, 60, kRed)});
+    Background b;
+    b.jpeg = SolidJpeg(100, 60, kBlue);
+    b.effect = 2;
+    show.AddBackground(b);
+    if (*step) show.Set("BgStepX1", step);
+    RunOptions options;
+    options.saverValues["BgFullScreen"] = 1;
+    int64_t transitionEnd = -1;
+    std::multimap<int64_t, Probe> probes;
+    for (int64_t t = 1025; t <= 4000; t += 25) {
+      probes.emplace(t + 1, [t, &transitionEnd](platform::HeadlessPlatform&) {
+        if (transitionEnd < 0 && !BackgroundEffect->Running()) transitionEnd = t;
+      });
+    }
+    RunShow(show.Write(dir), options, {}, probes, 4001);
+    // The stretched picture is the whole 320-pixel frame.
+    EXPECT_EQ(transitionEnd, 1000 + (*step ? 21 : 81) * 25);
+  }
+}
+
 TEST(SaverStep, MalformedStepKeyIsAConversionError) {
   TempDir dir;
   ShowBuilder show;
