@@ -298,7 +298,7 @@ class Inspector {
       report_.transitions.push_back(time);
       out += "  background " + s + ": " + std::string(EffectName(effect).empty() ? "no effect" : EffectName(effect)) +
              (time.steps < 0 ? std::string(", never ends") : ", " + Str(time.steps) + " steps, " + Str(time.ms) + " ms") +
-             "\n";
+             (n == 0 && settings_.Values("StartUpImage") == "false" ? " (the first time: at once)" : "") + "\n";
     }
   }
 
