@@ -1,6 +1,7 @@
 #include "show/bgfit.h"
 
 #include <algorithm>
+#include <cmath>
 #include <vector>
 
 #include "show/JpgImg.h"
@@ -140,6 +141,12 @@ TFitSize FitSize(int32_t width, int32_t height, int32_t frameWidth, int32_t fram
   } else {
     size.Height = frameHeight;
     size.Width = static_cast<int32_t>(std::max<int64_t>((2 * w * fh + h) / (2 * h), 1));
+  }
+  const int64_t pixels = int64_t{size.Width} * size.Height;
+  if (pixels > kMaxFitPixels) {
+    const double shrink = std::sqrt(static_cast<double>(kMaxFitPixels) / static_cast<double>(pixels));
+    size.Width = std::max(static_cast<int32_t>(size.Width * shrink), 1);
+    size.Height = std::max(static_cast<int32_t>(size.Height * shrink), 1);
   }
   return size;
 }

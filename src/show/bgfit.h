@@ -31,9 +31,16 @@ struct TFitSize {
   int32_t Height = 0;
 };
 
+// A fitted picture holds at most this many pixels (as many as the decoder
+// takes): covering a window with a very long strip would otherwise ask for
+// gigabytes. Such a picture is made smaller, aspect kept, and then does not
+// quite cover the window.
+inline constexpr int64_t kMaxFitPixels = int64_t{1} << 26;
+
 // The size of a width x height picture fitted into a frameWidth x
-// frameHeight window, rounded to the nearest pixel and at least 1 x 1. None,
-// and an empty picture or window, keep the picture's own size.
+// frameHeight window, rounded to the nearest pixel and at least 1 x 1, at
+// most kMaxFitPixels. None, and an empty picture or window, keep the
+// picture's own size.
 TFitSize FitSize(int32_t width, int32_t height, int32_t frameWidth, int32_t frameHeight, TBgFit fit);
 
 // The largest of 8, 4 and 2 by which libjpeg may divide a width x height

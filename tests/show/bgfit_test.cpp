@@ -32,6 +32,9 @@ TEST(BgFit, SizesKeepTheAspectAndMeetTheWindow) {
       {10000, 1, 100, 100, TBgFit::Contain, 100, 1},        // never below one pixel
       {640, 480, 1920, 1080, TBgFit::None, 640, 480},
       {0, 480, 1920, 1080, TBgFit::Contain, 0, 480},        // nothing to scale
+      // Covering with a long strip stops at the pixel bound: 1920 x 4423680
+      // shrunk by sqrt(2^26 / (1920 * 4423680)).
+      {100, 230400, 1920, 1080, TBgFit::Cover, 170, 393216},
   };
   for (const FitCase& c : cases) {
     SCOPED_TRACE(std::to_string(c.width) + "x" + std::to_string(c.height) + " in " + std::to_string(c.frameWidth) +
@@ -39,6 +42,7 @@ TEST(BgFit, SizesKeepTheAspectAndMeetTheWindow) {
     const TFitSize size = FitSize(c.width, c.height, c.frameWidth, c.frameHeight, c.fit);
     EXPECT_EQ(size.Width, c.expectedWidth);
     EXPECT_EQ(size.Height, c.expectedHeight);
+    EXPECT_LE(int64_t{size.Width} * size.Height, std::max<int64_t>(kMaxFitPixels, int64_t{c.width} * c.height));
   }
 }
 
