@@ -20,7 +20,7 @@ PACKAGES=(
   cmake ninja-build pkg-config g++ git
   libgtest-dev libgmock-dev libbenchmark-dev
   libjpeg62-turbo-dev libpng-dev
-  libcli11-dev libtomlplusplus-dev
+  libcli11-dev libtomlplusplus-dev libexif-dev libvips-dev
   libglib2.0-dev libgtk-3-dev libasound2-dev
   libsdl2-dev libsdl2-mixer-dev timgm6mb-soundfont
   libavformat-dev libavcodec-dev libswscale-dev libavutil-dev
