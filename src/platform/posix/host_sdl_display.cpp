@@ -343,6 +343,18 @@ SdlDisplay::SdlDisplay(WindowHandle foreignWindow) : foreignWindow_(foreignWindo
   SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
   SDL_SetHint(SDL_HINT_VIDEO_MINIMIZE_ON_FOCUS_LOSS, "0");
   if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) throw std::runtime_error(std::string("cannot open the display: ") + SDL_GetError());
+  // Without a screen SDL falls back to drivers that draw nowhere: a show
+  // there would run unseen and never hear a key. Only a driver asked for
+  // by name (SDL_VIDEODRIVER) may be one of those.
+  const char* driver = SDL_GetCurrentVideoDriver();
+  const char* asked = SDL_getenv("SDL_VIDEODRIVER");
+  const bool drawsNowhere = driver != nullptr && (std::strcmp(driver, "offscreen") == 0 || std::strcmp(driver, "dummy") == 0);
+  if (drawsNowhere && (asked == nullptr || SDL_strcasecmp(asked, driver) != 0)) {
+    SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    const char* name = SDL_getenv("DISPLAY");
+    throw std::runtime_error(std::string("cannot open the display ") +
+                             (name != nullptr && *name != '\0' ? std::string("'") + name + "'" : std::string("(DISPLAY is not set)")));
+  }
 }
 
 SdlDisplay::~SdlDisplay() { SDL_QuitSubSystem(SDL_INIT_VIDEO); }
