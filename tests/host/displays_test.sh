@@ -2,11 +2,12 @@
 # The saver window on a desktop of two displays: an X server (Xorg with
 # its dummy driver) whose RandR outputs DUMMY0 (800 x 600 at 0,0) and
 # DUMMY1 (640 x 480 at 800,0) SDL reports as two displays.
-#   displays_test.sh CASE BUILD_DIR
+#   displays_test.sh CASE BUILD_DIR XWINDOW_HELPER
 # Skipped (77) where that server cannot run.
 set -euo pipefail
 case_name=$1
 build=$2
+xwindow=$3
 here=$(cd "$(dirname "$0")" && pwd)
 if [ "$(stat -c %s "$build/src/engine/engine")" -ge 620000 ]; then
   echo "skipped: the engine is a sanitizer build too big to carry a show"
@@ -181,6 +182,29 @@ case "$case_name" in
     [ "$(exit_code_of "$show_pid")" = 0 ] || fail "bad exit code"
     no_temp_files_left
     echo "ok: a display removed during the show ends it with 0"
+    ;;
+  focus)
+    # A window of another program, beneath the show once it starts.
+    "$xwindow" 100 100 >"$work/window" &
+    pids+=($!)
+    wait_for 10 test -s "$work/window" || fail "no test window"
+    other=$(cat "$work/window")
+    start_show
+    # The focus going to the cover (the window under the pointer) keeps
+    # the show; going to the other program's window ends it.
+    eval "$(xdotool getmouselocation --shell)"
+    cover=${WINDOW:-}
+    [ -n "$cover" ] && [ "$cover" != "$other" ] || fail "no cover under the pointer"
+    primary=$(xdotool search --onlyvisible --pid "$show_pid" 2>/dev/null | grep -vx "$cover" | head -1)
+    [ -n "$primary" ] || fail "no saver window"
+    xdotool windowfocus "$primary"
+    xdotool windowfocus "$cover"
+    ! wait_for 2 ended "$show_pid" || fail "the focus moving from the saver window to the cover ended the show"
+    xdotool windowfocus "$other"
+    wait_for 10 ended "$show_pid" || fail "the focus leaving the show's windows did not end it"
+    [ "$(exit_code_of "$show_pid")" = 0 ] || fail "bad exit code"
+    no_temp_files_left
+    echo "ok: the focus may pass between the show's windows; leaving them ends the show with 0"
     ;;
   display_added)
     xrandr --output DUMMY1 --off

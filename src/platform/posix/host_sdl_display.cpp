@@ -345,6 +345,7 @@ void SdlWindow::Deliver(const SDL_Event& event) {
         // A cover: black again after an expose; its focus counts with the
         // saver window's.
         if (event.window.event == SDL_WINDOWEVENT_EXPOSED) covers_->Repaint(event.window.windowID);
+        if (event.window.event == SDL_WINDOWEVENT_FOCUS_LOST) focusCheck_ = true;
         if (event.window.event != SDL_WINDOWEVENT_CLOSE) return;
       }
       if (event.window.event == SDL_WINDOWEVENT_FOCUS_LOST && covers_) {
