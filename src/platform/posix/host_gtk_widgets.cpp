@@ -344,6 +344,9 @@ gboolean GtkWidgetControl::OnDrawPanel(GtkWidget* widget, cairo_t* cr, gpointer 
     cairo_scale(cr, static_cast<double>(width - 2 * edge) / s.pictureWidth,
                 static_cast<double>(height - 2 * edge) / s.pictureHeight);
     cairo_set_source_surface(cr, picture, 0, 0);
+    // Whole rows and columns repeated or dropped, as the system's stretch
+    // of the picture does.
+    cairo_pattern_set_filter(cairo_get_source(cr), CAIRO_FILTER_NEAREST);
     cairo_paint(cr);
     cairo_restore(cr);
     cairo_surface_destroy(picture);
