@@ -206,6 +206,17 @@ case "$case_name" in
     no_temp_files_left
     echo "ok: the focus may pass between the show's windows; leaving them ends the show with 0"
     ;;
+  sigterm)
+    start_show
+    start=$(date +%s%N)
+    kill -TERM "$show_pid"
+    while ! ended "$show_pid" && [ $(($(date +%s%N) - start)) -lt 1000000000 ]; do sleep 0.05; done
+    ended "$show_pid" || fail "SIGTERM did not end the show within 1 s"
+    [ "$(exit_code_of "$show_pid")" = 0 ] || fail "bad exit code"
+    no_temp_files_left
+    wait_for 10 is 255,255,255 1100 300 || fail "the cover stayed after the show"
+    echo "ok: SIGTERM ends a show on two displays within 1 s, covers and all"
+    ;;
   display_added)
     xrandr --output DUMMY1 --off
     xdotool mousemove 400 300
