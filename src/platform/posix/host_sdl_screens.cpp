@@ -112,7 +112,7 @@ XDisplayLayoutWatch::Layout XDisplayLayoutWatch::Current() const {
 }
 
 bool XDisplayLayoutWatch::Changed() {
-  if (x_ == nullptr || changed_) return changed_;
+  if (x_ == nullptr) return false;
   // Only RandR's events are selected on this connection; a burst of them
   // is one look at the layout.
   bool notified = false;
@@ -122,8 +122,13 @@ bool XDisplayLayoutWatch::Changed() {
     XRRUpdateConfiguration(&event);
     if (event.type == eventBase_ + RRScreenChangeNotify || event.type == eventBase_ + RRNotify) notified = true;
   }
-  if (notified && Current() != start_) changed_ = true;
-  return changed_;
+  if (!notified) return false;
+  Layout now = Current();
+  if (now == start_) return false;
+  // Each change is told once: a show that goes on (a password not given)
+  // hears of the next one.
+  start_ = std::move(now);
+  return true;
 }
 
 }  // namespace platform

@@ -55,8 +55,9 @@ class XDisplayLayoutWatch {
   XDisplayLayoutWatch& operator=(const XDisplayLayoutWatch&) = delete;
   ~XDisplayLayoutWatch();
 
-  // True once the displays' rectangles differ from those at the start.
-  // Reads only what is pending; never blocks.
+  // True when the displays' rectangles differ from those seen last (at the
+  // start, or at the last change told). Reads only what is pending; never
+  // blocks.
   bool Changed();
 
  private:
@@ -66,7 +67,6 @@ class XDisplayLayoutWatch {
   ::Display* x_ = nullptr;
   int eventBase_ = 0;
   Layout start_;
-  bool changed_ = false;
 };
 
 }  // namespace platform
