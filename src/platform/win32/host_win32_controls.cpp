@@ -644,10 +644,13 @@ Win32Controls::Win32Controls(Win32Display& display) : display_(display) {
   if (screen != nullptr) ReleaseDC(nullptr, screen);
   if (dpi >= 48 && dpi <= 960) dpi_ = dpi;
   // The form's font: "MS Sans Serif", 11 pixels high (8 points) at 96 DPI.
+  // That face is a bitmap font of a few fixed sizes; at any other DPI its
+  // outline twin "Microsoft Sans Serif" takes the scaled size exactly.
+  const char* face = dpi_ == 96 ? "MS Sans Serif" : "Microsoft Sans Serif";
   for (int i = 0; i < 4; ++i) {
     fonts_[i] = CreateFontA(-Scale(11), 0, 0, 0, (i & 1) != 0 ? FW_BOLD : FW_NORMAL, FALSE, (i & 2) != 0 ? TRUE : FALSE,
                             FALSE, DEFAULT_CHARSET, OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY,
-                            DEFAULT_PITCH | FF_SWISS, "MS Sans Serif");
+                            DEFAULT_PITCH | FF_SWISS, face);
   }
 }
 
