@@ -173,6 +173,7 @@ void GtkWidgetControl::Build(GtkWidget* clientFixed) {
       gtk_widget_show(entry_);
       gtk_widget_show(arrows_);
       g_signal_connect(entry_, "changed", G_CALLBACK(&GtkWidgetControl::OnEntryChanged), this);
+      g_signal_connect(entry_, "key-press-event", G_CALLBACK(&GtkWidgetControl::OnEntryKey), this);
       g_signal_connect(arrows_, "draw", G_CALLBACK(&GtkWidgetControl::OnDrawArrows), this);
       g_signal_connect(arrows_, "button-press-event", G_CALLBACK(&GtkWidgetControl::OnArrowPress), this);
       break;
@@ -430,8 +431,19 @@ gboolean GtkWidgetControl::OnDrawArrows(GtkWidget* widget, cairo_t* cr, gpointer
 
 gboolean GtkWidgetControl::OnArrowPress(GtkWidget* widget, GdkEventButton* event, gpointer self) {
   auto* control = static_cast<GtkWidgetControl*>(self);
-  if (event->button != 1 || !control->state_.enabled) return FALSE;
+  // A double click is two presses, two steps: GDK's extra double-click
+  // event is no third.
+  if (event->type != GDK_BUTTON_PRESS || event->button != 1 || !control->state_.enabled) return FALSE;
   control->StepSpin(event->y < gtk_widget_get_allocated_height(widget) / 2.0 ? 1 : -1);
+  return TRUE;
+}
+
+gboolean GtkWidgetControl::OnEntryKey(GtkWidget*, GdkEventKey* key, gpointer self) {
+  // The arrow keys step the number, as the up-down control's do.
+  const bool up = key->keyval == GDK_KEY_Up || key->keyval == GDK_KEY_KP_Up;
+  const bool down = key->keyval == GDK_KEY_Down || key->keyval == GDK_KEY_KP_Down;
+  if (!up && !down) return FALSE;
+  static_cast<GtkWidgetControl*>(self)->StepSpin(up ? 1 : -1);
   return TRUE;
 }
 

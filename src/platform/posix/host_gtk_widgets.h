@@ -63,6 +63,7 @@ class GtkWidgetControl final : public NativeControl {
   static gboolean OnDrawArrows(GtkWidget* widget, cairo_t* cr, gpointer self);
   static gboolean OnArrowPress(GtkWidget* widget, GdkEventButton* event, gpointer self);
   static void OnEntryChanged(GtkEditable* editable, gpointer self);
+  static gboolean OnEntryKey(GtkWidget* widget, GdkEventKey* key, gpointer self);
   // A spin edit's number: shown in its entry, a new position raised.
   void StepSpin(int delta);
   static void OnValueChanged(GtkRange* range, gpointer self);
