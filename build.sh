@@ -22,9 +22,10 @@ PACKAGES=(
   libjpeg62-turbo-dev libpng-dev
   libcli11-dev libtomlplusplus-dev libexif-dev libvips-dev
   libglib2.0-dev libgtk-3-dev libasound2-dev
-  libsdl2-dev libsdl2-mixer-dev timgm6mb-soundfont
+  libsdl2-dev libsdl2-mixer-dev timgm6mb-soundfont libxrandr-dev
   libavformat-dev libavcodec-dev libswscale-dev libavutil-dev
   xvfb xauth xdotool imagemagick fonts-liberation pulseaudio
+  x11-xserver-utils xserver-xorg-core xserver-xorg-video-dummy
   clang libclang-rt-14-dev
   scdoc man-db dpkg-dev file lintian fakeroot xscreensaver procps
 )

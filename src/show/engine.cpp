@@ -89,5 +89,5 @@ int RunEngine(int argc, char** argv) {
   // The loop is over: the lock goes, then the forms with the application.
   showLock.reset();
   forms.Destroy(application);
-  return 0;
+  return application.ExitCode();
 }

@@ -222,25 +222,39 @@ PY
     ;;
   config_dialog)
     make_show "$here/../../demo/demo.toml" "$work/demo.scr"
+    # The dialog writes where its controls lie: the form's positions scaled
+    # to the font in use.
+    export ZEMBRA_DIALOG_LAYOUT="$work/layout"
     start_show "$work/demo.scr" /c
     dialog_up() { xdotool search --onlyvisible --name '^demo$' >"$work/dialog" 2>/dev/null; }
     wait_for 20 dialog_up || fail "no dialog titled with the saver name"
     wid=$(head -1 "$work/dialog")
+    laid_out() { grep -q '^Speed ' "$work/layout" 2>/dev/null; }
+    wait_for 10 laid_out || fail "the dialog wrote no layout"
+    read -r _ cw ch sx sy < <(grep '^client ' "$work/layout")
+    expected_w=$(awk -v s="$sx" 'BEGIN { printf "%d", 373 * s + 0.5 }')
+    expected_h=$(awk -v s="$sy" 'BEGIN { printf "%d", 425 * s + 0.5 }')
+    [ "$cw" = "$expected_w" ] && [ "$ch" = "$expected_h" ] || fail "client ${cw}x${ch} is not 373x425 scaled by $sx, $sy"
     eval "$(xdotool getwindowgeometry --shell "$wid")"
-    [ "$WIDTH" = 373 ] && [ "$HEIGHT" = 425 ] || fail "dialog is ${WIDTH}x${HEIGHT}, not 373x425"
+    [ "$WIDTH" = "$cw" ] && [ "$HEIGHT" = "$ch" ] || fail "dialog is ${WIDTH}x${HEIGHT}, not ${cw}x${ch}"
+    # Where a control lies: "x y w h" in the client area.
+    rect() { awk -v n="$1" '$1 == n { print $4, $5, $6, $7 }' "$work/layout"; }
     # The dialog's face colour, and the configuration picture on the
-    # Information page (the BitmapPanel lies at 26,40 in the client area).
-    drawn() { local p; p=$(pixel $((X + 300)) $((Y + 410))) && [ "$p" != "0,0,0" ]; }
+    # Information page.
+    read -r bx by bw bh < <(rect BitmapPanel)
+    drawn() { local p; p=$(pixel $((X + cw - 60)) $((Y + ch - 15))) && [ "$p" != "0,0,0" ]; }
     wait_for 10 drawn || fail "the dialog was not drawn"
-    picture=$(pixel $((X + 180)) $((Y + 75)))
-    face=$(pixel $((X + 5)) $((Y + 415)))
+    picture=$(pixel $((X + bx + bw / 2)) $((Y + by + bh / 2)))
+    face=$(pixel $((X + 5)) $((Y + ch - 10)))
     [ "$picture" != "$face" ] || fail "no configuration picture"
     cp "$work/shot.png" "$build/config_dialog.png" 2>/dev/null || true
-    # The video's speed bar (Speed, 201 pixels wide at 130,158): a click
-    # near its right end moves the slider there.
+    # The video's speed bar: a click near its right end moves the slider
+    # there.
     # X delivers the two clicks in order, so the bar has moved before OK.
-    xdotool mousemove --window "$wid" 320 174 click 1
-    xdotool mousemove --window "$wid" 247 407 click 1
+    read -r sx0 sy0 sw sh < <(rect Speed)
+    read -r ox oy ow oh < <(rect BtnOk)
+    xdotool mousemove --window "$wid" $((sx0 + sw - 11)) $((sy0 + sh / 2 - 2)) click 1
+    xdotool mousemove --window "$wid" $((ox + ow / 2)) $((oy + oh / 2)) click 1
     wait_for 10 ended "$show_pid" || fail "OK did not close the dialog"
     [ "$(exit_code_of "$show_pid")" = 0 ] || fail "bad exit code"
     registry="$XDG_CONFIG_HOME/zembra/registry.ini"
