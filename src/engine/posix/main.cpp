@@ -67,6 +67,7 @@ void PrintUsage(std::FILE* out, const char* argv0) {
                "  --root            play the show in xscreensaver's window\n"
                "                    (XSCREENSAVER_WINDOW), or else on the root window\n"
                "  --window-id ID    play the show in the X window ID (decimal or 0x hex)\n"
+               "  --verbose         let the sound libraries print their own messages\n"
                "  --help            print this text and exit\n"
                "\n"
                "Exit status: 0 when the mode ended, 1 when its window or dialog could not\n"
