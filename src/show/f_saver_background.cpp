@@ -8,12 +8,14 @@
 
 #include "scrplus/ScrTimer.h"
 #include "show/JpgImg.h"
+#include "show/bg_loader.h"
 #include "show/bgeffect.h"
 #include "show/f_saver.h"
 #include "show/f_saver_internal.h"
 #include "show/package.h"
 #include "vcl/Registry.h"
 #include "vcl/Timer.h"
+#include "vcl/ViewStream.h"
 
 namespace {
 
@@ -32,6 +34,9 @@ void TSaverForm::InitializeBg() {
   BgEnabled = ReadFlag(settings, "BgEnabled");
   if (!BgEnabled) return;
 
+  // Only each picture's place is kept; BgLoader decodes a slot when the
+  // slideshow is about to show it.
+  TBgPictures pictures;
   for (int32_t n = 0; n < BgSlotCount; ++n) {
     BgSlot& slot = BgSlots[n];
     slot.Speed = ReadNumber(settings, IndexedKey("BgImgSpeed", n));
@@ -50,16 +55,12 @@ void TSaverForm::InitializeBg() {
     slot.Moved = ReadFlag(settings, IndexedKey("BgMoved", n));
     slot.MovedHV = ReadFlag(settings, IndexedKey("BgHV", n));
 
-    slot.Bitmap = std::make_unique<TBitmap>();
-    auto stream = Package->ExtractToMemory(IndexedKey("BgPointer", n), IndexedKey("BgSize", n));
-    // A picture that does not decode leaves its slot empty; its turn in the
-    // cycle still comes.
-    try {
-      JPEGImage->LoadFromStream(stream.get());
-      slot.Bitmap->Assign(JPEGImage->Picture().Bitmap());
-    } catch (const std::exception&) {
-    }
+    pictures.Places.push_back(Package->Place(IndexedKey("BgPointer", n), IndexedKey("BgSize", n)));
   }
+  pictures.Open = [file = Package->PackageFile](const TPackagePlace& place) -> std::unique_ptr<TStream> {
+    return std::make_unique<TViewStream>(file, place.Offset, place.Length);
+  };
+  if (BgSlotCount > 0) BgLoader = std::make_unique<TBgLoader>(*JPEGImage, std::move(pictures), BgSlots, BgReading);
 
   if (OpenSaverKey()) {
     BgFullScreenOption = SaverRegistry->ReadBool("BgFullScreen");
@@ -79,6 +80,7 @@ void TSaverForm::InitializeBg() {
 }
 
 void TSaverForm::SetBgComponent() {
+  if (BgLoader && BgIndex != kStartupSlot) BgLoader->Show(BgIndex, BgIndex + 1 == BgSlotCount ? 0 : BgIndex + 1);
   const BgSlot& slot = BgSlots[BgIndex];
   TBgEffect& effect = *BackgroundEffect;
   if (BgFullScreenOption) {

@@ -185,13 +185,19 @@ TEST(SaverBackground, PictureThatDoesNotDecodeLeavesAnEmptySlotInTheCycle) {
   broken.displayTime = 1000;
   show.AddBackground(broken);
   show.AddBackground(Full(kBlue, 1000));
+  // Slot 1 is decoded ahead while slot 0 shows, slot 2 while slot 1 shows.
   bool emptySlot = false;
-  const RunResult run = Play(show.Write(dir), {500, 1500, 2600}, {{10, [&](platform::HeadlessPlatform&) {
-                                                  emptySlot = BgSlots[1].Bitmap && BgSlots[1].Bitmap->Empty() &&
-                                                              !BgSlots[2].Bitmap->Empty();
-                                                }}});
+  bool nextDecoded = false;
+  const RunResult run = Play(show.Write(dir), {500, 1500, 2600},
+                             {{10, [&](platform::HeadlessPlatform&) {
+                                 emptySlot = BgSlots[1].Bitmap && BgSlots[1].Bitmap->Empty();
+                               }},
+                              {1010, [&](platform::HeadlessPlatform&) {
+                                 nextDecoded = BgSlots[2].Bitmap && !BgSlots[2].Bitmap->Empty();
+                               }}});
   EXPECT_TRUE(run.messages.empty());
   EXPECT_TRUE(emptySlot);
+  EXPECT_TRUE(nextDecoded);
   EXPECT_TRUE(Near(At(run.shots.at(500), 160, 100), kRed));
   EXPECT_EQ(At(run.shots.at(1500), 160, 100), RGBColor(0, 200, 0));
   EXPECT_TRUE(Near(At(run.shots.at(2600), 160, 100), kBlue));
