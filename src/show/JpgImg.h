@@ -112,8 +112,11 @@ class TJPEGImage : public TImage {
   // when it fits (a show's pictures mostly share one size), unless it holds
   // more than kKeptBitmapStreamBytes; then it is given back.
   const TMemoryStream& BitmapStream() const { return *bitmapStream_; }
-  // A 3840 x 2160 true-colour file (24.9 MB) fits.
-  static constexpr int64_t kKeptBitmapStreamBytes = int64_t{32} << 20;
+  // A 3840 x 2160 true-colour file (24.9 MB) fits. In a 32-bit process,
+  // whose address space a large show fills, a 1920 x 1080 one (6.2 MB)
+  // does; a larger file's memory is given back after its decode.
+  static constexpr int64_t kKeptBitmapStreamBytes =
+      sizeof(void*) >= 8 ? int64_t{32} << 20 : int64_t{8} << 20;
 
   // While the owner applies stored properties (reading its form
   // description), setters store without decoding.

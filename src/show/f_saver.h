@@ -32,6 +32,7 @@
 
 #include "scrplus/ScrForm.h"
 #include "show/motion.h"
+#include "show/show_limits.h"
 #include "vcl/Graphics.h"
 
 class TBgEffect;
@@ -114,8 +115,8 @@ class TSaverForm : public TScrForm {
   void StartShow();
 };
 
-// One background picture and its settings. Slots 0..99 hold the background
-// pictures, slot 100 the start-up picture.
+// One background picture and its settings. Slots below kMaxBgSlots hold the
+// background pictures, slot kStartupSlot the start-up picture.
 struct BgSlot {
   std::unique_ptr<TBitmap> Bitmap;  // empty when the picture did not decode
   int32_t Speed = 0;                // stored; nothing reads it
@@ -132,11 +133,9 @@ struct BgSlot {
   int32_t BlockY = 0;
 };
 
-// The table holds this many background pictures; a larger "BgImgCount"
-// shows the first ones.
-inline constexpr int kMaxBgSlots = 100;
-// The slot of the start-up picture.
-inline constexpr int kStartupSlot = 100;
+// The slot of the start-up picture, after the background pictures'
+// (kMaxBgSlots, show_limits.h).
+inline constexpr int kStartupSlot = kMaxBgSlots;
 
 // Module state of the show (see the header comment for its life cycle).
 extern TSaverForm* SaverForm;

@@ -152,6 +152,7 @@ void TStringList::LoadFromStream(TStream& stream) {
 
 void TStringList::LoadFromText(std::string_view text) {
   lines_.clear();
+  names_.clear();
   if (auto zero = text.find('\0'); zero != std::string_view::npos) text = text.substr(0, zero);
   size_t start = 0;
   while (start < text.size()) {
@@ -166,7 +167,34 @@ void TStringList::LoadFromText(std::string_view text) {
   }
 }
 
+namespace {
+
+std::string FoldName(std::string_view name) {
+  std::string folded(name);
+  for (char& c : folded) c = static_cast<char>(AnsiUpper(static_cast<unsigned char>(c)));
+  return folded;
+}
+
+}  // namespace
+
 int TStringList::IndexOfName(std::string_view name) const {
+  if (lines_.size() >= kIndexedLines) {
+    if (names_.empty()) {
+      names_.reserve(lines_.size());
+      for (size_t i = 0; i < lines_.size(); ++i) {
+        const size_t eq = lines_[i].find('=');
+        if (eq != std::string::npos) names_.push_back({FoldName(std::string_view(lines_[i]).substr(0, eq)), static_cast<int>(i)});
+      }
+      // Stable: of two lines with one name the first stays first, and wins.
+      std::stable_sort(names_.begin(), names_.end(),
+                       [](const TName& a, const TName& b) { return a.folded < b.folded; });
+      if (names_.empty()) names_.push_back({std::string(1, '\0'), -1});
+    }
+    const std::string folded = FoldName(name);
+    auto it = std::lower_bound(names_.begin(), names_.end(), folded,
+                               [](const TName& a, const std::string& b) { return a.folded < b; });
+    return it != names_.end() && it->folded == folded ? it->index : -1;
+  }
   for (size_t i = 0; i < lines_.size(); ++i) {
     const std::string& line = lines_[i];
     const size_t eq = line.find('=');

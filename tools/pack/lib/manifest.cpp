@@ -11,12 +11,13 @@
 
 #include "pack/lib/code_page.h"
 #include "show/effect_names.h"
+#include "show/show_limits.h"
 #include "vcl/SysUtils.h"
 
 namespace {
 
 // The engine's fixed tables.
-constexpr int kMaxBackgrounds = 100;
+constexpr int kMaxBackgrounds = kMaxBgSlots;
 constexpr int kMaxLogos = 11;
 constexpr int kMaxFrames = 11;
 constexpr int kMaxTexts = 4;

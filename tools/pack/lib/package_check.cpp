@@ -10,13 +10,14 @@
 #include "pack/lib/package_writer.h"
 #include "pack/lib/setting_keys.h"
 #include "show/effect_names.h"
+#include "show/show_limits.h"
 #include "vcl/Classes.h"
 #include "vcl/SysUtils.h"
 
 namespace {
 
 // The engine's fixed tables.
-constexpr int kMaxBackgrounds = 100;
+constexpr int kMaxBackgrounds = kMaxBgSlots;
 constexpr int kMaxLogos = 11;
 constexpr int kMaxFrames = 11;
 constexpr int kMaxDialogEntries = 10;

@@ -67,7 +67,7 @@ void PackageWriter::AddSetting(std::string key, std::string value) {
 void PackageWriter::AddSettingsLine(std::string raw) { settingsTail_.push_back(std::move(raw)); }
 
 int64_t PackageWriter::DataPointer() const {
-  int64_t offset = kFirstFileOffset;
+  int64_t offset = kDirectoryOffset + room_;
   for (const EmbeddedFile& file : files_) offset += static_cast<int64_t>(file.bytes.size());
   return offset;
 }
@@ -88,7 +88,7 @@ std::string PackageWriter::DirectoryText() const {
   };
   std::string text;
   AppendLine(text, "DataPointer=" + valueOf("DataPointer", DataPointer()));
-  int64_t offset = kFirstFileOffset;
+  int64_t offset = kDirectoryOffset + room_;
   for (const EmbeddedFile& file : files_) {
     const auto length = static_cast<int64_t>(file.bytes.size());
     AppendLine(text, file.pointerKey + "=" + valueOf(file.pointerKey, offset));
@@ -122,9 +122,9 @@ std::vector<uint8_t> PackageWriter::Build(std::string_view engine) const {
   }
   const std::string directory = DirectoryText();
   // The directory and its zero byte must fit the room before the first file.
-  if (static_cast<int64_t>(directory.size()) + 1 > kDirectoryRoom) {
+  if (static_cast<int64_t>(directory.size()) + 1 > room_) {
     throw PackError("the package directory is " + std::to_string(directory.size() + 1) +
-                    " bytes with its zero byte; at most " + std::to_string(kDirectoryRoom) +
+                    " bytes with its zero byte; at most " + std::to_string(room_) +
                     " bytes fit before the first embedded file");
   }
   const std::string settings = SettingsText();
@@ -134,7 +134,7 @@ std::vector<uint8_t> PackageWriter::Build(std::string_view engine) const {
   out.resize(static_cast<size_t>(kDirectoryOffset), 0);
   out.insert(out.end(), directory.begin(), directory.end());
   out.push_back(0);
-  out.resize(static_cast<size_t>(kFirstFileOffset), filler_);
+  out.resize(static_cast<size_t>(kDirectoryOffset + room_), filler_);
   for (const EmbeddedFile& file : files_) out.insert(out.end(), file.bytes.begin(), file.bytes.end());
   out.insert(out.end(), settings.begin(), settings.end());
   return out;

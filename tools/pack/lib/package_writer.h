@@ -54,6 +54,10 @@ class PackageWriter {
   // Byte written between the directory's zero byte and the first embedded
   // file; zero by default. The engine never reads it.
   void SetFiller(uint8_t filler) { filler_ = filler; }
+  // Room for the directory and its zero byte, kDirectoryRoom by default; a
+  // show of more pictures than fit there (some 250) needs more. The first
+  // embedded file starts after it.
+  void SetDirectoryRoom(int64_t room) { room_ = room; }
 
   // Sets a settings line. An existing line of the same key (ignoring case)
   // gets the new value at its place; otherwise the line joins the end of
@@ -94,6 +98,7 @@ class PackageWriter {
   std::vector<Line> settings_[12];        // 1..10 sections, 11 unknown keys; 0 unused
   std::vector<std::string> settingsTail_;
   uint8_t filler_ = 0;
+  int64_t room_ = kDirectoryRoom;
 };
 
 // Writes bytes to path through a temporary file beside it that is renamed
