@@ -155,12 +155,13 @@ class TStringList {
 
  private:
   // A long list (a show's settings hold some 14 lines a picture) is looked
-  // up through an index of its names, folded to capitals and sorted, built
-  // at the first lookup: a show of thousands of pictures reads its settings
-  // in time proportional to their number, not to its square.
+  // up through an index of its names' hashes (of the names folded to
+  // capitals), sorted, built at the first lookup: a show of thousands of
+  // pictures reads its settings in time proportional to their number, not
+  // to its square.
   static constexpr size_t kIndexedLines = 64;
   struct TName {
-    std::string folded;
+    uint64_t hash;
     int index;
   };
   std::vector<std::string> lines_;

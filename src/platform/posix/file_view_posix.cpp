@@ -1,6 +1,8 @@
 // The file a show is read from, mapped into memory: reading a picture is a
 // copy out of the page cache, from any thread, and a large show costs no
-// more at start than a small one.
+// more at start than a small one. The pages a read touched leave the
+// process's resident set again at once (they stay in the page cache), so
+// playing a large show does not grow it by the pictures read.
 
 #include <fcntl.h>
 #include <sys/mman.h>
@@ -16,6 +18,11 @@
 namespace platform {
 namespace {
 
+int64_t PageSize() {
+  static const int64_t size = ::sysconf(_SC_PAGESIZE) > 0 ? ::sysconf(_SC_PAGESIZE) : 4096;
+  return size;
+}
+
 class MappedFileView final : public FileView {
  public:
   MappedFileView(int fd, int64_t size, const uint8_t* data) : fd_(fd), size_(size), data_(data) {}
@@ -29,6 +36,13 @@ class MappedFileView final : public FileView {
     count = std::min(count, size_ - offset);
     if (data_ != nullptr) {
       std::memcpy(buffer, data_ + offset, static_cast<size_t>(count));
+      // Whole pages only: a page shared with a neighbour's bytes may be in
+      // use by another reader (dropping it would only make it fault in
+      // again, but there is no need).
+      const int64_t page = PageSize();
+      const int64_t first = (offset + page - 1) / page * page;
+      const int64_t end = (offset + count) / page * page;
+      if (end > first) ::madvise(const_cast<uint8_t*>(data_) + first, static_cast<size_t>(end - first), MADV_DONTNEED);
       return count;
     }
     // Without a mapping (the OS refused one) the file is read where it is.
