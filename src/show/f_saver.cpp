@@ -26,7 +26,7 @@ int32_t TrackCount = 0;
 TBgEffect* BackgroundEffect = nullptr;
 bool StartUpImageOn = true;
 bool StartUpPending = true;
-BgSlot BgSlots[kMaxBgSlots + 1];
+std::vector<BgSlot> BgSlots(kMaxBgSlots + 1);
 int32_t BgSlotCount = 0;
 int32_t BgIndex = 0;
 bool BgEnabled = false;

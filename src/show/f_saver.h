@@ -29,6 +29,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "scrplus/ScrForm.h"
 #include "show/motion.h"
@@ -153,7 +154,9 @@ extern TBgEffect* BackgroundEffect;  // owned by the form
 extern bool StartUpImageOn;
 extern bool StartUpPending;
 // Background slideshow.
-extern BgSlot BgSlots[kMaxBgSlots + 1];
+// kMaxBgSlots + 1 entries, on the heap: as a static array they would take
+// half a megabyte of the Windows engine's file.
+extern std::vector<BgSlot> BgSlots;
 extern int32_t BgSlotCount;
 extern int32_t BgIndex;
 extern bool BgEnabled;

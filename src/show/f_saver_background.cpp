@@ -60,7 +60,7 @@ void TSaverForm::InitializeBg() {
   pictures.Open = [file = Package->PackageFile](const TPackagePlace& place) -> std::unique_ptr<TStream> {
     return std::make_unique<TViewStream>(file, place.Offset, place.Length);
   };
-  if (BgSlotCount > 0) BgLoader = std::make_unique<TBgLoader>(*JPEGImage, std::move(pictures), BgSlots, BgReading);
+  if (BgSlotCount > 0) BgLoader = std::make_unique<TBgLoader>(*JPEGImage, std::move(pictures), BgSlots.data(), BgReading);
 
   if (OpenSaverKey()) {
     BgFullScreenOption = SaverRegistry->ReadBool("BgFullScreen");
