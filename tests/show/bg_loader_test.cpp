@@ -14,7 +14,9 @@
 #include <string>
 #include <vector>
 
+#include "platform/headless/headless_platform.h"
 #include "show/JpgImg.h"
+#include "show/f_saver.h"
 #include "show_fixture.h"
 #include "vcl/Graphics.h"
 
@@ -191,6 +193,52 @@ TEST(BgLoaderOptions, CopiesEveryDecodingOptionWithoutDecoding) {
   EXPECT_FALSE(to.Loading());
   // The held picture was not decoded again with the new options.
   EXPECT_EQ(Bytes(to.Picture().Bitmap()), Bytes(before));
+}
+
+// The loader in a headless platform's loop: what the worker hands over
+// arrives when the loop runs; a slot due before that is decoded on the main
+// thread, and the worker's bitmap for it is dropped.
+TEST(BgLoader, SlotDueBeforeItsHandOverIsDecodedOnTheMainThread) {
+  platform::HeadlessPlatform headless(platform::HeadlessOptions{});
+  const Source source = MakeSource({{Kind::kPicture, kRed}, {Kind::kPicture, kGreen}, {Kind::kBroken}});
+  TJPEGImage eager(nullptr);
+  SaverOptions(eager, false);
+  const auto expected = ReadBgPicturesEagerly(eager, source.pictures);
+  TJPEGImage control(nullptr);
+  CopyDecodeOptions(eager, control);
+  std::vector<BgSlot> slots(3);
+  {
+    TBgLoader loader(control, source.pictures, slots.data(), TBgReading::kAhead);
+    loader.Show(0, 1);  // slot 0 is made here; slot 1 is asked of the worker
+    ASSERT_NE(slots[0].Bitmap, nullptr);
+    EXPECT_EQ(Bytes(*slots[0].Bitmap), Bytes(*expected[0]));
+    EXPECT_EQ(slots[1].Bitmap, nullptr);  // decoded, but not handed over yet
+    EXPECT_EQ(loader.LateDecodes(), 0);
+
+    loader.Show(1, 2);  // due before the loop ran: made here after all
+    EXPECT_EQ(loader.LateDecodes(), 1);
+    EXPECT_EQ(slots[0].Bitmap, nullptr);  // neither current nor next
+    ASSERT_NE(slots[1].Bitmap, nullptr);
+    EXPECT_EQ(Bytes(*slots[1].Bitmap), Bytes(*expected[1]));
+
+    headless.Loop().RunUntilIdle();  // slot 1's late bitmap is dropped, slot 2's kept
+    EXPECT_EQ(loader.AheadDecodes(), 1);
+    ASSERT_NE(slots[2].Bitmap, nullptr);
+    EXPECT_EQ(Bytes(*slots[2].Bitmap), Bytes(*expected[2]));
+
+    loader.Show(2, 0);  // handed over in time
+    EXPECT_EQ(loader.LateDecodes(), 1);
+    EXPECT_EQ(slots[1].Bitmap, nullptr);
+    headless.Loop().RunUntilIdle();
+    EXPECT_EQ(loader.AheadDecodes(), 2);
+    ASSERT_NE(slots[0].Bitmap, nullptr);
+    EXPECT_EQ(Bytes(*slots[0].Bitmap), Bytes(*expected[0]));
+    // Destroyed while its worker's hand-over waits in the loop: the call is
+    // dropped, never run on a loader that is gone.
+    loader.Show(0, 1);
+  }
+  headless.Loop().RunUntilIdle();
+  EXPECT_EQ(slots[1].Bitmap, nullptr);
 }
 
 }  // namespace
