@@ -4,7 +4,9 @@
 // picture. Loading data or changing a decoding option decodes at once: when
 // the call returns, Picture().Bitmap() holds the new image, or the call has
 // thrown and the picture is what it was. Every picture of a show passes
-// through one of these. Main (user-interface) thread only.
+// through one of these. A control belongs to one thread: the saver's and the
+// dialog's to the main thread, the background loader's to its worker (the
+// decoder keeps no state outside its control).
 
 #include <cstdint>
 #include <functional>
