@@ -221,6 +221,11 @@ case "$case_name" in
     # 500 MB (all decoded at once they would need 3 GB).
     watcher="$build/tests/xpixel_watch"
     [ -x "$watcher" ] || fail "no $watcher"
+    # A 32-bit process gets 4 GB of address space on 64-bit Windows only
+    # when its executable says it can use it.
+    i686-w64-mingw32-objdump -p "$engine" | grep "large address aware" >/dev/null ||
+      fail "the engine is not marked large-address-aware"
+    echo "ok: the engine is marked large-address-aware"
     count=120
     mkdir -p "$work/media/big"
     # Picture n: red 10 + 2n, green 250 - 2n, blue 128.
