@@ -166,49 +166,58 @@ struct TRealPlatform {
   std::unique_ptr<platform::RegistryStore> registry;
 };
 
-struct TFirstBackground {
-  double readyMs = -1;    // the form shown: the background is in the output
-  double presentMs = -1;  // and on the surface, at the frame timer's tick
-};
-
-// The median of a few starts on the real clock.
-TFirstBackground FirstBackground(const std::string& scr) {
-  std::vector<double> ready, present;
-  for (int run = 0; run < 7; ++run) {
-    TRealPlatform real(scr);
-    const auto t0 = Clock::now();
-    TSaverForm* form = ShowSaver();
-    const auto t1 = Clock::now();
-    platform::HeadlessWindow* window = real.display.ActiveWindow();
-    if (window == nullptr || BgSlotCount == 0) return {};
+// One start on the real clock; false when the show did not start. readyMs:
+// until the form is shown, with the background in the transition's output;
+// presentMs: until it is on the surface, at the frame timer's first tick.
+bool FirstBackground(const std::string& scr, double& readyMs, double& presentMs) {
+  TRealPlatform real(scr);
+  const auto t0 = Clock::now();
+  TSaverForm* form = ShowSaver();
+  const auto t1 = Clock::now();
+  platform::HeadlessWindow* window = real.display.ActiveWindow();
+  const bool started = window != nullptr && BgSlotCount > 0;
+  if (started) {
     const auto poll = real.loop.StartTimer(real.clock.NowMs(), 1, [&] {
       if (window->PresentCount() > 0) real.loop.Quit();
     });
     real.loop.Run();
-    const auto t2 = Clock::now();
     real.loop.StopTimer(poll);
-    ready.push_back(std::chrono::duration<double, std::milli>(t1 - t0).count());
-    present.push_back(std::chrono::duration<double, std::milli>(t2 - t0).count());
-    TForm::Release(form);
-    real.loop.ProcessMessages();
   }
-  std::sort(ready.begin(), ready.end());
-  std::sort(present.begin(), present.end());
-  return {ready[ready.size() / 2], present[present.size() / 2]};
+  const auto t2 = Clock::now();
+  readyMs = std::chrono::duration<double, std::milli>(t1 - t0).count();
+  presentMs = std::chrono::duration<double, std::milli>(t2 - t0).count();
+  TForm::Release(form);
+  real.loop.ProcessMessages();
+  return started;
 }
 
+double Median(std::vector<double> values) {
+  std::sort(values.begin(), values.end());
+  return values[values.size() / 2];
+}
+
+// The two shows start in turn, eleven times each, so that a change in the
+// machine's load meanwhile touches both alike; the medians count.
 void ReportFirstBackground(benchmark::State& state, const std::string& large, const std::string& small) {
-  TFirstBackground largeStart, smallStart;
+  std::vector<double> largeReady, largePresent, smallReady, smallPresent;
+  bool started = true;
   for (auto _ : state) {
-    smallStart = FirstBackground(small);
-    largeStart = FirstBackground(large);
+    for (int run = 0; run < 11; ++run) {
+      double ready = 0, present = 0;
+      started = FirstBackground(small, ready, present) && started;
+      smallReady.push_back(ready);
+      smallPresent.push_back(present);
+      started = FirstBackground(large, ready, present) && started;
+      largeReady.push_back(ready);
+      largePresent.push_back(present);
+    }
   }
-  if (largeStart.readyMs < 0 || smallStart.readyMs < 0) state.SkipWithError("a show did not start");
-  state.counters["large_ms"] = largeStart.readyMs;
-  state.counters["small_ms"] = smallStart.readyMs;
-  state.counters["x_small"] = smallStart.readyMs > 0 ? largeStart.readyMs / smallStart.readyMs : 0;
-  state.counters["large_present_ms"] = largeStart.presentMs;
-  state.counters["small_present_ms"] = smallStart.presentMs;
+  if (!started) state.SkipWithError("a show did not start");
+  state.counters["large_ms"] = Median(largeReady);
+  state.counters["small_ms"] = Median(smallReady);
+  state.counters["x_small"] = Median(largeReady) / Median(smallReady);
+  state.counters["large_present_ms"] = Median(largePresent);
+  state.counters["small_present_ms"] = Median(smallPresent);
 }
 
 void BM_FirstBackground(benchmark::State& state) {

@@ -150,11 +150,12 @@ void TBgLoader::Show(int32_t slot, int32_t next) {
   if (!shown.Bitmap) {
     // Not decoded ahead (the first slot, a reading without the worker), or
     // asked of the worker but not handed over yet: decoded here and now.
-    if (slot == wanted_) ++lateDecodes_;
+    if (slot == requested_) ++lateDecodes_;
     shown.Bitmap = ReadBgPicture(control_, pictures_, slot, initial_.get());
     Keep(slot);
   }
   wanted_ = next;
+  shown_ = slot;
   for (size_t i = 0; i < held_.size();) {
     const int32_t held = held_[i];
     if (held != slot && held != next) {
@@ -164,8 +165,13 @@ void TBgLoader::Show(int32_t slot, int32_t next) {
       ++i;
     }
   }
-  if (worker_ && next != slot && next >= 0 && static_cast<size_t>(next) < pictures_.Places.size() &&
+}
+
+void TBgLoader::DecodeAhead() {
+  const int32_t next = wanted_;
+  if (worker_ && next != shown_ && next >= 0 && static_cast<size_t>(next) < pictures_.Places.size() &&
       !slots_[next].Bitmap) {
+    requested_ = next;
     worker_->Request(next);
   }
 }

@@ -3,9 +3,9 @@
 //
 // InitializeBg keeps only each slot's place in the package. When a slot is
 // shown, TBgLoader makes its bitmap (the one the worker decoded ahead, or
-// one decoded there and then on the main thread), frees every other slot's
-// bitmap but the next one's, and asks its worker to decode the next slot
-// during the display time. So at most the current and the next background
+// one decoded there and then on the main thread) and frees every other
+// slot's bitmap but the next one's; once its transition is over, the worker
+// decodes the next slot during the display time. So at most the current and the next background
 // bitmaps are held, plus the one the worker is making.
 //
 // Every bitmap is byte for byte the one the eager reading gives: that
@@ -82,9 +82,13 @@ class TBgLoader {
   TBgLoader& operator=(const TBgLoader&) = delete;
 
   // Main thread: slot is about to be shown and next comes after it. Makes
-  // slots[slot].Bitmap, frees the bitmaps of all other slots but next, and
-  // has the worker decode next.
+  // slots[slot].Bitmap and frees the bitmaps of all other slots but next.
   void Show(int32_t slot, int32_t next);
+  // Main thread: the shown slot's transition is over; the worker decodes
+  // the next slot meanwhile (unless it is there already), so that neither
+  // the transition's steps nor the start of the show share the machine
+  // with it.
+  void DecodeAhead();
 
   // Bitmaps the worker handed over, and slots that were due before the
   // worker's bitmap arrived and were decoded on the main thread instead.
@@ -103,7 +107,9 @@ class TBgLoader {
   BgSlot* slots_;
   std::unique_ptr<TBitmap> initial_;  // only when some slot has no data
   std::vector<int32_t> held_;         // slots whose Bitmap is set
-  int32_t wanted_ = -1;               // the slot asked of the worker
+  int32_t shown_ = -1;                // the slot shown last
+  int32_t wanted_ = -1;               // the slot that comes next
+  int32_t requested_ = -1;            // the slot last asked of the worker
   int aheadDecodes_ = 0;
   int lateDecodes_ = 0;
   std::unique_ptr<TWorker> worker_;

@@ -134,6 +134,8 @@ void TSaverForm::BgStepTimerTimer(TComponent*) {
   FrameChanged = true;
   BgStepTimer->SetEnabled(running);
   BgDisplayTimer->SetEnabled(!BgStepTimer->Enabled());
+  // The next picture is decoded during this one's display time.
+  if (!running && BgLoader) BgLoader->DecodeAhead();
 }
 
 void TSaverForm::BgDisplayTimerTimer(TComponent*) {

@@ -209,7 +209,9 @@ TEST(BgLoader, SlotDueBeforeItsHandOverIsDecodedOnTheMainThread) {
   std::vector<BgSlot> slots(3);
   {
     TBgLoader loader(control, source.pictures, slots.data(), TBgReading::kAhead);
-    loader.Show(0, 1);  // slot 0 is made here; slot 1 is asked of the worker
+    loader.Show(0, 1);  // slot 0 is made here
+    EXPECT_EQ(slots[1].Bitmap, nullptr);
+    loader.DecodeAhead();  // its transition is over: slot 1 is asked of the worker
     ASSERT_NE(slots[0].Bitmap, nullptr);
     EXPECT_EQ(Bytes(*slots[0].Bitmap), Bytes(*expected[0]));
     EXPECT_EQ(slots[1].Bitmap, nullptr);  // decoded, but not handed over yet
@@ -220,6 +222,7 @@ TEST(BgLoader, SlotDueBeforeItsHandOverIsDecodedOnTheMainThread) {
     EXPECT_EQ(slots[0].Bitmap, nullptr);  // neither current nor next
     ASSERT_NE(slots[1].Bitmap, nullptr);
     EXPECT_EQ(Bytes(*slots[1].Bitmap), Bytes(*expected[1]));
+    loader.DecodeAhead();
 
     headless.Loop().RunUntilIdle();  // slot 1's late bitmap is dropped, slot 2's kept
     EXPECT_EQ(loader.AheadDecodes(), 1);
@@ -229,6 +232,7 @@ TEST(BgLoader, SlotDueBeforeItsHandOverIsDecodedOnTheMainThread) {
     loader.Show(2, 0);  // handed over in time
     EXPECT_EQ(loader.LateDecodes(), 1);
     EXPECT_EQ(slots[1].Bitmap, nullptr);
+    loader.DecodeAhead();
     headless.Loop().RunUntilIdle();
     EXPECT_EQ(loader.AheadDecodes(), 2);
     ASSERT_NE(slots[0].Bitmap, nullptr);
@@ -236,6 +240,7 @@ TEST(BgLoader, SlotDueBeforeItsHandOverIsDecodedOnTheMainThread) {
     // Destroyed while its worker's hand-over waits in the loop: the call is
     // dropped, never run on a loader that is gone.
     loader.Show(0, 1);
+    loader.DecodeAhead();
   }
   headless.Loop().RunUntilIdle();
   EXPECT_EQ(slots[1].Bitmap, nullptr);

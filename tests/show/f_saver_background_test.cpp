@@ -185,14 +185,14 @@ TEST(SaverBackground, PictureThatDoesNotDecodeLeavesAnEmptySlotInTheCycle) {
   broken.displayTime = 1000;
   show.AddBackground(broken);
   show.AddBackground(Full(kBlue, 1000));
-  // Slot 1 is decoded ahead while slot 0 shows, slot 2 while slot 1 shows.
+  // Slot 1 is decoded ahead while slot 0 shows, slot 2 once slot 1 is on.
   bool emptySlot = false;
   bool nextDecoded = false;
   const RunResult run = Play(show.Write(dir), {500, 1500, 2600},
                              {{10, [&](platform::HeadlessPlatform&) {
                                  emptySlot = BgSlots[1].Bitmap && BgSlots[1].Bitmap->Empty();
                                }},
-                              {1010, [&](platform::HeadlessPlatform&) {
+                              {1100, [&](platform::HeadlessPlatform&) {
                                  nextDecoded = BgSlots[2].Bitmap && !BgSlots[2].Bitmap->Empty();
                                }}});
   EXPECT_TRUE(run.messages.empty());
