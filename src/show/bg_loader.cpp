@@ -26,18 +26,55 @@ void CopyDecodeOptions(const TJPEGImage& from, TJPEGImage& to) {
   to.SetLoading(loading);
 }
 
+namespace {
+
+TBgFit FitOf(const TBgPictures& pictures, int slot) {
+  const auto at = static_cast<size_t>(slot);
+  return at < pictures.Fits.size() ? pictures.Fits[at] : TBgFit::None;
+}
+
+// Decodes slot slot's data into control as LoadSlotPicture does: with the
+// slot's fit target, if it has a fit.
+void Decode(TJPEGImage& control, const TBgPictures& pictures, int slot) {
+  auto stream = pictures.Open(pictures.Places[static_cast<size_t>(slot)]);
+  const TBgFit fit = FitOf(pictures, slot);
+  if (fit == TBgFit::None) {
+    control.LoadFromStream(stream.get());
+    return;
+  }
+  struct TClearTarget {
+    TJPEGImage& jpeg;
+    ~TClearTarget() { jpeg.SetFitTarget(0, 0, TBgFit::None); }
+  };
+  control.SetFitTarget(pictures.FrameWidth, pictures.FrameHeight, fit);
+  TClearTarget clear{control};
+  control.LoadFromStream(stream.get());
+}
+
+// The picture control holds (or held) made into slot slot's bitmap.
+void Take(const TJPEGImage& control, const TBitmap& decoded, const TBgPictures& pictures, int slot,
+          TBitmap& target) {
+  const TBgFit fit = FitOf(pictures, slot);
+  if (fit == TBgFit::None) {
+    target.Assign(decoded);
+  } else {
+    FitDecodedPicture(control, decoded, pictures.FrameWidth, pictures.FrameHeight, fit, target);
+  }
+}
+
+}  // namespace
+
 std::vector<std::unique_ptr<TBitmap>> ReadBgPicturesEagerly(TJPEGImage& control,
                                                            const TBgPictures& pictures) {
   std::vector<std::unique_ptr<TBitmap>> bitmaps;
   bitmaps.reserve(pictures.Places.size());
-  for (const TPackagePlace& place : pictures.Places) {
+  for (size_t n = 0; n < pictures.Places.size(); ++n) {
     bitmaps.push_back(std::make_unique<TBitmap>());
-    auto stream = pictures.Open(place);
     // A picture that does not decode leaves its slot empty; one without
     // data leaves the control's picture as it was, and the slot gets that.
     try {
-      control.LoadFromStream(stream.get());
-      bitmaps.back()->Assign(control.Picture().Bitmap());
+      Decode(control, pictures, static_cast<int>(n));
+      Take(control, control.Picture().Bitmap(), pictures, static_cast<int>(n), *bitmaps.back());
     } catch (const std::exception&) {
     }
   }
@@ -50,19 +87,24 @@ std::unique_ptr<TBitmap> ReadBgPicture(TJPEGImage& control, const TBgPictures& p
   // In the eager order a slot without data receives the picture of the
   // latest earlier slot that decoded (failed ones leave the control's
   // picture alone), or the control's picture from before the first slot.
+  // That earlier slot is decoded with its own fit target, as the eager
+  // control decoded it; the picture is then fitted as slot's own fit says.
   for (int m = slot; m >= 0; --m) {
-    const TPackagePlace& place = pictures.Places[static_cast<size_t>(m)];
-    if (place.Length == 0) continue;
+    if (pictures.Places[static_cast<size_t>(m)].Length == 0) continue;
+    bool decoded = false;
     try {
-      auto stream = pictures.Open(place);
-      control.LoadFromStream(stream.get());
-      bitmap->Assign(control.Picture().Bitmap());
+      Decode(control, pictures, m);
+      decoded = true;
+      Take(control, control.Picture().Bitmap(), pictures, slot, *bitmap);
       return bitmap;
     } catch (const std::exception&) {
-      if (m == slot) return bitmap;
+      if (decoded || m == slot) return bitmap;
     }
   }
-  if (initial != nullptr) bitmap->Assign(*initial);
+  try {
+    if (initial != nullptr) Take(control, *initial, pictures, slot, *bitmap);
+  } catch (const std::exception&) {
+  }
   return bitmap;
 }
 
@@ -123,11 +165,11 @@ class TBgLoader::TWorker final : public TThread {
   int32_t request_ = -1;  // guarded by the clock's mutex
 };
 
-TBgLoader::TBgLoader(TJPEGImage& control, TBgPictures pictures, BgSlot* slots, TBgReading reading)
+TBgLoader::TBgLoader(TJPEGImage& control, TBgPictures pictures, TBgSlotTable& slots, TBgReading reading)
     : control_(control), pictures_(std::move(pictures)), slots_(slots) {
   if (reading == TBgReading::kEager) {
     auto bitmaps = ReadBgPicturesEagerly(control_, pictures_);
-    for (size_t n = 0; n < bitmaps.size(); ++n) slots_[n].Bitmap = std::move(bitmaps[n]);
+    for (size_t n = 0; n < bitmaps.size(); ++n) slots_[static_cast<int32_t>(n)].Bitmap = std::move(bitmaps[n]);
     return;
   }
   const bool someWithoutData = std::any_of(pictures_.Places.begin(), pictures_.Places.end(),

@@ -10,10 +10,15 @@
 //
 // Every bitmap is byte for byte the one the eager reading gives: that
 // reading (ReadBgPicturesEagerly, kept as the reference) lets one control
-// decode every slot in order, so a slot whose data is empty receives the
-// picture that control decoded last, and a slot that fails to decode stays
-// empty. ReadBgPicture reproduces that for any slot, in any order, with any
-// control of the same options.
+// decode every slot in index order, whatever order the slideshow shows
+// them in, so a slot whose data is empty receives the picture that control
+// decoded last, and a slot that fails to decode stays empty. A slot with a
+// fit (BgFit{n}) holds its picture fitted to the window, as
+// LoadSlotPicture makes it: decoded with the slot's fit target and then
+// scaled. ReadBgPicture reproduces that for any slot, in any order, with
+// any control of the same options; the worker fits the pictures it
+// decodes, so the main thread neither decodes nor scales a picture that
+// arrived in time.
 //
 // Threads: the worker has a JPEG control of its own with the options of
 // the saver's; it takes part in the platform clock (a TThread) and hands
@@ -28,12 +33,13 @@
 #include <memory>
 #include <vector>
 
+#include "show/bgfit.h"
 #include "show/package.h"
 
+class TBgSlotTable;
 class TBitmap;
 class TJPEGImage;
 class TStream;
-struct BgSlot;
 
 // How InitializeBg reads the background pictures.
 enum class TBgReading : uint8_t {
@@ -49,6 +55,11 @@ extern TBgReading BgReading;
 // Where the slots' pictures are and how their bytes are read.
 struct TBgPictures {
   std::vector<TPackagePlace> Places;  // one per slot; a Length of 0 holds no data
+  // One per slot, or none at all when no slot is fitted.
+  std::vector<TBgFit> Fits;
+  // The window the fitted pictures fill.
+  int32_t FrameWidth = 0;
+  int32_t FrameHeight = 0;
   // A stream over a place's bytes; called from the main thread and the
   // worker, also at the same time.
   std::function<std::unique_ptr<TStream>(const TPackagePlace&)> Open;
@@ -58,8 +69,8 @@ struct TBgPictures {
 void CopyDecodeOptions(const TJPEGImage& from, TJPEGImage& to);
 
 // The reference reading: control decodes the slots one after another, each
-// slot receiving a copy of control's picture after its load, or an empty
-// bitmap when the decode failed.
+// slot receiving a copy of control's picture after its load (fitted when
+// the slot has a fit), or an empty bitmap when the decode failed.
 std::vector<std::unique_ptr<TBitmap>> ReadBgPicturesEagerly(TJPEGImage& control,
                                                            const TBgPictures& pictures);
 
@@ -75,13 +86,15 @@ class TBgLoader {
   // slots has one entry per place. kEager decodes every slot now with
   // control; the other readings keep control for the main thread's
   // decodes and take a copy of its picture as the eager control's start.
-  TBgLoader(TJPEGImage& control, TBgPictures pictures, BgSlot* slots, TBgReading reading);
+  // Only the main thread touches slots.
+  TBgLoader(TJPEGImage& control, TBgPictures pictures, TBgSlotTable& slots, TBgReading reading);
   // Stops the worker; a bitmap it had not handed over is dropped.
   ~TBgLoader();
   TBgLoader(const TBgLoader&) = delete;
   TBgLoader& operator=(const TBgLoader&) = delete;
 
-  // Main thread: slot is about to be shown and next comes after it. Makes
+  // Main thread: slot is about to be shown and next comes after it (in the
+  // slideshow's order, shuffled or not). Makes
   // slots[slot].Bitmap and frees the bitmaps of all other slots but next.
   void Show(int32_t slot, int32_t next);
   // Main thread: the shown slot's transition is over; the worker decodes
@@ -104,7 +117,7 @@ class TBgLoader {
 
   TJPEGImage& control_;
   TBgPictures pictures_;
-  BgSlot* slots_;
+  TBgSlotTable& slots_;
   std::unique_ptr<TBitmap> initial_;  // only when some slot has no data
   std::vector<int32_t> held_;         // slots whose Bitmap is set
   int32_t shown_ = -1;                // the slot shown last

@@ -32,6 +32,8 @@
 #include <vector>
 
 #include "scrplus/ScrForm.h"
+#include "show/bgfit.h"
+#include "show/bgorder.h"
 #include "show/motion.h"
 #include "show/show_limits.h"
 #include "vcl/Graphics.h"
@@ -132,6 +134,24 @@ struct BgSlot {
   TColor Color = clBlack;  // around the picture
   int32_t BlockX = 0;      // block size of the block effects 29..32
   int32_t BlockY = 0;
+  // Optional settings; absent, the picture plays as it always did.
+  TBgFit Fit = TBgFit::None;  // BgFit{n} / StartUpFit
+  int32_t StepX = 0;          // BgStepX{n} / StartUpStepX; 0: the plain step 4
+  int32_t StepY = 0;
+};
+
+// The slots, kept in a vector that grows with the slots a show uses; the
+// start-up picture's slot is kept apart. Indexing a background slot beyond
+// the vector grows it.
+class TBgSlotTable {
+ public:
+  BgSlot& operator[](int32_t index);
+  // Frees every picture and puts every slot back to its start values.
+  void Clear();
+
+ private:
+  std::vector<BgSlot> slots_;
+  BgSlot startup_;
 };
 
 // The slot of the start-up picture, after the background pictures'
@@ -154,13 +174,12 @@ extern TBgEffect* BackgroundEffect;  // owned by the form
 extern bool StartUpImageOn;
 extern bool StartUpPending;
 // Background slideshow.
-// kMaxBgSlots + 1 entries, on the heap: as a static array they would take
-// half a megabyte of the Windows engine's file.
-extern std::vector<BgSlot> BgSlots;
+extern TBgSlotTable BgSlots;
 extern int32_t BgSlotCount;
 extern int32_t BgIndex;
 extern bool BgEnabled;
 extern bool BgFullScreenOption;
+extern TBgOrder BgOrder;  // which slot follows which
 // Music.
 extern int32_t TrackIndex;
 extern TMediaPlayer* AudioPlayer;  // the playing track's player, or nullptr

@@ -147,7 +147,9 @@ class TStringList {
 
   // Index of the first line whose text before its first "=" equals name,
   // ignoring letter case (ASCII and the ANSI code page's letters); -1 when
-  // none. Lines without "=" define nothing.
+  // none. Lines without "=" define nothing. A long list (a show of
+  // thousands of pictures) is searched through an index of its keys, built
+  // at the first search after a change.
   int IndexOfName(std::string_view name) const;
   // Everything after the first "=" of that line, unchanged; empty when no
   // line defines name.

@@ -28,9 +28,13 @@ class ReadingScope {
 
 // Twelve pictures: one that does not decode, one whose length is 0 (the
 // whole file, which is no JPEG), a full-screen slot, a tiled one, pictures
-// of other sizes and placements, and a few effects.
-std::string TwelvePictureShow(const TempDir& dir) {
+// of other sizes and placements, and a few effects. fittedAndShuffled adds
+// fits to most slots (the first picture large enough for the decoder to
+// scale it down, the slot without data fitted from it) and a shuffled
+// order.
+std::string TwelvePictureShow(const TempDir& dir, bool fittedAndShuffled = false) {
   ShowBuilder show;
+  const char* fits[12] = {"cover", "contain", "contain", "", "cover", "", "contain", "cover", "", "", "contain", ""};
   const int effects[12] = {2, 1, 1, 1, 1, 1, 1, 1, 1, 16, 1, 1};
   for (int n = 0; n < 12; ++n) {
     Background b;
@@ -51,9 +55,15 @@ std::string TwelvePictureShow(const TempDir& dir) {
       b.tiled = true;
       b.jpeg = Jpeg(30, 20, [](int x, int y) { return RGBColor(x * 8, y * 12, 90); });
     }
+    if (fittedAndShuffled && n == 0) b.jpeg = Jpeg(1400, 900, [&](int x, int y) { return color ^ ((x / 70 + y / 50) % 2 ? 0x303030 : 0); });
     show.AddBackground(b);
+    if (fittedAndShuffled && fits[n][0] != '\0') show.Set("BgFit" + std::to_string(n), fits[n]);
   }
   show.SetDirectory("BgSize2", "0");
+  if (fittedAndShuffled) {
+    show.Set("BgOrder", "shuffle");
+    show.Set("BgOrderSeed", "20261221");
+  }
   return show.Write(dir);
 }
 
@@ -75,7 +85,7 @@ ShowRun PlayWith(const std::string& scr, TBgReading reading, const RunOptions& o
     probes.emplace(t, [&run](platform::HeadlessPlatform&) {
       run.indexes.push_back(BgIndex);
       int held = 0;
-      for (int n = 0; n < kMaxBgSlots; ++n) held += BgSlots[n].Bitmap != nullptr;
+      for (int n = 0; n < BgSlotCount; ++n) held += BgSlots[n].Bitmap != nullptr;
       run.mostHeld = std::max(run.mostHeld, held);
       if (BgLoader) {
         run.aheadDecodes = BgLoader->AheadDecodes();
@@ -139,6 +149,33 @@ INSTANTIATE_TEST_SUITE_P(Displays, BgLoaderShow,
                                            DisplayCase{"Palette", platform::kPaletteColors, false},
                                            DisplayCase{"FullScreenOption", platform::kTrueColors, true}),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// The worker decodes the slot the shuffled order shows next, fitted as the
+// eager reading fits it: the frames are the eager ones and it is never late.
+TEST(BgLoaderShow, ShuffledFittedShowDecodedAheadIsTheEagerReading) {
+  TempDir dir;
+  const std::string scr = TwelvePictureShow(dir, true);
+  for (int64_t colors : {platform::kTrueColors, platform::kPaletteColors}) {
+    SCOPED_TRACE(colors);
+    RunOptions options;
+    options.colorCount = colors;
+    const ShowRun eager = PlayWith(scr, TBgReading::kEager, options);
+    const ShowRun ahead = PlayWith(scr, TBgReading::kAhead, options);
+    // The order is shuffled: some picture is not followed by the next one.
+    bool shuffled = false;
+    for (size_t i = 1; i < eager.indexes.size(); ++i)
+      shuffled |= eager.indexes[i] != eager.indexes[i - 1] && eager.indexes[i] != (eager.indexes[i - 1] + 1) % 12;
+    EXPECT_TRUE(shuffled);
+    EXPECT_EQ(ahead.indexes, eager.indexes);
+    for (size_t i = 0; i < eager.frames.size(); ++i) {
+      SCOPED_TRACE(i);
+      EXPECT_TRUE(ahead.frames[i].pixels == eager.frames[i].pixels);
+    }
+    EXPECT_LE(ahead.mostHeld, 2);
+    EXPECT_EQ(ahead.lateDecodes, 0);
+    EXPECT_GE(ahead.aheadDecodes, 3 * 12 - 1);
+  }
+}
 
 TEST(BgLoaderShow, TwoRunsDecodingAheadAreTheSame) {
   TempDir dir;

@@ -2,7 +2,9 @@
 // in any order by a control of the same options, is byte for byte the one a
 // single control gives when it decodes the slots one after another, for
 // pictures that decode, pictures that fail, slots without data, a picture
-// the control held before the first slot, and the palette decoding.
+// the control held before the first slot, the palette decoding, and slots
+// fitted to the window (decoded scaled down by the decoder, slots without
+// data fitted from an earlier slot's picture).
 
 #include "show/bg_loader.h"
 
@@ -16,6 +18,7 @@
 
 #include "platform/headless/headless_platform.h"
 #include "show/JpgImg.h"
+#include "show/bgfit.h"
 #include "show/f_saver.h"
 #include "show_fixture.h"
 #include "vcl/Graphics.h"
@@ -32,7 +35,13 @@ struct Slot {
   Kind kind;
   TColor color = clBlack;
   int width = 24;
+  TBgFit fit = TBgFit::None;
 };
+
+// The window the fitted slots fill: small enough for the decoder to scale
+// the pictures down.
+constexpr int32_t kFrameWidth = 10;
+constexpr int32_t kFrameHeight = 6;
 
 // Everything that makes two bitmaps the same: size, format, colour table
 // and every row byte.
@@ -71,7 +80,11 @@ Source MakeSource(const std::vector<Slot>& slots) {
     }
     place.Length = static_cast<int64_t>(s.blobs.back().size());
     s.pictures.Places.push_back(place);
+    if (slot.fit != TBgFit::None) s.pictures.Fits.resize(slots.size());
   }
+  for (size_t n = 0; n < s.pictures.Fits.size(); ++n) s.pictures.Fits[n] = slots[n].fit;
+  s.pictures.FrameWidth = kFrameWidth;
+  s.pictures.FrameHeight = kFrameHeight;
   const auto* blobs = &s.blobs;
   s.pictures.Open = [blobs](const TPackagePlace& place) -> std::unique_ptr<TStream> {
     auto stream = std::make_unique<TMemoryStream>();
@@ -128,6 +141,17 @@ TEST_P(BgLoaderSequence, EverySlotInAnyOrderIsTheEagerReadingsBitmap) {
   initial.Assign(eager.Picture().Bitmap());
   const auto expected = ReadBgPicturesEagerly(eager, source.pictures);
   ASSERT_EQ(expected.size(), c.slots.size());
+  // A picture of a fitted slot is the one LoadFittedPicture makes of it.
+  for (size_t n = 0; n < c.slots.size(); ++n) {
+    if (c.slots[n].kind != Kind::kPicture || c.slots[n].fit == TBgFit::None) continue;
+    TJPEGImage fresh(nullptr);
+    SaverOptions(fresh, c.palette);
+    TBitmap fitted;
+    auto stream = source.pictures.Open(source.pictures.Places[n]);
+    LoadFittedPicture(fresh, stream.get(), kFrameWidth, kFrameHeight, c.slots[n].fit, fitted);
+    EXPECT_EQ(Bytes(*expected[n]), Bytes(fitted)) << n;
+    EXPECT_NE(expected[n]->Width(), c.slots[n].width) << n;  // fitted, not as decoded
+  }
 
   // The lazy control has the same options but decoded other things before.
   TJPEGImage lazy(nullptr);
@@ -165,7 +189,21 @@ INSTANTIATE_TEST_SUITE_P(
                      {{Kind::kNoData}, {Kind::kBroken}, {Kind::kNoData}, {Kind::kPicture, kBlue}}, true, false},
         SequenceCase{"PaletteDisplay",
                      {{Kind::kPicture, kRed}, {Kind::kNoData}, {Kind::kBroken}, {Kind::kPicture, kBlue, 17}}, true, true},
-        SequenceCase{"OneSlot", {{Kind::kPicture, kGreen}}, false, true}),
+        SequenceCase{"OneSlot", {{Kind::kPicture, kGreen}}, false, true},
+        SequenceCase{"FittedSlots",
+                     {{Kind::kPicture, kRed, 80, TBgFit::Cover}, {Kind::kNoData, clBlack, 24, TBgFit::Contain},
+                      {Kind::kPicture, kGreen}, {Kind::kNoData, clBlack, 24, TBgFit::Cover},
+                      {Kind::kBroken, clBlack, 24, TBgFit::Contain}, {Kind::kNoData},
+                      {Kind::kPicture, kBlue, 40, TBgFit::Contain}},
+                     false, false},
+        SequenceCase{"FittedNoDataFirstTakesTheStartupPicture",
+                     {{Kind::kNoData, clBlack, 24, TBgFit::Cover}, {Kind::kPicture, kBlue, 48, TBgFit::Cover},
+                      {Kind::kNoData}},
+                     true, false},
+        SequenceCase{"FittedPaletteDisplay",
+                     {{Kind::kPicture, kRed, 80, TBgFit::Contain}, {Kind::kNoData, clBlack, 24, TBgFit::Cover},
+                      {Kind::kPicture, kBlue, 17, TBgFit::Cover}},
+                     true, true}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(BgLoaderOptions, CopiesEveryDecodingOptionWithoutDecoding) {
@@ -206,9 +244,9 @@ TEST(BgLoader, SlotDueBeforeItsHandOverIsDecodedOnTheMainThread) {
   const auto expected = ReadBgPicturesEagerly(eager, source.pictures);
   TJPEGImage control(nullptr);
   CopyDecodeOptions(eager, control);
-  std::vector<BgSlot> slots(3);
+  TBgSlotTable slots;
   {
-    TBgLoader loader(control, source.pictures, slots.data(), TBgReading::kAhead);
+    TBgLoader loader(control, source.pictures, slots, TBgReading::kAhead);
     loader.Show(0, 1);  // slot 0 is made here
     EXPECT_EQ(slots[1].Bitmap, nullptr);
     loader.DecodeAhead();  // its transition is over: slot 1 is asked of the worker

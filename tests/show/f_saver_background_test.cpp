@@ -252,31 +252,28 @@ TEST(SaverBackground, DisplayTimeZeroKeepsThePicture) {
 TEST(SaverBackground, CountsBeyondTheTableShowTheFirstTenThousand) {
   TempDir dir;
   ShowBuilder show;
-  // One picture file serves every slot; the directory needs more room than
-  // the packer's usual 10000 bytes.
-  show.Writer().SetDirectoryRoom(int64_t{1} << 20);
+  // Every slot a picture of its own: the packer's directory room grows to
+  // hold them all.
+  const std::vector<uint8_t> red = SolidJpeg(8, 8, kRed);
   Background b;
-  b.jpeg = SolidJpeg(8, 8, kRed);
-  b.displayTime = 10;
+  b.jpeg = red;
+  b.displayTime = 100;
+  for (int n = 0; n < kMaxBgSlots; ++n) show.AddBackground(b);
+  b.jpeg = SolidJpeg(8, 8, kBlue);
   show.AddBackground(b);
-  for (int n = 1; n <= kMaxBgSlots; ++n) {
-    const std::string i = std::to_string(n);
-    show.Writer().AddDirectoryLine("BgPointer" + i + "=630000");
-    show.Writer().AddDirectoryLine("BgSize" + i + "=" + std::to_string(b.jpeg.size()));
-    for (const char* key : {"BgImgSpeed", "BgImgTrnTime", "BgTranstype", "BgPosX", "BgPosY", "BgBlockX", "BgBlockY",
-                            "BgColorR", "BgColorG", "BgColorB"})
-      show.Writer().AddSettingsLine(key + i + (key == std::string("BgImgTrnTime") ? "=10" : "=0"));
-  }
-  show.Set("BgImgCount", std::to_string(kMaxBgSlots + 1));
   int32_t slots = -1;
+  int32_t next = -1;
   std::vector<int32_t> indexes;
   std::multimap<int64_t, Probe> probes;
   probes.emplace(10, [&](platform::HeadlessPlatform&) { slots = BgSlotCount; });
+  probes.emplace(150, [&](platform::HeadlessPlatform&) { next = BgIndex; });
   for (int64_t t = 100; t <= 400; t += 100) probes.emplace(t, [&](platform::HeadlessPlatform&) { indexes.push_back(BgIndex); });
   const RunResult run = Play(show.Write(dir), {400}, probes);
   EXPECT_TRUE(run.messages.empty());
   EXPECT_EQ(slots, kMaxBgSlots);
-  // The slideshow goes on through the slots, one every 35 ms.
+  // Slot 0 at once, slot 1 after its display time: slot 2 comes next.
+  EXPECT_EQ(next, 2);
+  // The slideshow goes on through the slots.
   ASSERT_EQ(indexes.size(), 4u);
   EXPECT_GT(indexes[3], indexes[0]);
   EXPECT_TRUE(Near(At(run.shots.at(400), 160, 100), kRed));

@@ -3,8 +3,18 @@
 // block as the engine reads them, and the problems the engine would run
 // into with the elements that are switched on.
 
+#include <cstdint>
 #include <string>
 #include <vector>
+
+// How long one background picture's transition takes on the reference
+// screen.
+struct TransitionTime {
+  int slot = 0;
+  int effect = 0;       // 1..39
+  int64_t steps = 0;    // -1: it never ends
+  int64_t ms = 0;       // steps times the step interval
+};
 
 struct InspectReport {
   // The directory and the settings lines, one per line, with the lines the
@@ -12,8 +22,15 @@ struct InspectReport {
   std::string listing;
   // One entry per problem: "<key>: <reason>".
   std::vector<std::string> problems;
+  // Every background picture's transition on screenWidth x screenHeight
+  // (also in the listing), when the backgrounds are on.
+  std::vector<TransitionTime> transitions;
+  int screenWidth = 0;
+  int screenHeight = 0;
 };
 
 // Reads the file at path. Throws PackError when it cannot be read at all;
 // everything wrong inside it is a problem of the report.
-InspectReport InspectPackage(const std::string& path);
+// The transitions are timed on screenWidth x screenHeight; with 0 on the
+// package's "ReferenceScreen" (written by the packer), or else 1920 x 1080.
+InspectReport InspectPackage(const std::string& path, int screenWidth = 0, int screenHeight = 0);
