@@ -4,7 +4,9 @@
 // picture. Loading data or changing a decoding option decodes at once: when
 // the call returns, Picture().Bitmap() holds the new image, or the call has
 // thrown and the picture is what it was. Every picture of a show passes
-// through one of these. Main (user-interface) thread only.
+// through one of these. A control belongs to one thread: the saver's and the
+// dialog's to the main thread, the background loader's to its worker (the
+// decoder keeps no state outside its control).
 
 #include <cstdint>
 #include <functional>
@@ -114,8 +116,11 @@ class TJPEGImage : public TImage {
   // when it fits (a show's pictures mostly share one size), unless it holds
   // more than kKeptBitmapStreamBytes; then it is given back.
   const TMemoryStream& BitmapStream() const { return *bitmapStream_; }
-  // A 3840 x 2160 true-colour file (24.9 MB) fits.
-  static constexpr int64_t kKeptBitmapStreamBytes = int64_t{32} << 20;
+  // A 3840 x 2160 true-colour file (24.9 MB) fits. In a 32-bit process,
+  // whose address space a large show fills, a 1920 x 1080 one (6.2 MB)
+  // does; a larger file's memory is given back after its decode.
+  static constexpr int64_t kKeptBitmapStreamBytes =
+      sizeof(void*) >= 8 ? int64_t{32} << 20 : int64_t{8} << 20;
 
   // Not published: while a fit other than TBgFit::None is set, every decode
   // is in true colour and divided by libjpeg's DCT scaling as far as the

@@ -217,7 +217,11 @@ void LoadFittedPicture(TJPEGImage& jpeg, TStream* stream, int32_t frameWidth, in
     TClearTarget clear{jpeg};
     jpeg.LoadFromStream(stream);
   }
-  const TBitmap& decoded = jpeg.Picture().Bitmap();
+  FitDecodedPicture(jpeg, jpeg.Picture().Bitmap(), frameWidth, frameHeight, fit, target);
+}
+
+void FitDecodedPicture(const TJPEGImage& jpeg, const TBitmap& decoded, int32_t frameWidth, int32_t frameHeight,
+                       TBgFit fit, TBitmap& target) {
   const TFitSize size = FitSize(decoded.Width(), decoded.Height(), frameWidth, frameHeight, fit);
   ScalePicture(decoded, target, size.Width, size.Height);
   if (jpeg.NumOfColors() != TNumOfColors::TrueColor) MapToColorCube(target);

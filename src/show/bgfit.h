@@ -62,3 +62,9 @@ void ScalePicture(const TBitmap& source, TBitmap& target, int32_t width, int32_t
 // throws, leaving target as it was.
 void LoadFittedPicture(TJPEGImage& jpeg, TStream* stream, int32_t frameWidth, int32_t frameHeight,
                        TBgFit fit, TBitmap& target);
+
+// The second half of LoadFittedPicture: decoded (a picture jpeg decoded, or
+// one it holds) fitted into target, mapped to 256 colours when jpeg decodes
+// to a colour table.
+void FitDecodedPicture(const TJPEGImage& jpeg, const TBitmap& decoded, int32_t frameWidth, int32_t frameHeight,
+                       TBgFit fit, TBitmap& target);

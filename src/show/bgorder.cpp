@@ -36,6 +36,14 @@ int32_t TBgOrder::Next(int32_t current) {
   return cycle_[position_++];
 }
 
+int32_t TBgOrder::Peek(int32_t current) const {
+  if (!shuffled_ || count_ <= 1) return current + 1 >= count_ ? 0 : current + 1;
+  if (position_ < cycle_.size()) return cycle_[position_];
+  // The next cycle is drawn on a copy.
+  TBgOrder copy = *this;
+  return copy.Next(current);
+}
+
 // Fisher-Yates from the last place down; then, when the cycle would begin
 // with the picture the last one ended with, that picture changes places
 // with one drawn from the rest of the cycle.

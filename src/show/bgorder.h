@@ -41,6 +41,8 @@ class TBgOrder {
   // The slot after current: current + 1 and 0 after the last in plain
   // order; the next of the cycle when shuffled, a new cycle after the last.
   int32_t Next(int32_t current);
+  // What Next(current) will give, without moving on.
+  int32_t Peek(int32_t current) const;
 
  private:
   void NewCycle();

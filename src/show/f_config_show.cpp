@@ -21,8 +21,8 @@ void TConfigForm::FormShow(TComponent*) {
   ScrGeneral->GenChkMute->SetVisible(false);
   Package.SaverName = MakeSaverName(platform::Current().modulePath);
   SetCaption(Package.SaverName);
-  // Into memory, through a working copy of this process's own that is
-  // deleted at once; the directory and the settings block as lists.
+  // Read in place, shared with a show that may be running; the directory
+  // and the settings block as lists.
   Package.OpenPackage(TPackageSide::psDialog);
   SaverRegistry = std::make_unique<TRegistry>();
   SaverKeyPath = MakeSaverKeyPath(Package.SaverName);

@@ -2,6 +2,7 @@
 
 #include "scrplus/ScrTimer.h"
 #include "show/JpgImg.h"
+#include "show/bg_loader.h"
 #include "show/bgeffect.h"
 #include "show/f_saver_internal.h"
 #include "show/logo.h"
@@ -50,6 +51,7 @@ const TStringList kNoLines;
 // Puts the module state back to its start values, so that the next show
 // (in this process: only ever a test's) starts as the first one did.
 void ResetModuleState() {
+  BgLoader.reset();
   Package.reset();
   SaverRegistry.reset();
   ScreenWidth = 0;
@@ -227,6 +229,8 @@ void TSaverForm::FormDestroy(TComponent*) {
     AudioPlayer = nullptr;
   }
   DeleteTrackFile();
+  // The loader's worker stops before the package and the slots go.
+  BgLoader.reset();
   if (Package) Package->ClosePackage();
   Package.reset();
   CompositionBitmap.reset();

@@ -35,6 +35,7 @@
 #include "show/bgfit.h"
 #include "show/bgorder.h"
 #include "show/motion.h"
+#include "show/show_limits.h"
 #include "vcl/Graphics.h"
 
 class TBgEffect;
@@ -117,8 +118,8 @@ class TSaverForm : public TScrForm {
   void StartShow();
 };
 
-// One background picture and its settings. Slots 0..kMaxBgSlots - 1 hold
-// the background pictures, slot kStartupSlot the start-up picture.
+// One background picture and its settings. Slots below kMaxBgSlots hold the
+// background pictures, slot kStartupSlot the start-up picture.
 struct BgSlot {
   std::unique_ptr<TBitmap> Bitmap;  // empty when the picture did not decode
   int32_t Speed = 0;                // stored; nothing reads it
@@ -153,10 +154,8 @@ class TBgSlotTable {
   BgSlot startup_;
 };
 
-// The table holds this many background pictures; a larger "BgImgCount"
-// shows the first ones.
-inline constexpr int kMaxBgSlots = 10000;
-// The slot of the start-up picture.
+// The slot of the start-up picture, after the background pictures'
+// (kMaxBgSlots, show_limits.h).
 inline constexpr int kStartupSlot = kMaxBgSlots;
 
 // Module state of the show (see the header comment for its life cycle).

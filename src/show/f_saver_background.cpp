@@ -8,6 +8,7 @@
 
 #include "scrplus/ScrTimer.h"
 #include "show/JpgImg.h"
+#include "show/bg_loader.h"
 #include "show/bgeffect.h"
 #include "show/bgslot_settings.h"
 #include "show/f_saver.h"
@@ -15,6 +16,7 @@
 #include "show/package.h"
 #include "vcl/Registry.h"
 #include "vcl/Timer.h"
+#include "vcl/ViewStream.h"
 
 namespace {
 
@@ -32,6 +34,9 @@ void TSaverForm::InitializeBg() {
   BgEnabled = ReadFlag(settings, "BgEnabled");
   if (!BgEnabled) return;
 
+  // Only each picture's place is kept; BgLoader decodes a slot when the
+  // slideshow is about to show it.
+  TBgPictures pictures;
   for (int32_t n = 0; n < BgSlotCount; ++n) {
     BgSlot& slot = BgSlots[n];
     slot.Speed = ReadNumber(settings, IndexedKey("BgImgSpeed", n));
@@ -51,15 +56,17 @@ void TSaverForm::InitializeBg() {
     slot.MovedHV = ReadFlag(settings, IndexedKey("BgHV", n));
     ReadSlotExtensions(settings, n, slot);
 
-    slot.Bitmap = std::make_unique<TBitmap>();
-    auto stream = Package->ExtractToMemory(IndexedKey("BgPointer", n), IndexedKey("BgSize", n));
-    // A picture that does not decode leaves its slot empty; its turn in the
-    // cycle still comes.
-    try {
-      LoadSlotPicture(*JPEGImage, stream.get(), slot);
-    } catch (const std::exception&) {
-    }
+    pictures.Places.push_back(Package->Place(IndexedKey("BgPointer", n), IndexedKey("BgSize", n)));
+    if (slot.Fit != TBgFit::None && pictures.Fits.empty()) pictures.Fits.resize(static_cast<size_t>(BgSlotCount));
+    if (!pictures.Fits.empty()) pictures.Fits[static_cast<size_t>(n)] = slot.Fit;
   }
+  // The fitted pictures fill the window as LoadSlotPicture fills it.
+  pictures.FrameWidth = ScreenWidth;
+  pictures.FrameHeight = ScreenHeight;
+  pictures.Open = [file = Package->PackageFile](const TPackagePlace& place) -> std::unique_ptr<TStream> {
+    return std::make_unique<TViewStream>(file, place.Offset, place.Length);
+  };
+  if (BgSlotCount > 0) BgLoader = std::make_unique<TBgLoader>(*JPEGImage, std::move(pictures), BgSlots, BgReading);
 
   if (OpenSaverKey()) {
     BgFullScreenOption = SaverRegistry->ReadBool("BgFullScreen");
@@ -80,6 +87,9 @@ void TSaverForm::InitializeBg() {
 }
 
 void TSaverForm::SetBgComponent() {
+  // The next slot is the one the order (plain or shuffled) will give: the
+  // worker decodes that one ahead.
+  if (BgLoader && BgIndex != kStartupSlot) BgLoader->Show(BgIndex, BgOrder.Peek(BgIndex));
   const BgSlot& slot = BgSlots[BgIndex];
   TBgEffect& effect = *BackgroundEffect;
   if (BgFullScreenOption) {
@@ -139,6 +149,8 @@ void TSaverForm::BgStepTimerTimer(TComponent*) {
   FrameChanged = true;
   BgStepTimer->SetEnabled(running);
   BgDisplayTimer->SetEnabled(!BgStepTimer->Enabled());
+  // The next picture is decoded during this one's display time.
+  if (!running && BgLoader) BgLoader->DecodeAhead();
 }
 
 void TSaverForm::BgDisplayTimerTimer(TComponent*) {

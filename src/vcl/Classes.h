@@ -135,13 +135,11 @@ class TStringList {
   void LoadFromText(std::string_view text);
   void Clear() {
     lines_.clear();
-    index_.clear();
-    indexed_ = false;
+    names_.clear();
   }
   void Add(std::string line) {
     lines_.push_back(std::move(line));
-    index_.clear();
-    indexed_ = false;
+    names_.clear();
   }
   int Count() const { return static_cast<int>(lines_.size()); }
   const std::string& operator[](int index) const { return lines_[static_cast<size_t>(index)]; }
@@ -158,16 +156,18 @@ class TStringList {
   std::string Values(std::string_view name) const;
 
  private:
-  // Lists up to this many lines are searched line by line.
-  static constexpr size_t kIndexedLines = 256;
-  struct TKeyIndex {
-    std::string key;  // in upper case (AnsiUpper)
-    int line;
+  // A long list (a show's settings hold some 14 lines a picture) is looked
+  // up through an index of its names' hashes (of the names folded to
+  // capitals), sorted, built at the first lookup: a show of thousands of
+  // pictures reads its settings in time proportional to their number, not
+  // to its square.
+  static constexpr size_t kIndexedLines = 64;
+  struct TName {
+    uint64_t hash;
+    int index;
   };
-
   std::vector<std::string> lines_;
-  mutable std::vector<TKeyIndex> index_;  // sorted by key, then line
-  mutable bool indexed_ = false;
+  mutable std::vector<TName> names_;  // empty until the first lookup
 };
 
 // Ownership as far as the engine needs it: an owner frees the components it

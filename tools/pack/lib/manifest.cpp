@@ -15,12 +15,13 @@
 #include "show/bgfit.h"
 #include "show/bgpace.h"
 #include "show/effect_names.h"
+#include "show/show_limits.h"
 #include "vcl/SysUtils.h"
 
 namespace {
 
 // The engine's fixed tables.
-constexpr int kMaxBackgrounds = 10000;
+constexpr int kMaxBackgrounds = kMaxBgSlots;
 constexpr int kMaxLogos = 11;
 constexpr int kMaxFrames = 11;
 constexpr int kMaxTexts = 4;

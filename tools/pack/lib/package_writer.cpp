@@ -70,7 +70,7 @@ void PackageWriter::AddSettingsLine(std::string raw) { settingsTail_.push_back(s
 int64_t PackageWriter::FirstFileOffset() const {
   // Offsets of more digits make the directory longer, so the room grows
   // until the directory written for it fits.
-  int64_t room = kDirectoryRoom;
+  int64_t room = room_;
   while (static_cast<int64_t>(DirectoryTextAt(kDirectoryOffset + room).size()) + 1 > room) room += kDirectoryRoom;
   return kDirectoryOffset + room;
 }

@@ -57,6 +57,11 @@ class PackageWriter {
   // Byte written between the directory's zero byte and the first embedded
   // file; zero by default. The engine never reads it.
   void SetFiller(uint8_t filler) { filler_ = filler; }
+  // The first room for the directory and its zero byte, kDirectoryRoom by
+  // default; a directory that does not fit still gets more rooms of
+  // kDirectoryRoom bytes. A room large enough for every line to come keeps
+  // the first file's offset fixed while lines are still being added.
+  void SetDirectoryRoom(int64_t room) { room_ = room; }
 
   // Sets a settings line. An existing line of the same key (ignoring case)
   // gets the new value at its place; otherwise the line joins the end of
@@ -101,6 +106,7 @@ class PackageWriter {
   std::vector<std::string> settingsTail_;
   std::map<std::string, std::pair<int, size_t>> settingIndex_;  // upper-case key: section, line
   uint8_t filler_ = 0;
+  int64_t room_ = kDirectoryRoom;
 };
 
 // Writes bytes to path through a temporary file beside it that is renamed
