@@ -222,5 +222,6 @@ void TSaverForm::FormDestroy(TComponent*) {
     VideoPlayer = nullptr;
   }
   DeleteVideoFile();
+  ForgetMediaProblems();
   ResetModuleState();
 }

@@ -89,6 +89,9 @@ class TSaverForm : public TScrForm {
   // player's end notification and schedules the next track.
   void RunAudio(TComponent* Sender);
   void StopAudio(TComponent* Sender);
+  // Reports why track TrackIndex cannot be played and goes on as if it had
+  // ended (StopAudio).
+  void SkipTrack(const std::string& reason);
 
   // Builds and starts every logo (logo.cpp).
   void InitializeLogo(TComponent* Sender);
@@ -99,6 +102,9 @@ class TSaverForm : public TScrForm {
   void InitializeVideo();
   void LoopVideo(TComponent* Sender);
   void VideoTimerTimer(TComponent* Sender);
+  // Reports why the clip cannot be played, hides its panel and closes its
+  // player; the show goes on without it.
+  void SkipVideo(const std::string& reason);
 
   // Every 25 ms once the show runs: composes the background and the logos in
   // CompositionBitmap and presents it on ShowBox in one copy. A frame in

@@ -19,3 +19,10 @@ inline std::string IndexedKey(const char* literal, int32_t index) {
 // (and at exit, whatever is left). Both return quietly when the file is gone.
 void DeleteTrackFile();
 void DeleteVideoFile();
+
+// A music track or the clip that cannot be opened or played is skipped
+// rather than ending the show: the reason is reported once per subject
+// ("The music track 2", "The video clip") for the rest of the show.
+// FormDestroy forgets what was reported.
+void ReportMediaProblemOnce(const std::string& subject, const std::string& reason);
+void ForgetMediaProblems();

@@ -211,6 +211,26 @@ case "$case_name" in
     }' || fail "no two 3-second tracks with a 2-second pause between them: $runs"
     echo "ok: the WAV tracks play in turn with their pauses"
     ;;
+  unplayable_media)
+    # The reports go to the debugger output, which Wine writes to its log
+    # on the debugstr channel.
+    make_show "$here/unplayable_media.toml" "$work/bad.scr" "$engine"
+    WINEDEBUG=-all,+debugstr start_show wine "$work/bad.scr" /s
+    wait_for 40 startup_shown || fail "the start-up picture never appeared"
+    reported() { grep -q "music track 0 is skipped" "$work/show.log" && grep -q "video clip is skipped" "$work/show.log"; }
+    wait_for 20 reported || fail "the skipped track and clip were not reported: $(tail -5 "$work/show.log")"
+    # The track comes round every 100 ms: ten seconds on, the show still
+    # runs, and each was reported once.
+    sleep 10
+    running "$show_pid" || fail "the show ended: $(tail -5 "$work/show.log")"
+    [ "$(grep -c "music track 0 is skipped" "$work/show.log")" = 1 ] || fail "the track was reported more than once"
+    echo "ok: the unplayable track and clip are skipped and reported once; the show goes on"
+    xdotool key space
+    wait_for 15 ended "$show_pid" || fail "a key press did not end the show"
+    code=$(exit_code_of "$show_pid")
+    [ "$code" = 0 ] || fail "exit code $code after a key press"
+    no_engine_files_left
+    ;;
   brush_resources)
     # The dissolve's brushes as a Windows program finds them in itself: the
     # bitmap resources BRUSH0 to BRUSH7 with the effect unit's rows.

@@ -132,24 +132,34 @@ void Win32Media::OnNotify(unsigned flags, unsigned deviceId) {
   if (it != devices_.end()) it->second->Notified(flags);
 }
 
+namespace {
+
+// The kind of device the system chose for an open file: a device that
+// shows pictures plays video, the sequencer plays MIDI, and every other
+// (wave audio, the MPEG device with a sound file, ...) plays sound.
+MediaKind KindOfOpenDevice(const std::string& alias) {
+  std::string error, reply;
+  if (Mci("capability " + alias + " has video", error, nullptr, &reply) && reply == "true") return MediaKind::kVideo;
+  if (Mci("capability " + alias + " device type", error, nullptr, &reply) && reply == "sequencer")
+    return MediaKind::kSequencer;
+  return MediaKind::kWaveAudio;
+}
+
+}  // namespace
+
 std::unique_ptr<MediaDevice> Win32Media::Open(const std::string& fileName, std::string& error) {
-  MediaKind kind;
-  if (!MediaKindForFile(fileName, kind)) {
-    error = "There is no media device for the file " + fileName;
-    return nullptr;
-  }
   if (fileName.find('"') != std::string::npos) {
     error = "Cannot open the media file " + fileName;
     return nullptr;
   }
-  const char* type = kind == MediaKind::kSequencer ? "sequencer" : kind == MediaKind::kWaveAudio ? "waveaudio" : "avivideo";
+  // No device type is named: the system picks the device from its own
+  // mapping of file extensions, as its media player does.
   const std::string alias = "zembra" + std::to_string(++nextAlias_);
-  std::string command = "open \"" + fileName + "\" type " + type + " alias " + alias;
-  if (!Mci(command + " wait", error)) return nullptr;
+  if (!Mci("open \"" + fileName + "\" alias " + alias + " wait", error)) return nullptr;
   std::string unused;
   Mci("set " + alias + " time format milliseconds", unused);
   const unsigned id = mciGetDeviceIDA(alias.c_str());
-  auto device = std::make_unique<MciDevice>(*this, display_, alias, kind, id);
+  auto device = std::make_unique<MciDevice>(*this, display_, alias, KindOfOpenDevice(alias), id);
   devices_[id] = device.get();
   return device;
 }
