@@ -339,15 +339,20 @@ INSTANTIATE_TEST_SUITE_P(
                       "4: settings.BgEnabled: must be a text, an integer or true/false"}),
     [](const auto& info) { return std::string(info.param.name); });
 
-TEST_F(PackTest, PicturesMustBeJpegFiles) {
+TEST_F(PackTest, PicturesMustBePictures) {
   PackageWriter w;
   const std::string path = Manifest(CONFIG "[startup]\npicture = \"clip.avi\"\n");
   try {
     ReadManifest(path, w);
     FAIL() << "accepted";
   } catch (const ManifestError& e) {
-    EXPECT_EQ(std::string(e.what()), path + ":4: startup.picture: " + dir_ +
-                                         "/clip.avi is not a JPEG file (it must start with FF D8 and end with FF D9)");
+    const std::string text = e.what();
+    EXPECT_EQ(text.rfind(path + ":4: startup.picture: " + dir_ +
+                             "/clip.avi cannot be made into a picture the engine decodes: ",
+                         0),
+              0u)
+        << text;
+    EXPECT_NE(text.find("(JPEG, PNG, WebP, TIFF, GIF, BMP, HEIC and AVIF can be read)"), std::string::npos) << text;
   }
 }
 

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "pack/lib/code_page.h"
+#include "pack/lib/picture_import.h"
 #include "show/effect_names.h"
 #include "vcl/SysUtils.h"
 
@@ -35,11 +36,6 @@ std::string FileNameOf(const std::string& path) {
 
 enum class MediaKind { kPicture, kMusic, kVideo };
 
-bool IsJpeg(const std::vector<uint8_t>& bytes) {
-  const size_t n = bytes.size();
-  return n >= 4 && bytes[0] == 0xFF && bytes[1] == 0xD8 && bytes[n - 2] == 0xFF && bytes[n - 1] == 0xD9;
-}
-
 bool HasPlainExtension(const std::string& name) {
   if (name.size() < 5 || name[name.size() - 4] != '.') return false;
   for (size_t i = name.size() - 3; i < name.size(); ++i) {
@@ -49,10 +45,12 @@ bool HasPlainExtension(const std::string& name) {
   return true;
 }
 
-// What every table reader shares: the manifest's name and folder.
+// What every table reader shares: the manifest's name and folder, and how
+// pictures are converted unless their own table says otherwise.
 struct Source {
   std::string file;
   std::string folder;
+  PictureOptions pictures;
 };
 
 // One table of the manifest. Every key read is remembered, so that Finish
@@ -190,14 +188,30 @@ class Table {
     std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     if (in.bad()) Fail(key, "cannot read " + full);
     const std::string name = FileNameOf(*path);
-    if (kind == MediaKind::kPicture && !IsJpeg(bytes))
-      Fail(key, full + " is not a JPEG file (it must start with FF D8 and end with FF D9)");
+    if (kind == MediaKind::kPicture) bytes = Picture(key, full, bytes);
     if (kind == MediaKind::kMusic && !HasPlainExtension(name)) {
       Fail(key, "the engine takes the file type from the last four characters of '" + name +
                     "': the name must end in a dot and three letters or digits, like .mid");
     }
     if (fileName != nullptr) *fileName = AnsiFileName(name);
     return bytes;
+  }
+
+  // A picture as the engine decodes it (picture_import.h), with this
+  // table's quality and max_size over the show's.
+  std::vector<uint8_t> Picture(std::string_view key, const std::string& full, const std::vector<uint8_t>& bytes) {
+    PictureOptions options = source_.pictures;
+    options.quality = Number("quality", options.quality, 1, 100);
+    const std::vector<int32_t> maxSize = Numbers("max_size", {options.maxWidth, options.maxHeight}, 1, INT32_MAX);
+    options.maxWidth = maxSize[0];
+    options.maxHeight = maxSize[1];
+    options.mask = key == "mask";
+    try {
+      return ImportPicture(bytes, options).jpeg;
+    } catch (const PictureError& e) {
+      Fail(key, full + " cannot be made into a picture the engine decodes: " + e.what() +
+                    " (JPEG, PNG, WebP, TIFF, GIF, BMP, HEIC and AVIF can be read)");
+    }
   }
 
   std::optional<Table> SubTable(std::string_view key) {
@@ -507,7 +521,15 @@ void ReadManifest(const std::string& path, PackageWriter& writer) {
   writer.AddSetting("AudioNo", Num(static_cast<int64_t>(tracks.size())));
   const bool showGeneral = s.Flag("show_general", false);
   const bool allowFullScreen = s.Flag("allow_bg_full_screen", true);
+  if (const toml::node* node = s.Get("quality"); node != nullptr && node->is_integer()) {
+    s.Fail("quality", "must be true or false (better decoding on 256-colour displays); "
+                      "the JPEG quality of converted pictures is jpeg_quality");
+  }
   const bool quality = s.Flag("quality", false);
+  source.pictures.quality = s.Number("jpeg_quality", source.pictures.quality, 1, 100);
+  const std::vector<int32_t> maxSize = s.Numbers("max_size", {0, 0}, 1, INT32_MAX);
+  source.pictures.maxWidth = maxSize[0];
+  source.pictures.maxHeight = maxSize[1];
   s.Finish();
 
   // Files go in package order: tracks, configuration picture, start-up
