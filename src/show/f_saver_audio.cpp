@@ -26,11 +26,15 @@ constexpr size_t kExtensionLength = 4;
 
 std::string TrackPath;  // the file the current track was written to
 
-// The extension part of a source file name: its last four characters, or
-// the whole name when it is shorter. Only letters, digits and one leading
-// dot may form it: anything else could reach outside the temporary
-// directory or name a device.
-bool TrackExtension(const std::string& sourceName, std::string& extension) {
+std::string TempFilePath(const std::string& name) {
+  const std::string& dir = platform::PrivateTempDir();
+  if (dir.empty()) throw EFCreateError(FormatText(vcltext::kFCreateError, name));
+  return dir + platform::PathSeparator() + name;
+}
+
+}  // namespace
+
+bool FileTypeExtension(const std::string& sourceName, std::string& extension) {
   extension = sourceName.size() <= kExtensionLength
                   ? sourceName
                   : sourceName.substr(sourceName.size() - kExtensionLength);
@@ -42,14 +46,6 @@ bool TrackExtension(const std::string& sourceName, std::string& extension) {
   if (first == 0) extension = std::string(".") + extension;
   return true;
 }
-
-std::string TempFilePath(const std::string& name) {
-  const std::string& dir = platform::PrivateTempDir();
-  if (dir.empty()) throw EFCreateError(FormatText(vcltext::kFCreateError, name));
-  return dir + platform::PathSeparator() + name;
-}
-
-}  // namespace
 
 void DeleteTrackFile() {
   if (TrackPath.empty()) return;
@@ -70,7 +66,7 @@ void TSaverForm::RunAudio(TComponent*) {
 
   const std::string sourceName = ReadValue(SettingsList(), IndexedKey("AudioFile", TrackIndex));
   std::string extension;
-  if (!TrackExtension(sourceName, extension)) {
+  if (!FileTypeExtension(sourceName, extension)) {
     SkipTrack("its file name \"" + sourceName + "\" does not end in a file extension of letters and digits");
     return;
   }

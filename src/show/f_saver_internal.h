@@ -14,6 +14,12 @@ inline std::string IndexedKey(const char* literal, int32_t index) {
   return literal + std::to_string(index);
 }
 
+// The extension part of a source file name: its last four characters, or
+// the whole name when it is shorter, with a dot in front unless it has one.
+// Only letters, digits and one leading dot may form it: anything else could
+// reach outside the temporary directory or name a device. False then.
+bool FileTypeExtension(const std::string& sourceName, std::string& extension);
+
 // The temporary files of the music and the video live in the private
 // temporary directory; they are deleted once their player has released them
 // (and at exit, whatever is left). Both return quietly when the file is gone.

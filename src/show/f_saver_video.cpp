@@ -17,8 +17,18 @@
 
 namespace {
 
-// The clip's temporary file in the private temporary directory.
+// The clip's temporary file in the private temporary directory: an AVI
+// file unless the package names the clip's type in "VideoType" (".mp4"),
+// which the system's device mapping then goes by.
 constexpr const char* kVideoFileName = "video.avi";
+constexpr const char* kVideoStem = "video";
+
+std::string VideoFileName() {
+  const std::string type = ReadValue(SettingsList(), "VideoType");
+  std::string extension;
+  if (type.empty() || !FileTypeExtension(type, extension)) return kVideoFileName;
+  return kVideoStem + extension;
+}
 // The path sizes are given in a reference area of this size; the video
 // scales them by whole screen multiples.
 constexpr int32_t kReferenceWidth = 281;
@@ -87,9 +97,10 @@ void TSaverForm::InitializeVideo() {
   VideoPlayer->SetOnNotify([this](TComponent* sender) { LoopVideo(sender); });
 
   const std::string& dir = platform::PrivateTempDir();
-  if (dir.empty()) throw EFCreateError(FormatText(vcltext::kFCreateError, kVideoFileName));
+  const std::string fileName = VideoFileName();
+  if (dir.empty()) throw EFCreateError(FormatText(vcltext::kFCreateError, fileName));
   DeleteVideoFile();
-  VideoPath = dir + platform::PathSeparator() + kVideoFileName;
+  VideoPath = dir + platform::PathSeparator() + fileName;
   platform::RegisterTempFile(VideoPath);
   try {
     // Errors of the package travel on as they are; only the device's

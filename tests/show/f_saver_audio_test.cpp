@@ -140,13 +140,13 @@ TEST(SaverAudio, TrackNoDeviceCanPlayIsSkippedAndReportedOnce) {
     const char* reason;  // how the report begins after the track's name
   };
   // Names that are refused before anything is written (not letters and
-  // digits), a type no device plays, and a damaged file.
+  // digits), and files that no device plays, whatever their name.
   const Case cases[] = {
       {"tune.m d", MidiFile(1000), "its file name \"tune.m d\""},
       {"..\\..", MidiFile(1000), "its file name"},
       {"a/..", MidiFile(1000), "its file name"},
-      {"song.xyz", MidiFile(1000), "There is no media device for the file "},
-      {"x", MidiFile(1000), "There is no media device for the file "},
+      {"song.xyz", std::vector<uint8_t>(300, 'x'), "Cannot play the media file "},
+      {"x", std::vector<uint8_t>(300, 'x'), "Cannot play the media file "},
       {"broken.mid", std::vector<uint8_t>(300, 'x'), "Cannot play the media file "},
   };
   for (const Case& c : cases) {
@@ -179,7 +179,7 @@ TEST(SaverAudio, TrackSkippedFromTheTimerLeavesTheShowRunning) {
   TempDir dir;
   ShowBuilder show;
   show.SetStartup(SolidJpeg(20, 20, RGBColor(200, 0, 0)), 500);
-  show.AddTrack({MidiFile(1000), "song.mp9", 0});
+  show.AddTrack({std::vector<uint8_t>(300, 'x'), "song.mp9", 0});
   bool waiting = false;
   const RunResult run = Play(show.Write(dir), {}, {{61000, [&](platform::HeadlessPlatform&) {
                                                      waiting = AudioPlayer == nullptr && SaverForm->AudioTimer->Enabled();

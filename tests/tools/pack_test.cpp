@@ -120,7 +120,7 @@ class PackTest : public ::testing::Test {
         {"a.mid", "MThd track a"},           {"b.mid", "MThd track b, longer"},
         {"f0.jpg", MakeJpeg(8, 8, 30)},      {"m0.jpg", MakeJpeg(8, 8, 0)},
         {"f1.jpg", MakeJpeg(8, 8, 40)},      {"bg0.jpg", MakeJpeg(24, 16, 50)},
-        {"clip.avi", "RIFF....AVI clip"},    {"tune.midi", "MThd long name"},
+        {"clip.avi", "RIFF....AVI clip"},    {"tune.mi", "MThd short name"},
     };
     for (auto& [name, bytes] : media_) WriteAll(dir_ + "/" + name, bytes);
   }
@@ -330,9 +330,9 @@ INSTANTIATE_TEST_SUITE_P(
         ManifestFault{"LineBreakInTexts", CONFIG "texts = [\"a\", \"b\\r\"]\n",
                       "3: config.texts: must not contain line breaks or zero bytes"},
         ManifestFault{"NotAJpeg", CONFIG "[[background]]\npicture = \"a.mid\"\n", "4: background[0].picture: /"},
-        ManifestFault{"MusicExtension", CONFIG "[[track]]\nfile = \"tune.midi\"\n",
+        ManifestFault{"MusicExtension", CONFIG "[[track]]\nfile = \"tune.mi\"\n",
                       "4: track[0].file: the engine takes the file type from the last four characters of "
-                      "'tune.midi': the name must end in a dot and three letters or digits, like .mid"},
+                      "'tune.mi': the name must end in a dot and three or four letters or digits, like .mid or .flac"},
         ManifestFault{"OutsideCodePage", CONFIG "texts = [\"\u4E2D\"]\n",
                       "3: config.texts: the character U+4E2D has no place in the Windows-1252 code page"},
         ManifestFault{"RawValue", CONFIG "[settings]\nBgEnabled = [1]\n",
@@ -425,7 +425,7 @@ INSTANTIATE_TEST_SUITE_P(
         PackageFault{"TooManyFrames", "[settings]\nNumberLogo0 = 12\n", "NumberLogo0: 12 is more than the 11 frames"},
         PackageFault{"NoEffect", "[settings]\nBgTranstype0 = -1\n", "BgTranstype0: effect number 0"},
         PackageFault{"BlockZero", "[settings]\nBgBlockX0 = 0\n", "BgBlockX0: a block size must be at least 1"},
-        PackageFault{"AudioExtension", "[settings]\nAudioFile0 = \"tune.midi\"\n", "AudioFile0: 'tune.midi'"}),
+        PackageFault{"AudioExtension", "[settings]\nAudioFile0 = \"tune.mi\"\n", "AudioFile0: 'tune.mi'"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(PackTest, InspectFindsMissingAndDuplicatedKeys) {

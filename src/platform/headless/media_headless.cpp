@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "platform/headless/media_files.h"
+#include "platform/headless/media_probe.h"
 #include "platform/headless/media_video_decoder.h"
 #include "platform/loop.h"
 
@@ -166,11 +167,6 @@ class HeadlessDevice final : public MediaDevice {
 }  // namespace
 
 std::unique_ptr<MediaDevice> HeadlessMedia::Open(const std::string& fileName, std::string& error) {
-  MediaKind kind;
-  if (!MediaKindForFile(fileName, kind)) {
-    error = "There is no media device for the file " + fileName;
-    return nullptr;
-  }
   if (platform_.loop == nullptr) {
     error = "The media devices have no event loop to play " + fileName + " in";
     return nullptr;
@@ -184,24 +180,61 @@ std::unique_ptr<MediaDevice> HeadlessMedia::Open(const std::string& fileName, st
   int64_t lengthUs = 0;
   int64_t usPerFrame = 0;
   std::unique_ptr<VideoDecoder> video;
+  MediaKind kind;
   bool ok = false;
-  switch (kind) {
-    case MediaKind::kSequencer:
-      ok = ReadMidiDuration(*source, lengthUs, reason);
-      break;
-    case MediaKind::kWaveAudio:
-      ok = ReadWaveDuration(*source, lengthUs, reason);
-      break;
-    case MediaKind::kVideo: {
-      AviMainHeader header;
-      ok = ReadAviMainHeader(*source, header, reason);
-      if (ok) {
-        lengthUs = header.DurationUs();
-        usPerFrame = header.usPerFrame;
+  // MIDI, wave and plain AVI files by their own readers; an AVI those do
+  // not take (another codec's index, no RIFF at all), and every other
+  // extension, as FFmpeg reads it.
+  const bool named = MediaKindForFile(fileName, kind);
+  bool probe = !named;
+  if (probe) {
+    // A MIDI file under another name (".midi", ".kar"): FFmpeg has no
+    // reader for it.
+    std::string unused;
+    if (ReadMidiDuration(*source, lengthUs, unused)) {
+      kind = MediaKind::kSequencer;
+      probe = false;
+      ok = true;
+    }
+  } else {
+    switch (kind) {
+      case MediaKind::kSequencer:
+        ok = ReadMidiDuration(*source, lengthUs, reason);
+        break;
+      case MediaKind::kWaveAudio:
+        ok = ReadWaveDuration(*source, lengthUs, reason);
+        break;
+      case MediaKind::kVideo: {
+        AviMainHeader header;
+        if (ReadAviMainHeader(*source, header, reason)) {
+          lengthUs = header.DurationUs();
+          usPerFrame = header.usPerFrame;
+          video = std::make_unique<VideoDecoder>();
+          ok = video->Open(fileName, usPerFrame, reason);
+        }
+        probe = !ok;
+        break;
+      }
+    }
+  }
+  if (probe) {
+    const std::string ownReason = reason;
+    ProbedMedia media;
+    ok = ProbeMedia(fileName, media, reason);
+    if (ok && named && kind == MediaKind::kVideo && !media.video) {
+      ok = false;
+      reason = "the clip has no video stream";
+    } else if (ok) {
+      kind = media.video ? MediaKind::kVideo : MediaKind::kWaveAudio;
+      lengthUs = media.durationUs;
+      usPerFrame = media.usPerFrame;
+      video.reset();
+      if (media.video) {
         video = std::make_unique<VideoDecoder>();
         ok = video->Open(fileName, usPerFrame, reason);
       }
-      break;
+    } else if (!ownReason.empty()) {
+      reason = ownReason;  // an AVI file: its reader says best what is wrong
     }
   }
   if (!ok) {

@@ -1,6 +1,7 @@
 #pragma once
 // The headless media devices: each file's real playing time, read from the
-// file itself, passes in the event loop's (virtual) time, and the end
+// file itself (MIDI, wave and AVI by our own readers, every other format
+// FFmpeg reads by probing it), passes in the event loop's (virtual) time, and the end
 // notification comes from a loop timer at start + remaining time. The video
 // device decodes the clip's frames with FFmpeg and shows, at every frame
 // boundary of the playing time, the frame for that time in its display

@@ -36,13 +36,31 @@ std::string FileNameOf(const std::string& path) {
 
 enum class MediaKind { kPicture, kMusic, kVideo };
 
+bool IsPlainCharacter(char ch) {
+  const auto c = static_cast<unsigned char>(ch);
+  return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+}
+
+// The engine takes a track's type from the last four characters of its
+// name: a dot and three letters or digits (".mp3"), or four of them after a
+// dot ("flac", to which the engine adds the dot).
 bool HasPlainExtension(const std::string& name) {
-  if (name.size() < 5 || name[name.size() - 4] != '.') return false;
-  for (size_t i = name.size() - 3; i < name.size(); ++i) {
-    const auto c = static_cast<unsigned char>(name[i]);
-    if (!((c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'))) return false;
+  for (const size_t letters : {size_t{3}, size_t{4}}) {
+    if (name.size() < letters + 2 || name[name.size() - letters - 1] != '.') continue;
+    bool plain = true;
+    for (size_t i = name.size() - letters; i < name.size(); ++i) plain = plain && IsPlainCharacter(name[i]);
+    if (plain) return true;
   }
-  return true;
+  return false;
+}
+
+// The clip's type for the engine's "VideoType" when it is not AVI (the
+// engine's default): ".mp4", ".webm", ...; empty for AVI and for names the
+// engine could not use.
+std::string ClipType(const std::string& name) {
+  if (!HasPlainExtension(name)) return std::string();
+  const std::string extension = name.substr(name.rfind('.'));
+  return AnsiSameText(extension, ".avi") ? std::string() : extension;
 }
 
 // What every table reader shares: the manifest's name and folder, and how
@@ -191,7 +209,7 @@ class Table {
     if (kind == MediaKind::kPicture) bytes = Picture(key, full, bytes);
     if (kind == MediaKind::kMusic && !HasPlainExtension(name)) {
       Fail(key, "the engine takes the file type from the last four characters of '" + name +
-                    "': the name must end in a dot and three letters or digits, like .mid");
+                    "': the name must end in a dot and three or four letters or digits, like .mid or .flac");
     }
     if (fileName != nullptr) *fileName = AnsiFileName(name);
     return bytes;
@@ -451,6 +469,7 @@ void ReadVideo(std::optional<Table>& video, PackageWriter& w) {
   std::string name;
   w.AddFile("VideoPointer", "VideoCount", t.Media("file", &name, MediaKind::kVideo));
   w.AddSetting("VideoFile", name);
+  if (const std::string type = ClipType(name); !type.empty()) w.AddSetting("VideoType", type);
   if (!t.Has("size")) t.Fail("size", "missing; it gives the video panel [width, height]");
   const std::vector<int32_t> size = t.Numbers("size", {0, 0}, 1, INT32_MAX);
   w.AddSetting("VidHSize", Num(size[0]));

@@ -209,9 +209,12 @@ class Inspector {
       // The engine takes the file type from the last four characters.
       const std::string file = settings_.Values("AudioFile" + s);
       const std::string ext = file.size() >= 4 ? file.substr(file.size() - 4) : file;
-      bool plain = ext.size() == 4 && ext[0] == '.';
-      for (size_t k = 1; plain && k < ext.size(); ++k) plain = std::isalnum(static_cast<unsigned char>(ext[k])) != 0;
-      if (!plain) Problem("AudioFile" + s, "'" + file + "' does not end in a dot and three letters or digits");
+      // ".mp3", or "flac" after a dot, to which the engine adds its own.
+      const size_t first = !ext.empty() && ext[0] == '.' ? 1 : 0;
+      bool plain = ext.size() == 4 && (first == 1 || (file.size() >= 5 && file[file.size() - 5] == '.'));
+      for (size_t k = first; plain && k < ext.size(); ++k) plain = std::isalnum(static_cast<unsigned char>(ext[k])) != 0;
+      if (!plain)
+        Problem("AudioFile" + s, "'" + file + "' does not end in a dot and three or four letters or digits");
     }
   }
 
