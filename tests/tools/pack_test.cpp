@@ -19,9 +19,24 @@
 #include "pack/lib/package_check.h"
 #include "pack/lib/manifest.h"
 #include "pack/lib/package_writer.h"
+#include "platform/media_test_files.h"
 #include "vcl/Classes.h"
 
 namespace {
+
+// A MIDI file of one note lasting the ticks, as text bytes.
+std::string MidiText(uint32_t ticks) {
+  media_test::Track track;
+  track.NoteOn(0).NoteOff(ticks).End(0);
+  const media_test::Bytes bytes = media_test::Midi(0, 480, {track});
+  return std::string(bytes.begin(), bytes.end());
+}
+
+// A small uncompressed AVI clip, as text bytes.
+std::string AviText() {
+  const media_test::Bytes bytes = media_test::Avi(8, 6, 100000, {{0x00FF0000, 0x0000FF00}, {0x000000FF, 0x00FFFFFF}});
+  return std::string(bytes.begin(), bytes.end());
+}
 
 // A small baseline JPEG, made here with libjpeg.
 std::string MakeJpeg(int width, int height, uint8_t shade) {
@@ -117,10 +132,10 @@ class PackTest : public ::testing::Test {
     dir_ = pattern;
     media_ = {
         {"config.jpg", MakeJpeg(16, 8, 10)}, {"startup.jpg", MakeJpeg(16, 8, 20)},
-        {"a.mid", "MThd track a"},           {"b.mid", "MThd track b, longer"},
+        {"a.mid", MidiText(480)},            {"b.mid", MidiText(960)},
         {"f0.jpg", MakeJpeg(8, 8, 30)},      {"m0.jpg", MakeJpeg(8, 8, 0)},
         {"f1.jpg", MakeJpeg(8, 8, 40)},      {"bg0.jpg", MakeJpeg(24, 16, 50)},
-        {"clip.avi", "RIFF....AVI clip"},    {"tune.mi", "MThd short name"},
+        {"clip.avi", AviText()},             {"tune.mi", MidiText(240)},
     };
     for (auto& [name, bytes] : media_) WriteAll(dir_ + "/" + name, bytes);
   }

@@ -46,6 +46,10 @@ int Build(const std::string& manifest, const std::string& out, std::string engin
 int Inspect(const std::string& path) {
   const InspectReport report = InspectPackage(path);
   std::fputs(report.listing.c_str(), stdout);
+  if (!report.windows.empty()) {
+    std::printf("for Windows:\n");
+    for (const std::string& note : report.windows) std::printf("  %s\n", note.c_str());
+  }
   if (report.problems.empty()) {
     std::printf("no problems found\n");
     return 0;

@@ -166,21 +166,16 @@ class HeadlessDevice final : public MediaDevice {
 
 }  // namespace
 
-std::unique_ptr<MediaDevice> HeadlessMedia::Open(const std::string& fileName, std::string& error) {
-  if (platform_.loop == nullptr) {
-    error = "The media devices have no event loop to play " + fileName + " in";
-    return nullptr;
-  }
+bool ReadMediaFile(const std::string& fileName, MediaFileFacts& facts, std::unique_ptr<VideoDecoder>* video,
+                   std::string& error) {
   auto source = OpenMediaSource(fileName);
   if (!source) {
     error = "Cannot open the media file " + fileName;
-    return nullptr;
+    return false;
   }
   std::string reason;
-  int64_t lengthUs = 0;
-  int64_t usPerFrame = 0;
-  std::unique_ptr<VideoDecoder> video;
-  MediaKind kind;
+  std::unique_ptr<VideoDecoder> decoder;
+  MediaKind kind = MediaKind::kWaveAudio;
   bool ok = false;
   // MIDI, wave and plain AVI files by their own readers; an AVI those do
   // not take (another codec's index, no RIFF at all), and every other
@@ -191,7 +186,7 @@ std::unique_ptr<MediaDevice> HeadlessMedia::Open(const std::string& fileName, st
     // A MIDI file under another name (".midi", ".kar"): FFmpeg has no
     // reader for it.
     std::string unused;
-    if (ReadMidiDuration(*source, lengthUs, unused)) {
+    if (ReadMidiDuration(*source, facts.lengthUs, unused)) {
       kind = MediaKind::kSequencer;
       probe = false;
       ok = true;
@@ -199,18 +194,18 @@ std::unique_ptr<MediaDevice> HeadlessMedia::Open(const std::string& fileName, st
   } else {
     switch (kind) {
       case MediaKind::kSequencer:
-        ok = ReadMidiDuration(*source, lengthUs, reason);
+        ok = ReadMidiDuration(*source, facts.lengthUs, reason);
         break;
       case MediaKind::kWaveAudio:
-        ok = ReadWaveDuration(*source, lengthUs, reason);
+        ok = ReadWaveDuration(*source, facts.lengthUs, reason);
         break;
       case MediaKind::kVideo: {
         AviMainHeader header;
         if (ReadAviMainHeader(*source, header, reason)) {
-          lengthUs = header.DurationUs();
-          usPerFrame = header.usPerFrame;
-          video = std::make_unique<VideoDecoder>();
-          ok = video->Open(fileName, usPerFrame, reason);
+          facts.lengthUs = header.DurationUs();
+          facts.usPerFrame = header.usPerFrame;
+          decoder = std::make_unique<VideoDecoder>();
+          ok = decoder->Open(fileName, facts.usPerFrame, reason);
         }
         probe = !ok;
         break;
@@ -226,12 +221,12 @@ std::unique_ptr<MediaDevice> HeadlessMedia::Open(const std::string& fileName, st
       reason = "the clip has no video stream";
     } else if (ok) {
       kind = media.video ? MediaKind::kVideo : MediaKind::kWaveAudio;
-      lengthUs = media.durationUs;
-      usPerFrame = media.usPerFrame;
-      video.reset();
+      facts.lengthUs = media.durationUs;
+      facts.usPerFrame = media.usPerFrame;
+      decoder.reset();
       if (media.video) {
-        video = std::make_unique<VideoDecoder>();
-        ok = video->Open(fileName, usPerFrame, reason);
+        decoder = std::make_unique<VideoDecoder>();
+        ok = decoder->Open(fileName, facts.usPerFrame, reason);
       }
     } else if (!ownReason.empty()) {
       reason = ownReason;  // an AVI file: its reader says best what is wrong
@@ -239,9 +234,23 @@ std::unique_ptr<MediaDevice> HeadlessMedia::Open(const std::string& fileName, st
   }
   if (!ok) {
     error = "Cannot play the media file " + fileName + ": " + reason;
+    return false;
+  }
+  facts.kind = kind;
+  if (video != nullptr) *video = std::move(decoder);
+  return true;
+}
+
+std::unique_ptr<MediaDevice> HeadlessMedia::Open(const std::string& fileName, std::string& error) {
+  if (platform_.loop == nullptr) {
+    error = "The media devices have no event loop to play " + fileName + " in";
     return nullptr;
   }
-  return std::make_unique<HeadlessDevice>(platform_, *platform_.loop, kind, lengthUs, usPerFrame, std::move(video));
+  MediaFileFacts facts;
+  std::unique_ptr<VideoDecoder> video;
+  if (!ReadMediaFile(fileName, facts, &video, error)) return nullptr;
+  return std::make_unique<HeadlessDevice>(platform_, *platform_.loop, facts.kind, facts.lengthUs, facts.usPerFrame,
+                                          std::move(video));
 }
 
 }  // namespace platform

@@ -15,6 +15,21 @@
 
 namespace platform {
 
+class VideoDecoder;
+
+// What the headless devices find in a media file when they open it.
+struct MediaFileFacts {
+  MediaKind kind = MediaKind::kWaveAudio;
+  int64_t lengthUs = 0;
+  int64_t usPerFrame = 0;  // video
+};
+
+// Reads fileName as HeadlessMedia::Open does: its kind and playing time,
+// and for a clip its decoder (handed to *video unless video is nullptr).
+// False with the reason ("Cannot play the media file ...: ...").
+bool ReadMediaFile(const std::string& fileName, MediaFileFacts& facts, std::unique_ptr<VideoDecoder>* video,
+                   std::string& error);
+
 class HeadlessMedia final : public MediaDevices {
  public:
   // Uses p.loop (its clock and timers) and p.display (video panels) as they

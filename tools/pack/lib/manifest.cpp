@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "pack/lib/code_page.h"
+#include "pack/lib/media_check.h"
 #include "pack/lib/picture_import.h"
 #include "show/effect_names.h"
 #include "vcl/SysUtils.h"
@@ -211,6 +212,7 @@ class Table {
       Fail(key, "the engine takes the file type from the last four characters of '" + name +
                     "': the name must end in a dot and three or four letters or digits, like .mid or .flac");
     }
+    if (kind != MediaKind::kPicture) Playable(key, full, kind == MediaKind::kMusic ? MediaRole::kTrack : MediaRole::kClip);
     if (fileName != nullptr) *fileName = AnsiFileName(name);
     return bytes;
   }
@@ -230,6 +232,13 @@ class Table {
       Fail(key, full + " cannot be made into a picture the engine decodes: " + e.what() +
                     " (JPEG, PNG, WebP, TIFF, GIF, BMP, HEIC and AVIF can be read)");
     }
+  }
+
+  // Refuses a track or clip that would not play on Linux (where the show
+  // is checked), saying what would.
+  void Playable(std::string_view key, const std::string& full, MediaRole role) const {
+    const MediaCheck check = CheckMediaFile(full, role);
+    if (!check.playable) Fail(key, full + " cannot be played: " + check.reason + "; " + check.suggestion);
   }
 
   std::optional<Table> SubTable(std::string_view key) {
