@@ -12,6 +12,7 @@
 #include "pack/lib/code_page.h"
 #include "pack/lib/media_check.h"
 #include "pack/lib/picture_import.h"
+#include "pack/lib/suggest.h"
 #include "show/effect_names.h"
 #include "vcl/SysUtils.h"
 
@@ -175,7 +176,11 @@ class Table {
     if (node == nullptr) return fallback;
     if (node->is_string()) {
       const int number = EffectNumber(node->as_string()->get());
-      if (number == 0) Fail(key, "unknown effect '" + node->as_string()->get() + "'");
+      if (number == 0) {
+        std::vector<std::string> names;
+        for (int n = 1; n <= kEffectCount; ++n) names.emplace_back(EffectName(n));
+        Fail(key, "unknown effect '" + node->as_string()->get() + "'" + DidYouMean(node->as_string()->get(), names));
+      }
       return number;
     }
     if (!node->is_integer()) Fail(key, "must be an effect name in quotes or a number from 1 to 39");
@@ -188,7 +193,10 @@ class Table {
     if (node == nullptr) return fallback;
     if (node->is_string()) {
       const int number = MotionModeNumber(node->as_string()->get());
-      if (number < 0) Fail(key, "unknown motion '" + node->as_string()->get() + "'");
+      if (number < 0) {
+        const std::vector<std::string> names(std::begin(kMotionNames), std::end(kMotionNames));
+        Fail(key, "unknown motion '" + node->as_string()->get() + "'" + DidYouMean(node->as_string()->get(), names));
+      }
       return number;
     }
     if (!node->is_integer()) Fail(key, "must be a motion name in quotes or a number from 0 to 6");
@@ -255,7 +263,8 @@ class Table {
     if (node == nullptr) return tables;
     const toml::array* array = node->as_array();
     if (array == nullptr || !array->is_array_of_tables())
-      Fail(key, "must be written as [[" + KeyName(key) + "]] tables");
+      Fail(key, "must be written as [[" + KeyName(key) + "]] tables, one for each; [" + KeyName(key) +
+                    "] makes a single table");
     if (array->size() > limit) Fail(key, "at most " + std::to_string(limit) + " fit the engine's table");
     for (size_t i = 0; i < array->size(); ++i) {
       tables.emplace_back(source_, *array->get(i)->as_table(), KeyName(key) + "[" + std::to_string(i) + "]");
@@ -288,7 +297,9 @@ class Table {
       const std::string name(key.str());
       if (used_.count(name) == 0) {
         const auto line = key.source().begin.line != 0 ? key.source().begin.line : node.source().begin.line;
-        throw ManifestError(source_.file + ":" + std::to_string(line) + ": " + KeyName(name) + ": unknown key");
+        const std::vector<std::string> known(used_.begin(), used_.end());
+        throw ManifestError(source_.file + ":" + std::to_string(line) + ": " + KeyName(name) + ": unknown key" +
+                            DidYouMean(name, known));
       }
     }
   }
