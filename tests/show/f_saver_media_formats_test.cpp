@@ -48,6 +48,24 @@ TEST(SaverMediaFormats, TrackOfEveryFormatPlaysForItsLength) {
   }
 }
 
+TEST(SaverMediaFormats, TrackerModulePlaysForItsLength) {
+  TempDir dir;
+  ShowBuilder show;
+  show.AddTrack({ModuleFile(), "tune.mod", 0});
+  int64_t length = 0;
+  int32_t at7600 = -1, at7750 = -1;
+  const RunResult run = Play(show.Write(dir), {}, {{100, [&](platform::HeadlessPlatform&) {
+                                                      length = AudioPlayer ? AudioPlayer->Length() : -1;
+                                                    }},
+                                                   {7600, [&](platform::HeadlessPlatform&) { at7600 = AudioPlayer != nullptr; }},
+                                                   {7750, [&](platform::HeadlessPlatform&) { at7750 = AudioPlayer != nullptr; }}});
+  EXPECT_TRUE(run.reports.empty()) << run.reports.front();
+  // 64 rows of 6 ticks at 50 ticks a second; then 100 ms of pause.
+  EXPECT_EQ(length, 7680);
+  EXPECT_EQ(at7600, 1);
+  EXPECT_EQ(at7750, 0);
+}
+
 TEST(SaverMediaFormats, ClipOfEveryContainerShowsItsPicturesAndLoops) {
   struct Case {
     const char* extension;

@@ -52,4 +52,46 @@ std::vector<uint8_t> RedThenGreenClip(const std::string& extension, int width, i
              extension);
 }
 
+std::vector<uint8_t> ModuleFile() {
+  std::vector<uint8_t> out;
+  auto text = [&out](const std::string& t, size_t size) {
+    for (size_t i = 0; i < size; ++i) out.push_back(i < t.size() ? static_cast<uint8_t>(t[i]) : 0);
+  };
+  auto be16 = [&out](unsigned v) {
+    out.push_back(static_cast<uint8_t>(v >> 8));
+    out.push_back(static_cast<uint8_t>(v));
+  };
+  constexpr unsigned kSampleWords = 64;
+  text("zembra", 20);
+  // Sample 1: name, length in words, finetune, volume, loop start, loop
+  // length; the other 30 are empty.
+  text("square", 22);
+  be16(kSampleWords);
+  out.push_back(0);
+  out.push_back(64);
+  be16(0);
+  be16(kSampleWords);
+  for (int i = 0; i < 30; ++i) {
+    text("", 22);
+    be16(0);
+    out.push_back(0);
+    out.push_back(0);
+    be16(0);
+    be16(1);
+  }
+  out.push_back(1);    // song length: one position
+  out.push_back(127);  // restart position (unused)
+  text("", 128);       // the order: pattern 0
+  text("M.K.", 4);
+  // Pattern 0: row 0, channel 0 plays sample 1 at period 428 (C-2).
+  std::vector<uint8_t> pattern(64 * 4 * 4, 0);
+  constexpr unsigned kPeriod = 428;
+  pattern[0] = static_cast<uint8_t>(kPeriod >> 8);
+  pattern[1] = static_cast<uint8_t>(kPeriod & 0xFF);
+  pattern[2] = 1 << 4;
+  out.insert(out.end(), pattern.begin(), pattern.end());
+  for (unsigned i = 0; i < kSampleWords * 2; ++i) out.push_back(i < kSampleWords ? 0x40 : 0xC0);
+  return out;
+}
+
 }  // namespace showfixture

@@ -19,4 +19,8 @@ std::vector<uint8_t> ToneFile(const std::string& extension, int durationMs);
 std::vector<uint8_t> RedThenGreenClip(const std::string& extension, int width, int height, int durationMs,
                                       const std::string& codec = "");
 
+// A four-channel ProTracker module of one pattern (64 rows at speed 6 and
+// 125 beats a minute: 7.68 s) that plays one square-wave note.
+std::vector<uint8_t> ModuleFile();
+
 }  // namespace showfixture
