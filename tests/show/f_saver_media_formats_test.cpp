@@ -110,3 +110,36 @@ TEST(SaverMediaFormats, ClipOfEveryContainerShowsItsPicturesAndLoops) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(SaverMediaFormats, VideoTypeNamesTheFileAndLeavesTheFramesAsTheyWere) {
+  // The same AVI clip with and without VideoType, and the same MP4 clip:
+  // each pair plays frame for frame alike; only the file's name differs.
+  for (const char* extension : {".avi", ".mp4"}) {
+    SCOPED_TRACE(extension);
+    const std::vector<uint8_t> clip =
+        RedThenGreenClip(extension, 32, 24, 1000, std::string(extension) == ".avi" ? "mjpeg" : "");
+    ASSERT_FALSE(clip.empty());
+    std::map<int64_t, platform::HeadlessImage> shots[2];
+    for (int typed = 0; typed < 2; ++typed) {
+      TempDir dir;
+      ShowBuilder show;
+      Video video;
+      video.clip = clip;
+      video.mode = 1;  // moving, so that every frame differs
+      video.options[3] = 3;
+      video.options[4] = 2;
+      video.options[8] = 25;
+      show.SetVideo(video);
+      if (typed == 1) show.Set("VideoType", extension);
+      shots[typed] = Play(show.Write(dir), {100, 400, 700, 1300, 2600}).shots;
+    }
+    for (const auto& [t, shot] : shots[0]) {
+      SCOPED_TRACE(t);
+      EXPECT_TRUE(shot.pixels == shots[1].at(t).pixels);
+    }
+  }
+}
+
+}  // namespace
