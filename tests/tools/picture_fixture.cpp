@@ -168,6 +168,29 @@ std::vector<uint8_t> Encode(const Pixels& pixels, const std::string& format, boo
   return Take(buffer, length);
 }
 
+std::vector<uint8_t> AnimatedGif(const std::vector<Pixels>& frames) {
+  // The frames stacked top to bottom, with the page height telling where
+  // one ends.
+  std::vector<Image> images;
+  std::vector<VipsImage*> raw;
+  for (const Pixels& frame : frames) {
+    images.push_back(FromPixels(frame));
+    raw.push_back(images.back().get());
+  }
+  VipsImage* joined = nullptr;
+  if (vips_arrayjoin(raw.data(), &joined, static_cast<int>(raw.size()), "across", 1, nullptr) != 0)
+    throw std::runtime_error(vips_error_buffer());
+  Image strip(joined);
+  VipsImage* copy = nullptr;
+  vips_copy(strip.get(), &copy, nullptr);
+  Image paged(copy);
+  vips_image_set_int(paged.get(), VIPS_META_PAGE_HEIGHT, frames[0].height);
+  void* buffer = nullptr;
+  size_t length = 0;
+  if (vips_gifsave_buffer(paged.get(), &buffer, &length, nullptr) != 0) throw std::runtime_error(vips_error_buffer());
+  return Take(buffer, length);
+}
+
 std::vector<uint8_t> JpegOnItsSide(const Pixels& pixels, int orientation) {
   Image image = FromPixels(pixels);
   // Orientation 6 shows the stored picture turned 90 degrees clockwise, so

@@ -34,6 +34,8 @@ Pixels HalfTransparentWhite(int width, int height);
 // "tif", "gif", "bmp", "heic", "avif"); empty when this machine has no
 // encoder for it.
 std::vector<uint8_t> Encode(const Pixels& pixels, const std::string& format, bool progressive = false);
+// An animated GIF of the frames (all of one size), one after the other.
+std::vector<uint8_t> AnimatedGif(const std::vector<Pixels>& frames);
 // A JPEG stored turned so that the EXIF orientation shows it as pixels.
 std::vector<uint8_t> JpegOnItsSide(const Pixels& pixels, int orientation);
 std::vector<uint8_t> CmykJpeg(const Pixels& pixels);

@@ -43,6 +43,15 @@ TEST(ImportPicture, EveryFormatBecomesAJpegTheEngineDecodes) {
   }
 }
 
+TEST(ImportPicture, AnimatedGifGivesItsFirstFrame) {
+  const std::vector<uint8_t> gif = AnimatedGif({HalfRedHalfBlue(40, 20), Flat(40, 20, {0, 255, 0})});
+  ASSERT_EQ(Size(gif), (std::pair<int, int>{40, 20}));
+  const ImportedPicture picture = ImportPicture(gif, {});
+  EXPECT_EQ(Size(picture.jpeg), (std::pair<int, int>{40, 20}));
+  EXPECT_TRUE(Near(PixelAt(picture.jpeg, 5, 10), {255, 0, 0}, 40));
+  EXPECT_TRUE(Near(PixelAt(picture.jpeg, 34, 10), {0, 0, 255}, 40));
+}
+
 TEST(ImportPicture, EngineReadyJpegIsKeptByteForByte) {
   const std::vector<uint8_t> source = Encode(HalfRedHalfBlue(40, 20), "jpg");
   const ImportedPicture picture = ImportPicture(source, {});
