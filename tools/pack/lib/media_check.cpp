@@ -87,7 +87,8 @@ MediaCheck CheckMediaFile(const std::string& path, MediaRole role) {
 
   // Windows: the system maps the extension to a device.
   if (role == MediaRole::kTrack) {
-    const bool midi = facts.kind == platform::MediaKind::kSequencer && (extension == ".mid" || extension == ".rmi");
+    const bool midi = facts.kind == platform::MediaKind::kSequencer &&
+                      (extension == ".mid" || extension == ".midi" || extension == ".rmi");
     const bool wave = extension == ".wav" && kWindowsWaveCodecs.count(check.codec) != 0;
     if (extension == ".mp3") {
       check.windowsNote = "plays on Windows through the system's MPEG device (Windows Media Player's)";
