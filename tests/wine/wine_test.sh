@@ -211,6 +211,27 @@ case "$case_name" in
     }' || fail "no two 3-second tracks with a 2-second pause between them: $runs"
     echo "ok: the WAV tracks play in turn with their pauses"
     ;;
+  video_codecs)
+    # The codecs every Windows ships, through the AVI device: each clip is
+    # red for half a second, then green, and loops.
+    command -v ffmpeg >/dev/null || fail "no ffmpeg to make the clips"
+    mkdir -p "$work/media"
+    "$build/tools/zembra-demo-media" "$work/media" >/dev/null
+    for codec in cinepak msvideo1; do
+      ffmpeg -nostdin -v error -y -f lavfi -i color=c=red:s=128x96:r=10:d=0.5 -f lavfi -i color=c=lime:s=128x96:r=10:d=0.5 \
+        -filter_complex concat=n=2:v=1:a=0 -c:v "$codec" "$work/media/clip.avi"
+      make_show "$here/../host/video.toml" "$work/$codec.scr" "$engine"
+      start_show wine "$work/$codec.scr" /s
+      reddish() { p=$(pixel 400 300) && IFS=, read -r r g b <<<"$p" && [ "$r" -gt 150 ] && [ "$g" -lt 100 ]; }
+      greenish() { p=$(pixel 400 300) && IFS=, read -r r g b <<<"$p" && [ "$g" -gt 150 ] && [ "$r" -lt 100 ]; }
+      wait_for 40 reddish || fail "$codec: no red picture in the panel: $(pixel 400 300)"
+      wait_for 10 greenish || fail "$codec: no green picture in the panel: $(pixel 400 300)"
+      wait_for 10 reddish || fail "$codec: the clip does not loop"
+      echo "ok: a $codec AVI clip plays and loops through the AVI device"
+      xdotool key space
+      wait_for 15 ended "$show_pid" || fail "$codec: the show did not end"
+    done
+    ;;
   unplayable_media)
     # The reports go to the debugger output, which Wine writes to its log
     # on the debugstr channel.

@@ -51,7 +51,10 @@ class MciDevice final : public MediaDevice {
 
   bool Play(EndHandler onEnd, std::string& error) override {
     if (playing_) End(MediaEnd::kSuperseded);
-    const bool atEnd = PositionMs() >= length_;
+    // A device that reported the end may still give a position short of
+    // the length (the last frame's start): it rewinds all the same.
+    const bool atEnd = reachedEnd_ || PositionMs() >= length_;
+    reachedEnd_ = false;
     if (!Mci("play " + alias_ + (atEnd ? " from 0" : "") + " notify", error, display_.MessageWindow())) return false;
     playing_ = true;
     onEnd_ = std::move(onEnd);
@@ -95,6 +98,7 @@ class MciDevice final : public MediaDevice {
  private:
   void End(MediaEnd reason) {
     playing_ = false;
+    reachedEnd_ = reason == MediaEnd::kSuccessful;
     EndHandler handler = std::move(onEnd_);
     onEnd_ = nullptr;
     if (!handler) return;
@@ -114,6 +118,7 @@ class MciDevice final : public MediaDevice {
   unsigned id_;
   int64_t length_ = 0;
   bool playing_ = false;
+  bool reachedEnd_ = false;  // the last play ran to the end
   EndHandler onEnd_;
   MediaRect rect_;
   std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
