@@ -210,6 +210,22 @@ PY
     [ "$(exit_code_of "$show_pid")" = 0 ] || fail "bad exit code"
     no_temp_files_left
     ;;
+  unplayable_media)
+    make_show "$here/unplayable_media.toml" "$work/bad.scr"
+    start_show "$work/bad.scr" /s
+    wait_for 20 startup_shown || fail "the start-up picture never appeared"
+    reported() { grep -q "music track 0 is skipped" "$work/show.log" && grep -q "video clip is skipped" "$work/show.log"; }
+    wait_for 20 reported || fail "the skipped track and clip were not reported: $(tail -5 "$work/show.log")"
+    # The track comes round every 100 ms; five seconds on the show runs.
+    sleep 5
+    running "$show_pid" || fail "the show ended: $(tail -5 "$work/show.log")"
+    [ "$(grep -c "is skipped" "$work/show.log")" = 2 ] || fail "not reported once each: $(cat "$work/show.log")"
+    echo "ok: the unplayable track and clip are skipped and reported once; the show goes on"
+    xdotool key space
+    wait_for 10 ended "$show_pid" || fail "the show did not end"
+    [ "$(exit_code_of "$show_pid")" = 0 ] || fail "bad exit code"
+    no_temp_files_left
+    ;;
   no_audio)
     make_show "$here/../../demo/demo.toml" "$work/demo.scr"
     SDL_AUDIODRIVER=none-such start_show "$work/demo.scr" /s
