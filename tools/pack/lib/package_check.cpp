@@ -125,11 +125,19 @@ class Inspector {
       return Problem(pointerKey, "the picture does not start with the JPEG marker FF D8");
     if (data[*length - 2] != 0xFF || data[*length - 1] != 0xD9)
       return Problem(pointerKey, "the picture does not end with the JPEG marker FF D9");
-    // Decoded as the engine's own JPEG control will decode it.
+    // Decoded as the engine's own JPEG control will decode it: the dialog's
+    // picture by the dialog's control, the others by the saver's, for a
+    // true-colour and for a palette display.
+    const std::vector<uint8_t> jpeg(data, data + *length);
+    const bool dialog = pointerKey == "ConfigPointer";
+    const DecodeFor palette = Flag("Quality") ? DecodeFor::kPaletteQuality : DecodeFor::kPalette;
     std::string reason;
-    if (!EngineDecodes(std::vector<uint8_t>(data, data + *length), reason))
-      Problem(pointerKey, "the engine cannot decode the picture (" + reason +
-                              "); pack the show again from the source picture, which zembra-pack converts");
+    for (const DecodeFor display : {dialog ? DecodeFor::kDialog : DecodeFor::kTrueColour, palette}) {
+      if (!EngineDecodes(jpeg, reason, display)) {
+        return Problem(pointerKey, "the engine cannot decode the picture (" + reason +
+                                       "); pack the show again from the source picture, which zembra-pack converts");
+      }
+    }
   }
 
   // The bytes of an embedded file whose numbers hold; nothing otherwise

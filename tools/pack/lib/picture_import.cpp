@@ -165,19 +165,30 @@ Image Normalise(Image image, bool profileDone, const PictureOptions& options) {
 
 }  // namespace
 
-bool EngineDecodes(const std::vector<uint8_t>& bytes, std::string& reason) {
+bool EngineDecodes(const std::vector<uint8_t>& bytes, std::string& reason, DecodeFor display) {
   TMemoryStream data;
   data.Write(bytes.data(), static_cast<int64_t>(bytes.size()));
   TMemoryStream bitmap;
+  // The dialog's control keeps the control's defaults (256 colours, exact
+  // DCT, Floyd-Steinberg); the saver's decoder is stored with fast
+  // processing, one pass and no smoothing, and the start-up adjusts it to
+  // the display.
   jpgimg::TDecodeOptions options;
-  // The saver's decoder: fast processing, one pass, no smoothing.
-  options.dctMethod = TDCTMethod::FastInteg;
-  options.dither = TDither::None;
-  options.fastProcessing = true;
-  options.noSmooth = true;
-  options.onePass = true;
-  options.numOfColors = TNumOfColors::TrueColor;
   options.progressStep = 0;
+  if (display != DecodeFor::kDialog) {
+    options.dctMethod = TDCTMethod::FastInteg;
+    options.dither = TDither::None;
+    options.fastProcessing = true;
+    options.noSmooth = true;
+    options.onePass = true;
+  }
+  if (display == DecodeFor::kTrueColour) options.numOfColors = TNumOfColors::TrueColor;
+  if (display == DecodeFor::kPaletteQuality) {
+    options.dctMethod = TDCTMethod::Integ;
+    options.dither = TDither::FS;
+    options.fastProcessing = false;
+    options.noSmooth = false;
+  }
   try {
     jpgimg::DecodeToBitmapStream(data, options, bitmap, nullptr, nullptr);
   } catch (const Exception& e) {

@@ -43,6 +43,11 @@ struct ImportedPicture {
 // Thread-safe: pictures may be imported in parallel.
 ImportedPicture ImportPicture(const std::vector<uint8_t>& source, const PictureOptions& options);
 
-// Whether the engine's own JPEG control decodes bytes (with the saver's
-// options and with full colour). False with the decoder's message.
-bool EngineDecodes(const std::vector<uint8_t>& bytes, std::string& reason);
+// The displays a show decodes its pictures for: the saver on a true-colour
+// display, the saver on a palette display (with or without the show's
+// Quality flag), and the configuration dialog's picture control.
+enum class DecodeFor { kTrueColour, kPalette, kPaletteQuality, kDialog };
+
+// Whether the engine's own JPEG control decodes bytes with the options it
+// uses for that display. False with the decoder's message.
+bool EngineDecodes(const std::vector<uint8_t>& bytes, std::string& reason, DecodeFor display = DecodeFor::kTrueColour);
