@@ -4,7 +4,7 @@
 // the same run. Both run as programs on every core the machine has; the
 // counters are the packer's wall time over vipsthumbnail's (target: at
 // most 1.2) and the packer's peak resident memory in MB (target: at most
-// 300).
+// 300; vipsthumbnail's beside it).
 //
 // By default 8 photos keep the run short; ZEMBRA_BENCH_PHOTOS=100 gives the
 // full measurement:
@@ -118,7 +118,7 @@ void BM_PackPhotos(benchmark::State& state) {
   const std::string build = "exec '" + pack + "' build '" + photos.dir + "/show.toml' -o '" + photos.dir +
                             "/show.scr' --engine '" + photos.dir + "/engine' >/dev/null";
   double packSeconds = 0, thumbSeconds = 0;
-  long peakMb = 0;
+  long peakMb = 0, thumbPeakMb = 0;
   for (auto _ : state) {
     long thumbPeak = 0, packPeak = 0;
     bool thumbOk = false, packOk = false;
@@ -132,10 +132,12 @@ void BM_PackPhotos(benchmark::State& state) {
     packSeconds += p;
     thumbSeconds += t;
     peakMb = std::max(peakMb, packPeak);
+    thumbPeakMb = std::max(thumbPeakMb, thumbPeak);
   }
   state.counters["photos"] = static_cast<double>(photos.names.size());
   state.counters["x_vipsthumbnail"] = packSeconds / thumbSeconds;
   state.counters["peak_MB"] = static_cast<double>(peakMb);
+  state.counters["vipsthumbnail_peak_MB"] = static_cast<double>(thumbPeakMb);
 }
 BENCHMARK(BM_PackPhotos)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(2);
 
