@@ -19,7 +19,9 @@
 // there), so nothing here is locked. An exception that leaves a handler run
 // by the main loop is shown and the show stays as far as it got; one that
 // leaves a handler run by a threaded timer (StartupTimer, AudioTimer,
-// VideoTimer) ends the program with exit code 1.
+// VideoTimer) ends the program with exit code 1. A track or the clip that
+// no device can open or play is not such an error: it is skipped and
+// reported once (SkipTrack, SkipVideo).
 //
 // One show runs per process: the show's state lives in the module variables
 // below. FormShow sets them up and FormDestroy frees them and puts them back
