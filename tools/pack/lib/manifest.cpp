@@ -12,6 +12,7 @@
 #include "pack/lib/code_page.h"
 #include "pack/lib/media_check.h"
 #include "pack/lib/picture_import.h"
+#include "pack/lib/picture_prefetch.h"
 #include "pack/lib/suggest.h"
 #include "show/effect_names.h"
 #include "vcl/SysUtils.h"
@@ -71,6 +72,7 @@ struct Source {
   std::string file;
   std::string folder;
   PictureOptions pictures;
+  PicturePrefetch* prefetch = nullptr;  // pictures converted ahead, if any
 };
 
 // One table of the manifest. Every key read is remembered, so that Finish
@@ -234,6 +236,9 @@ class Table {
     options.maxWidth = maxSize[0];
     options.maxHeight = maxSize[1];
     options.mask = key == "mask";
+    if (source_.prefetch != nullptr) {
+      if (std::optional<std::vector<uint8_t>> ready = source_.prefetch->Take(full, options, bytes)) return *ready;
+    }
     try {
       return ImportPicture(bytes, options).jpeg;
     } catch (const PictureError& e) {
@@ -504,6 +509,58 @@ void ReadVideo(std::optional<Table>& video, PackageWriter& w) {
   t.Finish();
 }
 
+// The pictures the manifest names, with the options Table::Picture will
+// give them, for converting ahead. Values of the wrong kind are left out:
+// the reading reports them.
+std::vector<PictureJob> PictureJobs(const toml::table& document, const Source& source) {
+  std::vector<PictureJob> jobs;
+  auto add = [&](const toml::table& table, const char* key, bool mask) {
+    const std::optional<std::string> path = table[key].value<std::string>();
+    if (!path || path->empty()) return;
+    PictureJob job{(*path)[0] == '/' ? *path : source.folder + *path, source.pictures};
+    if (const toml::node* quality = table.get("quality")) {
+      const std::optional<int64_t> value = quality->value<int64_t>();
+      if (!value || *value < 1 || *value > 100) return;
+      job.options.quality = static_cast<int>(*value);
+    }
+    if (const toml::node* size = table.get("max_size")) {
+      const toml::array* array = size->as_array();
+      if (array == nullptr || array->size() != 2) return;
+      const std::optional<int64_t> width = (*array)[0].value<int64_t>(), height = (*array)[1].value<int64_t>();
+      if (!width || !height || *width < 1 || *height < 1 || *width > INT32_MAX || *height > INT32_MAX) return;
+      job.options.maxWidth = static_cast<int>(*width);
+      job.options.maxHeight = static_cast<int>(*height);
+    }
+    job.options.mask = mask;
+    jobs.push_back(std::move(job));
+  };
+  auto tables = [&document](const char* key) {
+    std::vector<const toml::table*> out;
+    if (const toml::array* array = document[key].as_array()) {
+      for (const toml::node& node : *array) {
+        if (const toml::table* table = node.as_table()) out.push_back(table);
+      }
+    }
+    return out;
+  };
+  if (const toml::table* config = document["config"].as_table()) add(*config, "picture", false);
+  if (const toml::table* startup = document["startup"].as_table()) {
+    if ((*startup)["enabled"].value_or(true)) add(*startup, "picture", false);
+  }
+  for (const toml::table* logo : tables("logo")) {
+    if (const toml::array* frames = (*logo)["frame"].as_array()) {
+      for (const toml::node& node : *frames) {
+        if (const toml::table* frame = node.as_table()) {
+          add(*frame, "picture", false);
+          add(*frame, "mask", true);
+        }
+      }
+    }
+  }
+  for (const toml::table* background : tables("background")) add(*background, "picture", false);
+  return jobs;
+}
+
 }  // namespace
 
 int MotionModeNumber(const std::string& name) {
@@ -570,6 +627,10 @@ void ReadManifest(const std::string& path, PackageWriter& writer) {
   source.pictures.maxWidth = maxSize[0];
   source.pictures.maxHeight = maxSize[1];
   s.Finish();
+
+  // Every picture is converted on all cores while the tables are read.
+  PicturePrefetch prefetch(PictureJobs(document, source));
+  source.prefetch = &prefetch;
 
   // Files go in package order: tracks, configuration picture, start-up
   // picture, logos, backgrounds, video.

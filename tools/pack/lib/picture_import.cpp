@@ -165,6 +165,19 @@ Image Normalise(Image image, bool profileDone, const PictureOptions& options) {
 
 }  // namespace
 
+uint64_t PicturePixels(const std::vector<uint8_t>& source) {
+  StartVips();
+  std::string unused;
+  Image header = Header(source, unused);
+  if (!header) return 0;
+  return uint64_t(vips_image_get_width(header.get())) * uint64_t(vips_image_get_height(header.get()));
+}
+
+void SetPictureLibraryThreads(int threads) {
+  StartVips();
+  vips_concurrency_set(threads);
+}
+
 bool EngineDecodes(const std::vector<uint8_t>& bytes, std::string& reason, DecodeFor display) {
   TMemoryStream data;
   data.Write(bytes.data(), static_cast<int64_t>(bytes.size()));

@@ -40,6 +40,15 @@ struct ImportedPicture {
   int height = 0;
 };
 
+// How many threads the picture library gives each conversion (0: one per
+// core, its default). Converting several pictures at once, each does best
+// with one: the cores are used and each pipeline keeps little memory.
+void SetPictureLibraryThreads(int threads);
+
+// The picture's width times height as its header gives them; 0 when it
+// cannot be read.
+uint64_t PicturePixels(const std::vector<uint8_t>& source);
+
 // Thread-safe: pictures may be imported in parallel.
 ImportedPicture ImportPicture(const std::vector<uint8_t>& source, const PictureOptions& options);
 
