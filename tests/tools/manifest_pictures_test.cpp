@@ -7,6 +7,7 @@
 
 #include <cstdlib>
 #include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -54,6 +55,45 @@ class ManifestPicturesTest : public ::testing::Test {
   }
   std::string dir_;
 };
+
+TEST_F(ManifestPicturesTest, JpegOnlyManifestPacksToTheBytesOfItsFilesAsTheyAre) {
+  // Engine-ready JPEGs of several kinds, in every place a picture goes.
+  Write("start.jpg", pf::Encode(pf::HalfRedHalfBlue(32, 16), "jpg"));
+  Write("bg0.jpg", pf::Encode(pf::Noise(48, 32), "jpg"));
+  Write("bg1.jpg", pf::Encode(pf::Noise(40, 30), "jpg", /*progressive=*/true));
+  Write("frame.jpg", pf::Encode(pf::Flat(20, 10, {200, 100, 0}), "jpg"));
+  Write("mask.jpg", pf::Encode(pf::Flat(20, 10, {0, 0, 0}), "jpg"));
+  const std::string path = dir_ + "/show.toml";
+  std::ofstream(path) << "[config]\npicture = \"config.jpg\"\n[startup]\npicture = \"start.jpg\"\n"
+                         "[[logo]]\nsize = [20, 10]\n[[logo.frame]]\npicture = \"frame.jpg\"\nmask = \"mask.jpg\"\n"
+                         "[[background]]\npicture = \"bg0.jpg\"\n[[background]]\npicture = \"bg1.jpg\"\n";
+  PackageWriter packed;
+  ReadManifest(path, packed);
+  const std::vector<uint8_t> bytes = packed.Build("ENGINE");
+
+  // The same package written the way the packer always wrote it: each
+  // file copied as it is, the same settings lines.
+  auto read = [this](const char* name) {
+    std::ifstream in(dir_ + "/" + name, std::ios::binary);
+    return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  };
+  PackageWriter copied;
+  copied.AddFile("ConfigPointer", "ConfigSize", read("config.jpg"));
+  copied.AddFile("StartUpPointer", "StartUpSize", read("start.jpg"));
+  copied.AddFile("Image0Logo0", "SizeImage0Logo0", read("frame.jpg"));
+  copied.AddFile("Mask0Logo0", "SizeMask0Logo0", read("mask.jpg"));
+  copied.AddFile("BgPointer0", "BgSize0", read("bg0.jpg"));
+  copied.AddFile("BgPointer1", "BgSize1", read("bg1.jpg"));
+  TStringList directory, settings;
+  const std::string_view text(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+  directory.LoadFromText(text.substr(PackageWriter::kDirectoryOffset));
+  settings.LoadFromText(text.substr(std::stoul(directory.Values("DataPointer"))));
+  for (int i = 0; i < settings.Count(); ++i) {
+    const size_t eq = settings[i].find('=');
+    if (eq != std::string::npos) copied.AddSetting(settings[i].substr(0, eq), settings[i].substr(eq + 1));
+  }
+  EXPECT_TRUE(copied.Build("ENGINE") == bytes);
+}
 
 TEST_F(ManifestPicturesTest, MaxSizeOfTheShowAndOfAPicture) {
   const auto pictures = Backgrounds(
