@@ -210,6 +210,49 @@ PY
     [ "$(exit_code_of "$show_pid")" = 0 ] || fail "bad exit code"
     no_temp_files_left
     ;;
+  opus_module)
+    mkdir -p "$work/media"
+    "$build/tools/zembra-demo-media" "$work/media" >/dev/null
+    ffmpeg -nostdin -v error -y -f lavfi -i sine=frequency=440:duration=1.5 -c:a libopus "$work/media/a.opus"
+    # A four-channel ProTracker module: one square-wave sample played once
+    # at row 0 of its one pattern.
+    python3 - "$work/media/b.mod" <<'PY'
+import struct, sys
+head = b'zembra'.ljust(20, b'\0') + b'square'.ljust(22, b'\0') + struct.pack('>HBBHH', 64, 0, 64, 0, 64)
+for _ in range(30):
+    head += bytes(22) + struct.pack('>HBBHH', 0, 0, 0, 0, 1)
+head += bytes([1, 127]) + bytes(128) + b'M.K.'
+pattern = bytearray(1024)
+pattern[0:4] = bytes([428 >> 8, 428 & 0xFF, 0x10, 0])
+open(sys.argv[1], 'wb').write(head + bytes(pattern) + bytes([0x40] * 64 + [0xC0] * 64))
+PY
+    make_show "$here/opus_module.toml" "$work/music.scr"
+    # Written at the pace of real playing (the driver's default delay).
+    export SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE="$work/audio.raw"
+    start_show "$work/music.scr" /s
+    # 1.5 s, a pause of 1.1 s, 7.68 s: 10.8 s of 44100 frames of 4 bytes.
+    enough() { [ "$(stat -c %s "$work/audio.raw" 2>/dev/null || echo 0)" -ge 1905120 ]; }
+    wait_for 40 enough || fail "the audio file did not reach 10.8 s"
+    python3 - "$work/audio.raw" <<'PY' || fail "the Opus track and the module were not heard for their lengths"
+import struct, sys
+data = open(sys.argv[1], 'rb').read()[:1905120]
+samples = struct.unpack('<%dh' % (len(data) // 2), data)
+window = 4410
+loud = [max(abs(v) for v in samples[i:i + window]) > 300 for i in range(0, len(samples) - window, window)]
+runs, state, start = [], loud[0], 0
+for i, value in enumerate(loud + [not loud[-1]]):
+    if value != state:
+        runs.append((state, (i - start) * 0.05))
+        state, start = value, i
+# The module's sound runs to the end of the window (or just before it).
+heard = [length for sound, length in runs if sound][:2]
+print("sounds heard (seconds):", heard)
+sys.exit(0 if len(heard) == 2 and 1.3 <= heard[0] <= 1.7 and 7.2 <= heard[1] <= 8.0 else 1)
+PY
+    echo "ok: an Opus track and a tracker module play through the mixer for their lengths"
+    xdotool key space
+    wait_for 10 ended "$show_pid" || fail "the show did not end"
+    ;;
   unplayable_media)
     make_show "$here/unplayable_media.toml" "$work/bad.scr"
     start_show "$work/bad.scr" /s
