@@ -17,6 +17,8 @@
 #include "vcl/Graphics.h"
 #include "vcl/SysUtils.h"
 
+enum class TBgFit : uint8_t;
+
 // Decoder failures: the library's own message text, or this control's.
 ZEMBRA_EXCEPTION_CLASS(EJPEGException, Exception);
 
@@ -115,6 +117,12 @@ class TJPEGImage : public TImage {
   // A 3840 x 2160 true-colour file (24.9 MB) fits.
   static constexpr int64_t kKeptBitmapStreamBytes = int64_t{32} << 20;
 
+  // Not published: while a fit other than TBgFit::None is set, every decode
+  // is in true colour and divided by libjpeg's DCT scaling as far as the
+  // picture stays at least as large as its size fitted into frameWidth x
+  // frameHeight (bgfit.h). A plain store; it does not decode.
+  void SetFitTarget(int32_t frameWidth, int32_t frameHeight, TBgFit fit);
+
   // While the owner applies stored properties (reading its form
   // description), setters store without decoding.
   bool Loading() const { return loading_; }
@@ -142,6 +150,9 @@ class TJPEGImage : public TImage {
   int progressPercent_ = 0;
   TBitmapStreamEvent onBitmapStream_;
   bool loading_ = false;
+  int32_t fitWidth_ = 0;
+  int32_t fitHeight_ = 0;
+  uint8_t fit_ = 0;
   std::unique_ptr<TMemoryStream> jpegData_;
   std::unique_ptr<TMemoryStream> bitmapStream_;
   TPicture picture_;

@@ -24,6 +24,11 @@ struct TDecodeOptions {
   bool onePass = false;
   // Percentage step of the progress reports; 0 reports nothing.
   uint8_t progressStep = 10;
+  // A TBgFit other than None: the picture is divided by the DCT scale that
+  // DctScaleDenominator gives for its size fitted into fitWidth x fitHeight.
+  uint8_t fit = 0;
+  int32_t fitWidth = 0;
+  int32_t fitHeight = 0;
 };
 
 // Called each time the progress rule fires, with the percentage reached.

@@ -25,11 +25,12 @@ int32_t TrackCount = 0;
 TBgEffect* BackgroundEffect = nullptr;
 bool StartUpImageOn = true;
 bool StartUpPending = true;
-BgSlot BgSlots[kMaxBgSlots + 1];
+TBgSlotTable BgSlots;
 int32_t BgSlotCount = 0;
 int32_t BgIndex = 0;
 bool BgEnabled = false;
 bool BgFullScreenOption = false;
+TBgOrder BgOrder;
 int32_t TrackIndex = 0;
 TMediaPlayer* AudioPlayer = nullptr;
 TMotion VideoMotion;
@@ -61,11 +62,12 @@ void ResetModuleState() {
   BackgroundEffect = nullptr;
   StartUpImageOn = true;
   StartUpPending = true;
-  for (BgSlot& slot : BgSlots) slot = BgSlot{};
+  BgSlots.Clear();
   BgSlotCount = 0;
   BgIndex = 0;
   BgEnabled = false;
   BgFullScreenOption = false;
+  BgOrder = TBgOrder{};
   TrackIndex = 0;
   AudioPlayer = nullptr;
   VideoMotion = TMotion{};
@@ -77,6 +79,19 @@ void ResetModuleState() {
 }
 
 }  // namespace
+
+BgSlot& TBgSlotTable::operator[](int32_t index) {
+  if (index == kStartupSlot) return startup_;
+  const auto at = static_cast<size_t>(index);
+  if (at >= slots_.size()) slots_.resize(at + 1);
+  return slots_[at];
+}
+
+void TBgSlotTable::Clear() {
+  slots_.clear();
+  slots_.shrink_to_fit();
+  startup_ = BgSlot{};
+}
 
 const TStringList& SettingsList() { return Package ? Package->SettingsList : kNoLines; }
 
@@ -215,7 +230,7 @@ void TSaverForm::FormDestroy(TComponent*) {
   if (Package) Package->ClosePackage();
   Package.reset();
   CompositionBitmap.reset();
-  for (BgSlot& slot : BgSlots) slot.Bitmap.reset();
+  BgSlots.Clear();
   DestroyLogos();
   if (ShowVideo) {
     delete VideoPlayer;

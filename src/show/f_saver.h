@@ -31,8 +31,11 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "scrplus/ScrForm.h"
+#include "show/bgfit.h"
+#include "show/bgorder.h"
 #include "show/motion.h"
 #include "vcl/Graphics.h"
 
@@ -122,8 +125,8 @@ class TSaverForm : public TScrForm {
   void StartShow();
 };
 
-// One background picture and its settings. Slots 0..99 hold the background
-// pictures, slot 100 the start-up picture.
+// One background picture and its settings. Slots 0..kMaxBgSlots - 1 hold
+// the background pictures, slot kStartupSlot the start-up picture.
 struct BgSlot {
   std::unique_ptr<TBitmap> Bitmap;  // empty when the picture did not decode
   int32_t Speed = 0;                // stored; nothing reads it
@@ -138,13 +141,31 @@ struct BgSlot {
   TColor Color = clBlack;  // around the picture
   int32_t BlockX = 0;      // block size of the block effects 29..32
   int32_t BlockY = 0;
+  // Optional settings; absent, the picture plays as it always did.
+  TBgFit Fit = TBgFit::None;  // BgFit{n} / StartUpFit
+  int32_t StepX = 0;          // BgStepX{n} / StartUpStepX; 0: the plain step 4
+  int32_t StepY = 0;
+};
+
+// The slots, kept in a vector that grows with the slots a show uses; the
+// start-up picture's slot is kept apart. Indexing a background slot beyond
+// the vector grows it.
+class TBgSlotTable {
+ public:
+  BgSlot& operator[](int32_t index);
+  // Frees every picture and puts every slot back to its start values.
+  void Clear();
+
+ private:
+  std::vector<BgSlot> slots_;
+  BgSlot startup_;
 };
 
 // The table holds this many background pictures; a larger "BgImgCount"
 // shows the first ones.
-inline constexpr int kMaxBgSlots = 100;
+inline constexpr int kMaxBgSlots = 10000;
 // The slot of the start-up picture.
-inline constexpr int kStartupSlot = 100;
+inline constexpr int kStartupSlot = kMaxBgSlots;
 
 // Module state of the show (see the header comment for its life cycle).
 extern TSaverForm* SaverForm;
@@ -162,11 +183,12 @@ extern TBgEffect* BackgroundEffect;  // owned by the form
 extern bool StartUpImageOn;
 extern bool StartUpPending;
 // Background slideshow.
-extern BgSlot BgSlots[kMaxBgSlots + 1];
+extern TBgSlotTable BgSlots;
 extern int32_t BgSlotCount;
 extern int32_t BgIndex;
 extern bool BgEnabled;
 extern bool BgFullScreenOption;
+extern TBgOrder BgOrder;  // which slot follows which
 // Music.
 extern int32_t TrackIndex;
 extern TMediaPlayer* AudioPlayer;  // the playing track's player, or nullptr

@@ -9,6 +9,7 @@
 #include "scrplus/ScrTimer.h"
 #include "show/JpgImg.h"
 #include "show/bgeffect.h"
+#include "show/bgslot_settings.h"
 #include "show/f_saver.h"
 #include "show/f_saver_internal.h"
 #include "show/package.h"
@@ -18,7 +19,6 @@
 namespace {
 
 constexpr int32_t kShowAtOnce = 1;
-constexpr int32_t kPlainStep = 4;
 
 bool IsBlockEffect(int32_t effect) { return effect >= 29 && effect <= 32; }
 
@@ -49,14 +49,14 @@ void TSaverForm::InitializeBg() {
     slot.Tiled = ReadFlag(settings, IndexedKey("BgTiled", n));
     slot.Moved = ReadFlag(settings, IndexedKey("BgMoved", n));
     slot.MovedHV = ReadFlag(settings, IndexedKey("BgHV", n));
+    ReadSlotExtensions(settings, n, slot);
 
     slot.Bitmap = std::make_unique<TBitmap>();
     auto stream = Package->ExtractToMemory(IndexedKey("BgPointer", n), IndexedKey("BgSize", n));
     // A picture that does not decode leaves its slot empty; its turn in the
     // cycle still comes.
     try {
-      JPEGImage->LoadFromStream(stream.get());
-      slot.Bitmap->Assign(JPEGImage->Picture().Bitmap());
+      LoadSlotPicture(*JPEGImage, stream.get(), slot);
     } catch (const std::exception&) {
     }
   }
@@ -66,7 +66,8 @@ void TSaverForm::InitializeBg() {
     CloseSaverKey();
   }
 
-  BgIndex = 0;
+  StartBgOrder(settings);
+  BgIndex = BgOrder.First();
   // Without a single picture there is nothing to cycle through; the screen
   // keeps what the start-up phase left.
   if (BgSlotCount == 0) return;
@@ -92,6 +93,12 @@ void TSaverForm::SetBgComponent() {
     source.Canvas().SetCopyMode(cmSrcCopy);
     if (slot.Bitmap) source.Canvas().StretchDraw(Rect(0, 0, ScreenWidth, ScreenHeight), *slot.Bitmap);
     effect.SetEffectType(slot.EffectType);
+    // Only a slot's own step keys change the steps here, and only for the
+    // effects that take the plain step.
+    if (!IsBlockEffect(slot.EffectType)) {
+      if (slot.StepX > 0) effect.SetStepX(slot.StepX);
+      if (slot.StepY > 0) effect.SetStepY(slot.StepY);
+    }
     return;
   }
   const int32_t pictureWidth = slot.Bitmap ? slot.Bitmap->Width() : 0;
@@ -104,8 +111,8 @@ void TSaverForm::SetBgComponent() {
     effect.SetStepX(slot.BlockX);
     effect.SetStepY(slot.BlockY);
   } else {
-    effect.SetStepX(kPlainStep);
-    effect.SetStepY(kPlainStep);
+    effect.SetStepX(SlotStep(slot.StepX));
+    effect.SetStepY(SlotStep(slot.StepY));
   }
   effect.SetTiled(slot.Tiled);
   effect.SetMoved(slot.Moved);
@@ -123,7 +130,7 @@ void TSaverForm::ShowFirstBgImage() {
   SetBgComponent();
   BackgroundEffect->SetEffectType(kShowAtOnce);
   BgDisplayTimer->SetInterval(static_cast<uint32_t>(BgSlots[BgIndex].DisplayTime));
-  if (BgSlotCount != 1) ++BgIndex;
+  BgIndex = BgOrder.Next(BgIndex);
   BgStepTimerTimer(this);
 }
 
@@ -138,7 +145,6 @@ void TSaverForm::BgDisplayTimerTimer(TComponent*) {
   BgDisplayTimer->SetEnabled(false);
   SetBgComponent();
   BgDisplayTimer->SetInterval(static_cast<uint32_t>(BgSlots[BgIndex].DisplayTime));
-  ++BgIndex;
-  if (BgIndex == BgSlotCount) BgIndex = 0;
+  BgIndex = BgOrder.Next(BgIndex);
   BgStepTimer->SetEnabled(true);
 }

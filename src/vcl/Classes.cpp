@@ -152,6 +152,8 @@ void TStringList::LoadFromStream(TStream& stream) {
 
 void TStringList::LoadFromText(std::string_view text) {
   lines_.clear();
+  index_.clear();
+  indexed_ = false;
   if (auto zero = text.find('\0'); zero != std::string_view::npos) text = text.substr(0, zero);
   size_t start = 0;
   while (start < text.size()) {
@@ -166,7 +168,34 @@ void TStringList::LoadFromText(std::string_view text) {
   }
 }
 
+namespace {
+
+std::string UpperKey(std::string_view text) {
+  std::string key(text);
+  for (char& c : key) c = static_cast<char>(AnsiUpper(static_cast<unsigned char>(c)));
+  return key;
+}
+
+}  // namespace
+
 int TStringList::IndexOfName(std::string_view name) const {
+  if (lines_.size() > kIndexedLines) {
+    if (!indexed_) {
+      indexed_ = true;
+      for (size_t i = 0; i < lines_.size(); ++i) {
+        const size_t eq = lines_[i].find('=');
+        if (eq != std::string::npos)
+          index_.push_back(TKeyIndex{UpperKey(std::string_view(lines_[i]).substr(0, eq)), static_cast<int>(i)});
+      }
+      std::sort(index_.begin(), index_.end(), [](const TKeyIndex& a, const TKeyIndex& b) {
+        return a.key != b.key ? a.key < b.key : a.line < b.line;
+      });
+    }
+    const std::string key = UpperKey(name);
+    auto found = std::lower_bound(index_.begin(), index_.end(), key,
+                                  [](const TKeyIndex& entry, const std::string& k) { return entry.key < k; });
+    return found != index_.end() && found->key == key ? found->line : -1;
+  }
   for (size_t i = 0; i < lines_.size(); ++i) {
     const std::string& line = lines_[i];
     const size_t eq = line.find('=');

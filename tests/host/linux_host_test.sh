@@ -86,6 +86,48 @@ case "$case_name" in
     no_temp_files_left
     echo "ok: SIGTERM ends a show cleanly"
     ;;
+  photo_folder)
+    # zembra-pack build FOLDER: 300 photos of mixed shapes and two tracks
+    # (the demo's MIDI tune and wave chime) played by the real engine.
+    mkdir -p "$work/photos"
+    convert -size 800x600 xc:'rgb(200,40,40)' "$work/wide.jpg"
+    convert -size 450x600 xc:'rgb(40,200,40)' "$work/tall.jpg"
+    convert -size 227x149 xc:'rgb(40,40,200)' "$work/stamp.jpg"
+    for i in $(seq -w 0 299); do
+      case $((10#$i % 3)) in 0) src=wide ;; 1) src=tall ;; *) src=stamp ;; esac
+      cp "$work/$src.jpg" "$work/photos/img_$i.jpg"
+    done
+    mkdir -p "$work/media"
+    "$build/tools/zembra-demo-media" "$work/media" >/dev/null
+    cp "$work/media/tune.mid" "$work/photos/one.mid"
+    cp "$work/media/chime.wav" "$work/photos/two.wav"
+    "$build/tools/zembra-pack" build "$work/photos" -o "$work/photos.scr" --engine "$build/src/engine/engine" \
+      --display-time 300 --transition-time 200 >/dev/null || fail "the folder did not pack"
+    chmod +x "$work/photos.scr"
+    start_show "$work/photos.scr" /s
+    # The start-up picture is the first photo, fitted: red across the middle
+    # of the 800 x 600 screen, up to its edges (4:3 on 4:3).
+    # Within a few levels of the colours the JPEGs were made of.
+    near() { [[ "$1" =~ ^([0-9]+),([0-9]+),([0-9]+)$ ]] &&
+             (( ${BASH_REMATCH[1]} - $2 < 12 && $2 - ${BASH_REMATCH[1]} < 12 &&
+                ${BASH_REMATCH[2]} - $3 < 12 && $3 - ${BASH_REMATCH[2]} < 12 &&
+                ${BASH_REMATCH[3]} - $4 < 12 && $4 - ${BASH_REMATCH[3]} < 12 )); }
+    red() { local p; p=$(pixel "$1" "$2") && near "$p" 200 40 40; }
+    wait_for 20 red 400 300 || fail "the fitted start-up picture never appeared"
+    red 3 300 || fail "the start-up picture does not reach the screen's edge"
+    echo "ok: the first photo fills the screen as the start-up picture"
+    green() { local p; p=$(pixel 400 300) && near "$p" 40 200 40; }
+    wait_for 30 green || fail "the slideshow never reached the tall photo (now $(pixel 400 300)): $(cat "$work/show.log")"
+    # The tall photo, fitted with black around it: 450 x 600 on 800 x 600.
+    is_black 50 300 || fail "the tall photo is not centred on black"
+    echo "ok: the slideshow goes on through the photos, fitted"
+    running "$show_pid" || fail "the show ended: $(cat "$work/show.log")"
+    xdotool key space
+    wait_for 10 ended "$show_pid" || fail "a key did not end the show"
+    [ "$(exit_code_of "$show_pid")" = 0 ] || fail "bad exit code: $(cat "$work/show.log")"
+    no_temp_files_left
+    echo "ok: a key ends the folder show with 0 and no temporary file is left"
+    ;;
   disk_audio)
     make_show "$here/../../demo/demo.toml" "$work/demo.scr"
     export SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE="$work/audio.raw" SDL_DISKAUDIODELAY=0

@@ -243,18 +243,24 @@ TEST(SaverBackground, DisplayTimeZeroKeepsThePicture) {
   EXPECT_TRUE(Near(At(run.shots.at(5000), 160, 100), kRed));
 }
 
-TEST(SaverBackground, CountsBeyondTheTableShowTheFirstHundred) {
+TEST(SaverBackground, CountsBeyondTheTableShowTheFirstTenThousand) {
   TempDir dir;
   ShowBuilder show;
-  for (int n = 0; n < 101; ++n) {
-    Background b;
-    b.jpeg = SolidJpeg(8, 8, n == 100 ? kBlue : kRed);
-    show.AddBackground(b);
-  }
+  const std::vector<uint8_t> red = SolidJpeg(8, 8, kRed);
+  Background b;
+  b.jpeg = red;
+  b.displayTime = 100;
+  for (int n = 0; n < kMaxBgSlots; ++n) show.AddBackground(b);
+  b.jpeg = SolidJpeg(8, 8, kBlue);
+  show.AddBackground(b);
   int32_t slots = -1;
-  const RunResult run = Play(show.Write(dir), {}, {{10, [&](platform::HeadlessPlatform&) { slots = BgSlotCount; }}});
+  int32_t next = -1;
+  const RunResult run = Play(show.Write(dir), {}, {{10, [&](platform::HeadlessPlatform&) { slots = BgSlotCount; }},
+                                                   {150, [&](platform::HeadlessPlatform&) { next = BgIndex; }}});
   EXPECT_TRUE(run.messages.empty());
-  EXPECT_EQ(slots, 100);
+  EXPECT_EQ(slots, kMaxBgSlots);
+  // Slot 0 at once, slot 1 after its display time: slot 2 comes next.
+  EXPECT_EQ(next, 2);
 }
 
 TEST(SaverBackground, NoPictureToShowLeavesTheScreenAsItWas) {

@@ -289,6 +289,70 @@ TEST_F(PackTest, RawTablesReplaceNamedKeysVerbatim) {
   EXPECT_EQ(count, 1);
 }
 
+// The extension keys: written only when the manifest asks for them.
+TEST_F(PackTest, FitPaceAndOrderKeysAreWrittenOnlyWhenAsked) {
+  const Lists plain = ReadLists(Package(CONFIG "[startup]\npicture = \"bg0.jpg\"\n[[background]]\npicture = \"bg0.jpg\"\n"));
+  for (const char* key : {"BgFit0", "BgStepX0", "BgStepY0", "StartUpFit", "BgOrder", "BgOrderSeed", "ReferenceScreen"})
+    EXPECT_EQ(plain.settings.IndexOfName(key), -1) << key;
+
+  const Lists p = ReadLists(Package(CONFIG R"([show]
+fit = "cover"
+transition_time = 1000
+screen = [240, 160]
+order = "shuffle"
+order_seed = 42
+[startup]
+picture = "bg0.jpg"
+fit = "contain"
+[[background]]
+picture = "bg0.jpg"
+effect = "WipeRight"
+[[background]]
+picture = "bg0.jpg"
+fit = "contain"
+effect = "WipeDown"
+step = [5, 9]
+[[background]]
+picture = "bg0.jpg"
+effect = "BlocksRowsLeftToRight"
+)"));
+  EXPECT_EQ(p.settings.Values("StartUpFit"), "contain");
+  EXPECT_EQ(p.settings.Values("BgFit0"), "cover");
+  EXPECT_EQ(p.settings.Values("BgFit1"), "contain");
+  // 24 x 16 covered to 240 x 160: a wipe of 240 pixels in 40 steps of 25 ms
+  // takes 6 pixels a step (ceil(240 / 6) + 1 = 41 steps, 1025 ms).
+  EXPECT_EQ(p.settings.Values("BgStepX0"), "6");
+  EXPECT_EQ(p.settings.Values("BgStepY0"), "6");
+  EXPECT_EQ(p.settings.Values("BgStepX1"), "5");
+  EXPECT_EQ(p.settings.Values("BgStepY1"), "9");
+  // Block effects keep their block sizes.
+  EXPECT_EQ(p.settings.IndexOfName("BgStepX2"), -1);
+  EXPECT_EQ(p.settings.Values("BgOrder"), "shuffle");
+  EXPECT_EQ(p.settings.Values("BgOrderSeed"), "42");
+  EXPECT_EQ(p.settings.Values("ReferenceScreen"), "240x160");
+  const InspectReport report = InspectPackage(dir_ + "/show.scr");
+  EXPECT_TRUE(report.problems.empty()) << report.problems[0];
+  EXPECT_EQ(report.screenWidth, 240);
+  ASSERT_EQ(report.transitions.size(), 3u);
+  EXPECT_EQ(report.transitions[0].ms, 1025);
+  EXPECT_EQ(InspectPackage(dir_ + "/show.scr", 480, 320).transitions[0].steps, 81);  // ceil(480 / 6) + 1
+}
+
+TEST_F(PackTest, InspectNamesBadExtensionValues) {
+  Package(CONFIG "[[background]]\npicture = \"bg0.jpg\"\n[settings]\nBgFit0 = \"Cover\"\nBgStepX0 = 0\n"
+                 "BgStepY0 = \"x\"\nBgOrder = \"random\"\n");
+  const InspectReport report = InspectPackage(dir_ + "/show.scr");
+  auto has = [&](const std::string& text) {
+    for (const std::string& problem : report.problems)
+      if (problem.find(text) != std::string::npos) return true;
+    return false;
+  };
+  EXPECT_TRUE(has("BgFit0: 'Cover' is neither \"contain\" nor \"cover\""));
+  EXPECT_TRUE(has("BgStepX0: 0 is below 1"));
+  EXPECT_TRUE(has("BgStepY0: 'x' is not a valid integer value"));
+  EXPECT_TRUE(has("BgOrder: 'random' is not \"shuffle\""));
+}
+
 struct ManifestFault {
   const char* name;
   // Shown by the test runner instead of the case's bytes.
@@ -321,6 +385,12 @@ INSTANTIATE_TEST_SUITE_P(
         ManifestFault{"UnknownKey", CONFIG "[[background]]\npicture = \"bg0.jpg\"\nefect = 2\n",
                       "5: background[0].efect: unknown key (did you mean 'effect'?)"},
         ManifestFault{"UnknownTable", CONFIG "[backgrounds]\n", "3: backgrounds: unknown key (did you mean 'background'?)"},
+        ManifestFault{"MisspeltStep", CONFIG "[[background]]\npicture = \"bg0.jpg\"\nstepp = 4\n",
+                      "5: background[0].stepp: unknown key (did you mean 'step'?)"},
+        ManifestFault{"MisspeltTransitionTime", CONFIG "[show]\ntransiton_time = 900\n",
+                      "4: show.transiton_time: unknown key (did you mean 'transition_time'?)"},
+        ManifestFault{"MisspeltConfigFit", "[config]\npicture = \"config.jpg\"\nfitt = \"cover\"\n",
+                      "3: config.fitt: unknown key (did you mean 'fit'?)"},
         ManifestFault{"UnknownKeyFarFromAny", CONFIG "[[background]]\npicture = \"bg0.jpg\"\nzzz = 2\n",
                       "5: background[0].zzz: unknown key"},
         ManifestFault{"SingleTableForTables", CONFIG "\n[show]\nversion = \"1\"\n\n[background]\npicture = \"bg0.jpg\"\n",
@@ -342,6 +412,13 @@ INSTANTIATE_TEST_SUITE_P(
                       "5: track[0].pause: the engine waits whole seconds: give a multiple of 1000 ms"},
         ManifestFault{"MissingMedia", CONFIG "\n[startup]\npicture = \"nowhere.jpg\"\n",
                       "5: startup.picture: cannot read /"},
+        ManifestFault{"Fit", CONFIG "[[background]]\npicture = \"bg0.jpg\"\nfit = \"fill\"\n",
+                      "5: background[0].fit: must be \"contain\" or \"cover\""},
+        ManifestFault{"StepAndTime", CONFIG "[[background]]\npicture = \"bg0.jpg\"\nstep = 4\ntransition_time = 900\n",
+                      "5: background[0].step: give either step or transition_time, not both"},
+        ManifestFault{"Order", CONFIG "[show]\norder = \"random\"\n", "4: show.order: must be \"shuffle\""},
+        ManifestFault{"SeedWithoutShuffle", CONFIG "[show]\norder_seed = 3\n", "4: show.order_seed: needs order"},
+        ManifestFault{"Screen", CONFIG "[show]\nscreen = [0, 1080]\n", "4: show.screen: 0 is outside 1..65535"},
         ManifestFault{"NoConfig", "[show]\nversion = \"1\"\n",
                       "1: config: missing; the configuration dialog needs its picture ([config] picture = ...)"},
         ManifestFault{"LogoSize", CONFIG "[[logo]]\nmotion = \"spin\"\n",
@@ -441,8 +518,8 @@ INSTANTIATE_TEST_SUITE_P(
         PackageFault{"TrailingBlank", "[settings]\nBgImgTrnTime0 = \"12 \"\n",
                      "BgImgTrnTime0: '12 ' is not a valid integer value"},
         PackageFault{"MissingNumber", "[settings]\nAudioNo = \"\"\n", "AudioNo: '' is not a valid integer value"},
-        PackageFault{"TooManyBackgrounds", "[settings]\nBgImgCount = 101\n",
-                     "BgImgCount: 101 is more than the 100 background pictures"},
+        PackageFault{"TooManyBackgrounds", "[settings]\nBgImgCount = 10001\n",
+                     "BgImgCount: 10001 is more than the 10000 background pictures"},
         PackageFault{"TooManyLogos", "[settings]\nNumberOfLogos = 12\n", "NumberOfLogos: 12 is more than the 11"},
         PackageFault{"TooManyDialogEntries", "[settings]\nNumberOfLogos = 11\n",
                      "NumberOfLogos (dialog): 11 is more than the configuration dialog's 10"},
@@ -553,9 +630,10 @@ TEST_F(PackCommandTest, FailedBuildLeavesNoFileAndSaysWhy) {
   WriteAll(dir_ + "/engine", "E");
   Manifest(std::string(CONFIG) + "[settings]\nText1 = \"" + std::string(10000, 'x') + "\"\n[directory]\nLong = \"" +
            std::string(10000, 'y') + "\"\n");
-  const CommandResult longDir = Pack("build '" + dir_ + "/show.toml' -o '" + dir_ + "/new.scr' --engine '" + dir_ + "/engine'");
-  EXPECT_EQ(longDir.code, 2);
-  EXPECT_NE(longDir.err.find("the package directory is "), std::string::npos) << longDir.err;
+  // A directory longer than its room gets more room instead.
+  const CommandResult longDir = Pack("build '" + dir_ + "/show.toml' -o '" + dir_ + "/long.scr' --engine '" + dir_ + "/engine'");
+  EXPECT_EQ(longDir.code, 0) << longDir.err;
+  EXPECT_EQ(ReadAll(dir_ + "/long.scr").substr(620000, 14), "DataPointer=64");
 
   const CommandResult badManifest = Pack("build '" + Manifest("[config\n", "bad.toml") + "' -o '" + dir_ +
                                "/new.scr' --engine '" + dir_ + "/engine'");

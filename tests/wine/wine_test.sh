@@ -68,6 +68,21 @@ case "$case_name" in
     no_engine_files_left
     echo "ok: a key ends the show with 0 and no temporary file is left"
     ;;
+  fit)
+    # The Windows engine scales the start-up picture to cover the screen:
+    # its corners, black around the picture at its own size, are lit.
+    make_show "$here/fit.toml" "$work/fit.scr" "$engine"
+    start_show wine "$work/fit.scr" /s
+    wait_for 40 startup_shown || fail "the start-up picture never appeared"
+    wait_for 10 not_black 3 3 || fail "the start-up picture does not cover the corner"
+    not_black 796 596 || fail "the start-up picture does not cover the far corner"
+    echo "ok: the start-up picture covers the whole screen"
+    xdotool key space
+    wait_for 15 ended "$show_pid" || fail "a key press did not end the show"
+    code=$(exit_code_of "$show_pid")
+    [ "$code" = 0 ] || fail "exit code $code after a key press"
+    no_engine_files_left
+    ;;
   video_panel)
     make_show "$here/../host/video.toml" "$work/video.scr" "$engine"
     start_show wine "$work/video.scr" /s

@@ -69,6 +69,8 @@ int main(int argc, char** argv) {
       if (!ParseWindowId(std::getenv("XSCREENSAVER_WINDOW"), options.foreignWindow))
         options.foreignWindow = XRootWindowId();
       xscreensaver = true;
+    } else if (arg == "--verbose") {
+      options.verboseAudio = true;
     } else if ((arg == "--window-id" || arg == "-window-id") && i + 1 < argc) {
       if (!ParseWindowId(argv[++i], options.foreignWindow)) {
         std::fprintf(stderr, "engine: '%s' is not a window id\n", argv[i]);

@@ -10,17 +10,21 @@
 #include <vector>
 
 #include "pack/lib/code_page.h"
+#include "pack/lib/dialog_picture.h"
+#include "pack/lib/jpeg_info.h"
 #include "pack/lib/media_check.h"
 #include "pack/lib/picture_import.h"
 #include "pack/lib/picture_prefetch.h"
 #include "pack/lib/suggest.h"
+#include "show/bgfit.h"
+#include "show/bgpace.h"
 #include "show/effect_names.h"
 #include "vcl/SysUtils.h"
 
 namespace {
 
 // The engine's fixed tables.
-constexpr int kMaxBackgrounds = 100;
+constexpr int kMaxBackgrounds = 10000;
 constexpr int kMaxLogos = 11;
 constexpr int kMaxFrames = 11;
 constexpr int kMaxTexts = 4;
@@ -73,6 +77,11 @@ struct Source {
   std::string folder;
   PictureOptions pictures;
   PicturePrefetch* prefetch = nullptr;  // pictures converted ahead, if any
+  // Background pictures and tracks: read so far, in all, their bytes.
+  PackProgress progress;
+  mutable size_t done = 0;
+  size_t total = 0;
+  mutable uint64_t bytes = 0;
 };
 
 // One table of the manifest. Every key read is remembered, so that Finish
@@ -189,6 +198,13 @@ class Table {
     return NumberOf(key, *node, 1, kEffectCount);
   }
 
+  // "contain" or "cover"; nullopt when absent.
+  std::optional<std::string> Fit(std::string_view key) {
+    std::optional<std::string> fit = Text(key);
+    if (fit && ParseBgFit(*fit) == TBgFit::None) Fail(key, "must be \"contain\" or \"cover\"");
+    return fit;
+  }
+
   // A motion mode by number (0..6) or by name.
   int Motion(std::string_view key, int fallback) {
     const toml::node* node = Get(key);
@@ -252,6 +268,15 @@ class Table {
   void Playable(std::string_view key, const std::string& full, MediaRole role) const {
     const MediaCheck check = CheckMediaFile(full, role);
     if (!check.playable) Fail(key, full + " cannot be played: " + check.reason + "; " + check.suggestion);
+  }
+
+  // Media for the progress report.
+  std::vector<uint8_t> CountedMedia(std::string_view key, std::string* fileName, MediaKind kind) {
+    std::vector<uint8_t> bytes = Media(key, fileName, kind);
+    ++source_.done;
+    source_.bytes += bytes.size();
+    if (source_.progress) source_.progress(source_.done, source_.total, source_.bytes);
+    return bytes;
   }
 
   std::optional<Table> SubTable(std::string_view key) {
@@ -327,6 +352,55 @@ class Table {
 const char* Bool(bool value) { return value ? "true" : "false"; }
 std::string Num(int64_t value) { return std::to_string(value); }
 
+// The show-wide defaults of the pictures' fit and pace, and the screen the
+// pace is worked out for.
+struct PictureDefaults {
+  std::optional<std::string> fit;
+  std::optional<int32_t> transitionTime;
+  int32_t screenWidth = 1920;
+  int32_t screenHeight = 1080;
+};
+
+// The step of picture n's transition: "step" as given, or worked out from
+// "transition_time" for its effect on the reference screen. Nothing is
+// written when neither is set, or for an effect that takes no plain step.
+void WritePace(Table& t, PackageWriter& w, const std::string& i, const PictureDefaults& defaults,
+               const std::vector<uint8_t>& jpeg, TBgFit fit, int effect, const std::vector<int32_t>& offset,
+               bool fullScreen, bool tiled) {
+  // Read through Get, so that a misspelt key's suggestions include it.
+  const bool hasStep = t.Get("step") != nullptr;
+  std::optional<int32_t> time = t.Number("transition_time", 0, kMaxInterval);
+  if (hasStep && time) t.Fail("step", "give either step or transition_time, not both");
+  if (hasStep) {
+    const toml::node* node = t.Get("step");
+    const std::vector<int32_t> step =
+        node->is_array() ? t.Numbers("step", {0, 0}, 1, 65535) : std::vector<int32_t>(2, t.Number("step", 1, 65535).value());
+    w.AddSetting("BgStepX" + i, Num(step[0]));
+    w.AddSetting("BgStepY" + i, Num(step[1]));
+    return;
+  }
+  if (!time) time = defaults.transitionTime;
+  if (!time || !UsesPlainStep(effect)) return;
+  const std::optional<JpegSize> size = ReadJpegSize(jpeg);
+  if (!size) t.Fail("picture", "its size cannot be read, so no step can be worked out for transition_time");
+  const TFitSize fitted = FitSize(size->width, size->height, defaults.screenWidth, defaults.screenHeight, fit);
+  TEffectGeometry g;
+  g.FrameWidth = defaults.screenWidth;
+  g.FrameHeight = defaults.screenHeight;
+  if (fullScreen || tiled) {
+    g.RegionWidth = g.FrameWidth;
+    g.RegionHeight = g.FrameHeight;
+  } else {
+    g.RegionWidth = fitted.Width;
+    g.RegionHeight = fitted.Height;
+    g.PosX = g.FrameWidth / 2 - fitted.Width / 2 + 2 * offset[0];
+    g.PosY = g.FrameHeight / 2 - fitted.Height / 2 + 2 * offset[1];
+  }
+  const int32_t step = StepForTime(effect, g, *time);
+  w.AddSetting("BgStepX" + i, Num(step));
+  w.AddSetting("BgStepY" + i, Num(step));
+}
+
 // The motion keys that logos and the video share, under their own names.
 struct MotionKeys {
   std::string mode, option[14];
@@ -355,7 +429,7 @@ void ReadTracks(std::vector<Table>& tracks, PackageWriter& w) {
     Table& t = tracks[n];
     const std::string i = Num(static_cast<int64_t>(n));
     std::string name;
-    w.AddFile("AudioPointer" + i, "AudioCount" + i, t.Media("file", &name, MediaKind::kMusic));
+    w.AddFile("AudioPointer" + i, "AudioCount" + i, t.CountedMedia("file", &name, MediaKind::kMusic));
     w.AddSetting("AudioFile" + i, name);
     const int32_t pause = t.Number("pause", 0, 0, kMaxPauseMs);
     if (pause % 1000 != 0) t.Fail("pause", "the engine waits whole seconds: give a multiple of 1000 ms");
@@ -368,7 +442,18 @@ void ReadConfig(std::optional<Table>& config, PackageWriter& w, Table& root) {
   if (!config) root.Fail("config", "missing; the configuration dialog needs its picture ([config] picture = ...)");
   Table& t = *config;
   std::string name;
-  w.AddFile("ConfigPointer", "ConfigSize", t.Media("picture", &name, MediaKind::kPicture));
+  std::vector<uint8_t> picture = t.Media("picture", &name, MediaKind::kPicture);
+  // "cover": the packer makes the dialog's picture from the photo.
+  if (std::optional<std::string> fit = t.Fit("fit"); fit && *fit == "cover") {
+    try {
+      picture = MakeDialogPicture(picture);
+    } catch (const PackError& e) {
+      t.Fail("picture", e.what());
+    }
+  } else if (fit) {
+    t.Fail("fit", "only \"cover\" makes the dialog's picture from a photo");
+  }
+  w.AddFile("ConfigPointer", "ConfigSize", picture);
   w.AddSetting("ConfigBitmap", name);
   w.AddSetting("TextUnderBitmap", t.AnsiText("text_under_picture").value_or(""));
   std::vector<std::string> texts;
@@ -388,7 +473,7 @@ void ReadConfig(std::optional<Table>& config, PackageWriter& w, Table& root) {
   t.Finish();
 }
 
-void ReadStartup(std::optional<Table>& startup, PackageWriter& w) {
+void ReadStartup(std::optional<Table>& startup, PackageWriter& w, const PictureDefaults& defaults) {
   bool on = false;
   if (startup) {
     Table& t = *startup;
@@ -404,6 +489,9 @@ void ReadStartup(std::optional<Table>& startup, PackageWriter& w) {
     w.AddSetting("StartUpTransitionSpeed", Num(t.Number("transition_speed", 0, INT32_MIN, INT32_MAX)));
     w.AddSetting("StartUpTransitionType", Num(t.Effect("effect", 1) - 1));
     if (auto change = t.AnsiText("change")) w.AddSetting("StartUpChange", *change);
+    std::optional<std::string> fit = t.Fit("fit");
+    if (!fit) fit = defaults.fit;
+    if (fit && on) w.AddSetting("StartUpFit", *fit);
     t.Finish();
   }
   w.AddSetting("StartUpImage", Bool(on));
@@ -459,16 +547,18 @@ void ReadLogos(std::vector<Table>& logos, PackageWriter& w) {
   }
 }
 
-void ReadBackgrounds(std::vector<Table>& backgrounds, PackageWriter& w) {
+void ReadBackgrounds(std::vector<Table>& backgrounds, PackageWriter& w, const PictureDefaults& defaults) {
   for (size_t n = 0; n < backgrounds.size(); ++n) {
     Table& t = backgrounds[n];
     const std::string i = Num(static_cast<int64_t>(n));
     std::string name;
-    w.AddFile("BgPointer" + i, "BgSize" + i, t.Media("picture", &name, MediaKind::kPicture));
+    const std::vector<uint8_t> jpeg = t.CountedMedia("picture", &name, MediaKind::kPicture);
+    w.AddFile("BgPointer" + i, "BgSize" + i, jpeg);
     w.AddSetting("BgFileName" + i, name);
     w.AddSetting("BgImgSpeed" + i, Num(t.Number("speed", 0, INT32_MIN, INT32_MAX)));
     w.AddSetting("BgImgTrnTime" + i, Num(t.Number("display_time", 5000, 0, INT32_MAX)));
-    w.AddSetting("BgTranstype" + i, Num(t.Effect("effect", 1) - 1));
+    const int effect = t.Effect("effect", 1);
+    w.AddSetting("BgTranstype" + i, Num(effect - 1));
     const std::vector<int32_t> offset = t.Numbers("offset", {0, 0});
     w.AddSetting("BgPosX" + i, Num(offset[0]));
     w.AddSetting("BgPosY" + i, Num(offset[1]));
@@ -479,10 +569,17 @@ void ReadBackgrounds(std::vector<Table>& backgrounds, PackageWriter& w) {
     w.AddSetting("BgColorR" + i, Num(color[0]));
     w.AddSetting("BgColorG" + i, Num(color[1]));
     w.AddSetting("BgColorB" + i, Num(color[2]));
-    w.AddSetting("BgTiled" + i, Bool(t.Flag("tiled", false)));
+    const bool tiled = t.Flag("tiled", false);
+    w.AddSetting("BgTiled" + i, Bool(tiled));
     w.AddSetting("BgMoved" + i, Bool(t.Flag("moved", false)));
     w.AddSetting("BgHV" + i, Bool(t.Flag("hv", false)));
-    w.AddSetting("UseFullScreen" + i, Bool(t.Flag("full_screen", false)));
+    const bool fullScreen = t.Flag("full_screen", false);
+    w.AddSetting("UseFullScreen" + i, Bool(fullScreen));
+    std::optional<std::string> fit = t.Fit("fit");
+    if (!fit) fit = defaults.fit;
+    if (fit) w.AddSetting("BgFit" + i, *fit);
+    const TBgFit fitValue = fit ? ParseBgFit(*fit) : TBgFit::None;
+    WritePace(t, w, i, defaults, jpeg, fitValue, effect, offset, fullScreen, tiled);
     t.Finish();
   }
   w.AddSetting("BgImgCount", Num(static_cast<int64_t>(backgrounds.size())));
@@ -570,12 +667,18 @@ int MotionModeNumber(const std::string& name) {
   return -1;
 }
 
-void ReadManifest(const std::string& path, PackageWriter& writer) {
+namespace {
+
+void ReadDocument(const toml::table& document, Source& source, PackageWriter& writer);
+
+}  // namespace
+
+void ReadManifest(const std::string& path, PackageWriter& writer, const PackProgress& progress) {
   Source source;
   source.file = path;
   const size_t slash = path.find_last_of('/');
   source.folder = slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
-
+  source.progress = progress;
   toml::table document;
   try {
     document = toml::parse_file(path);
@@ -583,6 +686,28 @@ void ReadManifest(const std::string& path, PackageWriter& writer) {
     const auto line = e.source().begin.line;
     throw ManifestError(path + ":" + std::to_string(line) + ": " + std::string(e.description()));
   }
+  ReadDocument(document, source, writer);
+}
+
+void ReadManifestText(const std::string& text, const std::string& name, const std::string& folder,
+                      PackageWriter& writer, const PackProgress& progress) {
+  Source source;
+  source.file = name;
+  source.folder = folder;
+  source.progress = progress;
+  toml::table document;
+  try {
+    document = toml::parse(text, name);
+  } catch (const toml::parse_error& e) {
+    const auto line = e.source().begin.line;
+    throw ManifestError(name + ":" + std::to_string(line) + ": " + std::string(e.description()));
+  }
+  ReadDocument(document, source, writer);
+}
+
+namespace {
+
+void ReadDocument(const toml::table& document, Source& source, PackageWriter& writer) {
   Table root(source, document, "");
 
   // Every table is read before anything is written, so that the element
@@ -597,6 +722,7 @@ void ReadManifest(const std::string& path, PackageWriter& writer) {
   std::optional<Table> directory = root.SubTable("directory");
   std::optional<Table> settings = root.SubTable("settings");
   root.Finish();
+  source.total = tracks.size() + backgrounds.size();
 
   // The element switches first, so that they head their sections; they
   // default to whether their element has content.
@@ -626,6 +752,18 @@ void ReadManifest(const std::string& path, PackageWriter& writer) {
   const std::vector<int32_t> maxSize = s.Numbers("max_size", {0, 0}, 1, INT32_MAX);
   source.pictures.maxWidth = maxSize[0];
   source.pictures.maxHeight = maxSize[1];
+  PictureDefaults defaults;
+  defaults.fit = s.Fit("fit");
+  defaults.transitionTime = s.Number("transition_time", 0, kMaxInterval);
+  const bool hasScreen = s.Has("screen");
+  const std::vector<int32_t> screen = s.Numbers("screen", {1920, 1080}, 1, 65535);
+  defaults.screenWidth = screen[0];
+  defaults.screenHeight = screen[1];
+  const std::optional<std::string> order = s.Text("order");
+  if (order && *order != "shuffle" && *order != "sequential")
+    s.Fail("order", "must be \"shuffle\" or \"sequential\"");
+  const std::optional<int32_t> orderSeed = s.Number("order_seed");
+  if (orderSeed && order != "shuffle") s.Fail("order_seed", "needs order = \"shuffle\"");
   s.Finish();
 
   // Every picture is converted on all cores while the tables are read.
@@ -636,12 +774,19 @@ void ReadManifest(const std::string& path, PackageWriter& writer) {
   // picture, logos, backgrounds, video.
   ReadTracks(tracks, writer);
   ReadConfig(config, writer, root);
-  ReadStartup(startup, writer);
+  ReadStartup(startup, writer, defaults);
   writer.AddSetting("ShowGeneral", Bool(showGeneral));
   writer.AddSetting("AllowBgFullScreen", Bool(allowFullScreen));
   writer.AddSetting("Quality", Bool(quality));
   ReadLogos(logos, writer);
-  ReadBackgrounds(backgrounds, writer);
+  ReadBackgrounds(backgrounds, writer, defaults);
+  if (order == "shuffle") {
+    writer.AddSetting("BgOrder", "shuffle");
+    if (orderSeed) writer.AddSetting("BgOrderSeed", Num(*orderSeed));
+  }
+  if (hasScreen || defaults.transitionTime) {
+    writer.AddSetting("ReferenceScreen", Num(defaults.screenWidth) + "x" + Num(defaults.screenHeight));
+  }
   ReadVideo(video, writer);
 
   // Raw lines last: they replace what the named keys wrote.
@@ -652,3 +797,5 @@ void ReadManifest(const std::string& path, PackageWriter& writer) {
     for (auto& [key, value] : settings->RawLines()) writer.AddSetting(key, value);
   }
 }
+
+}  // namespace

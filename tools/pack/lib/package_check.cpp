@@ -7,10 +7,13 @@
 #include <optional>
 #include <set>
 
+#include "pack/lib/jpeg_info.h"
 #include "pack/lib/media_check.h"
 #include "pack/lib/package_writer.h"
 #include "pack/lib/picture_import.h"
 #include "pack/lib/setting_keys.h"
+#include "show/bgfit.h"
+#include "show/bgpace.h"
 #include "show/effect_names.h"
 #include "vcl/Classes.h"
 #include "vcl/SysUtils.h"
@@ -18,7 +21,7 @@
 namespace {
 
 // The engine's fixed tables.
-constexpr int kMaxBackgrounds = 100;
+constexpr int kMaxBackgrounds = 10000;
 constexpr int kMaxLogos = 11;
 constexpr int kMaxFrames = 11;
 constexpr int kMaxDialogEntries = 10;
@@ -27,7 +30,8 @@ std::string Str(int64_t value) { return std::to_string(value); }
 
 class Inspector {
  public:
-  explicit Inspector(std::string bytes) : bytes_(std::move(bytes)) {}
+  Inspector(std::string bytes, int screenWidth, int screenHeight)
+      : bytes_(std::move(bytes)), screenWidth_(screenWidth), screenHeight_(screenHeight) {}
 
   InspectReport Run() {
     const auto size = static_cast<int64_t>(bytes_.size());
@@ -53,6 +57,7 @@ class Inspector {
       const auto count = static_cast<int64_t>(std::count(media_.begin(), media_.end(), '\n'));
       report_.listing += "media files (" + Str(count) + "):\n" + media_;
     }
+    ListTransitions();
     return std::move(report_);
   }
 
@@ -217,6 +222,7 @@ class Inspector {
       Setting("StartUpTransitionSpeed");
       Setting("StartUpDisplayTime");
       Effect("StartUpTransitionType");
+      CheckPictureExtensions("StartUpFit", "StartUpStepX", "StartUpStepY");
     }
     if (Flag("BgEnabled")) CheckBackgrounds(bgCount);
     if (Flag("AudioEnabled")) CheckMusic(trackCount);
@@ -239,6 +245,94 @@ class Inspector {
         if (auto v = Setting(key + s); v && (*v < 0 || *v > 255)) Problem(key + s, Str(*v) + " is outside 0..255");
       }
       Embedded("BgPointer" + s, "BgSize" + s, true);
+      CheckPictureExtensions("BgFit" + s, "BgStepX" + s, "BgStepY" + s);
+    }
+    const std::string order = settings_.Values("BgOrder");
+    if (settings_.IndexOfName("BgOrder") >= 0 && order != "shuffle")
+      Problem("BgOrder", "'" + order + "' is not \"shuffle\"; the pictures keep their order");
+    if (settings_.IndexOfName("BgOrderSeed") >= 0) Setting("BgOrderSeed");
+  }
+
+  // An optional number: nullopt when the key is missing; a problem when it
+  // is there and malformed or below min.
+  std::optional<int32_t> OptionalSetting(const std::string& key, int32_t min) {
+    if (settings_.IndexOfName(key) < 0) return std::nullopt;
+    const std::optional<int32_t> value = Setting(key);
+    if (value && *value < min) Problem(key, Str(*value) + " is below " + Str(min) + "; the engine takes " + Str(min));
+    return value ? std::optional<int32_t>(std::max(*value, min)) : std::nullopt;
+  }
+
+  void CheckPictureExtensions(const std::string& fitKey, const std::string& stepXKey, const std::string& stepYKey) {
+    const std::string fit = settings_.Values(fitKey);
+    if (settings_.IndexOfName(fitKey) >= 0 && ParseBgFit(fit) == TBgFit::None)
+      Problem(fitKey, "'" + fit + "' is neither \"contain\" nor \"cover\"; the picture is shown at its own size");
+    OptionalSetting(stepXKey, 1);
+    OptionalSetting(stepYKey, 1);
+  }
+
+  void ListTransitions() {
+    if (!Flag("BgEnabled")) return;
+    int32_t count = 0;
+    if (!TryStrToInt(settings_.Values("BgImgCount"), count)) return;
+    count = std::clamp(count, 0, kMaxBackgrounds);
+    int width = screenWidth_, height = screenHeight_;
+    if (width <= 0 || height <= 0) {
+      width = 1920;
+      height = 1080;
+      const std::string screen = settings_.Values("ReferenceScreen");
+      const size_t x = screen.find('x');
+      int32_t w = 0, h = 0;
+      if (x != std::string::npos && TryStrToInt(screen.substr(0, x), w) && TryStrToInt(screen.substr(x + 1), h) &&
+          w > 0 && h > 0) {
+        width = w;
+        height = h;
+      }
+    }
+    report_.screenWidth = width;
+    report_.screenHeight = height;
+    std::string& out = report_.listing;
+    out += "transitions on " + Str(width) + " x " + Str(height) + " (one step every " + Str(kBgStepIntervalMs) +
+           " ms):\n";
+    auto number = [this](const std::string& key, int32_t fallback) {
+      int32_t value = fallback;
+      return TryStrToInt(settings_.Values(key), value) ? value : fallback;
+    };
+    for (int n = 0; n < count; ++n) {
+      const std::string s = Str(n);
+      const int effect = number("BgTranstype" + s, -1) + 1;
+      const std::optional<std::string_view> jpeg = EmbeddedBytes("BgPointer" + s, "BgSize" + s);
+      const std::optional<JpegSize> size =
+          jpeg ? ReadJpegSize(std::vector<uint8_t>(jpeg->begin(), jpeg->end())) : std::nullopt;
+      if (!size) {
+        out += "  background " + s + ": the picture's size cannot be read\n";
+        continue;
+      }
+      const TBgFit fit = ParseBgFit(settings_.Values("BgFit" + s));
+      const TFitSize fitted = FitSize(size->width, size->height, width, height, fit);
+      TEffectGeometry g;
+      g.FrameWidth = width;
+      g.FrameHeight = height;
+      if (Flag("UseFullScreen" + s) || Flag("BgTiled" + s)) {
+        g.RegionWidth = width;
+        g.RegionHeight = height;
+      } else {
+        g.RegionWidth = fitted.Width;
+        g.RegionHeight = fitted.Height;
+        g.PosX = static_cast<int32_t>(width / 2 - fitted.Width / 2 + 2 * int64_t{number("BgPosX" + s, 0)});
+        g.PosY = static_cast<int32_t>(height / 2 - fitted.Height / 2 + 2 * int64_t{number("BgPosY" + s, 0)});
+      }
+      const bool blocks = effect >= 29 && effect <= 32;
+      const int32_t stepX = blocks ? number("BgBlockX" + s, 0) : std::max(number("BgStepX" + s, 4), 1);
+      const int32_t stepY = blocks ? number("BgBlockY" + s, 0) : std::max(number("BgStepY" + s, 4), 1);
+      TransitionTime time;
+      time.slot = n;
+      time.effect = effect;
+      time.steps = EffectStepCount(effect, g, stepX, stepY);
+      time.ms = time.steps < 0 ? -1 : time.steps * kBgStepIntervalMs;
+      report_.transitions.push_back(time);
+      out += "  background " + s + ": " + std::string(EffectName(effect).empty() ? "no effect" : EffectName(effect)) +
+             (time.steps < 0 ? std::string(", never ends") : ", " + Str(time.steps) + " steps, " + Str(time.ms) + " ms") +
+             (n == 0 && settings_.Values("StartUpImage") == "false" ? " (the first time: at once)" : "") + "\n";
     }
   }
 
@@ -311,6 +405,8 @@ class Inspector {
   }
 
   std::string bytes_;
+  int screenWidth_;
+  int screenHeight_;
   TStringList directory_;
   TStringList settings_;
   InspectReport report_;
@@ -320,10 +416,10 @@ class Inspector {
 
 }  // namespace
 
-InspectReport InspectPackage(const std::string& path) {
+InspectReport InspectPackage(const std::string& path, int screenWidth, int screenHeight) {
   std::ifstream in(path, std::ios::binary);
   if (!in) throw PackError("cannot read " + path);
   std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
   if (in.bad()) throw PackError("cannot read " + path);
-  return Inspector(std::move(bytes)).Run();
+  return Inspector(std::move(bytes), screenWidth, screenHeight).Run();
 }
