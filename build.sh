@@ -20,10 +20,11 @@ PACKAGES=(
   cmake ninja-build pkg-config g++ git
   libgtest-dev libgmock-dev libbenchmark-dev
   libjpeg62-turbo-dev libpng-dev
-  libcli11-dev libtomlplusplus-dev libexif-dev libvips-dev
+  libcli11-dev libtomlplusplus-dev libexif-dev
   libglib2.0-dev libgtk-3-dev libasound2-dev
   libsdl2-dev libsdl2-mixer-dev timgm6mb-soundfont libxrandr-dev
   libavformat-dev libavcodec-dev libswscale-dev libavutil-dev
+  libvips-dev libvips-tools ffmpeg
   xvfb xauth xdotool imagemagick fonts-liberation pulseaudio
   x11-xserver-utils xserver-xorg-core xserver-xorg-video-dummy
   clang libclang-rt-14-dev

@@ -241,5 +241,6 @@ void TSaverForm::FormDestroy(TComponent*) {
     VideoPlayer = nullptr;
   }
   DeleteVideoFile();
+  ForgetMediaProblems();
   ResetModuleState();
 }

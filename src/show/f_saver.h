@@ -19,7 +19,9 @@
 // there), so nothing here is locked. An exception that leaves a handler run
 // by the main loop is shown and the show stays as far as it got; one that
 // leaves a handler run by a threaded timer (StartupTimer, AudioTimer,
-// VideoTimer) ends the program with exit code 1.
+// VideoTimer) ends the program with exit code 1. A track or the clip that
+// no device can open or play is not such an error: it is skipped and
+// reported once (SkipTrack, SkipVideo).
 //
 // One show runs per process: the show's state lives in the module variables
 // below. FormShow sets them up and FormDestroy frees them and puts them back
@@ -93,6 +95,9 @@ class TSaverForm : public TScrForm {
   // player's end notification and schedules the next track.
   void RunAudio(TComponent* Sender);
   void StopAudio(TComponent* Sender);
+  // Reports why track TrackIndex cannot be played and goes on as if it had
+  // ended (StopAudio).
+  void SkipTrack(const std::string& reason);
 
   // Builds and starts every logo (logo.cpp).
   void InitializeLogo(TComponent* Sender);
@@ -103,6 +108,9 @@ class TSaverForm : public TScrForm {
   void InitializeVideo();
   void LoopVideo(TComponent* Sender);
   void VideoTimerTimer(TComponent* Sender);
+  // Reports why the clip cannot be played, hides its panel and closes its
+  // player; the show goes on without it.
+  void SkipVideo(const std::string& reason);
 
   // Every 25 ms once the show runs: composes the background and the logos in
   // CompositionBitmap and presents it on ShowBox in one copy. A frame in

@@ -10,10 +10,12 @@
 
 #include <fstream>
 
+#include "ffmpeg_media.h"
 #include "pack/lib/manifest.h"
 #include "pack/lib/package_check.h"
 #include "show/f_saver.h"
 #include "show_fixture.h"
+#include "tools/picture_fixture.h"
 #include "vcl/Classes.h"
 
 namespace {
@@ -72,12 +74,14 @@ TEST(FolderShow, PicturesFollowTheDateTakenThenTheirNames) {
   WriteFile(dir.File("notes.txt"), {'x'});
   WriteFile(dir.File("song.mp3"), {0xFF, 0xFB});
   WriteFile(dir.File("intro.mid"), MidiFile(500));
+  WriteFile(dir.File("late.flac"), {'f', 'L', 'a', 'C'});
   EXPECT_EQ(ExifDateTaken(dir.File("a.jpg")), "2023:01:01 12:00:00");
   EXPECT_EQ(ExifDateTaken(dir.File("d.jpeg")), "");
   const std::string manifest = MakeFolderManifest(dir.Path(), dir.Path(), {});
   EXPECT_EQ(BackgroundPictures(manifest), (std::vector<std::string>{"b.jpg", "c.JPG", "a.jpg", "d.jpeg", "Z.png"}));
   EXPECT_NE(manifest.find("[[track]]\nfile = \"intro.mid\""), std::string::npos) << manifest;
   EXPECT_NE(manifest.find("[[track]]\nfile = \"song.mp3\""), std::string::npos);
+  EXPECT_NE(manifest.find("[[track]]\nfile = \"late.flac\""), std::string::npos);
   EXPECT_EQ(manifest.find("notes.txt"), std::string::npos);
   EXPECT_NE(manifest.find("fit = \"contain\""), std::string::npos);
   EXPECT_NE(manifest.find("transition_time = 1500"), std::string::npos);
@@ -138,8 +142,8 @@ CommandResult Pack(const TempDir& dir, const std::string& args) {
   return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, ReadText(dir.File("out.txt")), ReadText(dir.File("err.txt"))};
 }
 
-// Three hundred photos of mixed shapes and sizes and two tracks, packed in
-// one step and played.
+// Three hundred photos of mixed shapes and sizes, a PNG, a MIDI, a WAV and
+// an MP3 track, packed in one step and played.
 TEST(FolderShow, BuildFromAFolderPlaysTheShow) {
   TempDir photos;
   TempDir work;
@@ -152,6 +156,14 @@ TEST(FolderShow, BuildFromAFolderPlaysTheShow) {
   }
   WriteFile(photos.File("one.mid"), MidiFile(2000));
   WriteFile(photos.File("two.wav"), WavFile(1000));
+  // Converted by the packer: the PNG comes last (no date, its name after
+  // img_), stored as a JPEG; the MP3 plays as a track.
+  const std::vector<uint8_t> png = picturefixture::Encode(picturefixture::HalfRedHalfBlue(80, 40), "png");
+  ASSERT_FALSE(png.empty());
+  WriteFile(photos.File("zz.png"), png);
+  const std::vector<uint8_t> mp3 = ToneFile(".mp3", 1000);
+  ASSERT_FALSE(mp3.empty());
+  WriteFile(photos.File("three.mp3"), mp3);
   const std::string scr = work.File("Photos.scr");
   // The headless run reads the package only; a stand-in takes the engine's
   // place (a sanitizer build's engine is far beyond the package offset).
@@ -164,7 +176,9 @@ TEST(FolderShow, BuildFromAFolderPlaysTheShow) {
   EXPECT_EQ(build.out, "wrote " + scr + "\n");
   const InspectReport report = InspectPackage(scr);
   EXPECT_TRUE(report.problems.empty()) << report.problems[0];
-  EXPECT_EQ(report.transitions.size(), 300u);
+  EXPECT_EQ(report.transitions.size(), 301u);
+  EXPECT_NE(report.listing.find("BgFileName300=zz.png\n"), std::string::npos);
+  EXPECT_NE(report.listing.find("  track 1 (.mp3): mp3 (mp3), 1."), std::string::npos) << report.listing;
   // The dialog's picture is cut to its panel.
   EXPECT_NE(report.listing.find("ConfigSize="), std::string::npos);
 
@@ -175,7 +189,7 @@ TEST(FolderShow, BuildFromAFolderPlaysTheShow) {
                                                          index = BgIndex;
                                                        }}});
   EXPECT_TRUE(run.messages.empty()) << run.messages[0].text;
-  EXPECT_EQ(slots, 300);
+  EXPECT_EQ(slots, 301);
   EXPECT_GT(index, 1);
   EXPECT_NE(run.shots.at(6000).pixels, run.shots.at(9000).pixels);
 

@@ -19,9 +19,24 @@
 #include "pack/lib/package_check.h"
 #include "pack/lib/manifest.h"
 #include "pack/lib/package_writer.h"
+#include "platform/media_test_files.h"
 #include "vcl/Classes.h"
 
 namespace {
+
+// A MIDI file of one note lasting the ticks, as text bytes.
+std::string MidiText(uint32_t ticks) {
+  media_test::Track track;
+  track.NoteOn(0).NoteOff(ticks).End(0);
+  const media_test::Bytes bytes = media_test::Midi(0, 480, {track});
+  return std::string(bytes.begin(), bytes.end());
+}
+
+// A small uncompressed AVI clip, as text bytes.
+std::string AviText() {
+  const media_test::Bytes bytes = media_test::Avi(8, 6, 100000, {{0x00FF0000, 0x0000FF00}, {0x000000FF, 0x00FFFFFF}});
+  return std::string(bytes.begin(), bytes.end());
+}
 
 // A small baseline JPEG, made here with libjpeg.
 std::string MakeJpeg(int width, int height, uint8_t shade) {
@@ -117,10 +132,10 @@ class PackTest : public ::testing::Test {
     dir_ = pattern;
     media_ = {
         {"config.jpg", MakeJpeg(16, 8, 10)}, {"startup.jpg", MakeJpeg(16, 8, 20)},
-        {"a.mid", "MThd track a"},           {"b.mid", "MThd track b, longer"},
+        {"a.mid", MidiText(480)},            {"b.mid", MidiText(960)},
         {"f0.jpg", MakeJpeg(8, 8, 30)},      {"m0.jpg", MakeJpeg(8, 8, 0)},
         {"f1.jpg", MakeJpeg(8, 8, 40)},      {"bg0.jpg", MakeJpeg(24, 16, 50)},
-        {"clip.avi", "RIFF....AVI clip"},    {"tune.midi", "MThd long name"},
+        {"clip.avi", AviText()},             {"tune.mi", MidiText(240)},
     };
     for (auto& [name, bytes] : media_) WriteAll(dir_ + "/" + name, bytes);
   }
@@ -368,8 +383,23 @@ INSTANTIATE_TEST_SUITE_P(
         ManifestFault{"Syntax", CONFIG "[[background]\n",
                       "3: Error while parsing table header: expected ']', saw '\\n'"},
         ManifestFault{"UnknownKey", CONFIG "[[background]]\npicture = \"bg0.jpg\"\nefect = 2\n",
-                      "5: background[0].efect: unknown key"},
-        ManifestFault{"UnknownTable", CONFIG "[backgrounds]\n", "3: backgrounds: unknown key"},
+                      "5: background[0].efect: unknown key (did you mean 'effect'?)"},
+        ManifestFault{"UnknownTable", CONFIG "[backgrounds]\n", "3: backgrounds: unknown key (did you mean 'background'?)"},
+        ManifestFault{"MisspeltStep", CONFIG "[[background]]\npicture = \"bg0.jpg\"\nstepp = 4\n",
+                      "5: background[0].stepp: unknown key (did you mean 'step'?)"},
+        ManifestFault{"MisspeltTransitionTime", CONFIG "[show]\ntransiton_time = 900\n",
+                      "4: show.transiton_time: unknown key (did you mean 'transition_time'?)"},
+        ManifestFault{"MisspeltConfigFit", "[config]\npicture = \"config.jpg\"\nfitt = \"cover\"\n",
+                      "3: config.fitt: unknown key (did you mean 'fit'?)"},
+        ManifestFault{"UnknownKeyFarFromAny", CONFIG "[[background]]\npicture = \"bg0.jpg\"\nzzz = 2\n",
+                      "5: background[0].zzz: unknown key"},
+        ManifestFault{"SingleTableForTables", CONFIG "\n[show]\nversion = \"1\"\n\n[background]\npicture = \"bg0.jpg\"\n",
+                      "7: background: must be written as [[background]] tables, one for each; [background] makes a "
+                      "single table"},
+        ManifestFault{"MisspeltEffect", CONFIG "[[background]]\npicture = \"bg0.jpg\"\neffect = \"WipeRigth\"\n",
+                      "5: background[0].effect: unknown effect 'WipeRigth' (did you mean 'WipeRight'?)"},
+        ManifestFault{"MisspeltMotion", CONFIG "[[logo]]\nsize = [1, 1]\nmotion = \"bounse\"\n",
+                      "5: logo[0].motion: unknown motion 'bounse' (did you mean 'bounce'?)"},
         ManifestFault{"UnknownEffect", CONFIG "[[background]]\npicture = \"bg0.jpg\"\neffect = \"Wipe\"\n",
                       "5: background[0].effect: unknown effect 'Wipe'"},
         ManifestFault{"EffectNumber", CONFIG "[[background]]\npicture = \"bg0.jpg\"\neffect = 40\n",
@@ -401,24 +431,29 @@ INSTANTIATE_TEST_SUITE_P(
         ManifestFault{"LineBreakInTexts", CONFIG "texts = [\"a\", \"b\\r\"]\n",
                       "3: config.texts: must not contain line breaks or zero bytes"},
         ManifestFault{"NotAJpeg", CONFIG "[[background]]\npicture = \"a.mid\"\n", "4: background[0].picture: /"},
-        ManifestFault{"MusicExtension", CONFIG "[[track]]\nfile = \"tune.midi\"\n",
+        ManifestFault{"MusicExtension", CONFIG "[[track]]\nfile = \"tune.mi\"\n",
                       "4: track[0].file: the engine takes the file type from the last four characters of "
-                      "'tune.midi': the name must end in a dot and three letters or digits, like .mid"},
+                      "'tune.mi': the name must end in a dot and three or four letters or digits, like .mid or .flac"},
         ManifestFault{"OutsideCodePage", CONFIG "texts = [\"\u4E2D\"]\n",
                       "3: config.texts: the character U+4E2D has no place in the Windows-1252 code page"},
         ManifestFault{"RawValue", CONFIG "[settings]\nBgEnabled = [1]\n",
                       "4: settings.BgEnabled: must be a text, an integer or true/false"}),
     [](const auto& info) { return std::string(info.param.name); });
 
-TEST_F(PackTest, PicturesMustBeJpegFiles) {
+TEST_F(PackTest, PicturesMustBePictures) {
   PackageWriter w;
   const std::string path = Manifest(CONFIG "[startup]\npicture = \"clip.avi\"\n");
   try {
     ReadManifest(path, w);
     FAIL() << "accepted";
   } catch (const ManifestError& e) {
-    EXPECT_EQ(std::string(e.what()), path + ":4: startup.picture: " + dir_ +
-                                         "/clip.avi is not a JPEG file (it must start with FF D8 and end with FF D9)");
+    const std::string text = e.what();
+    EXPECT_EQ(text.rfind(path + ":4: startup.picture: " + dir_ +
+                             "/clip.avi cannot be made into a picture the engine decodes: ",
+                         0),
+              0u)
+        << text;
+    EXPECT_NE(text.find("(JPEG, PNG, WebP, TIFF, GIF, BMP, HEIC and AVIF can be read)"), std::string::npos) << text;
   }
 }
 
@@ -491,7 +526,7 @@ INSTANTIATE_TEST_SUITE_P(
         PackageFault{"TooManyFrames", "[settings]\nNumberLogo0 = 12\n", "NumberLogo0: 12 is more than the 11 frames"},
         PackageFault{"NoEffect", "[settings]\nBgTranstype0 = -1\n", "BgTranstype0: effect number 0"},
         PackageFault{"BlockZero", "[settings]\nBgBlockX0 = 0\n", "BgBlockX0: a block size must be at least 1"},
-        PackageFault{"AudioExtension", "[settings]\nAudioFile0 = \"tune.midi\"\n", "AudioFile0: 'tune.midi'"}),
+        PackageFault{"AudioExtension", "[settings]\nAudioFile0 = \"tune.mi\"\n", "AudioFile0: 'tune.mi'"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(PackTest, InspectFindsMissingAndDuplicatedKeys) {

@@ -285,6 +285,47 @@ case "$case_name" in
     wait_for 30 ended "$show_pid" || fail "a key press did not end the show"
     no_engine_files_left
     ;;
+  video_codecs)
+    # The codecs every Windows ships, through the AVI device: each clip is
+    # red for half a second, then green, and loops.
+    command -v ffmpeg >/dev/null || fail "no ffmpeg to make the clips"
+    mkdir -p "$work/media"
+    "$build/tools/zembra-demo-media" "$work/media" >/dev/null
+    for codec in cinepak msvideo1; do
+      ffmpeg -nostdin -v error -y -f lavfi -i color=c=red:s=128x96:r=10:d=0.5 -f lavfi -i color=c=lime:s=128x96:r=10:d=0.5 \
+        -filter_complex concat=n=2:v=1:a=0 -c:v "$codec" "$work/media/clip.avi"
+      make_show "$here/../host/video.toml" "$work/$codec.scr" "$engine"
+      start_show wine "$work/$codec.scr" /s
+      reddish() { p=$(pixel 400 300) && IFS=, read -r r g b <<<"$p" && [ "$r" -gt 150 ] && [ "$g" -lt 100 ]; }
+      greenish() { p=$(pixel 400 300) && IFS=, read -r r g b <<<"$p" && [ "$g" -gt 150 ] && [ "$r" -lt 100 ]; }
+      wait_for 40 reddish || fail "$codec: no red picture in the panel: $(pixel 400 300)"
+      wait_for 10 greenish || fail "$codec: no green picture in the panel: $(pixel 400 300)"
+      wait_for 10 reddish || fail "$codec: the clip does not loop"
+      echo "ok: a $codec AVI clip plays and loops through the AVI device"
+      xdotool key space
+      wait_for 15 ended "$show_pid" || fail "$codec: the show did not end"
+    done
+    ;;
+  unplayable_media)
+    # The reports go to the debugger output, which Wine writes to its log
+    # on the debugstr channel.
+    make_show "$here/unplayable_media.toml" "$work/bad.scr" "$engine"
+    WINEDEBUG=-all,+debugstr start_show wine "$work/bad.scr" /s
+    wait_for 40 startup_shown || fail "the start-up picture never appeared"
+    reported() { grep -q "music track 0 is skipped" "$work/show.log" && grep -q "video clip is skipped" "$work/show.log"; }
+    wait_for 20 reported || fail "the skipped track and clip were not reported: $(tail -5 "$work/show.log")"
+    # The track comes round every 100 ms: ten seconds on, the show still
+    # runs, and each was reported once.
+    sleep 10
+    running "$show_pid" || fail "the show ended: $(tail -5 "$work/show.log")"
+    [ "$(grep -c "music track 0 is skipped" "$work/show.log")" = 1 ] || fail "the track was reported more than once"
+    echo "ok: the unplayable track and clip are skipped and reported once; the show goes on"
+    xdotool key space
+    wait_for 15 ended "$show_pid" || fail "a key press did not end the show"
+    code=$(exit_code_of "$show_pid")
+    [ "$code" = 0 ] || fail "exit code $code after a key press"
+    no_engine_files_left
+    ;;
   brush_resources)
     # The dissolve's brushes as a Windows program finds them in itself: the
     # bitmap resources BRUSH0 to BRUSH7 with the effect unit's rows.

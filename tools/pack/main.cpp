@@ -92,6 +92,10 @@ int New(const std::string& folder, std::string out, const FolderShowOptions& opt
 int Inspect(const std::string& path, const std::vector<int>& screen) {
   const InspectReport report = InspectPackage(path, screen.size() == 2 ? screen[0] : 0, screen.size() == 2 ? screen[1] : 0);
   std::fputs(report.listing.c_str(), stdout);
+  if (!report.windows.empty()) {
+    std::printf("for Windows:\n");
+    for (const std::string& note : report.windows) std::printf("  %s\n", note.c_str());
+  }
   if (report.problems.empty()) {
     std::printf("no problems found\n");
     return 0;

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "platform/headless/media_files.h"
+#include "platform/headless/media_probe.h"
 #include "platform/headless/media_video_decoder.h"
 #include "platform/loop.h"
 
@@ -165,50 +166,91 @@ class HeadlessDevice final : public MediaDevice {
 
 }  // namespace
 
-std::unique_ptr<MediaDevice> HeadlessMedia::Open(const std::string& fileName, std::string& error) {
-  MediaKind kind;
-  if (!MediaKindForFile(fileName, kind)) {
-    error = "There is no media device for the file " + fileName;
-    return nullptr;
-  }
-  if (platform_.loop == nullptr) {
-    error = "The media devices have no event loop to play " + fileName + " in";
-    return nullptr;
-  }
+bool ReadMediaFile(const std::string& fileName, MediaFileFacts& facts, std::unique_ptr<VideoDecoder>* video,
+                   std::string& error) {
   auto source = OpenMediaSource(fileName);
   if (!source) {
     error = "Cannot open the media file " + fileName;
-    return nullptr;
+    return false;
   }
   std::string reason;
-  int64_t lengthUs = 0;
-  int64_t usPerFrame = 0;
-  std::unique_ptr<VideoDecoder> video;
+  std::unique_ptr<VideoDecoder> decoder;
+  MediaKind kind = MediaKind::kWaveAudio;
   bool ok = false;
-  switch (kind) {
-    case MediaKind::kSequencer:
-      ok = ReadMidiDuration(*source, lengthUs, reason);
-      break;
-    case MediaKind::kWaveAudio:
-      ok = ReadWaveDuration(*source, lengthUs, reason);
-      break;
-    case MediaKind::kVideo: {
-      AviMainHeader header;
-      ok = ReadAviMainHeader(*source, header, reason);
-      if (ok) {
-        lengthUs = header.DurationUs();
-        usPerFrame = header.usPerFrame;
-        video = std::make_unique<VideoDecoder>();
-        ok = video->Open(fileName, usPerFrame, reason);
+  // MIDI, wave and plain AVI files by their own readers; an AVI those do
+  // not take (another codec's index, no RIFF at all), and every other
+  // extension, as FFmpeg reads it.
+  const bool named = MediaKindForFile(fileName, kind);
+  bool probe = !named;
+  if (probe) {
+    // A MIDI file under another name (".midi", ".kar"): FFmpeg has no
+    // reader for it.
+    std::string unused;
+    if (ReadMidiDuration(*source, facts.lengthUs, unused)) {
+      kind = MediaKind::kSequencer;
+      probe = false;
+      ok = true;
+    }
+  } else {
+    switch (kind) {
+      case MediaKind::kSequencer:
+        ok = ReadMidiDuration(*source, facts.lengthUs, reason);
+        break;
+      case MediaKind::kWaveAudio:
+        ok = ReadWaveDuration(*source, facts.lengthUs, reason);
+        break;
+      case MediaKind::kVideo: {
+        AviMainHeader header;
+        if (ReadAviMainHeader(*source, header, reason)) {
+          facts.lengthUs = header.DurationUs();
+          facts.usPerFrame = header.usPerFrame;
+          decoder = std::make_unique<VideoDecoder>();
+          ok = decoder->Open(fileName, facts.usPerFrame, reason);
+        }
+        probe = !ok;
+        break;
       }
-      break;
+    }
+  }
+  if (probe) {
+    const std::string ownReason = reason;
+    ProbedMedia media;
+    ok = ProbeMedia(fileName, media, reason);
+    if (ok && named && kind == MediaKind::kVideo && !media.video) {
+      ok = false;
+      reason = "the clip has no video stream";
+    } else if (ok) {
+      kind = media.video ? MediaKind::kVideo : MediaKind::kWaveAudio;
+      facts.lengthUs = media.durationUs;
+      facts.usPerFrame = media.usPerFrame;
+      decoder.reset();
+      if (media.video) {
+        decoder = std::make_unique<VideoDecoder>();
+        ok = decoder->Open(fileName, facts.usPerFrame, reason);
+      }
+    } else if (!ownReason.empty()) {
+      reason = ownReason;  // an AVI file: its reader says best what is wrong
     }
   }
   if (!ok) {
     error = "Cannot play the media file " + fileName + ": " + reason;
+    return false;
+  }
+  facts.kind = kind;
+  if (video != nullptr) *video = std::move(decoder);
+  return true;
+}
+
+std::unique_ptr<MediaDevice> HeadlessMedia::Open(const std::string& fileName, std::string& error) {
+  if (platform_.loop == nullptr) {
+    error = "The media devices have no event loop to play " + fileName + " in";
     return nullptr;
   }
-  return std::make_unique<HeadlessDevice>(platform_, *platform_.loop, kind, lengthUs, usPerFrame, std::move(video));
+  MediaFileFacts facts;
+  std::unique_ptr<VideoDecoder> video;
+  if (!ReadMediaFile(fileName, facts, &video, error)) return nullptr;
+  return std::make_unique<HeadlessDevice>(platform_, *platform_.loop, facts.kind, facts.lengthUs, facts.usPerFrame,
+                                          std::move(video));
 }
 
 }  // namespace platform

@@ -1,6 +1,7 @@
 #pragma once
 // The headless media devices: each file's real playing time, read from the
-// file itself, passes in the event loop's (virtual) time, and the end
+// file itself (MIDI, wave and AVI by our own readers, every other format
+// FFmpeg reads by probing it), passes in the event loop's (virtual) time, and the end
 // notification comes from a loop timer at start + remaining time. The video
 // device decodes the clip's frames with FFmpeg and shows, at every frame
 // boundary of the playing time, the frame for that time in its display
@@ -13,6 +14,21 @@
 #include "platform/platform.h"
 
 namespace platform {
+
+class VideoDecoder;
+
+// What the headless devices find in a media file when they open it.
+struct MediaFileFacts {
+  MediaKind kind = MediaKind::kWaveAudio;
+  int64_t lengthUs = 0;
+  int64_t usPerFrame = 0;  // video
+};
+
+// Reads fileName as HeadlessMedia::Open does: its kind and playing time,
+// and for a clip its decoder (handed to *video unless video is nullptr).
+// False with the reason ("Cannot play the media file ...: ...").
+bool ReadMediaFile(const std::string& fileName, MediaFileFacts& facts, std::unique_ptr<VideoDecoder>* video,
+                   std::string& error);
 
 class HeadlessMedia final : public MediaDevices {
  public:

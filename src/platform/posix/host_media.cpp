@@ -141,7 +141,9 @@ bool HostMedia::AudioReady() {
     std::fprintf(stderr, "zembra: no audio device (%s); the show goes on without sound\n", SDL_GetError());
     return false;
   }
-  Mix_Init(MIX_INIT_MID);
+  // Every format the mixer has a decoder for: MIDI through FluidSynth, MP3,
+  // Ogg Vorbis, FLAC, Opus and tracker modules (wave needs none).
+  Mix_Init(MIX_INIT_MID | MIX_INIT_MP3 | MIX_INIT_OGG | MIX_INIT_FLAC | MIX_INIT_OPUS | MIX_INIT_MOD);
   // The mixer ignores the SDL_SOUNDFONTS variable once it has started; the
   // call sets the soundfont for FluidSynth directly.
   Mix_SetSoundFonts(SoundFont());

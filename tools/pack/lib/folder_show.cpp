@@ -110,7 +110,7 @@ bool IsPictureFile(const std::string& name) {
 }
 
 bool IsMusicFile(const std::string& name) {
-  return OneOf(LowerExtension(name), {".mid", ".mp3", ".wav", ".ogg", ".rmi"});
+  return OneOf(LowerExtension(name), {".mid", ".mp3", ".wav", ".ogg", ".rmi", ".flac", ".opus"});
 }
 
 std::string ExifDateTaken(const std::string& path) {

@@ -12,6 +12,10 @@
 #include "pack/lib/code_page.h"
 #include "pack/lib/dialog_picture.h"
 #include "pack/lib/jpeg_info.h"
+#include "pack/lib/media_check.h"
+#include "pack/lib/picture_import.h"
+#include "pack/lib/picture_prefetch.h"
+#include "pack/lib/suggest.h"
 #include "show/bgfit.h"
 #include "show/bgpace.h"
 #include "show/effect_names.h"
@@ -40,24 +44,40 @@ std::string FileNameOf(const std::string& path) {
 
 enum class MediaKind { kPicture, kMusic, kVideo };
 
-bool IsJpeg(const std::vector<uint8_t>& bytes) {
-  const size_t n = bytes.size();
-  return n >= 4 && bytes[0] == 0xFF && bytes[1] == 0xD8 && bytes[n - 2] == 0xFF && bytes[n - 1] == 0xD9;
+bool IsPlainCharacter(char ch) {
+  const auto c = static_cast<unsigned char>(ch);
+  return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
 }
 
+// The engine takes a track's type from the last four characters of its
+// name: a dot and three letters or digits (".mp3"), or four of them after a
+// dot ("flac", to which the engine adds the dot).
 bool HasPlainExtension(const std::string& name) {
-  if (name.size() < 5 || name[name.size() - 4] != '.') return false;
-  for (size_t i = name.size() - 3; i < name.size(); ++i) {
-    const auto c = static_cast<unsigned char>(name[i]);
-    if (!((c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'))) return false;
+  for (const size_t letters : {size_t{3}, size_t{4}}) {
+    if (name.size() < letters + 2 || name[name.size() - letters - 1] != '.') continue;
+    bool plain = true;
+    for (size_t i = name.size() - letters; i < name.size(); ++i) plain = plain && IsPlainCharacter(name[i]);
+    if (plain) return true;
   }
-  return true;
+  return false;
 }
 
-// What every table reader shares: the manifest's name and folder.
+// The clip's type for the engine's "VideoType" when it is not AVI (the
+// engine's default): ".mp4", ".webm", ...; empty for AVI and for names the
+// engine could not use.
+std::string ClipType(const std::string& name) {
+  if (!HasPlainExtension(name)) return std::string();
+  const std::string extension = name.substr(name.rfind('.'));
+  return AnsiSameText(extension, ".avi") ? std::string() : extension;
+}
+
+// What every table reader shares: the manifest's name and folder, and how
+// pictures are converted unless their own table says otherwise.
 struct Source {
   std::string file;
   std::string folder;
+  PictureOptions pictures;
+  PicturePrefetch* prefetch = nullptr;  // pictures converted ahead, if any
   // Background pictures and tracks: read so far, in all, their bytes.
   PackProgress progress;
   mutable size_t done = 0;
@@ -168,7 +188,11 @@ class Table {
     if (node == nullptr) return fallback;
     if (node->is_string()) {
       const int number = EffectNumber(node->as_string()->get());
-      if (number == 0) Fail(key, "unknown effect '" + node->as_string()->get() + "'");
+      if (number == 0) {
+        std::vector<std::string> names;
+        for (int n = 1; n <= kEffectCount; ++n) names.emplace_back(EffectName(n));
+        Fail(key, "unknown effect '" + node->as_string()->get() + "'" + DidYouMean(node->as_string()->get(), names));
+      }
       return number;
     }
     if (!node->is_integer()) Fail(key, "must be an effect name in quotes or a number from 1 to 39");
@@ -188,7 +212,10 @@ class Table {
     if (node == nullptr) return fallback;
     if (node->is_string()) {
       const int number = MotionModeNumber(node->as_string()->get());
-      if (number < 0) Fail(key, "unknown motion '" + node->as_string()->get() + "'");
+      if (number < 0) {
+        const std::vector<std::string> names(std::begin(kMotionNames), std::end(kMotionNames));
+        Fail(key, "unknown motion '" + node->as_string()->get() + "'" + DidYouMean(node->as_string()->get(), names));
+      }
       return number;
     }
     if (!node->is_integer()) Fail(key, "must be a motion name in quotes or a number from 0 to 6");
@@ -207,14 +234,41 @@ class Table {
     std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     if (in.bad()) Fail(key, "cannot read " + full);
     const std::string name = FileNameOf(*path);
-    if (kind == MediaKind::kPicture && !IsJpeg(bytes))
-      Fail(key, full + " is not a JPEG file (it must start with FF D8 and end with FF D9)");
+    if (kind == MediaKind::kPicture) bytes = Picture(key, full, bytes);
     if (kind == MediaKind::kMusic && !HasPlainExtension(name)) {
       Fail(key, "the engine takes the file type from the last four characters of '" + name +
-                    "': the name must end in a dot and three letters or digits, like .mid");
+                    "': the name must end in a dot and three or four letters or digits, like .mid or .flac");
     }
+    if (kind != MediaKind::kPicture) Playable(key, full, kind == MediaKind::kMusic ? MediaRole::kTrack : MediaRole::kClip);
     if (fileName != nullptr) *fileName = AnsiFileName(name);
     return bytes;
+  }
+
+  // A picture as the engine decodes it (picture_import.h), with this
+  // table's quality and max_size over the show's.
+  std::vector<uint8_t> Picture(std::string_view key, const std::string& full, const std::vector<uint8_t>& bytes) {
+    PictureOptions options = source_.pictures;
+    options.quality = Number("quality", options.quality, 1, 100);
+    const std::vector<int32_t> maxSize = Numbers("max_size", {options.maxWidth, options.maxHeight}, 1, INT32_MAX);
+    options.maxWidth = maxSize[0];
+    options.maxHeight = maxSize[1];
+    options.mask = key == "mask";
+    if (source_.prefetch != nullptr) {
+      if (std::optional<std::vector<uint8_t>> ready = source_.prefetch->Take(full, options, bytes)) return *ready;
+    }
+    try {
+      return ImportPicture(bytes, options).jpeg;
+    } catch (const PictureError& e) {
+      Fail(key, full + " cannot be made into a picture the engine decodes: " + e.what() +
+                    " (JPEG, PNG, WebP, TIFF, GIF, BMP, HEIC and AVIF can be read)");
+    }
+  }
+
+  // Refuses a track or clip that would not play on Linux (where the show
+  // is checked), saying what would.
+  void Playable(std::string_view key, const std::string& full, MediaRole role) const {
+    const MediaCheck check = CheckMediaFile(full, role);
+    if (!check.playable) Fail(key, full + " cannot be played: " + check.reason + "; " + check.suggestion);
   }
 
   // Media for the progress report.
@@ -240,7 +294,8 @@ class Table {
     if (node == nullptr) return tables;
     const toml::array* array = node->as_array();
     if (array == nullptr || !array->is_array_of_tables())
-      Fail(key, "must be written as [[" + KeyName(key) + "]] tables");
+      Fail(key, "must be written as [[" + KeyName(key) + "]] tables, one for each; [" + KeyName(key) +
+                    "] makes a single table");
     if (array->size() > limit) Fail(key, "at most " + std::to_string(limit) + " fit the engine's table");
     for (size_t i = 0; i < array->size(); ++i) {
       tables.emplace_back(source_, *array->get(i)->as_table(), KeyName(key) + "[" + std::to_string(i) + "]");
@@ -273,7 +328,9 @@ class Table {
       const std::string name(key.str());
       if (used_.count(name) == 0) {
         const auto line = key.source().begin.line != 0 ? key.source().begin.line : node.source().begin.line;
-        throw ManifestError(source_.file + ":" + std::to_string(line) + ": " + KeyName(name) + ": unknown key");
+        const std::vector<std::string> known(used_.begin(), used_.end());
+        throw ManifestError(source_.file + ":" + std::to_string(line) + ": " + KeyName(name) + ": unknown key" +
+                            DidYouMean(name, known));
       }
     }
   }
@@ -311,7 +368,8 @@ struct PictureDefaults {
 void WritePace(Table& t, PackageWriter& w, const std::string& i, const PictureDefaults& defaults,
                const std::vector<uint8_t>& jpeg, TBgFit fit, int effect, const std::vector<int32_t>& offset,
                bool fullScreen, bool tiled) {
-  const bool hasStep = t.Has("step");
+  // Read through Get, so that a misspelt key's suggestions include it.
+  const bool hasStep = t.Get("step") != nullptr;
   std::optional<int32_t> time = t.Number("transition_time", 0, kMaxInterval);
   if (hasStep && time) t.Fail("step", "give either step or transition_time, not both");
   if (hasStep) {
@@ -534,6 +592,7 @@ void ReadVideo(std::optional<Table>& video, PackageWriter& w) {
   std::string name;
   w.AddFile("VideoPointer", "VideoCount", t.Media("file", &name, MediaKind::kVideo));
   w.AddSetting("VideoFile", name);
+  if (const std::string type = ClipType(name); !type.empty()) w.AddSetting("VideoType", type);
   if (!t.Has("size")) t.Fail("size", "missing; it gives the video panel [width, height]");
   const std::vector<int32_t> size = t.Numbers("size", {0, 0}, 1, INT32_MAX);
   w.AddSetting("VidHSize", Num(size[0]));
@@ -546,6 +605,58 @@ void ReadVideo(std::optional<Table>& video, PackageWriter& w) {
   for (int i = 1; i <= 13; ++i) keys.option[i] = "VidOption" + Num(i);
   ReadMotion(t, w, keys, 0);
   t.Finish();
+}
+
+// The pictures the manifest names, with the options Table::Picture will
+// give them, for converting ahead. Values of the wrong kind are left out:
+// the reading reports them.
+std::vector<PictureJob> PictureJobs(const toml::table& document, const Source& source) {
+  std::vector<PictureJob> jobs;
+  auto add = [&](const toml::table& table, const char* key, bool mask) {
+    const std::optional<std::string> path = table[key].value<std::string>();
+    if (!path || path->empty()) return;
+    PictureJob job{(*path)[0] == '/' ? *path : source.folder + *path, source.pictures};
+    if (const toml::node* quality = table.get("quality")) {
+      const std::optional<int64_t> value = quality->value<int64_t>();
+      if (!value || *value < 1 || *value > 100) return;
+      job.options.quality = static_cast<int>(*value);
+    }
+    if (const toml::node* size = table.get("max_size")) {
+      const toml::array* array = size->as_array();
+      if (array == nullptr || array->size() != 2) return;
+      const std::optional<int64_t> width = (*array)[0].value<int64_t>(), height = (*array)[1].value<int64_t>();
+      if (!width || !height || *width < 1 || *height < 1 || *width > INT32_MAX || *height > INT32_MAX) return;
+      job.options.maxWidth = static_cast<int>(*width);
+      job.options.maxHeight = static_cast<int>(*height);
+    }
+    job.options.mask = mask;
+    jobs.push_back(std::move(job));
+  };
+  auto tables = [&document](const char* key) {
+    std::vector<const toml::table*> out;
+    if (const toml::array* array = document[key].as_array()) {
+      for (const toml::node& node : *array) {
+        if (const toml::table* table = node.as_table()) out.push_back(table);
+      }
+    }
+    return out;
+  };
+  if (const toml::table* config = document["config"].as_table()) add(*config, "picture", false);
+  if (const toml::table* startup = document["startup"].as_table()) {
+    if ((*startup)["enabled"].value_or(true)) add(*startup, "picture", false);
+  }
+  for (const toml::table* logo : tables("logo")) {
+    if (const toml::array* frames = (*logo)["frame"].as_array()) {
+      for (const toml::node& node : *frames) {
+        if (const toml::table* frame = node.as_table()) {
+          add(*frame, "picture", false);
+          add(*frame, "mask", true);
+        }
+      }
+    }
+  }
+  for (const toml::table* background : tables("background")) add(*background, "picture", false);
+  return jobs;
 }
 
 }  // namespace
@@ -633,7 +744,15 @@ void ReadDocument(const toml::table& document, Source& source, PackageWriter& wr
   writer.AddSetting("AudioNo", Num(static_cast<int64_t>(tracks.size())));
   const bool showGeneral = s.Flag("show_general", false);
   const bool allowFullScreen = s.Flag("allow_bg_full_screen", true);
+  if (const toml::node* node = s.Get("quality"); node != nullptr && node->is_integer()) {
+    s.Fail("quality", "must be true or false (better decoding on 256-colour displays); "
+                      "the JPEG quality of converted pictures is jpeg_quality");
+  }
   const bool quality = s.Flag("quality", false);
+  source.pictures.quality = s.Number("jpeg_quality", source.pictures.quality, 1, 100);
+  const std::vector<int32_t> maxSize = s.Numbers("max_size", {0, 0}, 1, INT32_MAX);
+  source.pictures.maxWidth = maxSize[0];
+  source.pictures.maxHeight = maxSize[1];
   PictureDefaults defaults;
   defaults.fit = s.Fit("fit");
   defaults.transitionTime = s.Number("transition_time", 0, kMaxInterval);
@@ -647,6 +766,10 @@ void ReadDocument(const toml::table& document, Source& source, PackageWriter& wr
   const std::optional<int32_t> orderSeed = s.Number("order_seed");
   if (orderSeed && order != "shuffle") s.Fail("order_seed", "needs order = \"shuffle\"");
   s.Finish();
+
+  // Every picture is converted on all cores while the tables are read.
+  PicturePrefetch prefetch(PictureJobs(document, source));
+  source.prefetch = &prefetch;
 
   // Files go in package order: tracks, configuration picture, start-up
   // picture, logos, backgrounds, video.

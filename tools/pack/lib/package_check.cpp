@@ -8,7 +8,9 @@
 #include <set>
 
 #include "pack/lib/jpeg_info.h"
+#include "pack/lib/media_check.h"
 #include "pack/lib/package_writer.h"
+#include "pack/lib/picture_import.h"
 #include "pack/lib/setting_keys.h"
 #include "show/bgfit.h"
 #include "show/bgpace.h"
@@ -52,6 +54,10 @@ class Inspector {
     CheckDuplicates(settings_);
     CheckFlags();
     CheckShow();
+    if (!media_.empty()) {
+      const auto count = static_cast<int64_t>(std::count(media_.begin(), media_.end(), '\n'));
+      report_.listing += "media files (" + Str(count) + "):\n" + media_;
+    }
     ListTransitions();
     return std::move(report_);
   }
@@ -124,7 +130,44 @@ class Inspector {
     if (*length < 4 || data[0] != 0xFF || data[1] != 0xD8)
       return Problem(pointerKey, "the picture does not start with the JPEG marker FF D8");
     if (data[*length - 2] != 0xFF || data[*length - 1] != 0xD9)
-      Problem(pointerKey, "the picture does not end with the JPEG marker FF D9");
+      return Problem(pointerKey, "the picture does not end with the JPEG marker FF D9");
+    // Decoded as the engine's own JPEG control will decode it: the dialog's
+    // picture by the dialog's control, the others by the saver's, for a
+    // true-colour and for a palette display.
+    const std::vector<uint8_t> jpeg(data, data + *length);
+    const bool dialog = pointerKey == "ConfigPointer";
+    const DecodeFor palette = Flag("Quality") ? DecodeFor::kPaletteQuality : DecodeFor::kPalette;
+    std::string reason;
+    for (const DecodeFor display : {dialog ? DecodeFor::kDialog : DecodeFor::kTrueColour, palette}) {
+      if (!EngineDecodes(jpeg, reason, display)) {
+        return Problem(pointerKey, "the engine cannot decode the picture (" + reason +
+                                       "); pack the show again from the source picture, which zembra-pack converts");
+      }
+    }
+  }
+
+  // The bytes of an embedded file whose numbers hold; nothing otherwise
+  // (Embedded has reported why).
+  std::optional<std::string_view> EmbeddedBytes(const std::string& pointerKey, const std::string& lengthKey) const {
+    int32_t offset = 0, length = 0;
+    if (!TryStrToInt(directory_.Values(pointerKey), offset) || !TryStrToInt(directory_.Values(lengthKey), length))
+      return std::nullopt;
+    if (offset < 0 || length <= 0 || int64_t{offset} + length > static_cast<int64_t>(bytes_.size())) return std::nullopt;
+    return std::string_view(bytes_).substr(static_cast<size_t>(offset), static_cast<size_t>(length));
+  }
+
+  // A track or the clip: opened as the engine's devices would open it.
+  void Media(const std::string& pointerKey, const std::string& lengthKey, const std::string& extension,
+             MediaRole role, const std::string& what) {
+    const std::optional<std::string_view> bytes = EmbeddedBytes(pointerKey, lengthKey);
+    if (!bytes) return;
+    const MediaCheck check = CheckMediaBytes(*bytes, extension, role);
+    if (!check.playable) {
+      media_ += "  " + what + " (" + extension + "): cannot be played\n";
+      return Problem(pointerKey, what + " (" + extension + ") cannot be played: " + check.reason + "; " + check.suggestion);
+    }
+    media_ += "  " + what + " (" + extension + "): " + DescribeMedia(check) + "\n";
+    if (!check.windowsNote.empty()) report_.windows.push_back(what + " (" + extension + ") " + check.windowsNote);
   }
 
   void CheckDuplicates(const TStringList& list) {
@@ -228,16 +271,6 @@ class Inspector {
     OptionalSetting(stepYKey, 1);
   }
 
-  // The bytes of an embedded file when its numbers are sound.
-  std::optional<std::vector<uint8_t>> EmbeddedBytes(const std::string& pointerKey, const std::string& lengthKey) {
-    int32_t offset = 0, length = 0;
-    if (!TryStrToInt(directory_.Values(pointerKey), offset) || !TryStrToInt(directory_.Values(lengthKey), length))
-      return std::nullopt;
-    if (offset < 0 || length <= 0 || int64_t{offset} + length > static_cast<int64_t>(bytes_.size())) return std::nullopt;
-    const auto* data = reinterpret_cast<const uint8_t*>(bytes_.data()) + offset;
-    return std::vector<uint8_t>(data, data + length);
-  }
-
   void ListTransitions() {
     if (!Flag("BgEnabled")) return;
     int32_t count = 0;
@@ -268,8 +301,9 @@ class Inspector {
     for (int n = 0; n < count; ++n) {
       const std::string s = Str(n);
       const int effect = number("BgTranstype" + s, -1) + 1;
-      const std::optional<std::vector<uint8_t>> jpeg = EmbeddedBytes("BgPointer" + s, "BgSize" + s);
-      const std::optional<JpegSize> size = jpeg ? ReadJpegSize(*jpeg) : std::nullopt;
+      const std::optional<std::string_view> jpeg = EmbeddedBytes("BgPointer" + s, "BgSize" + s);
+      const std::optional<JpegSize> size =
+          jpeg ? ReadJpegSize(std::vector<uint8_t>(jpeg->begin(), jpeg->end())) : std::nullopt;
       if (!size) {
         out += "  background " + s + ": the picture's size cannot be read\n";
         continue;
@@ -313,9 +347,15 @@ class Inspector {
       // The engine takes the file type from the last four characters.
       const std::string file = settings_.Values("AudioFile" + s);
       const std::string ext = file.size() >= 4 ? file.substr(file.size() - 4) : file;
-      bool plain = ext.size() == 4 && ext[0] == '.';
-      for (size_t k = 1; plain && k < ext.size(); ++k) plain = std::isalnum(static_cast<unsigned char>(ext[k])) != 0;
-      if (!plain) Problem("AudioFile" + s, "'" + file + "' does not end in a dot and three letters or digits");
+      // ".mp3", or "flac" after a dot, to which the engine adds its own.
+      const size_t first = !ext.empty() && ext[0] == '.' ? 1 : 0;
+      bool plain = ext.size() == 4 && (first == 1 || (file.size() >= 5 && file[file.size() - 5] == '.'));
+      for (size_t k = first; plain && k < ext.size(); ++k) plain = std::isalnum(static_cast<unsigned char>(ext[k])) != 0;
+      if (!plain) {
+        Problem("AudioFile" + s, "'" + file + "' does not end in a dot and three or four letters or digits");
+        continue;
+      }
+      Media("AudioPointer" + s, "AudioCount" + s, ext[0] == '.' ? ext : "." + ext, MediaRole::kTrack, "track " + s);
     }
   }
 
@@ -355,6 +395,14 @@ class Inspector {
     Setting("VidPosX");
     Setting("VidPosY");
     Embedded("VideoPointer", "VideoCount", false);
+    // The engine names the clip's file by "VideoType" when it is there.
+    std::string type = settings_.Values("VideoType");
+    if (type.size() > 4) type = type.substr(type.size() - 4);
+    bool plain = !type.empty();
+    for (size_t k = type[0] == '.' ? 1 : 0; plain && k < type.size(); ++k)
+      plain = std::isalnum(static_cast<unsigned char>(type[k])) != 0;
+    const std::string extension = !plain ? ".avi" : type[0] == '.' ? type : "." + type;
+    Media("VideoPointer", "VideoCount", extension, MediaRole::kClip, "the clip");
   }
 
   std::string bytes_;
@@ -364,6 +412,7 @@ class Inspector {
   TStringList settings_;
   InspectReport report_;
   std::set<std::string> reported_;
+  std::string media_;  // the listing's lines of the tracks and the clip
 };
 
 }  // namespace

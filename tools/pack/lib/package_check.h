@@ -1,7 +1,9 @@
 #pragma once
 // Inspection of a screen saver file: its package directory and settings
 // block as the engine reads them, and the problems the engine would run
-// into with the elements that are switched on.
+// into with the elements that are switched on: every picture decoded with
+// the engine's own JPEG control, every track and the clip opened as the
+// devices open them (media_check.h).
 
 #include <cstdint>
 #include <string>
@@ -22,6 +24,9 @@ struct InspectReport {
   std::string listing;
   // One entry per problem: "<key>: <reason>".
   std::vector<std::string> problems;
+  // Files that play on Linux but need more on Windows than every Windows
+  // has: "track 1 (.mp3) plays on Windows through ...". Not problems.
+  std::vector<std::string> windows;
   // Every background picture's transition on screenWidth x screenHeight
   // (also in the listing), when the backgrounds are on.
   std::vector<TransitionTime> transitions;

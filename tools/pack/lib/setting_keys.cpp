@@ -18,6 +18,7 @@ constexpr SettingKey kSettingKeys[] = {
     {"VidHSize", 3, kNumber},
     {"VidVSize", 3, kNumber},
     {"VideoFile", 3, kText},
+    {"VideoType", 3, kText},
     {"VidOption1", 3, kNumber},
     {"VidOption2", 3, kNumber},
     {"VidOption3", 3, kNumber},
