@@ -23,6 +23,7 @@ PACKAGES=(
   libglib2.0-dev libgtk-3-dev
   libsdl2-dev libsdl2-mixer-dev timgm6mb-soundfont
   libavformat-dev libavcodec-dev libswscale-dev libavutil-dev
+  libavfilter-dev libswresample-dev libfluidsynth-dev ffmpeg
   xvfb xauth xdotool imagemagick fonts-liberation pulseaudio
   clang libclang-rt-14-dev
 )
