@@ -17,6 +17,10 @@
 // clock's unit) for every i with that time before --until, and the show's
 // sound from 0 to --until, mixed from what the show's sound devices played.
 
+#include <fcntl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <cstdio>
 #include <filesystem>
@@ -30,7 +34,7 @@
 #include "platform/sound_font.h"
 #include "render/audio_mix.h"
 #include "render/commands.h"
-#include "render/gif_writer.h"
+#include "render/gif_export.h"
 #include "render/png_io.h"
 #include "render/progress.h"
 #include "render/video_export.h"
@@ -103,32 +107,35 @@ class TPngSink : public TFrameSink {
   TBitmap bitmap_;
 };
 
-class TGifSink : public TFrameSink {
+// Rounded to hundredths from the time itself, so that delays do not drift.
+int64_t Centiseconds(int64_t timeMs) { return (timeMs + 5) / 10; }
+
+// The last frame of a GIF lasts as long as the one before it (or a second).
+int FinalDelayCs(const std::vector<int64_t>& times) {
+  if (times.size() < 2) return 100;
+  return static_cast<int>(Centiseconds(times.back()) - Centiseconds(times[times.size() - 2]));
+}
+
+class TGifPaletteSink : public TFrameSink {
  public:
-  explicit TGifSink(std::vector<int64_t> times) : times_(std::move(times)) {}
-  bool Open(const std::string& path, int width, int height, std::string& error) {
-    return gif_.Open(path, width, height, error);
+  explicit TGifPaletteSink(TGifPalette& palette) : palette_(palette) {}
+  bool Write(int64_t /*timeMs*/, platform::HeadlessImage frame, std::string& error) override {
+    return palette_.AddFrame(frame.pixels.data(), error);
   }
-  bool Write(int64_t timeMs, platform::HeadlessImage frame, std::string& error) override {
-    // Each frame lasts until the next time; the last one as long as the
-    // one before it (or a second). Delays are taken from rounded times so
-    // that they do not drift.
-    const auto at = std::find(times_.begin(), times_.end(), timeMs);
-    const size_t i = static_cast<size_t>(at - times_.begin());
-    int64_t nextMs = timeMs + 1000;
-    if (i + 1 < times_.size()) {
-      nextMs = times_[i + 1];
-    } else if (i > 0) {
-      nextMs = timeMs + (timeMs - times_[i - 1]);
-    }
-    const int delayCs = static_cast<int>((nextMs + 5) / 10 - (timeMs + 5) / 10);
-    return gif_.AddFrame(frame.pixels.data(), delayCs, error);
-  }
-  bool Close(std::string& error) { return gif_.Close(error); }
 
  private:
-  std::vector<int64_t> times_;
-  TGifWriter gif_;
+  TGifPalette& palette_;
+};
+
+class TGifSink : public TFrameSink {
+ public:
+  explicit TGifSink(TGifExport& gif) : gif_(gif) {}
+  bool Write(int64_t timeMs, platform::HeadlessImage frame, std::string& error) override {
+    return gif_.AddFrame(frame.pixels.data(), Centiseconds(timeMs), error);
+  }
+
+ private:
+  TGifExport& gif_;
 };
 
 // The show's sound, mixed as the show plays, into a wave file, a video's
@@ -191,6 +198,127 @@ platform::HeadlessImage TakeScreen(platform::HeadlessDisplay& display) {
                 &screen.pixels[static_cast<size_t>(y) * screen.width]);
   }
   return screen;
+}
+
+void Report(const std::string& error, bool& failed) {
+  std::fprintf(stderr, "zembra-render show: %s\n", error.c_str());
+  failed = true;
+}
+
+// One run of the show, and what it captures.
+struct TRun {
+  platform::HeadlessOptions options;
+  std::vector<int64_t> times;  // rising
+  int64_t lengthMs = 0;        // the sound covers 0 to this
+  bool endsAfterFrames = false;  // the run ends at lengthMs, not at the last frame
+};
+
+// Plays the show once in saver mode: the frames at the run's times go to
+// sink (when there is one), the sound up to each frame and up to the length
+// to sound (when there is one; plays is its play log). Returns the engine's
+// exit code, or 2 when the headless platform cannot be made; failed is set
+// when the sink or the sound failed (and the reason printed).
+int PlayShow(const TRun& run, TFrameSink* sink, TSoundTrack* sound, std::vector<platform::MediaPlay>* plays,
+             TProgress* progress, bool& failed) {
+  std::unique_ptr<platform::HeadlessPlatform> headless;
+  try {
+    headless = std::make_unique<platform::HeadlessPlatform>(run.options);
+  } catch (const std::exception& e) {
+    std::fprintf(stderr, "zembra-render show: %s\n", e.what());
+    failed = true;
+    return 2;
+  }
+  if (plays != nullptr) headless->Media().RecordPlays(plays);
+
+  // The captures run as loop timers, between the engine's own events. All
+  // are set before the engine starts, so at each time a capture comes before
+  // the engine's events due then, exactly as for --at with that time alone.
+  platform::EventLoop& loop = headless->Loop();
+  platform::HeadlessDisplay& display = headless->Display();
+  std::string error;
+  int64_t written = 0;
+  auto close = [&] {
+    display.InjectKey();
+    loop.StartTimer(loop.GetClock().NowMs() + kCloseGraceMs, 0, [&loop] {
+      std::fprintf(stderr, "zembra-render show: the show did not end after the closing key\n");
+      loop.Quit();
+    });
+  };
+  const std::vector<int64_t>& times = run.times;
+  for (size_t i = 0; i < times.size(); ++i) {
+    const int64_t timeMs = times[i];
+    const bool last = i + 1 == times.size() && !run.endsAfterFrames;
+    loop.StartTimer(timeMs, 0, [&, timeMs, last] {
+      if (failed) return;
+      if (sink != nullptr && !sink->Write(timeMs, TakeScreen(display), error)) {
+        Report(error, failed);
+        close();
+        return;
+      }
+      if (progress != nullptr) progress->Update(timeMs, ++written);
+      if (last) {
+        // Frames and a sound file: the sound up to the last frame's time.
+        if (sound != nullptr && !sound->Advance(run.lengthMs, error)) Report(error, failed);
+        close();
+      }
+    });
+  }
+  if (run.endsAfterFrames) {
+    loop.StartTimer(run.lengthMs, 0, [&] {
+      if (!failed && sound != nullptr && !sound->Advance(run.lengthMs, error)) Report(error, failed);
+      if (progress != nullptr) progress->Update(run.lengthMs, written);
+      close();
+    });
+  }
+
+  std::string scr = run.options.modulePath;
+  char slashS[] = "/s";
+  char* engineArgv[] = {scr.data(), slashS, nullptr};
+  return RunEngine(2, engineArgv);
+}
+
+// The first run of a GIF export: every frame into one palette for the
+// whole show. It runs in a child process, because a show whose handler
+// fails ends its process at once: then only the child ends, and the GIF is
+// made with a palette per frame instead (the second run ends the same way,
+// with the frames up to there). The child says nothing; the second run
+// reports what the show reports. Call it while no other thread runs.
+void MakeShowPalette(const TRun& run, TGifColors& palette) {
+  int pipeFds[2];
+  if (::pipe(pipeFds) != 0) return;
+  std::fflush(stderr);
+  const pid_t child = ::fork();
+  if (child == 0) {
+    ::close(pipeFds[0]);
+    const int quiet = ::open("/dev/null", O_WRONLY);
+    if (quiet >= 0) ::dup2(quiet, STDERR_FILENO);
+    TGifPalette maker;
+    std::string error;
+    bool failed = false;
+    TGifColors colors;
+    if (maker.Open(run.options.screenWidth, run.options.screenHeight, error)) {
+      TGifPaletteSink sink(maker);
+      PlayShow(run, &sink, nullptr, nullptr, nullptr, failed);
+      if (!failed && maker.Finish(colors, error)) {
+        const auto bytes = static_cast<ssize_t>(colors.size() * sizeof(uint32_t));
+        if (::write(pipeFds[1], colors.data(), static_cast<size_t>(bytes)) != bytes) colors.clear();
+      }
+    }
+    ::_exit(0);
+  }
+  ::close(pipeFds[1]);
+  TGifColors colors(256);
+  size_t got = 0;
+  const size_t want = colors.size() * sizeof(uint32_t);
+  auto* bytes = reinterpret_cast<char*>(colors.data());
+  while (child > 0 && got < want) {
+    const ssize_t n = ::read(pipeFds[0], bytes + got, want - got);
+    if (n <= 0) break;
+    got += static_cast<size_t>(n);
+  }
+  ::close(pipeFds[0]);
+  if (child > 0) ::waitpid(child, nullptr, 0);
+  if (got == want) palette = std::move(colors);
 }
 
 }  // namespace
@@ -340,26 +468,22 @@ int RunShowCommand(int argc, char** argv) {
     }
   }
 
-  platform::HeadlessOptions options;
-  options.screenWidth = width;
-  options.screenHeight = height;
-  options.colorCount = colorCount;
-  options.registryFile = registry;
-  options.modulePath = std::filesystem::absolute(file).string();
-  options.lockTable = "zembra-render";
-  std::unique_ptr<platform::HeadlessPlatform> headless;
-  try {
-    headless = std::make_unique<platform::HeadlessPlatform>(options);
-  } catch (const std::exception& e) {
-    std::fprintf(stderr, "zembra-render show: %s\n", e.what());
-    return 2;
-  }
+  TRun run;
+  run.options.screenWidth = width;
+  run.options.screenHeight = height;
+  run.options.colorCount = colorCount;
+  run.options.registryFile = registry;
+  run.options.modulePath = std::filesystem::absolute(file).string();
+  run.options.lockTable = "zembra-render";
+  run.times = times;
+  run.lengthMs = lengthMs;
+  // A video and a sound file end at the length, after the last frame.
+  run.endsAfterFrames = video || times.empty();
 
   // The sound: what the show's sound devices play, mixed as it plays.
   std::vector<platform::MediaPlay> plays;
   std::unique_ptr<TSoundTrack> sound;
   if (wave || (video && !noAudio)) {
-    headless->Media().RecordPlays(&plays);
     sound = std::make_unique<TSoundTrack>(plays);
     if (wave && !sound->OpenWave(wavPath, error)) {
       std::fprintf(stderr, "zembra-render show: %s\n", error.c_str());
@@ -368,7 +492,7 @@ int RunShowCommand(int argc, char** argv) {
   }
 
   std::unique_ptr<TFrameSink> sink;
-  TGifSink* gif = nullptr;
+  std::unique_ptr<TGifExport> gif;
   if (video) {
     if (sound && !noAudio) sound->SetVideo(videoFile.get());
     sink = std::make_unique<TVideoSink>(*videoFile, sound.get());
@@ -381,71 +505,23 @@ int RunShowCommand(int argc, char** argv) {
     }
     sink = std::make_unique<TPngSink>(out);
   } else if (gifOption->count() > 0) {
-    auto gifSink = std::make_unique<TGifSink>(times);
-    if (!gifSink->Open(gifPath, width, height, error)) {
+    TGifColors palette;
+    MakeShowPalette(run, palette);
+    gif = std::make_unique<TGifExport>();
+    if (!gif->Open(gifPath, width, height, palette, FinalDelayCs(times), error)) {
       std::fprintf(stderr, "zembra-render show: %s\n", error.c_str());
       return 2;
     }
-    gif = gifSink.get();
-    sink = std::move(gifSink);
+    sink = std::make_unique<TGifSink>(*gif);
   }
 
-  // The captures run as loop timers, between the engine's own events. All
-  // are set before the engine starts, so at each time a capture comes before
-  // the engine's events due then, exactly as for --at with that time alone.
-  platform::EventLoop& loop = headless->Loop();
-  platform::HeadlessDisplay& display = headless->Display();
   TProgress progress(lengthMs, quiet);
   bool failed = false;
-  int64_t written = 0;
-  auto close = [&] {
-    display.InjectKey();
-    loop.StartTimer(loop.GetClock().NowMs() + kCloseGraceMs, 0, [&loop] {
-      std::fprintf(stderr, "zembra-render show: the show did not end after the closing key\n");
-      loop.Quit();
-    });
-  };
-  auto fail = [&] {
-    std::fprintf(stderr, "zembra-render show: %s\n", error.c_str());
-    failed = true;
-  };
-  // A video and a sound file end at the length, after the last frame.
-  const bool endsAfterFrames = video || times.empty();
-  for (size_t i = 0; i < times.size(); ++i) {
-    const int64_t timeMs = times[i];
-    const bool last = i + 1 == times.size() && !endsAfterFrames;
-    loop.StartTimer(timeMs, 0, [&, timeMs, last] {
-      if (failed) return;
-      if (!sink->Write(timeMs, TakeScreen(display), error)) {
-        fail();
-        close();
-        return;
-      }
-      progress.Update(timeMs, ++written);
-      if (last) {
-        // Frames and a sound file: the sound up to the last frame's time.
-        if (sound && !sound->Advance(lengthMs, error)) fail();
-        close();
-      }
-    });
-  }
-  if (endsAfterFrames) {
-    loop.StartTimer(lengthMs, 0, [&] {
-      if (!failed && sound && !sound->Advance(lengthMs, error)) fail();
-      progress.Update(lengthMs, written);
-      close();
-    });
-  }
-
-  std::string scr = options.modulePath;
-  char slashS[] = "/s";
-  char* engineArgv[] = {scr.data(), slashS, nullptr};
-  const int code = RunEngine(2, engineArgv);
+  const int code = PlayShow(run, sink.get(), sound.get(), sound ? &plays : nullptr, &progress, failed);
   progress.Finish();
-  if (gif != nullptr && !gif->Close(error)) fail();
-  if (!failed && videoFile && !videoFile->Close(error)) fail();
-  if (!failed && sound && !sound->Close(error)) fail();
-  headless.reset();
+  if (gif && !gif->Close(error) && !failed) Report(error, failed);
+  if (!failed && videoFile && !videoFile->Close(error)) Report(error, failed);
+  if (!failed && sound && !sound->Close(error)) Report(error, failed);
   if (failed) return code != 0 ? code : 1;
   return code;
 }
