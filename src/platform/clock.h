@@ -43,6 +43,20 @@ enum class WaitKind {
   kRunEnd,
 };
 
+// The wait that may follow a wait without waking its thread (WaitThen).
+struct FollowOn {
+  int64_t deadlineMs = kNever;
+  const std::function<bool()>* ready = nullptr;  // must outlive the wait
+};
+
+// How a WaitThen ended.
+enum class WaitEnd {
+  kTimedOut,         // the first wait's deadline passed
+  kReady,            // the first wait's ready() held, and no wait followed
+  kFollowOnReady,    // the follow-on wait's ready() held
+  kFollowOnTimedOut  // the follow-on wait's deadline passed
+};
+
 class Clock {
  public:
   virtual ~Clock() = default;
@@ -78,6 +92,22 @@ class Clock {
                                 const std::function<bool()>& ready, WaitKind kind = WaitKind::kDue) {
     Settle(lock);
     return WaitUntil(lock, deadlineMs, ready, kind);
+  }
+
+  // WaitUntil, and when ready() ends it, then(next) is called at once, with
+  // the lock held: when it returns true, the thread goes on waiting until
+  // next.deadlineMs or next.ready(), as if it had called WaitUntil itself
+  // at that moment. On the virtual clock then() runs on the thread whose
+  // Notify found ready() true, and the waiting thread is not woken between
+  // the two waits: a worker whose next step after an event is a sleep
+  // costs no hand-over there. then() must only read state guarded by the
+  // mutex and leave it as it is.
+  virtual WaitEnd WaitThen(std::unique_lock<std::mutex>& lock, int64_t deadlineMs,
+                           const std::function<bool()>& ready, const std::function<bool(FollowOn&)>& then) {
+    if (!WaitUntil(lock, deadlineMs, ready)) return WaitEnd::kTimedOut;
+    FollowOn next;
+    if (!then(next)) return WaitEnd::kReady;
+    return WaitUntil(lock, next.deadlineMs, *next.ready) ? WaitEnd::kFollowOnReady : WaitEnd::kFollowOnTimedOut;
   }
 
   // Wakes the waiters whose predicate now holds. Call with Mutex() held,

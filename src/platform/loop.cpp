@@ -38,23 +38,42 @@ void EventLoop::Post(Callback call) {
 }
 
 bool EventLoop::Invoke(const Callback& call, const std::function<bool()>& abandon) {
+  return InvokeThen(call, abandon, nullptr) != WaitEnd::kTimedOut;
+}
+
+WaitEnd EventLoop::InvokeThen(const Callback& call, const std::function<bool()>& abandon,
+                              const std::function<bool(FollowOn&)>& then) {
   if (IsMainThread()) {
     call();
-    return true;
+    return WaitEnd::kReady;
   }
   auto invocation = std::make_shared<Invocation>();
   invocation->call = call;
   std::unique_lock<std::mutex> lock(clock_.Mutex());
   queue_.push_back(Item{nextSeq_++, nullptr, invocation});
   clock_.Notify();
-  clock_.WaitUntil(lock, kNever, [&] {
+  const std::function<bool()> ended = [&] {
     return invocation->state == Invocation::State::kDone || (abandon && abandon());
-  });
+  };
+  WaitEnd end;
+  if (then) {
+    const std::function<bool(FollowOn&)> followOn = [&](FollowOn& next) {
+      return invocation->state == Invocation::State::kDone && !invocation->error && then(next);
+    };
+    end = clock_.WaitThen(lock, kNever, ended, followOn);
+  } else {
+    clock_.WaitUntil(lock, kNever, ended);
+    end = WaitEnd::kReady;
+  }
+  if (end == WaitEnd::kFollowOnReady || end == WaitEnd::kFollowOnTimedOut) {
+    clock_.Unlock(lock);
+    return end;
+  }
   if (invocation->state == Invocation::State::kDone) {
     std::exception_ptr error = invocation->error;
     clock_.Unlock(lock);
     if (error) std::rethrow_exception(error);
-    return true;
+    return WaitEnd::kReady;
   }
   if (invocation->state == Invocation::State::kQueued) {
     // Not started: it must never run now that nobody waits for it.
@@ -63,7 +82,7 @@ bool EventLoop::Invoke(const Callback& call, const std::function<bool()>& abando
     if (it != queue_.end()) queue_.erase(it);
   }
   clock_.Unlock(lock);
-  return false;
+  return WaitEnd::kTimedOut;
 }
 
 void EventLoop::SetExceptionHandler(std::function<void(std::exception_ptr)> handler) {

@@ -87,6 +87,15 @@ class EventLoop {
   // was abandoned. Not from inside a wait of the clock.
   bool Invoke(const Callback& call, const std::function<bool()>& abandon = nullptr);
 
+  // Invoke, and once the call has run to its end without an exception, the
+  // caller's next wait as then() asks for it (Clock::WaitThen): on the
+  // virtual clock the main thread begins it for the caller without waking
+  // it. Returns kTimedOut when the wait was abandoned, kReady when the call
+  // ran and no wait followed (or the call's exception is rethrown), and
+  // otherwise how the follow-on wait ended.
+  WaitEnd InvokeThen(const Callback& call, const std::function<bool()>& abandon,
+                     const std::function<bool(FollowOn&)>& then);
+
   // Calls cb on the main thread once NowMs() >= dueMs, and then, when
   // periodMs > 0, periodMs after the start of each call (a call that starts
   // late, or runs longer than the period, is followed at once by the next

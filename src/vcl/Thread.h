@@ -25,6 +25,7 @@
 #include <atomic>
 #include <cstdint>
 #include <functional>
+#include <mutex>
 #include <thread>
 
 namespace platform {
@@ -73,6 +74,13 @@ class TThread {
   // After the wait, a suspended thread stops here until resumed.
   bool Synchronize(const std::function<void()>& method);
 
+  // Synchronize, then (unless terminated) Sleep(interval()), interval read
+  // when the sleep begins: what a timer's worker does after each event. On
+  // the virtual clock the main thread begins the sleep for the worker right
+  // after method returns, without a hand-over. Returns false when either
+  // was ended by Terminate.
+  bool SynchronizeThenSleep(const std::function<void()>& method, const std::function<int64_t()>& interval);
+
   // Sleeps ms milliseconds of the platform clock. A suspended thread stays
   // asleep until it is resumed (time spent suspended counts toward the
   // sleep). Returns false when ended early by Terminate.
@@ -86,6 +94,8 @@ class TThread {
 
  private:
   void ThreadMain();
+  // The end of a sleep: a suspended thread stays here until resumed.
+  bool EndSleepLocked(std::unique_lock<std::mutex>& lock);
 
   platform::Clock& clock_;
   platform::EventLoop& loop_;

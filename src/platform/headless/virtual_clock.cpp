@@ -157,6 +157,43 @@ bool VirtualClock::WaitSettledUntil(std::unique_lock<std::mutex>& lock, int64_t 
   return WaitLocked(lock, w);
 }
 
+bool VirtualClock::FollowOnLocked(Waiter& w) {
+  if (w.then == nullptr || w.followingOn) return false;
+  FollowOn next;
+  if (!(*w.then)(next)) {
+    w.declined = true;
+    return false;
+  }
+  // As if the thread had begun a new wait right now.
+  w.followingOn = true;
+  w.ready = next.ready;
+  w.deadline = next.deadlineMs;
+  w.kind = WaitKind::kDue;
+  w.order = nextOrder_++;
+  return !(*w.ready)();
+}
+
+WaitEnd VirtualClock::WaitThen(std::unique_lock<std::mutex>& lock, int64_t deadlineMs,
+                               const std::function<bool()>& ready, const std::function<bool(FollowOn&)>& then) {
+  Waiter w;
+  w.ready = &ready;
+  w.deadline = deadlineMs;
+  w.kind = WaitKind::kDue;
+  w.order = nextOrder_++;
+  w.then = &then;
+  // Notify may end either wait, or begin the follow-on, while this thread
+  // sleeps; a deadline ends a wait here.
+  for (;;) {
+    if (!w.declined && (*w.ready)()) {
+      if (w.followingOn) return WaitEnd::kFollowOnReady;
+      if (!FollowOnLocked(w)) return w.followingOn ? WaitEnd::kFollowOnReady : WaitEnd::kReady;
+    }
+    if (w.declined) return WaitEnd::kReady;
+    BlockLocked(lock, w);
+    if (w.timedOut && !(*w.ready)()) return w.followingOn ? WaitEnd::kFollowOnTimedOut : WaitEnd::kTimedOut;
+  }
+}
+
 void VirtualClock::Settle(std::unique_lock<std::mutex>& lock) {
   Waiter w;
   w.order = nextOrder_++;
@@ -219,9 +256,11 @@ void VirtualClock::Notify() {
   // Settle waits for the others, not for a state change. The signals are
   // posted once the mutex is free (Unlock, or the next wait of any
   // thread), so the woken thread does not run into the held mutex.
+  // A waiter whose ready() holds and whose follow-on wait begins keeps
+  // sleeping.
   for (size_t i = 0; i < waiters_.size();) {
     Waiter* w = waiters_[i];
-    if (!w->settle && (*w->ready)()) {
+    if (!w->settle && (*w->ready)() && !FollowOnLocked(*w)) {
       MarkWokenLocked(i);
       pending_.push_back(w);
     } else {

@@ -48,6 +48,8 @@ class VirtualClock final : public Clock {
   void Settle(std::unique_lock<std::mutex>& lock) override;
   bool WaitSettledUntil(std::unique_lock<std::mutex>& lock, int64_t deadlineMs,
                         const std::function<bool()>& ready, WaitKind kind = WaitKind::kDue) override;
+  WaitEnd WaitThen(std::unique_lock<std::mutex>& lock, int64_t deadlineMs, const std::function<bool()>& ready,
+                   const std::function<bool(FollowOn&)>& then) override;
   void Notify() override;
   void Unlock(std::unique_lock<std::mutex>& lock) override;
   void AddParticipant() override;
@@ -72,6 +74,10 @@ class VirtualClock final : public Clock {
     bool settle = false;  // a Settle call: woken when all others wait
     // A WaitSettledUntil whose order is given only once all others wait.
     bool orderPending = false;
+    // WaitThen: the follow-on wait, asked for when ready first holds.
+    const std::function<bool(FollowOn&)>* then = nullptr;
+    bool followingOn = false;  // the follow-on wait has begun
+    bool declined = false;     // then() asked for none: the wait has ended
     bool woken = false;
     bool timedOut = false;
     // Posted once for each time the waiter is woken.
@@ -95,6 +101,9 @@ class VirtualClock final : public Clock {
   Waiter* AdvanceIfAllWaitLocked();
   // Marks waiters_[index] woken and takes it off the list.
   void MarkWokenLocked(size_t index);
+  // w's ready() holds: begins its follow-on wait when it has one and then()
+  // wants it (w keeps waiting: true), otherwise marks the wait ended.
+  bool FollowOnLocked(Waiter& w);
   // Unlocks, then posts the signals of next (when not null) and of every
   // waiter Notify woke meanwhile.
   void UnlockAndPost(std::unique_lock<std::mutex>& lock, Waiter* next);
