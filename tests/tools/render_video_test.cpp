@@ -365,6 +365,28 @@ TEST_F(RenderVideoTest, AMutedShowAndNoAudio) {
   EXPECT_EQ(d.frames, 60);
 }
 
+TEST_F(RenderVideoTest, ATrackTheMixCannotDecodeIsReportedAndSilent) {
+  // A wave file of a format no decoder knows: the show plays it for the
+  // time its header gives, the export says so and mixes silence there.
+  showfixture::ShowBuilder show;
+  showfixture::Background bg;
+  bg.jpeg = showfixture::SolidJpeg(16, 16, clRed);
+  show.AddBackground(bg);
+  media_test::WaveFormat unknown;
+  unknown.tag = 0x7E57;
+  show.AddTrack({media_test::Wave(unknown, 32000), "odd.wav", 0});
+  show.AddTrack({ToneWav(1000), "tone.wav", 0});
+  const std::string scr = show.Write(dir_, "Odd.scr");
+  const std::string wav = dir_.File("odd.wav");
+  ASSERT_EQ(Render(dir_, "show " + scr + " --wav " + wav + " --until 3000", errors_), 0) << errors_;
+  EXPECT_NE(errors_.find("cannot play the sound of "), std::string::npos) << errors_;
+  const std::vector<float> audio = ReadWav(wav);
+  // The odd track's 2 s (32000 bytes at 16000 a second), 0.1 s of pause,
+  // then the tone.
+  EXPECT_EQ(Rms(audio, 0, 2100), 0.0);
+  EXPECT_GT(Rms(audio, 2100, 3000), 0.3);
+}
+
 TEST_F(RenderVideoTest, RefusesWhatItCannotWriteAndLeavesNothing) {
   const std::string scr = WriteShow(dir_);
   const std::string cases[] = {
