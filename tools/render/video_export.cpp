@@ -8,6 +8,7 @@
 #include <functional>
 #include <mutex>
 #include <thread>
+#include <utility>
 
 extern "C" {
 #include <libavcodec/avcodec.h>
@@ -225,8 +226,20 @@ struct TVideoExport::TState {
     picture->width = video->width;
     picture->height = video->height;
     if ((code = av_frame_get_buffer(picture, 0)) < 0) return Fail("out of memory", code, error);
-    scaler = sws_getContext(settings.width, settings.height, AV_PIX_FMT_BGR0, settings.width, settings.height,
-                            AV_PIX_FMT_YUV420P, SWS_BILINEAR, nullptr, nullptr, nullptr);
+    // The conversion runs on slices in threads of its own: on one thread it
+    // would take as long as the encoder's many threads take for a frame.
+    scaler = sws_alloc_context();
+    if (scaler != nullptr) {
+      av_opt_set_int(scaler, "srcw", settings.width, 0);
+      av_opt_set_int(scaler, "srch", settings.height, 0);
+      av_opt_set_int(scaler, "src_format", AV_PIX_FMT_BGR0, 0);
+      av_opt_set_int(scaler, "dstw", settings.width, 0);
+      av_opt_set_int(scaler, "dsth", settings.height, 0);
+      av_opt_set_int(scaler, "dst_format", AV_PIX_FMT_YUV420P, 0);
+      av_opt_set_int(scaler, "sws_flags", SWS_BILINEAR, 0);
+      av_opt_set_int(scaler, "threads", 0, 0);  // as many as there are CPUs
+      if (sws_init_context(scaler, nullptr, nullptr) < 0) sws_freeContext(std::exchange(scaler, nullptr));
+    }
     if (scaler == nullptr) return Fail("cannot convert the pictures to yuv420p", 0, error);
     return true;
   }
@@ -322,9 +335,16 @@ bool TVideoExport::AddFrame(std::vector<uint32_t> pixels, std::string& error) {
   return s.Queue([&s, pixels = std::move(pixels)](std::string& reason) {
     int code = av_frame_make_writable(s.picture);
     if (code < 0) return s.Fail("out of memory", code, reason);
-    const uint8_t* source[1] = {reinterpret_cast<const uint8_t*>(pixels.data())};
-    const int stride[1] = {s.settings.width * 4};
-    sws_scale(s.scaler, source, stride, 0, s.settings.height, s.picture->data, s.picture->linesize);
+    AVFrame* source = av_frame_alloc();
+    if (source == nullptr) return s.Fail("out of memory", 0, reason);
+    source->format = AV_PIX_FMT_BGR0;
+    source->width = s.settings.width;
+    source->height = s.settings.height;
+    source->data[0] = reinterpret_cast<uint8_t*>(const_cast<uint32_t*>(pixels.data()));
+    source->linesize[0] = s.settings.width * 4;
+    code = sws_scale_frame(s.scaler, s.picture, source);
+    av_frame_free(&source);
+    if (code < 0) return s.Fail("cannot convert the picture to yuv420p", code, reason);
     s.picture->pts = s.frames++;
     return s.Encode(s.video, s.videoStream, s.picture, reason);
   }, error);
