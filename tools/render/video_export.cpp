@@ -226,8 +226,8 @@ struct TVideoExport::TState {
     picture->width = video->width;
     picture->height = video->height;
     if ((code = av_frame_get_buffer(picture, 0)) < 0) return Fail("out of memory", code, error);
-    // The conversion runs on slices in threads of its own: on one thread it
-    // would take as long as the encoder's many threads take for a frame.
+    // The conversion runs on slices in threads of its own, so that the
+    // export's one thread is free again soon for the encoder's input.
     scaler = sws_alloc_context();
     if (scaler != nullptr) {
       av_opt_set_int(scaler, "srcw", settings.width, 0);
