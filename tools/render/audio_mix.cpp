@@ -38,15 +38,27 @@ void QuietFluidSynth() {
   (void)quiet;
 }
 
-class TMidiSource final : public TAudioSource {
+}  // namespace
+
+// A synthesizer with the soundfont loaded. Loading the soundfont is most of
+// the cost of a MIDI play, so a synthesizer whose play ended is reset and
+// kept for the next one.
+class TMidiSynth {
  public:
-  ~TMidiSource() override {
-    if (player_ != nullptr) delete_fluid_player(player_);
+  ~TMidiSynth() {
     if (synth_ != nullptr) delete_fluid_synth(synth_);
     if (settings_ != nullptr) delete_fluid_settings(settings_);
   }
 
-  bool Open(const std::vector<uint8_t>& bytes, const std::string& soundFont, std::string& error) {
+  bool Open(const std::string& soundFont, std::string& error) { return Load(soundFont, error); }
+
+  fluid_synth_t* Synth() { return synth_; }
+
+  // Silence, and every channel as a new synthesizer has it.
+  void Reset() { fluid_synth_system_reset(synth_); }
+
+ private:
+  bool Load(const std::string& soundFont, std::string& error) {
     QuietFluidSynth();
     settings_ = new_fluid_settings();
     if (settings_ == nullptr) return Fail("FluidSynth cannot start", error);
@@ -60,19 +72,9 @@ class TMidiSource final : public TAudioSource {
     if (fluid_synth_sfload(synth_, soundFont.c_str(), 1) == FLUID_FAILED) {
       return Fail("cannot load the soundfont " + soundFont, error);
     }
-    player_ = new_fluid_player(synth_);
-    if (player_ == nullptr || fluid_player_add_mem(player_, bytes.data(), bytes.size()) != FLUID_OK ||
-        fluid_player_play(player_) != FLUID_OK) {
-      return Fail("FluidSynth cannot play the MIDI file", error);
-    }
     return true;
   }
 
-  void Read(float* samples, int frames) override {
-    fluid_synth_write_float(synth_, frames, samples, 0, 2, samples, 1, 2);
-  }
-
- private:
   static bool Fail(const std::string& reason, std::string& error) {
     error = reason;
     return false;
@@ -80,6 +82,50 @@ class TMidiSource final : public TAudioSource {
 
   fluid_settings_t* settings_ = nullptr;
   fluid_synth_t* synth_ = nullptr;
+};
+
+namespace {
+
+class TMidiSource final : public TAudioSource {
+ public:
+  using TPool = std::vector<std::unique_ptr<TMidiSynth>>;
+
+  // Takes a synthesizer from pool (or makes one); gives it back when done.
+  explicit TMidiSource(TPool& pool) : pool_(pool) {}
+  ~TMidiSource() override {
+    if (player_ != nullptr) delete_fluid_player(player_);
+    if (synth_ && opened_) {
+      synth_->Reset();
+      pool_.push_back(std::move(synth_));
+    }
+  }
+
+  bool Open(const std::vector<uint8_t>& bytes, const std::string& soundFont, std::string& error) {
+    if (!pool_.empty()) {
+      synth_ = std::move(pool_.back());
+      pool_.pop_back();
+    } else {
+      synth_ = std::make_unique<TMidiSynth>();
+      if (!synth_->Open(soundFont, error)) return false;
+    }
+    opened_ = true;
+    player_ = new_fluid_player(synth_->Synth());
+    if (player_ == nullptr || fluid_player_add_mem(player_, bytes.data(), bytes.size()) != FLUID_OK ||
+        fluid_player_play(player_) != FLUID_OK) {
+      error = "FluidSynth cannot play the MIDI file";
+      return false;
+    }
+    return true;
+  }
+
+  void Read(float* samples, int frames) override {
+    fluid_synth_write_float(synth_->Synth(), frames, samples, 0, 2, samples, 1, 2);
+  }
+
+ private:
+  TPool& pool_;
+  std::unique_ptr<TMidiSynth> synth_;
+  bool opened_ = false;  // the soundfont is loaded: worth keeping
   fluid_player_t* player_ = nullptr;
 };
 
@@ -267,7 +313,17 @@ struct TAudioMix::TActive {
 };
 
 TAudioMix::TAudioMix(const std::vector<platform::MediaPlay>& plays, std::string soundFont)
-    : plays_(plays), soundFont_(std::move(soundFont)) {}
+    : plays_(plays), soundFont_(std::move(soundFont)) {
+  // The soundfont is loaded now, on the thread that makes the mix, before
+  // the show runs: FluidSynth loads it with OpenMP threads, which go on
+  // spinning for a while after, and loaded later they would spin on the
+  // one CPU the headless clock keeps its threads on (measured: ten minutes
+  // of the demo's sound took 9 s instead of 6). When it fails here, the
+  // first MIDI play tries again and reports why.
+  auto synth = std::make_unique<TMidiSynth>();
+  std::string ignored;
+  if (synth->Open(soundFont_, ignored)) idleSynths_.push_back(std::move(synth));
+}
 
 TAudioMix::~TAudioMix() = default;
 
@@ -285,7 +341,7 @@ bool TAudioMix::Render(int64_t timeMs, std::vector<float>& samples, std::string&
     if (play.bytes) {
       std::string reason;
       if (play.kind == platform::MediaKind::kSequencer) {
-        auto midi = std::make_unique<TMidiSource>();
+        auto midi = std::make_unique<TMidiSource>(idleSynths_);
         if (midi->Open(*play.bytes, soundFont_, reason)) active->source = std::move(midi);
       } else {
         auto decoded = std::make_unique<TDecodedSource>();

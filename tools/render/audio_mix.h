@@ -22,6 +22,7 @@
 #include "platform/headless/media_timeline.h"
 
 class TAudioSource;
+class TMidiSynth;
 
 class TAudioMix {
  public:
@@ -29,6 +30,7 @@ class TAudioMix {
   static constexpr int kChannels = 2;
 
   // plays must outlive the mix; soundFont is the soundfont MIDI plays with.
+  // Make the mix before the headless platform: it loads the soundfont.
   explicit TAudioMix(const std::vector<platform::MediaPlay>& plays, std::string soundFont);
   ~TAudioMix();
   TAudioMix(const TAudioMix&) = delete;
@@ -49,6 +51,9 @@ class TAudioMix {
 
   const std::vector<platform::MediaPlay>& plays_;
   std::string soundFont_;
+  // Synthesizers of ended MIDI plays, soundfont loaded; before active_, so
+  // that the sources can give theirs back as they go.
+  std::vector<std::unique_ptr<TMidiSynth>> idleSynths_;
   size_t nextPlay_ = 0;  // the first play no source was made for yet
   std::vector<std::unique_ptr<TActive>> active_;
   int64_t done_ = 0;

@@ -149,8 +149,8 @@ class TSoundTrack {
   }
   void SetVideo(TVideoExport* video) { video_ = video; }
 
-  // The sound up to timeMs. A file that cannot be decoded is reported once
-  // and mixed as silence, as a show plays it.
+  // The sound up to timeMs. A file that cannot be decoded is reported each
+  // time it plays, and mixed as silence.
   bool Advance(int64_t timeMs, std::string& error) {
     std::string reason;
     if (!mix_.Render(timeMs, samples_, reason)) {
