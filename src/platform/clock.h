@@ -43,18 +43,25 @@ enum class WaitKind {
   kRunEnd,
 };
 
-// The wait that may follow a wait without waking its thread (WaitThen).
+// One stage of a WaitThen: a wait until deadlineMs or ready(), and what
+// follows it. When ready() ends it, then(next) (if given) may ask for a
+// next stage; when the deadline ends it, due(next) (if given) may. The
+// functions must outlive the wait.
 struct FollowOn {
   int64_t deadlineMs = kNever;
-  const std::function<bool()>* ready = nullptr;  // must outlive the wait
+  const std::function<bool()>* ready = nullptr;
+  const std::function<bool(FollowOn&)>* then = nullptr;
+  const std::function<bool(FollowOn&)>* due = nullptr;
 };
 
-// How a WaitThen ended.
+// How a WaitThen ended: the last stage's ready() held or its deadline
+// passed, with no stage after it; "follow-on" when then() began that
+// stage, otherwise (the first stage, or one due() began) not.
 enum class WaitEnd {
-  kTimedOut,         // the first wait's deadline passed
-  kReady,            // the first wait's ready() held, and no wait followed
-  kFollowOnReady,    // the follow-on wait's ready() held
-  kFollowOnTimedOut  // the follow-on wait's deadline passed
+  kTimedOut,
+  kReady,
+  kFollowOnReady,
+  kFollowOnTimedOut,
 };
 
 class Clock {
@@ -94,20 +101,33 @@ class Clock {
     return WaitUntil(lock, deadlineMs, ready, kind);
   }
 
-  // WaitUntil, and when ready() ends it, then(next) is called at once, with
-  // the lock held: when it returns true, the thread goes on waiting until
-  // next.deadlineMs or next.ready(), as if it had called WaitUntil itself
-  // at that moment. On the virtual clock then() runs on the thread whose
-  // Notify found ready() true, and the waiting thread is not woken between
-  // the two waits: a worker whose next step after an event is a sleep
-  // costs no hand-over there. then() must only read state guarded by the
-  // mutex and leave it as it is.
-  virtual WaitEnd WaitThen(std::unique_lock<std::mutex>& lock, int64_t deadlineMs,
-                           const std::function<bool()>& ready, const std::function<bool(FollowOn&)>& then) {
-    if (!WaitUntil(lock, deadlineMs, ready)) return WaitEnd::kTimedOut;
-    FollowOn next;
-    if (!then(next)) return WaitEnd::kReady;
-    return WaitUntil(lock, next.deadlineMs, *next.ready) ? WaitEnd::kFollowOnReady : WaitEnd::kFollowOnTimedOut;
+  // A chain of waits in one call, each stage as FollowOn describes, the
+  // first one `first`. Each next stage begins as if the thread had called
+  // WaitUntil itself at that moment. On the virtual clock then() runs on
+  // the thread whose Notify made ready() true, due() on the thread that
+  // moves time to the deadline, and the waiting thread is not woken
+  // between stages: a worker that sleeps, hands an event over and sleeps
+  // again costs no hand-over there. then() and due() run with the lock
+  // held and may change only what their thread could change there (with
+  // Notify). The real clock runs them on the waiting thread.
+  virtual WaitEnd WaitThen(std::unique_lock<std::mutex>& lock, const FollowOn& first) {
+    FollowOn stage = first;
+    bool followingOn = false;
+    for (;;) {
+      FollowOn next;
+      if (WaitUntil(lock, stage.deadlineMs, *stage.ready)) {
+        if (stage.then == nullptr || !(*stage.then)(next)) {
+          return followingOn ? WaitEnd::kFollowOnReady : WaitEnd::kReady;
+        }
+        followingOn = true;
+      } else {
+        if (stage.due == nullptr || !(*stage.due)(next)) {
+          return followingOn ? WaitEnd::kFollowOnTimedOut : WaitEnd::kTimedOut;
+        }
+        followingOn = false;
+      }
+      stage = next;
+    }
   }
 
   // Wakes the waiters whose predicate now holds. Call with Mutex() held,

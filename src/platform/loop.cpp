@@ -38,33 +38,49 @@ void EventLoop::Post(Callback call) {
 }
 
 bool EventLoop::Invoke(const Callback& call, const std::function<bool()>& abandon) {
-  return InvokeThen(call, abandon, nullptr) != WaitEnd::kTimedOut;
+  return InvokeThen(call, abandon, nullptr, nullptr) != WaitEnd::kTimedOut;
 }
 
 WaitEnd EventLoop::InvokeThen(const Callback& call, const std::function<bool()>& abandon,
-                              const std::function<bool(FollowOn&)>& then) {
+                              const std::function<bool(FollowOn&)>& then, const std::function<bool()>& again) {
   if (IsMainThread()) {
     call();
     return WaitEnd::kReady;
   }
-  auto invocation = std::make_shared<Invocation>();
-  invocation->call = call;
-  std::unique_lock<std::mutex> lock(clock_.Mutex());
-  queue_.push_back(Item{nextSeq_++, nullptr, invocation});
-  clock_.Notify();
+  std::shared_ptr<Invocation> invocation;
+  // Queues the call; with the clock's mutex held.
+  auto queue = [&] {
+    invocation = std::make_shared<Invocation>();
+    invocation->call = call;
+    queue_.push_back(Item{nextSeq_++, nullptr, invocation});
+    clock_.Notify();
+  };
   const std::function<bool()> ended = [&] {
     return invocation->state == Invocation::State::kDone || (abandon && abandon());
   };
-  WaitEnd end;
+  std::function<bool(FollowOn&)> followOn;
+  std::function<bool(FollowOn&)> callAgain;
+  FollowOn first;
+  first.ready = &ended;
   if (then) {
-    const std::function<bool(FollowOn&)> followOn = [&](FollowOn& next) {
-      return invocation->state == Invocation::State::kDone && !invocation->error && then(next);
+    // The call returned: the caller's wait that follows, which calls
+    // again when its deadline passes.
+    followOn = [&](FollowOn& next) {
+      if (invocation->state != Invocation::State::kDone || invocation->error || !then(next)) return false;
+      if (again) next.due = &callAgain;
+      return true;
     };
-    end = clock_.WaitThen(lock, kNever, ended, followOn);
-  } else {
-    clock_.WaitUntil(lock, kNever, ended);
-    end = WaitEnd::kReady;
+    callAgain = [&](FollowOn& next) {
+      if (!again()) return false;
+      queue();
+      next = first;
+      return true;
+    };
+    first.then = &followOn;
   }
+  std::unique_lock<std::mutex> lock(clock_.Mutex());
+  queue();
+  const WaitEnd end = clock_.WaitThen(lock, first);
   if (end == WaitEnd::kFollowOnReady || end == WaitEnd::kFollowOnTimedOut) {
     clock_.Unlock(lock);
     return end;

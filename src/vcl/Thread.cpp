@@ -127,7 +127,10 @@ bool TThread::SynchronizeThenSleep(const std::function<void()>& method, const st
     next.ready = &sleepEnds;
     return true;
   };
-  switch (loop_.InvokeThen(method, [this] { return terminated_; }, sleep)) {
+  // At the sleep's end: the end of Sleep passes at once, and the next
+  // event is handed over.
+  const std::function<bool()> again = [this] { return suspendCount_ == 0 && !terminated_; };
+  switch (loop_.InvokeThen(method, [this] { return terminated_; }, sleep, again)) {
     case platform::WaitEnd::kTimedOut:
       return false;
     case platform::WaitEnd::kReady:

@@ -75,10 +75,13 @@ class TThread {
   bool Synchronize(const std::function<void()>& method);
 
   // Synchronize, then (unless terminated) Sleep(interval()), interval read
-  // when the sleep begins: what a timer's worker does after each event. On
-  // the virtual clock the main thread begins the sleep for the worker right
-  // after method returns, without a hand-over. Returns false when either
-  // was ended by Terminate.
+  // when the sleep begins, and again as long as neither is ended by
+  // Terminate or stopped by Suspend: what a timer's worker does. Returns
+  // false when ended by Terminate, true after a sleep whose end found the
+  // thread suspended and that ended once it was resumed. On the virtual
+  // clock the worker is not woken for any of it: the main thread begins
+  // each sleep as method returns, and the thread that moves time on hands
+  // the next event over.
   bool SynchronizeThenSleep(const std::function<void()>& method, const std::function<int64_t()>& interval);
 
   // Sleeps ms milliseconds of the platform clock. A suspended thread stays

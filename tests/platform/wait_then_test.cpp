@@ -39,18 +39,20 @@ TEST(VirtualClockWaitThen, TheFollowOnBeginsAtTheNotifyWithoutWakingTheThread) {
       Participant waiter(clock, [&] {
         const auto self = std::this_thread::get_id();
         const std::function<bool()> stopped = [&] { return stop; };
+        const std::function<bool()> going = [&] {
+          if (std::this_thread::get_id() == self) ++ownTests;
+          return go;
+        };
+        const std::function<bool(platform::FollowOn&)> then = [&](platform::FollowOn& next) {
+          next.deadlineMs = clock.NowMs() + 50;
+          next.ready = &stopped;
+          return c.followOn;
+        };
+        platform::FollowOn first;
+        first.ready = &going;
+        first.then = &then;
         std::unique_lock<std::mutex> lock(clock.Mutex());
-        end = clock.WaitThen(
-            lock, platform::kNever,
-            [&] {
-              if (std::this_thread::get_id() == self) ++ownTests;
-              return go;
-            },
-            [&](platform::FollowOn& next) {
-              next.deadlineMs = clock.NowMs() + 50;
-              next.ready = &stopped;
-              return c.followOn;
-            });
+        end = clock.WaitThen(lock, first);
         endMs = clock.NowMs();
       });
       std::unique_lock<std::mutex> lock(clock.Mutex());
@@ -77,13 +79,17 @@ TEST(VirtualClockWaitThen, AFirstWaitThatTimesOutHasNoFollowOn) {
   platform::WaitEnd end = platform::WaitEnd::kReady;
   {
     Participant waiter(clock, [&] {
+      const std::function<bool()> never = [] { return false; };
+      const std::function<bool(platform::FollowOn&)> then = [&](platform::FollowOn&) {
+        asked = true;
+        return true;
+      };
+      platform::FollowOn first;
+      first.deadlineMs = 30;
+      first.ready = &never;
+      first.then = &then;
       std::unique_lock<std::mutex> lock(clock.Mutex());
-      end = clock.WaitThen(
-          lock, 30, [] { return false; },
-          [&](platform::FollowOn&) {
-            asked = true;
-            return true;
-          });
+      end = clock.WaitThen(lock, first);
     });
     std::unique_lock<std::mutex> lock(clock.Mutex());
     clock.WaitUntil(lock, 100, [] { return false; });
@@ -92,18 +98,61 @@ TEST(VirtualClockWaitThen, AFirstWaitThatTimesOutHasNoFollowOn) {
   EXPECT_FALSE(asked);
 }
 
+TEST(VirtualClockWaitThen, AStageDueAtItsDeadlineGoesOnWhereTimeMovesOnWithoutWakingTheThread) {
+  // A sleep of 20 ms, three times over: each time its deadline passes,
+  // due() (on the thread that moves time on) begins the next one.
+  platform::VirtualClock clock;
+  std::vector<int64_t> dueAt;
+  int onTheSleeper = 0;  // due() calls on the sleeping thread
+  int woken = 0;
+  platform::WaitEnd end = platform::WaitEnd::kReady;
+  int64_t endMs = -1;
+  {
+    Participant sleeper(clock, [&] {
+      const std::function<bool()> never = [] { return false; };
+      const auto self = std::this_thread::get_id();
+      std::function<bool(platform::FollowOn&)> due;
+      due = [&](platform::FollowOn& next) {
+        dueAt.push_back(clock.NowMs());
+        if (std::this_thread::get_id() == self) ++onTheSleeper;
+        if (dueAt.size() == 3) return false;
+        next.deadlineMs = clock.NowMs() + 20;
+        next.ready = &never;
+        next.due = &due;
+        return true;
+      };
+      platform::FollowOn first;
+      first.deadlineMs = 20;
+      first.ready = &never;
+      first.due = &due;
+      std::unique_lock<std::mutex> lock(clock.Mutex());
+      end = clock.WaitThen(lock, first);
+      ++woken;
+      endMs = clock.NowMs();
+    });
+    std::unique_lock<std::mutex> lock(clock.Mutex());
+    clock.Settle(lock);  // the sleeper waits: this thread moves time on
+    clock.WaitUntil(lock, 100, [] { return false; });
+  }
+  EXPECT_EQ(dueAt, (std::vector<int64_t>{20, 40, 60}));
+  EXPECT_EQ(onTheSleeper, 0);
+  EXPECT_EQ(end, platform::WaitEnd::kTimedOut);
+  EXPECT_EQ(endMs, 60);
+  EXPECT_EQ(woken, 1);
+}
+
 TEST(RealClockWaitThen, WaitsTheFollowOnOnTheWaitingThread) {
   platform::RealClock clock;
   std::unique_lock<std::mutex> lock(clock.Mutex());
-  const std::function<bool()> stopped = [] { return true; };
-  const auto end = clock.WaitThen(
-      lock, platform::kNever, [] { return true; },
-      [&](platform::FollowOn& next) {
-        next.deadlineMs = platform::kNever;
-        next.ready = &stopped;
-        return true;
-      });
-  EXPECT_EQ(end, platform::WaitEnd::kFollowOnReady);
+  const std::function<bool()> yes = [] { return true; };
+  const std::function<bool(platform::FollowOn&)> then = [&](platform::FollowOn& next) {
+    next.ready = &yes;
+    return true;
+  };
+  platform::FollowOn first;
+  first.ready = &yes;
+  first.then = &then;
+  EXPECT_EQ(clock.WaitThen(lock, first), platform::WaitEnd::kFollowOnReady);
 }
 
 }  // namespace

@@ -48,8 +48,7 @@ class VirtualClock final : public Clock {
   void Settle(std::unique_lock<std::mutex>& lock) override;
   bool WaitSettledUntil(std::unique_lock<std::mutex>& lock, int64_t deadlineMs,
                         const std::function<bool()>& ready, WaitKind kind = WaitKind::kDue) override;
-  WaitEnd WaitThen(std::unique_lock<std::mutex>& lock, int64_t deadlineMs, const std::function<bool()>& ready,
-                   const std::function<bool(FollowOn&)>& then) override;
+  WaitEnd WaitThen(std::unique_lock<std::mutex>& lock, const FollowOn& first) override;
   void Notify() override;
   void Unlock(std::unique_lock<std::mutex>& lock) override;
   void AddParticipant() override;
@@ -74,10 +73,13 @@ class VirtualClock final : public Clock {
     bool settle = false;  // a Settle call: woken when all others wait
     // A WaitSettledUntil whose order is given only once all others wait.
     bool orderPending = false;
-    // WaitThen: the follow-on wait, asked for when ready first holds.
+    // A WaitThen: what follows the stage waited now.
+    bool chain = false;
     const std::function<bool(FollowOn&)>* then = nullptr;
-    bool followingOn = false;  // the follow-on wait has begun
-    bool declined = false;     // then() asked for none: the wait has ended
+    const std::function<bool(FollowOn&)>* due = nullptr;
+    bool followingOn = false;   // then() began the stage waited now
+    bool ended = false;         // no stage follows the last one
+    bool endedByReady = false;  // the last stage's ready() ended it
     bool woken = false;
     bool timedOut = false;
     // Posted once for each time the waiter is woken.
@@ -101,9 +103,10 @@ class VirtualClock final : public Clock {
   Waiter* AdvanceIfAllWaitLocked();
   // Marks waiters_[index] woken and takes it off the list.
   void MarkWokenLocked(size_t index);
-  // w's ready() holds: begins its follow-on wait when it has one and then()
-  // wants it (w keeps waiting: true), otherwise marks the wait ended.
-  bool FollowOnLocked(Waiter& w);
+  // The stage w waits in has ended, by its ready() or its deadline: begins
+  // the next stage when then() or due() asks for one (w waits on: true),
+  // otherwise marks the chain ended.
+  bool NextStageLocked(Waiter& w, bool byReady);
   // Unlocks, then posts the signals of next (when not null) and of every
   // waiter Notify woke meanwhile.
   void UnlockAndPost(std::unique_lock<std::mutex>& lock, Waiter* next);
