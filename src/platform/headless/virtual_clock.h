@@ -12,6 +12,9 @@
 // before the next one is woken, so events due at the same millisecond
 // happen in a fixed order. Notify wakes only the waiters whose predicate
 // holds; it tests them itself, under the mutex, from the notifying thread.
+// A WaitThen chain goes from stage to stage there too, and at a stage's
+// deadline on the thread that moves time on, without waking its thread:
+// a threaded timer's events cost no hand-over to and from its worker.
 //
 // Since the participants take turns rather than run side by side, every
 // thread that waits through the clock is kept on one CPU, the one the
