@@ -10,6 +10,9 @@
 //   platform::HeadlessMedia media(p);   // p.loop must be set before Open
 //   p.media = &media;
 
+#include <vector>
+
+#include "platform/headless/media_timeline.h"
 #include "platform/media.h"
 #include "platform/platform.h"
 
@@ -37,8 +40,14 @@ class HeadlessMedia final : public MediaDevices {
   explicit HeadlessMedia(Platform& p) : platform_(p) {}
   std::unique_ptr<MediaDevice> Open(const std::string& fileName, std::string& error) override;
 
+  // From now on every play of a sound device (not the video clip) is
+  // appended to plays, which must outlive the devices opened after this call
+  // (nullptr: nothing is recorded, the default).
+  void RecordPlays(std::vector<MediaPlay>* plays) { plays_ = plays; }
+
  private:
   Platform& platform_;
+  std::vector<MediaPlay>* plays_ = nullptr;
 };
 
 }  // namespace platform

@@ -9,6 +9,7 @@
 
 #include "platform/headless/media_headless.h"
 #include "platform/loop.h"
+#include "platform/sound_font.h"
 
 namespace platform {
 namespace {
@@ -129,10 +130,7 @@ HostMedia::~HostMedia() {
   gHookLoop = nullptr;
 }
 
-const char* HostMedia::SoundFont() {
-  const char* own = std::getenv("ZEMBRA_SOUNDFONT");
-  return own != nullptr && *own != '\0' ? own : "/usr/share/sounds/sf2/TimGM6mb.sf2";
-}
+const char* HostMedia::SoundFont() { return SoundFontPath(); }
 
 bool HostMedia::AudioReady() {
   if (audio_ != Audio::kUntried) return audio_ == Audio::kReady;
