@@ -66,28 +66,23 @@ class TFrameSink {
   virtual bool Write(int64_t timeMs, const platform::HeadlessImage& frame, std::string& error) = 0;
 };
 
+// Each frame goes to a worker thread of the pool, which writes it while the
+// show plays on.
 class TPngSink : public TFrameSink {
  public:
   explicit TPngSink(std::string dir) : dir_(std::move(dir)) {}
   bool Write(int64_t timeMs, const platform::HeadlessImage& frame, std::string& error) override {
-    bitmap_.SetSize(frame.width, frame.height);
-    for (int y = 0; y < frame.height; ++y) {
-      std::copy_n(&frame.pixels[static_cast<size_t>(y) * frame.width], frame.width, bitmap_.DeviceLine(y));
-    }
     char name[32];
     std::snprintf(name, sizeof name, "frame-%07lld.png", static_cast<long long>(timeMs));
-    try {
-      SavePng(bitmap_, (std::filesystem::path(dir_) / name).string());
-    } catch (const Exception& e) {
-      error = e.Message();
-      return false;
-    }
-    return true;
+    return pool_.Submit(frame.pixels, frame.width, frame.height, (std::filesystem::path(dir_) / name).string(),
+                        error);
   }
+  // Waits until every frame is written.
+  bool Finish(std::string& error) { return pool_.Finish(error); }
 
  private:
   std::string dir_;
-  TBitmap bitmap_;
+  TPngWriterPool pool_;
 };
 
 class TGifSink : public TFrameSink {
@@ -223,6 +218,7 @@ int RunShowCommand(int argc, char** argv) {
 
   std::unique_ptr<TFrameSink> sink;
   TGifSink* gif = nullptr;
+  TPngSink* pngs = nullptr;
   std::string error;
   if (outOption->count() > 0) {
     std::error_code made;
@@ -231,7 +227,9 @@ int RunShowCommand(int argc, char** argv) {
       std::fprintf(stderr, "zembra-render show: %s: %s\n", out.c_str(), made.message().c_str());
       return 2;
     }
-    sink = std::make_unique<TPngSink>(out);
+    auto pngSink = std::make_unique<TPngSink>(out);
+    pngs = pngSink.get();
+    sink = std::move(pngSink);
   } else {
     auto gifSink = std::make_unique<TGifSink>(times);
     if (!gifSink->Open(gifPath, width, height, error)) {
@@ -268,6 +266,10 @@ int RunShowCommand(int argc, char** argv) {
   char slashS[] = "/s";
   char* engineArgv[] = {scr.data(), slashS, nullptr};
   const int code = RunEngine(2, engineArgv);
+  if (pngs != nullptr && !pngs->Finish(error)) {
+    std::fprintf(stderr, "zembra-render show: %s\n", error.c_str());
+    failed = true;
+  }
   if (gif != nullptr && !gif->Close(error)) {
     std::fprintf(stderr, "zembra-render show: %s\n", error.c_str());
     failed = true;
