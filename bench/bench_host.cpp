@@ -223,7 +223,7 @@ void BM_HostFrameTimer(benchmark::State& state) {
     memcpySeconds += std::chrono::duration<double>(WallClock::now() - t0).count();
     const double cpu0 = ProcessCpuSeconds();
     meter.Start();
-    FrameChanged = true;
+    InvalidateFrame();
     form->FrameTimerTimer(form);
     meter.Stop();
     state.SetIterationTime(ProcessCpuSeconds() - cpu0);

@@ -78,7 +78,7 @@ void BM_SaverFrameTimer(benchmark::State& state) {
     std::memcpy(screenOut.data(), screenTo.data(), frameBytes);
     benchmark::DoNotOptimize(screenOut.data());
     auto t1 = Clock::now();
-    FrameChanged = true;
+    InvalidateFrame();
     form->FrameTimerTimer(form);
     auto t2 = Clock::now();
     memcpySeconds += std::chrono::duration<double>(t1 - t0).count();
