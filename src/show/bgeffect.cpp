@@ -109,6 +109,7 @@ void TBgEffect::SetWidth(int32_t value) {
   previousBitmap_.SetWidth(value);
   outputBitmap_.SetWidth(value);
   targetBitmap_.SetWidth(value);
+  differs_ = Rect(0, 0, INT32_MAX, INT32_MAX);
 }
 
 void TBgEffect::SetHeight(int32_t value) {
@@ -116,7 +117,19 @@ void TBgEffect::SetHeight(int32_t value) {
   previousBitmap_.SetHeight(value);
   outputBitmap_.SetHeight(value);
   targetBitmap_.SetHeight(value);
+  differs_ = Rect(0, 0, INT32_MAX, INT32_MAX);
 }
+
+namespace {
+
+TRect Union(const TRect& a, const TRect& b) {
+  if (a.IsEmpty()) return b;
+  if (b.IsEmpty()) return a;
+  return Rect(std::min(a.Left, b.Left), std::min(a.Top, b.Top), std::max(a.Right, b.Right),
+              std::max(a.Bottom, b.Bottom));
+}
+
+}  // namespace
 
 bool TBgEffect::Step() {
   if (!running_) Prepare();
@@ -124,7 +137,20 @@ bool TBgEffect::Step() {
   // ShowAtOnce with a region that covers the frame draws over every pixel
   // the restore would write.
   const bool overwritesOutput = effectType_ == 1 && RegionCoversOutput();
-  if (restoreOutput_ && !overwritesOutput) outputBitmap_.Canvas().Draw(0, 0, previousBitmap_, cmSrcCopy);
+  // What the caller (the frame composition) has not yet seen of the
+  // output's changes is put back afterwards; meanwhile Changed collects
+  // this step's own writes.
+  const TRect unseen = outputBitmap_.Changed();
+  outputBitmap_.ClearChanged();
+  // The caller may have drawn on either frame.
+  differs_ = Union(Union(differs_, unseen), previousBitmap_.Changed());
+  previousBitmap_.ClearChanged();
+  if (restoreOutput_ && !overwritesOutput) {
+    // Outside differs_ the output holds the old frame already.
+    const TRect r = IntersectRect(differs_, Rect(0, 0, outputBitmap_.Width(), outputBitmap_.Height()));
+    if (!r.IsEmpty()) outputBitmap_.Canvas().CopyRect(r, previousBitmap_, r, cmSrcCopy);
+    differs_ = TRect{};
+  }
   restoreOutput_ = true;
   previousWritten_ = false;
   if (effectType_ >= 1 && effectType_ <= kEffectCount) {
@@ -137,7 +163,13 @@ bool TBgEffect::Step() {
     if (!previousWritten_) previousBitmap_.Canvas().Draw(0, 0, outputBitmap_, cmSrcCopy);
     countX_ = 0;
     countY_ = 0;
+    // Both hold the final frame.
+    differs_ = TRect{};
+    previousBitmap_.ClearChanged();
+  } else {
+    differs_ = Union(differs_, outputBitmap_.Changed());
   }
+  outputBitmap_.MarkChanged(unseen);
   return running_;
 }
 

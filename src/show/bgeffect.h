@@ -185,6 +185,9 @@ class TBgEffect : public TComponent {
 
   bool running_ = false;
   bool restoreOutput_ = true;
+  // Outside this rectangle OutputBitmap and PreviousBitmap hold the same
+  // pixels, so a step that starts from the old frame restores only it.
+  TRect differs_ = Rect(0, 0, INT32_MAX, INT32_MAX);
   // The effect routine of this step has already copied its final frame into
   // PreviousBitmap.
   bool previousWritten_ = false;
