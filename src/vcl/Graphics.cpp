@@ -272,6 +272,7 @@ void TBitmap::Reallocate(int width, int height, TPixelFormat format) {
 void TBitmap::MarkChanged(const TRect& area) {
   const TRect r = IntersectRect(area.Normalized(), Rect(0, 0, width_, height_));
   if (r.IsEmpty()) return;
+  ++changeCount_;
   if (changed_.IsEmpty()) {
     changed_ = r;
     return;

@@ -299,6 +299,9 @@ class TBitmap {
   // ScanLine or DeviceLine are not seen; such a writer calls MarkChanged.
   const TRect& Changed() const { return changed_; }
   void ClearChanged() { changed_ = TRect{}; }
+  // Counts the writes Changed has seen (ClearChanged does not reset it): an
+  // unchanged count means nothing was drawn on the bitmap meanwhile.
+  uint64_t ChangeCount() const { return changeCount_; }
   // Adds a rectangle (clipped to the bitmap) to Changed.
   void MarkChanged(const TRect& area);
 
@@ -316,6 +319,7 @@ class TBitmap {
 
   PixelWords pixels_;
   TRect changed_;
+  uint64_t changeCount_ = 0;
   uint32_t colorTable_[256];
   TCanvas canvas_;
 };
