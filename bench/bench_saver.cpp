@@ -59,6 +59,8 @@ void BM_SaverFrameTimer(benchmark::State& state) {
   options.modulePath = scr;
   platform::HeadlessPlatform headless(options);
   headless.Messages().SetEcho(true);
+  // Every frame composed and presented at once, as on a screen.
+  headless.Display().SetPresentWhenSeen(false);
   TSaverForm* form = ShowSaver();
   headless.Loop().RunUntil(100);
   if (LogoCount != kMaxLogos) state.SkipWithError("the show did not start");
