@@ -6,7 +6,8 @@
 // - Saver/IdleShowCpu: an idle show on the real clock with the headless
 //   surface; cpu_percent is the process's CPU time per second of real time.
 // - Saver/StartUp100: the start of a show with 100 background pictures of
-//   1920 x 1080 (all decoded at the start); startup_ms and peak_rss_mb.
+//   1920 x 1080 (the first decoded at the start and the second ahead, the
+//   rest when needed); startup_ms and peak_rss_mb.
 //   zembra_bench --benchmark_filter=Saver
 
 #include <benchmark/benchmark.h>
@@ -153,7 +154,8 @@ long PeakRssKb() {
 }
 
 // The start of a show with 100 full-screen background pictures: FormShow
-// runs the whole start sequence, which decodes every picture.
+// runs the whole start sequence, which decodes the first picture (and, on
+// the virtual clock before it goes on, the worker the second).
 void BM_SaverStartUp100(benchmark::State& state) {
   showfixture::ShowBuilder builder;
   for (int n = 0; n < 100; ++n) {

@@ -2,6 +2,7 @@
 
 #include "scrplus/ScrTimer.h"
 #include "show/JpgImg.h"
+#include "show/bg_loader.h"
 #include "show/bgeffect.h"
 #include "show/f_saver_internal.h"
 #include "show/frame_composer.h"
@@ -26,11 +27,12 @@ int32_t TrackCount = 0;
 TBgEffect* BackgroundEffect = nullptr;
 bool StartUpImageOn = true;
 bool StartUpPending = true;
-BgSlot BgSlots[kMaxBgSlots + 1];
+TBgSlotTable BgSlots;
 int32_t BgSlotCount = 0;
 int32_t BgIndex = 0;
 bool BgEnabled = false;
 bool BgFullScreenOption = false;
+TBgOrder BgOrder;
 int32_t TrackIndex = 0;
 TMediaPlayer* AudioPlayer = nullptr;
 TMotion VideoMotion;
@@ -58,6 +60,7 @@ const TStringList kNoLines;
 // Puts the module state back to its start values, so that the next show
 // (in this process: only ever a test's) starts as the first one did.
 void ResetModuleState() {
+  BgLoader.reset();
   Package.reset();
   SaverRegistry.reset();
   ScreenWidth = 0;
@@ -70,11 +73,12 @@ void ResetModuleState() {
   BackgroundEffect = nullptr;
   StartUpImageOn = true;
   StartUpPending = true;
-  for (BgSlot& slot : BgSlots) slot = BgSlot{};
+  BgSlots.Clear();
   BgSlotCount = 0;
   BgIndex = 0;
   BgEnabled = false;
   BgFullScreenOption = false;
+  BgOrder = TBgOrder{};
   TrackIndex = 0;
   AudioPlayer = nullptr;
   VideoMotion = TMotion{};
@@ -143,6 +147,19 @@ void NoteFrame(TSaverForm& form) {
 }
 
 }  // namespace
+
+BgSlot& TBgSlotTable::operator[](int32_t index) {
+  if (index == kStartupSlot) return startup_;
+  const auto at = static_cast<size_t>(index);
+  if (at >= slots_.size()) slots_.resize(at + 1);
+  return slots_[at];
+}
+
+void TBgSlotTable::Clear() {
+  slots_.clear();
+  slots_.shrink_to_fit();
+  startup_ = BgSlot{};
+}
 
 const TStringList& SettingsList() { return Package ? Package->SettingsList : kNoLines; }
 
@@ -289,15 +306,18 @@ void TSaverForm::FormDestroy(TComponent*) {
     AudioPlayer = nullptr;
   }
   DeleteTrackFile();
+  // The loader's worker stops before the package and the slots go.
+  BgLoader.reset();
   if (Package) Package->ClosePackage();
   Package.reset();
   CompositionBitmap.reset();
-  for (BgSlot& slot : BgSlots) slot.Bitmap.reset();
+  BgSlots.Clear();
   DestroyLogos();
   if (ShowVideo) {
     delete VideoPlayer;
     VideoPlayer = nullptr;
   }
   DeleteVideoFile();
+  ForgetMediaProblems();
   ResetModuleState();
 }

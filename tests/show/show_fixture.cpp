@@ -410,6 +410,7 @@ RunResult RunShow(const std::string& scr, const RunOptions& options,
     char* argv[] = {program.data(), argument.data(), nullptr};
     result.exitCode = RunEngine(2, argv);
     result.messages = headless.Messages().Messages();
+    result.reports = headless.Messages().Reports();
   }
   result.leftFiles = TempFiles();
   return result;

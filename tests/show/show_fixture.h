@@ -151,6 +151,8 @@ struct RunResult {
   int exitCode = -1;
   std::map<int64_t, platform::HeadlessImage> shots;
   std::vector<platform::ShownMessage> messages;
+  // Problems the show reported and went on (a track it skipped).
+  std::vector<std::string> reports;
   // Files left in the private temporary directory after the show.
   std::vector<std::string> leftFiles;
   // Frames the saver window presented in all.

@@ -230,6 +230,7 @@ void HeadlessDisplay::SetCursorPos(int x, int y) {
 }
 
 std::unique_ptr<Window> HeadlessDisplay::CreateWindow(const WindowOptions& options) {
+  if (windowsUnavailable_) return nullptr;
   int width = options.width;
   int height = options.height;
   switch (options.kind) {

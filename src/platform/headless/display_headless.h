@@ -168,6 +168,8 @@ class HeadlessDisplay : public Display {
   WindowHandle CreateHostWindow(int width, int height);
   void DestroyHostWindow(WindowHandle handle);
   void SetForegroundWindow(WindowHandle handle) { foreground_ = handle; }
+  // While set, no window can be made, as on a host whose screen is gone.
+  void SetWindowsUnavailable(bool unavailable) { windowsUnavailable_ = unavailable; }
 
   // Input for the active window (or the one given), delivered through the
   // poster. InjectMouseMove moves the pointer first.
@@ -194,6 +196,7 @@ class HeadlessDisplay : public Display {
   int windowsCreated_ = 0;
   bool screenSaverRunning_ = false;
   bool presentWhenSeen_ = true;
+  bool windowsUnavailable_ = false;
   std::set<WindowHandle> disabled_;
   std::map<WindowHandle, HeadlessWindow*> windows_;
   std::map<WindowHandle, HeadlessVideoPanel*> panels_;

@@ -47,7 +47,9 @@ Loaded Load() {
   FfmpegCalls& c = loaded.calls;
   std::string& r = loaded.reason;
 #define ZEMBRA_FIND(name) Find(handles, #name, c.name, r)
-  loaded.ok = ZEMBRA_FIND(av_strerror) && ZEMBRA_FIND(av_log_set_level) && ZEMBRA_FIND(av_frame_alloc) &&
+  loaded.ok = ZEMBRA_FIND(av_strerror) && ZEMBRA_FIND(av_log_set_level) &&
+              ZEMBRA_FIND(av_rescale) && ZEMBRA_FIND(av_rescale_q) && ZEMBRA_FIND(avcodec_find_decoder) &&
+              ZEMBRA_FIND(avcodec_get_name) && ZEMBRA_FIND(av_frame_alloc) &&
               ZEMBRA_FIND(av_frame_free) && ZEMBRA_FIND(av_frame_unref) && ZEMBRA_FIND(av_packet_alloc) &&
               ZEMBRA_FIND(av_packet_free) && ZEMBRA_FIND(av_packet_unref) &&
               ZEMBRA_FIND(avcodec_alloc_context3) && ZEMBRA_FIND(avcodec_free_context) &&
@@ -65,7 +67,8 @@ Loaded Load() {
 }  // namespace
 
 const FfmpegCalls* LoadFfmpeg(std::string& reason) {
-  // Loaded once; only the main thread opens clips.
+  // Loaded once (a function's statics are made once, whichever thread
+  // comes first).
   static const Loaded loaded = Load();
   if (!loaded.ok) {
     reason = loaded.reason;

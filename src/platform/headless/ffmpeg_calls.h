@@ -1,9 +1,10 @@
 #pragma once
-// The FFmpeg functions the headless video device calls, loaded from the
-// libraries only when a clip is first opened: a program that never plays
-// video (zembra-render decode, zembra-pack build) starts without loading
-// FFmpeg and the hundred libraries it pulls in. The libraries are the
-// versions the build's headers name. Main thread.
+// The FFmpeg functions the headless video device and the media probe call,
+// loaded from the libraries only when a clip is first opened or a file
+// probed: a program that never plays or probes media (zembra-render decode)
+// starts without loading FFmpeg and the hundred libraries it pulls in. The
+// libraries are the versions the build's headers name. Any thread: they are
+// loaded once, and the calls never change after.
 
 #include <string>
 
@@ -18,12 +19,16 @@ namespace platform {
 struct FfmpegCalls {
   decltype(&::av_strerror) av_strerror;
   decltype(&::av_log_set_level) av_log_set_level;
+  decltype(&::av_rescale) av_rescale;
+  decltype(&::av_rescale_q) av_rescale_q;
   decltype(&::av_frame_alloc) av_frame_alloc;
   decltype(&::av_frame_free) av_frame_free;
   decltype(&::av_frame_unref) av_frame_unref;
   decltype(&::av_packet_alloc) av_packet_alloc;
   decltype(&::av_packet_free) av_packet_free;
   decltype(&::av_packet_unref) av_packet_unref;
+  decltype(&::avcodec_find_decoder) avcodec_find_decoder;
+  decltype(&::avcodec_get_name) avcodec_get_name;
   decltype(&::avcodec_alloc_context3) avcodec_alloc_context3;
   decltype(&::avcodec_free_context) avcodec_free_context;
   decltype(&::avcodec_parameters_to_context) avcodec_parameters_to_context;

@@ -8,6 +8,7 @@
 
 #include "platform/clock.h"
 #include "platform/loop.h"
+#include "platform/posix/host_alsa.h"
 #include "platform/posix/host_dialogs.h"
 #include "platform/posix/host_gtk_controls.h"
 #include "platform/posix/host_instance_lock.h"
@@ -44,6 +45,7 @@ std::string HostPlatform::RegistryPath() {
 }
 
 HostPlatform::HostPlatform(const HostOptions& options) : pieces_(std::make_unique<Pieces>()) {
+  QuietAlsaMessages(options.verboseAudio);
   pieces_->display = std::make_unique<SdlDisplay>(options.foreignWindow);
   std::string error;
   pieces_->registry = OpenKeyFileRegistry(RegistryPath(), error);

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstring>
 
+#include "platform/win32/host_win32_covers.h"
+
 namespace platform {
 namespace {
 
@@ -104,6 +106,11 @@ class Win32Window final : public Window {
     hwnd_ = CreateWindowExA(exStyle, kWindowClass, options.caption.c_str(), style, x, y, w, h, parent, nullptr,
                             GetModuleHandleA(nullptr), nullptr);
     if (hwnd_ != nullptr) SetWindowLongPtrA(hwnd_, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
+    if (hwnd_ != nullptr && kind_ == WindowKind::kSaver) {
+      covers_ = std::make_unique<Win32Covers>(
+          [this](HWND cover, UINT msg, WPARAM wp, LPARAM lp) { return HandleCover(cover, msg, wp, lp); });
+      if (covers_->Empty()) covers_.reset();
+    }
   }
 
   ~Win32Window() override {
@@ -112,6 +119,7 @@ class Win32Window final : public Window {
     SetWindowLongPtrA(hwnd_, GWLP_USERDATA, 0);
     if (screenSaverRunning_) SystemParametersInfoA(SPI_SETSCREENSAVERRUNNING, FALSE, nullptr, 0);
     if (!cursorVisible_) ShowCursor(TRUE);
+    covers_.reset();
     DestroyWindow(hwnd_);
   }
 
@@ -134,6 +142,7 @@ class Win32Window final : public Window {
       screenSaverRunning_ = true;
       SetWindowPos(hwnd_, HWND_TOPMOST, 0, 0, GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN),
                    SWP_SHOWWINDOW);
+      if (covers_) covers_->Show();
     }
     ShowWindow(hwnd_, SW_SHOW);
     if (kind_ != WindowKind::kEmbedded) SetForegroundWindow(hwnd_);
@@ -142,6 +151,7 @@ class Win32Window final : public Window {
   }
   void Hide() override {
     ShowWindow(hwnd_, SW_HIDE);
+    if (covers_) covers_->Hide();
     visible_ = false;
   }
   bool Visible() const override { return visible_; }
@@ -229,13 +239,22 @@ class Win32Window final : public Window {
         return 0;
       }
       case WM_ACTIVATE:
-        if (LOWORD(wp) == WA_INACTIVE) {
+        // The activation going to one of the saver window's covers stays
+        // with the show.
+        if (LOWORD(wp) == WA_INACTIVE && !(covers_ && covers_->Owns(reinterpret_cast<HWND>(lp)))) {
           event.kind = InputEvent::Kind::kDeactivated;
           Queue(event);
         }
         break;
       case WM_ACTIVATEAPP:
         if (wp == FALSE) {
+          event.kind = InputEvent::Kind::kDeactivated;
+          Queue(event);
+        }
+        break;
+      case WM_DISPLAYCHANGE:
+        // A monitor came, went or changed: the show ends as on input.
+        if (kind_ == WindowKind::kSaver && visible_) {
           event.kind = InputEvent::Kind::kDeactivated;
           Queue(event);
         }
@@ -276,6 +295,32 @@ class Win32Window final : public Window {
   }
 
  private:
+  // A cover's input is the saver window's, its pointer in the saver
+  // window's client coordinates.
+  LRESULT HandleCover(HWND cover, UINT msg, WPARAM wp, LPARAM lp) {
+    switch (msg) {
+      case WM_KEYDOWN:
+      case WM_SYSKEYDOWN:
+      case WM_LBUTTONDOWN:
+      case WM_MBUTTONDOWN:
+      case WM_RBUTTONDOWN:
+      case WM_SETCURSOR:
+      case WM_CLOSE:
+      case WM_DISPLAYCHANGE:
+        return Handle(msg, wp, lp);
+      case WM_MOUSEMOVE: {
+        POINT p{static_cast<short>(LOWORD(lp)), static_cast<short>(HIWORD(lp))};
+        ClientToScreen(cover, &p);
+        ScreenToClient(hwnd_, &p);
+        return Handle(msg, wp, MAKELPARAM(p.x, p.y));
+      }
+      case WM_MOUSEACTIVATE:
+        return MA_NOACTIVATE;
+      default:
+        return DefWindowProcA(cover, msg, wp, lp);
+    }
+  }
+
   void Blit(HDC dc) { Blit(dc, 0, 0, frameWidth_, frameHeight_); }
   // Blits the kept picture's rectangle x, y, w, h (in its own pixels).
   void Blit(HDC dc, int x, int y, int w, int h) {
@@ -312,6 +357,7 @@ class Win32Window final : public Window {
   bool cursorVisible_ = true;
   bool screenSaverRunning_ = false;
   std::function<void(const InputEvent&)> handler_;
+  std::unique_ptr<Win32Covers> covers_;  // the other monitors, black
   std::vector<uint32_t> frame_;
   int frameWidth_ = 0, frameHeight_ = 0, frameLeft_ = 0, frameTop_ = 0;
 };
