@@ -140,9 +140,20 @@ TEST(FrameComposer, RedrawsOnlyTheOldAndNewBoxOfAMovedLayerAndTheChangedArea) {
 
 // Logos that overlap each other and the video clip, leave the screen on
 // their paths, have masks of their own and change frames through
-// transitions, over backgrounds that come in through several effects.
-std::string BusyShow(const TempDir& dir) {
+// transitions, over backgrounds that come in through several effects. With
+// extensions the pictures are fitted to the screen in both ways, in a
+// shuffled order, and one steps by its own widths.
+std::string BusyShow(const TempDir& dir, bool extensions) {
   ShowBuilder show;
+  if (extensions) {
+    show.Set("StartUpFit", "contain");
+    show.Set("BgFit1", "cover");
+    show.Set("BgFit2", "contain");
+    show.Set("BgFit5", "cover");
+    show.Set("BgStepX3", "7");
+    show.Set("BgOrder", "shuffle");
+    show.Set("BgOrderSeed", "11");
+  }
   const int effects[] = {2, 10, 16, 25, 29, 33, 34, 39};
   for (int n = 0; n < 8; ++n) {
     Background b;
@@ -222,28 +233,31 @@ void ExpectSameShots(const RunResult& run, const RunResult& reference, const cha
 }
 
 TEST(SaverFrame, PartialAndLateCompositionShowTheFramesOfWholeComposition) {
-  TempDir dir;
-  const std::string scr = BusyShow(dir);
-  const RunResult reference = PlayBusy(scr, /*whole=*/true, /*whenSeen=*/false);
-  ASSERT_EQ(reference.exitCode, 0);
-  ASSERT_TRUE(reference.messages.empty());
-  ASSERT_GT(reference.shots.size(), 200u);
-  // The shots must see a show that moves: most differ from the one before.
-  int changes = 0;
-  const platform::HeadlessImage* previous = nullptr;
-  for (const auto& [t, shot] : reference.shots) {
-    if (previous != nullptr && previous->pixels != shot.pixels) ++changes;
-    previous = &shot;
-  }
-  EXPECT_GT(changes, static_cast<int>(reference.shots.size()) * 3 / 4);
+  for (const bool extensions : {false, true}) {
+    SCOPED_TRACE(extensions ? "fitted, shuffled pictures" : "plain show");
+    TempDir dir;
+    const std::string scr = BusyShow(dir, extensions);
+    const RunResult reference = PlayBusy(scr, /*whole=*/true, /*whenSeen=*/false);
+    ASSERT_EQ(reference.exitCode, 0);
+    ASSERT_TRUE(reference.messages.empty());
+    ASSERT_GT(reference.shots.size(), 200u);
+    // The shots must see a show that moves: most differ from the one before.
+    int changes = 0;
+    const platform::HeadlessImage* previous = nullptr;
+    for (const auto& [t, shot] : reference.shots) {
+      if (previous != nullptr && previous->pixels != shot.pixels) ++changes;
+      previous = &shot;
+    }
+    EXPECT_GT(changes, static_cast<int>(reference.shots.size()) * 3 / 4);
 
-  const RunResult partial = PlayBusy(scr, /*whole=*/false, /*whenSeen=*/false);
-  ExpectSameShots(partial, reference, "composing what changed");
-  const RunResult late = PlayBusy(scr, /*whole=*/false, /*whenSeen=*/true);
-  ExpectSameShots(late, reference, "composing when seen");
-  // Frames kept until seen count as presented, as on a screen.
-  EXPECT_EQ(late.presents, partial.presents);
-  EXPECT_EQ(partial.presents, reference.presents);
+    const RunResult partial = PlayBusy(scr, /*whole=*/false, /*whenSeen=*/false);
+    ExpectSameShots(partial, reference, "composing what changed");
+    const RunResult late = PlayBusy(scr, /*whole=*/false, /*whenSeen=*/true);
+    ExpectSameShots(late, reference, "composing when seen");
+    // Frames kept until seen count as presented, as on a screen.
+    EXPECT_EQ(late.presents, partial.presents);
+    EXPECT_EQ(partial.presents, reference.presents);
+  }
 }
 
 }  // namespace

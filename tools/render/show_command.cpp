@@ -34,6 +34,7 @@
 #include "platform/sound_font.h"
 #include "render/audio_mix.h"
 #include "render/commands.h"
+#include "render/export_calls.h"
 #include "render/gif_export.h"
 #include "render/png_io.h"
 #include "render/progress.h"
@@ -362,6 +363,15 @@ int RunShowCommand(int argc, char** argv) {
   }
   const bool video = videoOption->count() > 0;
   const bool wave = !wavPath.empty();
+  // A video, a GIF or a sound file needs the export's libraries, loaded
+  // only then.
+  if (video || wave || gifOption->count() > 0) {
+    std::string reason;
+    if (!LoadExportCalls(reason)) {
+      std::fprintf(stderr, "zembra-render show: %s\n", reason.c_str());
+      return 2;
+    }
+  }
 
   int width = 0, height = 0;
   if (!ParseSize(size, width, height)) {
