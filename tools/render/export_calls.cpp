@@ -28,16 +28,21 @@ struct Loaded {
   std::string reason;
 };
 
-template <typename Function>
-bool Find(void* const* handles, const char* name, Function& function, std::string& reason) {
+// The symbol from the first library that has it; nullptr with the reason.
+// Kept out of line: it is called once for every function.
+[[gnu::noinline]] void* FindSymbol(void* const* handles, const char* name, std::string& reason) {
   for (int i = 0; i < kLibraryCount; ++i) {
-    if (void* symbol = dlsym(handles[i], name)) {
-      function = reinterpret_cast<Function>(symbol);
-      return true;
-    }
+    if (void* symbol = dlsym(handles[i], name)) return symbol;
   }
   reason = std::string("the export's libraries have no ") + name;
-  return false;
+  return nullptr;
+}
+
+template <typename Function>
+bool Find(void* const* handles, const char* name, Function& function, std::string& reason) {
+  void* symbol = FindSymbol(handles, name, reason);
+  function = reinterpret_cast<Function>(symbol);
+  return symbol != nullptr;
 }
 
 Loaded Load() {
