@@ -60,6 +60,8 @@ void BM_SaverFrameTimer(benchmark::State& state) {
   options.modulePath = scr;
   platform::HeadlessPlatform headless(options);
   headless.Messages().SetEcho(true);
+  // Every frame composed and presented at once, as on a screen.
+  headless.Display().SetPresentWhenSeen(false);
   TSaverForm* form = ShowSaver();
   headless.Loop().RunUntil(100);
   if (LogoCount != kMaxLogos) state.SkipWithError("the show did not start");
@@ -79,7 +81,7 @@ void BM_SaverFrameTimer(benchmark::State& state) {
     std::memcpy(screenOut.data(), screenTo.data(), frameBytes);
     benchmark::DoNotOptimize(screenOut.data());
     auto t1 = Clock::now();
-    FrameChanged = true;
+    InvalidateFrame();
     form->FrameTimerTimer(form);
     auto t2 = Clock::now();
     memcpySeconds += std::chrono::duration<double>(t1 - t0).count();

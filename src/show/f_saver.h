@@ -113,9 +113,11 @@ class TSaverForm : public TScrForm {
   void SkipVideo(const std::string& reason);
 
   // Every 25 ms once the show runs: composes the background and the logos in
-  // CompositionBitmap and presents it on ShowBox in one copy. A frame in
-  // which nothing stepped or moved since the last one is neither composed
-  // nor presented again.
+  // CompositionBitmap and presents it on ShowBox, both only in the
+  // rectangles that changed since the last frame (a frame in which nothing
+  // stepped or moved is neither composed nor presented again). On a window
+  // that is only looked at now and then the frame is composed when it is
+  // seen, or before a layer changes, from the layers at this tick.
   void FrameTimerTimer(TComponent* Sender);
   // OnDestroy: stops the music and the video, frees what the show built and
   // deletes every temporary file. Also after a FormShow that stopped early.
@@ -201,6 +203,20 @@ extern int32_t VideoTop;
 // background or logo step, or a logo moved. FrameTimerTimer composes only
 // then.
 extern bool FrameChanged;
+
+// Compose and present every frame whole, the way a frame was composed
+// before only what changed was redrawn; for tests, which compare the two.
+// Not reset between shows.
+extern bool WholeFrameComposition;
+
+// Composes and presents the frame FrameTimerTimer noted last, if it has not
+// reached the screen yet. Every handler that changes the pixels of the
+// background's or a logo's OutputBitmap calls it first (a window that shows
+// frames only when they are looked at composes them late).
+void PresentPendingFrame();
+// The next frame is composed and presented whole (for benchmarks of the
+// whole composition).
+void InvalidateFrame();
 
 // The settings block of the running show (empty before FormShow).
 const TStringList& SettingsList();

@@ -145,6 +145,7 @@ void TSaverForm::ShowFirstBgImage() {
 }
 
 void TSaverForm::BgStepTimerTimer(TComponent*) {
+  PresentPendingFrame();
   const bool running = BackgroundEffect->Step();
   FrameChanged = true;
   BgStepTimer->SetEnabled(running);

@@ -155,4 +155,6 @@ void TSaverForm::LoopVideo(TComponent*) {
 void TSaverForm::VideoTimerTimer(TComponent*) {
   VideoMotion.Step();
   VideoPanel->SetBounds(VideoMotion.X, VideoMotion.Y, VideoPanel->Width(), VideoPanel->Height());
+  // Where the panel was, the frame shows again.
+  FrameChanged = true;
 }

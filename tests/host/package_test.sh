@@ -31,7 +31,8 @@ cpack --config "$build/CPackConfig.cmake" -B "$work/out" >"$work/cpack.log" 2>&1
 deb=$(ls "$work"/out/zembra_*.deb)
 echo "made $(basename "$deb")"
 depends=$(dpkg-deb -f "$deb" Depends)
-for lib in libsdl2-2.0-0 libgtk-3-0 libjpeg62-turbo libc6; do
+# The export's libraries are loaded when an export starts: named all the same.
+for lib in libsdl2-2.0-0 libgtk-3-0 libjpeg62-turbo libc6 libavfilter libswresample libfluidsynth; do
   grep -q "$lib" <<<"$depends" || fail "Depends lacks $lib: $depends"
 done
 

@@ -142,6 +142,9 @@ struct RunOptions {
   // Message boxes also go to standard error (for tests of a program that
   // ends).
   bool echoMessages = false;
+  // The headless window keeps each frame until it is looked at (true, the
+  // platform's default) or presents every frame at once.
+  bool presentWhenSeen = true;
 };
 
 struct RunResult {

@@ -13,6 +13,8 @@ extern "C" {
 #include <libswresample/swresample.h>
 }
 
+#include "render/export_calls.h"
+
 // A play's sound as a stream of 48 kHz stereo samples from the file's start.
 // Past the file's end it gives silence.
 class TAudioSource {
@@ -29,10 +31,10 @@ namespace {
 // print; errors come back through the calls' results.
 void QuietFluidSynth() {
   static const bool quiet = [] {
-    fluid_set_log_function(FLUID_WARN, nullptr, nullptr);
-    fluid_set_log_function(FLUID_INFO, nullptr, nullptr);
-    fluid_set_log_function(FLUID_DBG, nullptr, nullptr);
-    fluid_set_log_function(FLUID_ERR, nullptr, nullptr);
+    Calls().fluid_set_log_function(FLUID_WARN, nullptr, nullptr);
+    Calls().fluid_set_log_function(FLUID_INFO, nullptr, nullptr);
+    Calls().fluid_set_log_function(FLUID_DBG, nullptr, nullptr);
+    Calls().fluid_set_log_function(FLUID_ERR, nullptr, nullptr);
     return true;
   }();
   (void)quiet;
@@ -46,8 +48,8 @@ void QuietFluidSynth() {
 class TMidiSynth {
  public:
   ~TMidiSynth() {
-    if (synth_ != nullptr) delete_fluid_synth(synth_);
-    if (settings_ != nullptr) delete_fluid_settings(settings_);
+    if (synth_ != nullptr) Calls().delete_fluid_synth(synth_);
+    if (settings_ != nullptr) Calls().delete_fluid_settings(settings_);
   }
 
   bool Open(const std::string& soundFont, std::string& error) { return Load(soundFont, error); }
@@ -55,21 +57,21 @@ class TMidiSynth {
   fluid_synth_t* Synth() { return synth_; }
 
   // Silence, and every channel as a new synthesizer has it.
-  void Reset() { fluid_synth_system_reset(synth_); }
+  void Reset() { Calls().fluid_synth_system_reset(synth_); }
 
  private:
   bool Load(const std::string& soundFont, std::string& error) {
     QuietFluidSynth();
-    settings_ = new_fluid_settings();
+    settings_ = Calls().new_fluid_settings();
     if (settings_ == nullptr) return Fail("FluidSynth cannot start", error);
-    fluid_settings_setnum(settings_, "synth.sample-rate", TAudioMix::kSampleRate);
+    Calls().fluid_settings_setnum(settings_, "synth.sample-rate", TAudioMix::kSampleRate);
     // The player follows the samples written, not the wall clock: the
     // sound is rendered faster than it plays.
-    fluid_settings_setstr(settings_, "player.timing-source", "sample");
-    fluid_settings_setint(settings_, "synth.lock-memory", 0);
-    synth_ = new_fluid_synth(settings_);
+    Calls().fluid_settings_setstr(settings_, "player.timing-source", "sample");
+    Calls().fluid_settings_setint(settings_, "synth.lock-memory", 0);
+    synth_ = Calls().new_fluid_synth(settings_);
     if (synth_ == nullptr) return Fail("FluidSynth cannot start", error);
-    if (fluid_synth_sfload(synth_, soundFont.c_str(), 1) == FLUID_FAILED) {
+    if (Calls().fluid_synth_sfload(synth_, soundFont.c_str(), 1) == FLUID_FAILED) {
       return Fail("cannot load the soundfont " + soundFont, error);
     }
     return true;
@@ -93,7 +95,7 @@ class TMidiSource final : public TAudioSource {
   // Takes a synthesizer from pool (or makes one); gives it back when done.
   explicit TMidiSource(TPool& pool) : pool_(pool) {}
   ~TMidiSource() override {
-    if (player_ != nullptr) delete_fluid_player(player_);
+    if (player_ != nullptr) Calls().delete_fluid_player(player_);
     if (synth_ && opened_) {
       synth_->Reset();
       pool_.push_back(std::move(synth_));
@@ -109,9 +111,9 @@ class TMidiSource final : public TAudioSource {
       if (!synth_->Open(soundFont, error)) return false;
     }
     opened_ = true;
-    player_ = new_fluid_player(synth_->Synth());
-    if (player_ == nullptr || fluid_player_add_mem(player_, bytes.data(), bytes.size()) != FLUID_OK ||
-        fluid_player_play(player_) != FLUID_OK) {
+    player_ = Calls().new_fluid_player(synth_->Synth());
+    if (player_ == nullptr || Calls().fluid_player_add_mem(player_, bytes.data(), bytes.size()) != FLUID_OK ||
+        Calls().fluid_player_play(player_) != FLUID_OK) {
       error = "FluidSynth cannot play the MIDI file";
       return false;
     }
@@ -119,7 +121,7 @@ class TMidiSource final : public TAudioSource {
   }
 
   void Read(float* samples, int frames) override {
-    fluid_synth_write_float(synth_->Synth(), frames, samples, 0, 2, samples, 1, 2);
+    Calls().fluid_synth_write_float(synth_->Synth(), frames, samples, 0, 2, samples, 1, 2);
   }
 
  private:
@@ -164,53 +166,54 @@ struct TMemoryInput {
 
 std::string AvError(int code) {
   char text[AV_ERROR_MAX_STRING_SIZE] = {};
-  av_strerror(code, text, sizeof text);
+  Calls().av_strerror(code, text, sizeof text);
   return text;
 }
 
 class TDecodedSource final : public TAudioSource {
  public:
   ~TDecodedSource() override {
-    swr_free(&resampler_);
-    av_frame_free(&frame_);
-    av_packet_free(&packet_);
-    avcodec_free_context(&decoder_);
-    avformat_close_input(&format_);
-    if (io_ != nullptr) av_freep(&io_->buffer);
-    avio_context_free(&io_);
+    Calls().swr_free(&resampler_);
+    Calls().av_frame_free(&frame_);
+    Calls().av_packet_free(&packet_);
+    Calls().avcodec_free_context(&decoder_);
+    Calls().avformat_close_input(&format_);
+    if (io_ != nullptr) Calls().av_freep(&io_->buffer);
+    Calls().avio_context_free(&io_);
   }
 
   bool Open(const std::vector<uint8_t>& bytes, std::string& error) {
     input_.bytes = &bytes;
     constexpr int kIoBuffer = 1 << 16;
-    auto* buffer = static_cast<uint8_t*>(av_malloc(kIoBuffer));
-    io_ = avio_alloc_context(buffer, kIoBuffer, 0, &input_, &TMemoryInput::ReadPacket, nullptr,
+    auto* buffer = static_cast<uint8_t*>(Calls().av_malloc(kIoBuffer));
+    io_ = Calls().avio_alloc_context(buffer, kIoBuffer, 0, &input_, &TMemoryInput::ReadPacket, nullptr,
                              &TMemoryInput::Seek);
-    format_ = avformat_alloc_context();
+    format_ = Calls().avformat_alloc_context();
     if (buffer == nullptr || io_ == nullptr || format_ == nullptr) return Fail(AVERROR(ENOMEM), error);
     format_->pb = io_;
-    int code = avformat_open_input(&format_, nullptr, nullptr, nullptr);
+    int code = Calls().avformat_open_input(&format_, nullptr, nullptr, nullptr);
     if (code < 0) return Fail(code, error);  // format_ is freed by the failed open
-    if ((code = avformat_find_stream_info(format_, nullptr)) < 0) return Fail(code, error);
+    if ((code = Calls().avformat_find_stream_info(format_, nullptr)) < 0) return Fail(code, error);
     const AVCodec* codec = nullptr;
-    stream_ = av_find_best_stream(format_, AVMEDIA_TYPE_AUDIO, -1, -1, &codec, 0);
+    stream_ = Calls().av_find_best_stream(format_, AVMEDIA_TYPE_AUDIO, -1, -1, &codec, 0);
     if (stream_ < 0) return Fail(stream_, error);
-    decoder_ = avcodec_alloc_context3(codec);
+    decoder_ = Calls().avcodec_alloc_context3(codec);
     if (decoder_ == nullptr) return Fail(AVERROR(ENOMEM), error);
-    if ((code = avcodec_parameters_to_context(decoder_, format_->streams[stream_]->codecpar)) < 0 ||
-        (code = avcodec_open2(decoder_, codec, nullptr)) < 0) {
+    if ((code = Calls().avcodec_parameters_to_context(decoder_, format_->streams[stream_]->codecpar)) < 0 ||
+        (code = Calls().avcodec_open2(decoder_, codec, nullptr)) < 0) {
       return Fail(code, error);
     }
     // A mono file plays at full level on both sides, as the host's mixer
     // plays it (a resampler's mono-to-stereo matrix would lower it by 3 dB).
     mono_ = decoder_->ch_layout.nb_channels == 1;
     AVChannelLayout out;
-    av_channel_layout_default(&out, mono_ ? 1 : TAudioMix::kChannels);
-    code = swr_alloc_set_opts2(&resampler_, &out, AV_SAMPLE_FMT_FLT, TAudioMix::kSampleRate, &decoder_->ch_layout,
-                               decoder_->sample_fmt, decoder_->sample_rate, 0, nullptr);
-    if (code < 0 || (code = swr_init(resampler_)) < 0) return Fail(code, error);
-    packet_ = av_packet_alloc();
-    frame_ = av_frame_alloc();
+    Calls().av_channel_layout_default(&out, mono_ ? 1 : TAudioMix::kChannels);
+    code = Calls().swr_alloc_set_opts2(&resampler_, &out, AV_SAMPLE_FMT_FLT, TAudioMix::kSampleRate,
+                                       &decoder_->ch_layout, decoder_->sample_fmt, decoder_->sample_rate, 0,
+                                       nullptr);
+    if (code < 0 || (code = Calls().swr_init(resampler_)) < 0) return Fail(code, error);
+    packet_ = Calls().av_packet_alloc();
+    frame_ = Calls().av_frame_alloc();
     if (packet_ == nullptr || frame_ == nullptr) return Fail(AVERROR(ENOMEM), error);
     return true;
   }
@@ -248,29 +251,29 @@ class TDecodedSource final : public TAudioSource {
   bool DecodeMore() {
     for (;;) {
       if (drained_) return false;
-      const int got = avcodec_receive_frame(decoder_, frame_);
+      const int got = Calls().avcodec_receive_frame(decoder_, frame_);
       if (got == 0) {
-        const int most = swr_get_out_samples(resampler_, frame_->nb_samples);
+        const int most = Calls().swr_get_out_samples(resampler_, frame_->nb_samples);
         Convert(const_cast<const uint8_t**>(frame_->extended_data), frame_->nb_samples, most);
-        av_frame_unref(frame_);
+        Calls().av_frame_unref(frame_);
         if (ready_ > 0) return true;
         continue;
       }
       if (got == AVERROR_EOF) {
         drained_ = true;
-        Convert(nullptr, 0, swr_get_out_samples(resampler_, 0));  // the resampler's tail
+        Convert(nullptr, 0, Calls().swr_get_out_samples(resampler_, 0));  // the resampler's tail
         return ready_ > 0;
       }
       if (got != AVERROR(EAGAIN)) return false;
       if (eof_) return false;
-      const int read = av_read_frame(format_, packet_);
+      const int read = Calls().av_read_frame(format_, packet_);
       if (read < 0) {
         eof_ = true;
-        avcodec_send_packet(decoder_, nullptr);
+        Calls().avcodec_send_packet(decoder_, nullptr);
         continue;
       }
-      if (packet_->stream_index == stream_) avcodec_send_packet(decoder_, packet_);
-      av_packet_unref(packet_);
+      if (packet_->stream_index == stream_) Calls().avcodec_send_packet(decoder_, packet_);
+      Calls().av_packet_unref(packet_);
     }
   }
 
@@ -279,7 +282,7 @@ class TDecodedSource final : public TAudioSource {
     const size_t channels = mono_ ? 1 : 2;
     pending_.resize(static_cast<size_t>(most) * channels);
     auto* out = reinterpret_cast<uint8_t*>(pending_.data());
-    const int made = swr_convert(resampler_, &out, most, in, inCount);
+    const int made = Calls().swr_convert(resampler_, &out, most, in, inCount);
     ready_ = std::max(made, 0);
   }
 

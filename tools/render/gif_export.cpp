@@ -15,11 +15,13 @@ extern "C" {
 #include <libavutil/opt.h>
 }
 
+#include "render/export_calls.h"
+
 namespace {
 
 std::string AvError(int code) {
   char text[AV_ERROR_MAX_STRING_SIZE] = {};
-  av_strerror(code, text, sizeof text);
+  Calls().av_strerror(code, text, sizeof text);
   return text;
 }
 
@@ -40,44 +42,45 @@ struct TGraph {
   std::vector<AVFilterContext*> sources;
   AVFilterContext* sink = nullptr;
 
-  ~TGraph() { avfilter_graph_free(&graph); }
+  ~TGraph() { Calls().avfilter_graph_free(&graph); }
 
   bool Build(const std::vector<std::string>& sourceArgs, const std::string& filters, std::string& error) {
-    graph = avfilter_graph_alloc();
+    graph = Calls().avfilter_graph_alloc();
     if (graph == nullptr) return Fail(AVERROR(ENOMEM), error);
     graph->nb_threads = 1;  // the frames are small next to a thread's start-up; one is enough
     AVFilterInOut* outputs = nullptr;  // the sources' open pads, as the text names them
     for (size_t i = 0; i < sourceArgs.size(); ++i) {
       AVFilterContext* source = nullptr;
       const std::string name = "in" + std::to_string(i);
-      int code = avfilter_graph_create_filter(&source, avfilter_get_by_name("buffer"), name.c_str(),
+      int code = Calls().avfilter_graph_create_filter(&source, Calls().avfilter_get_by_name("buffer"), name.c_str(),
                                               sourceArgs[i].c_str(), nullptr, graph);
       if (code < 0) {
-        avfilter_inout_free(&outputs);
+        Calls().avfilter_inout_free(&outputs);
         return Fail(code, error);
       }
       sources.push_back(source);
-      AVFilterInOut* pad = avfilter_inout_alloc();
-      pad->name = av_strdup(name.c_str());
+      AVFilterInOut* pad = Calls().avfilter_inout_alloc();
+      pad->name = Calls().av_strdup(name.c_str());
       pad->filter_ctx = source;
       pad->pad_idx = 0;
       pad->next = outputs;
       outputs = pad;
     }
-    int code = avfilter_graph_create_filter(&sink, avfilter_get_by_name("buffersink"), "out", nullptr, nullptr, graph);
+    int code = Calls().avfilter_graph_create_filter(&sink, Calls().avfilter_get_by_name("buffersink"), "out",
+                                                    nullptr, nullptr, graph);
     if (code < 0) {
-      avfilter_inout_free(&outputs);
+      Calls().avfilter_inout_free(&outputs);
       return Fail(code, error);
     }
-    AVFilterInOut* inputs = avfilter_inout_alloc();
-    inputs->name = av_strdup("out");
+    AVFilterInOut* inputs = Calls().avfilter_inout_alloc();
+    inputs->name = Calls().av_strdup("out");
     inputs->filter_ctx = sink;
     inputs->pad_idx = 0;
     inputs->next = nullptr;
-    code = avfilter_graph_parse_ptr(graph, filters.c_str(), &inputs, &outputs, nullptr);
-    avfilter_inout_free(&inputs);
-    avfilter_inout_free(&outputs);
-    if (code < 0 || (code = avfilter_graph_config(graph, nullptr)) < 0) return Fail(code, error);
+    code = Calls().avfilter_graph_parse_ptr(graph, filters.c_str(), &inputs, &outputs, nullptr);
+    Calls().avfilter_inout_free(&inputs);
+    Calls().avfilter_inout_free(&outputs);
+    if (code < 0 || (code = Calls().avfilter_graph_config(graph, nullptr)) < 0) return Fail(code, error);
     return true;
   }
 
@@ -95,7 +98,7 @@ std::string SourceArgs(int width, int height, AVPixelFormat format) {
 // Hands width x height words to a buffer source (the source copies them).
 int PushFrame(AVFilterContext* source, const uint32_t* pixels, int width, int height, AVPixelFormat format,
               int64_t pts) {
-  AVFrame* frame = av_frame_alloc();
+  AVFrame* frame = Calls().av_frame_alloc();
   if (frame == nullptr) return AVERROR(ENOMEM);
   frame->format = format;
   frame->width = width;
@@ -103,8 +106,8 @@ int PushFrame(AVFilterContext* source, const uint32_t* pixels, int width, int he
   frame->data[0] = reinterpret_cast<uint8_t*>(const_cast<uint32_t*>(pixels));
   frame->linesize[0] = width * 4;
   frame->pts = pts;
-  const int code = av_buffersrc_add_frame_flags(source, frame, AV_BUFFERSRC_FLAG_KEEP_REF);
-  av_frame_free(&frame);
+  const int code = Calls().av_buffersrc_add_frame_flags(source, frame, AV_BUFFERSRC_FLAG_KEEP_REF);
+  Calls().av_frame_free(&frame);
   return code;
 }
 
@@ -123,7 +126,7 @@ TGifPalette::TGifPalette() = default;
 TGifPalette::~TGifPalette() = default;
 
 bool TGifPalette::Open(int width, int height, std::string& error) {
-  av_log_set_level(AV_LOG_ERROR);
+  Calls().av_log_set_level(AV_LOG_ERROR);
   state_ = std::make_unique<TState>();
   state_->width = width;
   state_->height = height;
@@ -143,11 +146,11 @@ bool TGifPalette::AddFrame(const uint32_t* pixels, std::string& error) {
 
 bool TGifPalette::Finish(TGifColors& palette, std::string& error) {
   TState& s = *state_;
-  int code = av_buffersrc_add_frame(s.graph.sources[0], nullptr);
-  AVFrame* frame = av_frame_alloc();
-  if (code >= 0) code = frame != nullptr ? av_buffersink_get_frame(s.graph.sink, frame) : AVERROR(ENOMEM);
+  int code = Calls().av_buffersrc_add_frame(s.graph.sources[0], nullptr);
+  AVFrame* frame = Calls().av_frame_alloc();
+  if (code >= 0) code = frame != nullptr ? Calls().av_buffersink_get_frame(s.graph.sink, frame) : AVERROR(ENOMEM);
   if (code < 0 || frame->width != kPaletteSide || frame->height != kPaletteSide) {
-    av_frame_free(&frame);
+    Calls().av_frame_free(&frame);
     error = "cannot make the GIF's palette: " + AvError(code < 0 ? code : AVERROR_BUG);
     return false;
   }
@@ -156,7 +159,7 @@ bool TGifPalette::Finish(TGifColors& palette, std::string& error) {
     std::memcpy(&palette[static_cast<size_t>(y) * kPaletteSide], frame->data[0] + y * frame->linesize[0],
                 kPaletteSide * 4);
   }
-  av_frame_free(&frame);
+  Calls().av_frame_free(&frame);
   return true;
 }
 
@@ -177,15 +180,15 @@ struct TGifExport::TState {
   bool writeFailed = false;
 
   ~TState() {
-    av_frame_free(&mapped);
-    av_packet_free(&packet);
-    avcodec_free_context(&encoder);
+    Calls().av_frame_free(&mapped);
+    Calls().av_packet_free(&packet);
+    Calls().avcodec_free_context(&encoder);
     if (format != nullptr) {
       format->pb = nullptr;
-      avformat_free_context(format);
+      Calls().avformat_free_context(format);
     }
-    if (io != nullptr) av_freep(&io->buffer);
-    avio_context_free(&io);
+    if (io != nullptr) Calls().av_freep(&io->buffer);
+    Calls().avio_context_free(&io);
     if (fd >= 0) ::close(fd);
   }
 
@@ -211,28 +214,28 @@ struct TGifExport::TState {
 
   // Encodes what the filters give (nullptr frame: flush) and writes it.
   bool Encode(AVFrame* frame, std::string& error) {
-    int code = avcodec_send_frame(encoder, frame);
+    int code = Calls().avcodec_send_frame(encoder, frame);
     if (code < 0) return Fail("cannot encode", code, error);
     for (;;) {
-      code = avcodec_receive_packet(encoder, packet);
+      code = Calls().avcodec_receive_packet(encoder, packet);
       if (code == AVERROR(EAGAIN) || code == AVERROR_EOF) break;
       if (code < 0) return Fail("cannot encode", code, error);
-      av_packet_rescale_ts(packet, encoder->time_base, format->streams[0]->time_base);
+      Calls().av_packet_rescale_ts(packet, encoder->time_base, format->streams[0]->time_base);
       packet->stream_index = 0;
-      if ((code = av_interleaved_write_frame(format, packet)) < 0) return Fail("cannot write", code, error);
+      if ((code = Calls().av_interleaved_write_frame(format, packet)) < 0) return Fail("cannot write", code, error);
     }
-    avio_flush(format->pb);
+    Calls().avio_flush(format->pb);
     if (writeFailed) return Fail("cannot write", AVERROR(EIO), error);
     return true;
   }
 
   bool Drain(std::string& error) {
     for (;;) {
-      const int code = av_buffersink_get_frame(graph.sink, mapped);
+      const int code = Calls().av_buffersink_get_frame(graph.sink, mapped);
       if (code == AVERROR(EAGAIN) || code == AVERROR_EOF) return true;
       if (code < 0) return Fail("cannot map the frame to its palette", code, error);
       const bool ok = Encode(mapped, error);
-      av_frame_unref(mapped);
+      Calls().av_frame_unref(mapped);
       if (!ok) return false;
     }
   }
@@ -243,7 +246,7 @@ TGifExport::~TGifExport() = default;
 
 bool TGifExport::Open(const std::string& path, int width, int height, const TGifColors& palette, int finalDelayCs,
                       std::string& error) {
-  av_log_set_level(AV_LOG_ERROR);
+  Calls().av_log_set_level(AV_LOG_ERROR);
   if (width < 1 || height < 1 || width > 65535 || height > 65535) {
     error = path + ": a GIF holds frames of 1 to 65535 pixels a side";
     return false;
@@ -266,27 +269,27 @@ bool TGifExport::Open(const std::string& path, int width, int height, const TGif
   if (shared) {
     // The one palette for every frame: given once, then its input ends.
     int code = PushFrame(s.graph.sources[1], palette.data(), kPaletteSide, kPaletteSide, AV_PIX_FMT_RGB32, 0);
-    if (code >= 0) code = av_buffersrc_add_frame(s.graph.sources[1], nullptr);
+    if (code >= 0) code = Calls().av_buffersrc_add_frame(s.graph.sources[1], nullptr);
     if (code < 0) return s.Fail("cannot use the palette", code, error);
   }
 
-  const AVCodec* codec = avcodec_find_encoder(AV_CODEC_ID_GIF);
+  const AVCodec* codec = Calls().avcodec_find_encoder(AV_CODEC_ID_GIF);
   if (codec == nullptr) return s.Fail("this FFmpeg has no GIF encoder", 0, error);
-  s.encoder = avcodec_alloc_context3(codec);
+  s.encoder = Calls().avcodec_alloc_context3(codec);
   if (s.encoder == nullptr) return s.Fail("out of memory", 0, error);
   s.encoder->width = width;
   s.encoder->height = height;
   s.encoder->pix_fmt = AV_PIX_FMT_PAL8;
   s.encoder->time_base = AVRational{1, 100};
-  int code = avcodec_open2(s.encoder, codec, nullptr);
+  int code = Calls().avcodec_open2(s.encoder, codec, nullptr);
   if (code < 0) return s.Fail("cannot open the GIF encoder", code, error);
 
-  code = avformat_alloc_output_context2(&s.format, nullptr, "gif", path.c_str());
+  code = Calls().avformat_alloc_output_context2(&s.format, nullptr, "gif", path.c_str());
   if (code < 0 || s.format == nullptr) return s.Fail("cannot write a GIF", code, error);
-  AVStream* stream = avformat_new_stream(s.format, nullptr);
+  AVStream* stream = Calls().avformat_new_stream(s.format, nullptr);
   if (stream == nullptr) return s.Fail("out of memory", 0, error);
   stream->time_base = s.encoder->time_base;
-  if ((code = avcodec_parameters_from_context(stream->codecpar, s.encoder)) < 0) {
+  if ((code = Calls().avcodec_parameters_from_context(stream->codecpar, s.encoder)) < 0) {
     return s.Fail("cannot set up the GIF", code, error);
   }
   s.fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
@@ -295,22 +298,22 @@ bool TGifExport::Open(const std::string& path, int width, int height, const TGif
     return false;
   }
   constexpr int kIoBuffer = 1 << 16;
-  auto* buffer = static_cast<uint8_t*>(av_malloc(kIoBuffer));
-  s.io = avio_alloc_context(buffer, kIoBuffer, 1, &s, nullptr, &TState::Write, nullptr);
-  s.packet = av_packet_alloc();
-  s.mapped = av_frame_alloc();
+  auto* buffer = static_cast<uint8_t*>(Calls().av_malloc(kIoBuffer));
+  s.io = Calls().avio_alloc_context(buffer, kIoBuffer, 1, &s, nullptr, &TState::Write, nullptr);
+  s.packet = Calls().av_packet_alloc();
+  s.mapped = Calls().av_frame_alloc();
   if (buffer == nullptr || s.io == nullptr || s.packet == nullptr || s.mapped == nullptr) {
     return s.Fail("out of memory", 0, error);
   }
   s.format->pb = s.io;
   s.format->flags |= AVFMT_FLAG_CUSTOM_IO;
   AVDictionary* options = nullptr;
-  av_dict_set_int(&options, "loop", 0, 0);
-  av_dict_set_int(&options, "final_delay", std::clamp(finalDelayCs, 0, 65535), 0);
-  code = avformat_write_header(s.format, &options);
-  av_dict_free(&options);
+  Calls().av_dict_set_int(&options, "loop", 0, 0);
+  Calls().av_dict_set_int(&options, "final_delay", std::clamp(finalDelayCs, 0, 65535), 0);
+  code = Calls().avformat_write_header(s.format, &options);
+  Calls().av_dict_free(&options);
   if (code < 0) return s.Fail("cannot write", code, error);
-  avio_flush(s.io);
+  Calls().avio_flush(s.io);
   if (s.writeFailed) return s.Fail("cannot write", AVERROR(EIO), error);
   return true;
 }
@@ -324,11 +327,11 @@ bool TGifExport::AddFrame(const uint32_t* pixels, int64_t timeCs, std::string& e
 
 bool TGifExport::Close(std::string& error) {
   TState& s = *state_;
-  const int code = av_buffersrc_add_frame(s.graph.sources[0], nullptr);
+  const int code = Calls().av_buffersrc_add_frame(s.graph.sources[0], nullptr);
   if (code < 0) return s.Fail("cannot map the frame to its palette", code, error);
   if (!s.Drain(error) || !s.Encode(nullptr, error)) return false;
-  const int written = av_write_trailer(s.format);
-  avio_flush(s.io);
+  const int written = Calls().av_write_trailer(s.format);
+  Calls().avio_flush(s.io);
   if (written < 0 || s.writeFailed) return s.Fail("cannot write", written, error);
   // The muxer wrote the trailer itself: the byte after it goes.
   const bool ok = ::ftruncate(s.fd, s.at) == 0 && ::close(s.fd) == 0;

@@ -34,6 +34,7 @@
 #include "platform/sound_font.h"
 #include "render/audio_mix.h"
 #include "render/commands.h"
+#include "render/export_calls.h"
 #include "render/gif_export.h"
 #include "render/png_io.h"
 #include "render/progress.h"
@@ -83,28 +84,23 @@ class TFrameSink {
   virtual bool Write(int64_t timeMs, platform::HeadlessImage frame, std::string& error) = 0;
 };
 
+// Each frame goes to a worker thread of the pool, which writes it while the
+// show plays on.
 class TPngSink : public TFrameSink {
  public:
   explicit TPngSink(std::string dir) : dir_(std::move(dir)) {}
   bool Write(int64_t timeMs, platform::HeadlessImage frame, std::string& error) override {
-    bitmap_.SetSize(frame.width, frame.height);
-    for (int y = 0; y < frame.height; ++y) {
-      std::copy_n(&frame.pixels[static_cast<size_t>(y) * frame.width], frame.width, bitmap_.DeviceLine(y));
-    }
     char name[32];
     std::snprintf(name, sizeof name, "frame-%07lld.png", static_cast<long long>(timeMs));
-    try {
-      SavePng(bitmap_, (std::filesystem::path(dir_) / name).string());
-    } catch (const Exception& e) {
-      error = e.Message();
-      return false;
-    }
-    return true;
+    return pool_.Submit(std::move(frame.pixels), frame.width, frame.height,
+                        (std::filesystem::path(dir_) / name).string(), error);
   }
+  // Waits until every frame is written.
+  bool Finish(std::string& error) { return pool_.Finish(error); }
 
  private:
   std::string dir_;
-  TBitmap bitmap_;
+  TPngWriterPool pool_;
 };
 
 // Rounded to hundredths from the time itself, so that delays do not drift.
@@ -367,6 +363,15 @@ int RunShowCommand(int argc, char** argv) {
   }
   const bool video = videoOption->count() > 0;
   const bool wave = !wavPath.empty();
+  // A video, a GIF or a sound file needs the export's libraries, loaded
+  // only then.
+  if (video || wave || gifOption->count() > 0) {
+    std::string reason;
+    if (!LoadExportCalls(reason)) {
+      std::fprintf(stderr, "zembra-render show: %s\n", reason.c_str());
+      return 2;
+    }
+  }
 
   int width = 0, height = 0;
   if (!ParseSize(size, width, height)) {
@@ -493,6 +498,7 @@ int RunShowCommand(int argc, char** argv) {
 
   std::unique_ptr<TFrameSink> sink;
   std::unique_ptr<TGifExport> gif;
+  TPngSink* pngs = nullptr;
   if (video) {
     if (sound && !noAudio) sound->SetVideo(videoFile.get());
     sink = std::make_unique<TVideoSink>(*videoFile, sound.get());
@@ -503,7 +509,11 @@ int RunShowCommand(int argc, char** argv) {
       std::fprintf(stderr, "zembra-render show: %s: %s\n", out.c_str(), made.message().c_str());
       return 2;
     }
-    sink = std::make_unique<TPngSink>(out);
+    // The pool's threads start here, before the headless clock keeps new
+    // threads on its one CPU.
+    auto pngSink = std::make_unique<TPngSink>(out);
+    pngs = pngSink.get();
+    sink = std::move(pngSink);
   } else if (gifOption->count() > 0) {
     TGifColors palette;
     MakeShowPalette(run, palette);
@@ -519,6 +529,8 @@ int RunShowCommand(int argc, char** argv) {
   bool failed = false;
   const int code = PlayShow(run, sink.get(), sound.get(), sound ? &plays : nullptr, &progress, failed);
   progress.Finish();
+  // Every frame written, or the first file that could not be.
+  if (pngs != nullptr && !pngs->Finish(error) && !failed) Report(error, failed);
   if (gif && !gif->Close(error) && !failed) Report(error, failed);
   if (!failed && videoFile && !videoFile->Close(error)) Report(error, failed);
   if (!failed && sound && !sound->Close(error)) Report(error, failed);

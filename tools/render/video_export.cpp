@@ -19,6 +19,8 @@ extern "C" {
 #include <libswscale/swscale.h>
 }
 
+#include "render/export_calls.h"
+
 namespace {
 
 // Per container: the muxer, the codecs and their defaults.
@@ -52,7 +54,7 @@ const TFormat* FormatForPath(const std::string& path) {
 
 std::string AvError(int code) {
   char text[AV_ERROR_MAX_STRING_SIZE] = {};
-  av_strerror(code, text, sizeof text);
+  Calls().av_strerror(code, text, sizeof text);
   return text;
 }
 
@@ -152,16 +154,16 @@ struct TVideoExport::TState {
     }
     std::string ignored;
     Finish(ignored);
-    av_audio_fifo_free(fifo);
-    av_packet_free(&packet);
-    av_frame_free(&sound);
-    av_frame_free(&picture);
-    sws_freeContext(scaler);
-    avcodec_free_context(&audio);
-    avcodec_free_context(&video);
+    Calls().av_audio_fifo_free(fifo);
+    Calls().av_packet_free(&packet);
+    Calls().av_frame_free(&sound);
+    Calls().av_frame_free(&picture);
+    Calls().sws_freeContext(scaler);
+    Calls().avcodec_free_context(&audio);
+    Calls().avcodec_free_context(&video);
     if (format != nullptr) {
-      if (format->pb != nullptr) avio_closep(&format->pb);
-      avformat_free_context(format);
+      if (format->pb != nullptr) Calls().avio_closep(&format->pb);
+      Calls().avformat_free_context(format);
     }
     if (created && !closed) std::remove(path.c_str());
   }
@@ -173,24 +175,24 @@ struct TVideoExport::TState {
 
   // Sends frame (nullptr: flush) to the encoder and writes what comes out.
   bool Encode(AVCodecContext* codec, AVStream* stream, AVFrame* frame, std::string& error) {
-    int code = avcodec_send_frame(codec, frame);
+    int code = Calls().avcodec_send_frame(codec, frame);
     if (code < 0) return Fail("cannot encode", code, error);
     for (;;) {
-      code = avcodec_receive_packet(codec, packet);
+      code = Calls().avcodec_receive_packet(codec, packet);
       if (code == AVERROR(EAGAIN) || code == AVERROR_EOF) return true;
       if (code < 0) return Fail("cannot encode", code, error);
-      av_packet_rescale_ts(packet, codec->time_base, stream->time_base);
+      Calls().av_packet_rescale_ts(packet, codec->time_base, stream->time_base);
       packet->stream_index = stream->index;
-      code = av_interleaved_write_frame(format, packet);
+      code = Calls().av_interleaved_write_frame(format, packet);
       if (code < 0) return Fail("cannot write", code, error);
     }
   }
 
   bool OpenVideo(const TFormat& f, std::string& error) {
-    const AVCodec* codec = avcodec_find_encoder_by_name(f.videoEncoder);
+    const AVCodec* codec = Calls().avcodec_find_encoder_by_name(f.videoEncoder);
     if (codec == nullptr) return Fail(std::string("this FFmpeg has no encoder ") + f.videoEncoder, 0, error);
-    videoStream = avformat_new_stream(format, nullptr);
-    video = avcodec_alloc_context3(codec);
+    videoStream = Calls().avformat_new_stream(format, nullptr);
+    video = Calls().avcodec_alloc_context3(codec);
     if (videoStream == nullptr || video == nullptr) return Fail("out of memory", 0, error);
     video->width = settings.width;
     video->height = settings.height;
@@ -205,66 +207,67 @@ struct TVideoExport::TState {
     video->color_range = AVCOL_RANGE_MPEG;
     if (format->oformat->flags & AVFMT_GLOBALHEADER) video->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
     const int quality = settings.quality >= 0 ? settings.quality : f.defaultQuality;
-    av_opt_set_int(video->priv_data, "crf", quality, 0);
+    Calls().av_opt_set_int(video->priv_data, "crf", quality, 0);
     if (std::strcmp(f.videoEncoder, "libvpx-vp9") == 0) {
       video->bit_rate = 0;  // constant quality
-      av_opt_set(video->priv_data, "deadline", "good", 0);
-      av_opt_set_int(video->priv_data, "cpu-used", 4, 0);
-      av_opt_set_int(video->priv_data, "row-mt", 1, 0);
+      Calls().av_opt_set(video->priv_data, "deadline", "good", 0);
+      Calls().av_opt_set_int(video->priv_data, "cpu-used", 4, 0);
+      Calls().av_opt_set_int(video->priv_data, "row-mt", 1, 0);
     }
     video->thread_count = 0;  // as many threads as the encoder finds useful
-    int code = avcodec_open2(video, codec, nullptr);
+    int code = Calls().avcodec_open2(video, codec, nullptr);
     if (code < 0) return Fail(std::string("cannot open the encoder ") + f.videoEncoder, code, error);
-    if ((code = avcodec_parameters_from_context(videoStream->codecpar, video)) < 0) {
+    if ((code = Calls().avcodec_parameters_from_context(videoStream->codecpar, video)) < 0) {
       return Fail("cannot set up the video stream", code, error);
     }
     videoStream->time_base = video->time_base;
     videoStream->avg_frame_rate = video->framerate;
-    picture = av_frame_alloc();
+    picture = Calls().av_frame_alloc();
     if (picture == nullptr) return Fail("out of memory", 0, error);
     picture->format = video->pix_fmt;
     picture->width = video->width;
     picture->height = video->height;
-    if ((code = av_frame_get_buffer(picture, 0)) < 0) return Fail("out of memory", code, error);
+    if ((code = Calls().av_frame_get_buffer(picture, 0)) < 0) return Fail("out of memory", code, error);
     // The conversion runs on slices in threads of its own, so that the
     // export's one thread is free again soon for the encoder's input.
-    scaler = sws_alloc_context();
+    scaler = Calls().sws_alloc_context();
     if (scaler != nullptr) {
-      av_opt_set_int(scaler, "srcw", settings.width, 0);
-      av_opt_set_int(scaler, "srch", settings.height, 0);
-      av_opt_set_int(scaler, "src_format", AV_PIX_FMT_BGR0, 0);
-      av_opt_set_int(scaler, "dstw", settings.width, 0);
-      av_opt_set_int(scaler, "dsth", settings.height, 0);
-      av_opt_set_int(scaler, "dst_format", AV_PIX_FMT_YUV420P, 0);
-      av_opt_set_int(scaler, "sws_flags", SWS_BILINEAR, 0);
-      av_opt_set_int(scaler, "threads", 0, 0);  // as many as there are CPUs
-      if (sws_init_context(scaler, nullptr, nullptr) < 0) sws_freeContext(std::exchange(scaler, nullptr));
+      Calls().av_opt_set_int(scaler, "srcw", settings.width, 0);
+      Calls().av_opt_set_int(scaler, "srch", settings.height, 0);
+      Calls().av_opt_set_int(scaler, "src_format", AV_PIX_FMT_BGR0, 0);
+      Calls().av_opt_set_int(scaler, "dstw", settings.width, 0);
+      Calls().av_opt_set_int(scaler, "dsth", settings.height, 0);
+      Calls().av_opt_set_int(scaler, "dst_format", AV_PIX_FMT_YUV420P, 0);
+      Calls().av_opt_set_int(scaler, "sws_flags", SWS_BILINEAR, 0);
+      Calls().av_opt_set_int(scaler, "threads", 0, 0);  // as many as there are CPUs
+      if (Calls().sws_init_context(scaler, nullptr, nullptr) < 0)
+        Calls().sws_freeContext(std::exchange(scaler, nullptr));
     }
     if (scaler == nullptr) return Fail("cannot convert the pictures to yuv420p", 0, error);
     return true;
   }
 
   bool OpenAudio(const TFormat& f, std::string& error) {
-    const AVCodec* codec = avcodec_find_encoder_by_name(f.audioEncoder);
+    const AVCodec* codec = Calls().avcodec_find_encoder_by_name(f.audioEncoder);
     if (codec == nullptr) return Fail(std::string("this FFmpeg has no encoder ") + f.audioEncoder, 0, error);
-    audioStream = avformat_new_stream(format, nullptr);
-    audio = avcodec_alloc_context3(codec);
+    audioStream = Calls().avformat_new_stream(format, nullptr);
+    audio = Calls().avcodec_alloc_context3(codec);
     if (audioStream == nullptr || audio == nullptr) return Fail("out of memory", 0, error);
     audio->sample_rate = kSampleRate;
-    av_channel_layout_default(&audio->ch_layout, 2);
+    Calls().av_channel_layout_default(&audio->ch_layout, 2);
     // The AAC encoder takes planar floats, Opus interleaved ones.
     audio->sample_fmt = std::strcmp(f.audioEncoder, "aac") == 0 ? AV_SAMPLE_FMT_FLTP : AV_SAMPLE_FMT_FLT;
     audio->bit_rate = f.audioBitRate;
     audio->time_base = AVRational{1, kSampleRate};
     if (format->oformat->flags & AVFMT_GLOBALHEADER) audio->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
-    int code = avcodec_open2(audio, codec, nullptr);
+    int code = Calls().avcodec_open2(audio, codec, nullptr);
     if (code < 0) return Fail(std::string("cannot open the encoder ") + f.audioEncoder, code, error);
-    if ((code = avcodec_parameters_from_context(audioStream->codecpar, audio)) < 0) {
+    if ((code = Calls().avcodec_parameters_from_context(audioStream->codecpar, audio)) < 0) {
       return Fail("cannot set up the audio stream", code, error);
     }
     audioStream->time_base = audio->time_base;
-    fifo = av_audio_fifo_alloc(audio->sample_fmt, 2, audio->frame_size > 0 ? audio->frame_size : 1024);
-    sound = av_frame_alloc();
+    fifo = Calls().av_audio_fifo_alloc(audio->sample_fmt, 2, audio->frame_size > 0 ? audio->frame_size : 1024);
+    sound = Calls().av_frame_alloc();
     if (fifo == nullptr || sound == nullptr) return Fail("out of memory", 0, error);
     return true;
   }
@@ -274,17 +277,17 @@ struct TVideoExport::TState {
   bool DrainAudio(bool last, std::string& error) {
     const int frameSize = audio->frame_size > 0 ? audio->frame_size : 1024;
     const bool small = (audio->codec->capabilities & AV_CODEC_CAP_SMALL_LAST_FRAME) != 0;
-    while (av_audio_fifo_size(fifo) >= frameSize || (last && av_audio_fifo_size(fifo) > 0)) {
-      const int count = std::min(frameSize, av_audio_fifo_size(fifo));
-      av_frame_unref(sound);
+    while (Calls().av_audio_fifo_size(fifo) >= frameSize || (last && Calls().av_audio_fifo_size(fifo) > 0)) {
+      const int count = std::min(frameSize, Calls().av_audio_fifo_size(fifo));
+      Calls().av_frame_unref(sound);
       sound->format = audio->sample_fmt;
       sound->sample_rate = kSampleRate;
-      av_channel_layout_copy(&sound->ch_layout, &audio->ch_layout);
+      Calls().av_channel_layout_copy(&sound->ch_layout, &audio->ch_layout);
       sound->nb_samples = count < frameSize && !small ? frameSize : count;
-      int code = av_frame_get_buffer(sound, 0);
+      int code = Calls().av_frame_get_buffer(sound, 0);
       if (code < 0) return Fail("out of memory", code, error);
-      av_samples_set_silence(sound->extended_data, 0, sound->nb_samples, 2, audio->sample_fmt);
-      av_audio_fifo_read(fifo, reinterpret_cast<void**>(sound->extended_data), count);
+      Calls().av_samples_set_silence(sound->extended_data, 0, sound->nb_samples, 2, audio->sample_fmt);
+      Calls().av_audio_fifo_read(fifo, reinterpret_cast<void**>(sound->extended_data), count);
       sound->pts = samples;
       samples += sound->nb_samples;
       if (!Encode(audio, audioStream, sound, error)) return false;
@@ -298,7 +301,7 @@ TVideoExport::~TVideoExport() = default;
 
 bool TVideoExport::Open(const std::string& path, const TVideoSettings& settings, std::string& error) {
   // The encoders' own notes (x264's settings line) are not for the user.
-  av_log_set_level(AV_LOG_ERROR);
+  Calls().av_log_set_level(AV_LOG_ERROR);
   const TFormat* f = FormatForPath(path);
   if (f == nullptr) {
     error = path + ": a video is written as .mp4, .mkv or .webm";
@@ -312,19 +315,19 @@ bool TVideoExport::Open(const std::string& path, const TVideoSettings& settings,
   TState& s = *state_;
   s.settings = settings;
   s.path = path;
-  int code = avformat_alloc_output_context2(&s.format, nullptr, f->muxer, path.c_str());
+  int code = Calls().avformat_alloc_output_context2(&s.format, nullptr, f->muxer, path.c_str());
   if (code < 0 || s.format == nullptr) {
     error = path + ": " + AvError(code);
     return false;
   }
   if (!s.OpenVideo(*f, error) || (settings.audio && !s.OpenAudio(*f, error))) return false;
-  if ((code = avio_open(&s.format->pb, path.c_str(), AVIO_FLAG_WRITE)) < 0) {
+  if ((code = Calls().avio_open(&s.format->pb, path.c_str(), AVIO_FLAG_WRITE)) < 0) {
     error = "Cannot create file " + path;
     return false;
   }
   s.created = true;
-  if ((code = avformat_write_header(s.format, nullptr)) < 0) return s.Fail("cannot write", code, error);
-  s.packet = av_packet_alloc();
+  if ((code = Calls().avformat_write_header(s.format, nullptr)) < 0) return s.Fail("cannot write", code, error);
+  s.packet = Calls().av_packet_alloc();
   if (s.packet == nullptr) return s.Fail("out of memory", 0, error);
   s.worker = std::thread([&s] { s.Run(); });
   return true;
@@ -333,17 +336,17 @@ bool TVideoExport::Open(const std::string& path, const TVideoSettings& settings,
 bool TVideoExport::AddFrame(std::vector<uint32_t> pixels, std::string& error) {
   TState& s = *state_;
   return s.Queue([&s, pixels = std::move(pixels)](std::string& reason) {
-    int code = av_frame_make_writable(s.picture);
+    int code = Calls().av_frame_make_writable(s.picture);
     if (code < 0) return s.Fail("out of memory", code, reason);
-    AVFrame* source = av_frame_alloc();
+    AVFrame* source = Calls().av_frame_alloc();
     if (source == nullptr) return s.Fail("out of memory", 0, reason);
     source->format = AV_PIX_FMT_BGR0;
     source->width = s.settings.width;
     source->height = s.settings.height;
     source->data[0] = reinterpret_cast<uint8_t*>(const_cast<uint32_t*>(pixels.data()));
     source->linesize[0] = s.settings.width * 4;
-    code = sws_scale_frame(s.scaler, s.picture, source);
-    av_frame_free(&source);
+    code = Calls().sws_scale_frame(s.scaler, s.picture, source);
+    Calls().av_frame_free(&source);
     if (code < 0) return s.Fail("cannot convert the picture to yuv420p", code, reason);
     s.picture->pts = s.frames++;
     return s.Encode(s.video, s.videoStream, s.picture, reason);
@@ -365,10 +368,10 @@ bool TVideoExport::AddAudio(std::vector<float> samples, std::string& error) {
         right[i] = clipped[2 * i + 1];
       }
       void* planes[2] = {left.data(), right.data()};
-      written = av_audio_fifo_write(s.fifo, planes, count);
+      written = Calls().av_audio_fifo_write(s.fifo, planes, count);
     } else {
       void* planes[1] = {clipped.data()};
-      written = av_audio_fifo_write(s.fifo, planes, count);
+      written = Calls().av_audio_fifo_write(s.fifo, planes, count);
     }
     if (written < count) return s.Fail("out of memory", 0, reason);
     return s.DrainAudio(false, reason);
@@ -382,9 +385,9 @@ bool TVideoExport::Close(std::string& error) {
       return false;
     }
     if (!s.Encode(s.video, s.videoStream, nullptr, reason)) return false;
-    int code = av_write_trailer(s.format);
+    int code = Calls().av_write_trailer(s.format);
     if (code < 0) return s.Fail("cannot write", code, reason);
-    code = avio_closep(&s.format->pb);
+    code = Calls().avio_closep(&s.format->pb);
     if (code < 0) return s.Fail("cannot write", code, reason);
     s.closed = true;
     return true;

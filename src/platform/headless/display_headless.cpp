@@ -98,9 +98,50 @@ void HeadlessWindow::Show() {
   display_.foreground_ = handle_;
 }
 
+void HeadlessWindow::CountPresent() {
+  if (pendingCounted_) {
+    // This present delivers the frame that PresentWhenSeen counted.
+    pendingCounted_ = false;
+    pendingPresent_ = nullptr;
+    return;
+  }
+  ++presentCount_;
+}
+
 void HeadlessWindow::Present(const uint32_t* pixels, int width, int height, int stride, int left,
                              int top) {
+  CountPresent();
+  CopyIn(pixels, width, height, stride, left, top);
+}
+
+void HeadlessWindow::PresentRects(const uint32_t* pixels, int width, int height, int stride,
+                                  const FrameRect* rects, int count, int left, int top) {
+  CountPresent();
+  if (pixels == nullptr) return;
+  const auto* bytes = reinterpret_cast<const uint8_t*>(pixels);
+  for (int i = 0; i < count; ++i) {
+    const FrameRect& r = rects[i];
+    const int x0 = std::max(r.left, 0), y0 = std::max(r.top, 0);
+    const int x1 = std::min(r.left + r.width, width), y1 = std::min(r.top + r.height, height);
+    if (x0 >= x1 || y0 >= y1) continue;
+    CopyIn(reinterpret_cast<const uint32_t*>(bytes + static_cast<int64_t>(y0) * stride) + x0, x1 - x0, y1 - y0,
+           stride, left + x0, top + y0);
+  }
+}
+
+void HeadlessWindow::PresentWhenSeen(std::function<void()> present) {
+  if (!display_.presentWhenSeen_) {
+    present();
+    return;
+  }
+  // Every frame counts as presented; the present that delivers the kept
+  // one (which stands for all since the last seen) does not count again.
   ++presentCount_;
+  pendingCounted_ = true;
+  pendingPresent_ = std::move(present);
+}
+
+void HeadlessWindow::CopyIn(const uint32_t* pixels, int width, int height, int stride, int left, int top) {
   const int x0 = std::max(left, 0);
   const int y0 = std::max(top, 0);
   const int x1 = std::min(left + width, surface_.width);
@@ -133,6 +174,13 @@ std::unique_ptr<VideoPanel> HeadlessWindow::CreateVideoPanel() {
 }
 
 HeadlessImage HeadlessWindow::Screenshot() const {
+  if (pendingPresent_) {
+    // The call may replace pendingPresent_ while it runs.
+    const std::function<void()> present = std::move(pendingPresent_);
+    pendingPresent_ = nullptr;
+    present();
+    pendingCounted_ = false;
+  }
   HeadlessImage shot;
   Resize(shot, surface_.width, surface_.height, ColorToPixel(options_.color));
   for (int y = drawnTop_; y < drawnBottom_; ++y) {

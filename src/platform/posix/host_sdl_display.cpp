@@ -99,6 +99,8 @@ class SdlWindow final : public Window {
   void SetColor(uint32_t color) override;
   void SetCursorVisible(bool visible) override { SDL_ShowCursor(visible ? SDL_ENABLE : SDL_DISABLE); }
   void Present(const uint32_t* pixels, int width, int height, int stride, int left, int top) override;
+  void PresentRects(const uint32_t* pixels, int width, int height, int stride, const FrameRect* rects, int count,
+                    int left, int top) override;
   void SetInputHandler(std::function<void(const InputEvent&)> handler) override { handler_ = std::move(handler); }
   std::unique_ptr<VideoPanel> CreateVideoPanel() override;
   WindowHandle Handle() const override { return reinterpret_cast<WindowHandle>(this); }
@@ -117,6 +119,9 @@ class SdlWindow final : public Window {
   SDL_Surface* Surface();
   void Fill(uint32_t bgrx);
   void UpdateArea(const SDL_Rect& area);
+  // Copies a rectangle of a frame into the surface; the part that landed.
+  SDL_Rect CopyIn(SDL_Surface* surface, const uint32_t* pixels, int width, int height, int stride, int left, int top);
+  std::vector<SDL_Rect> updated_;  // scratch for PresentRects
 
   SdlDisplay& display_;
   SDL_Window* window_ = nullptr;
@@ -277,12 +282,11 @@ void SdlWindow::Fill(uint32_t bgrx) {
   SDL_UpdateWindowSurface(window_);
 }
 
-void SdlWindow::Present(const uint32_t* pixels, int width, int height, int stride, int left, int top) {
-  SDL_Surface* surface = Surface();
-  if (surface == nullptr) return;
+SDL_Rect SdlWindow::CopyIn(SDL_Surface* surface, const uint32_t* pixels, int width, int height, int stride, int left,
+                           int top) {
   const int x0 = std::max(left, 0), y0 = std::max(top, 0);
   const int x1 = std::min(left + width, surface->w), y1 = std::min(top + height, surface->h);
-  if (x1 <= x0 || y1 <= y0) return;
+  if (x1 <= x0 || y1 <= y0) return SDL_Rect{0, 0, 0, 0};
   // SDL's 32-bit XRGB8888 surface has the same bytes as our BGRX words.
   for (int y = y0; y < y1; ++y) {
     const auto* src = reinterpret_cast<const uint8_t*>(pixels) + static_cast<size_t>(y - top) * stride +
@@ -290,9 +294,37 @@ void SdlWindow::Present(const uint32_t* pixels, int width, int height, int strid
     auto* dst = static_cast<uint8_t*>(surface->pixels) + static_cast<size_t>(y) * surface->pitch + static_cast<size_t>(x0) * 4;
     std::memcpy(dst, src, static_cast<size_t>(x1 - x0) * 4);
   }
+  return SDL_Rect{x0, y0, x1 - x0, y1 - y0};
+}
+
+void SdlWindow::Present(const uint32_t* pixels, int width, int height, int stride, int left, int top) {
+  SDL_Surface* surface = Surface();
+  if (surface == nullptr) return;
+  const SDL_Rect area = CopyIn(surface, pixels, width, height, stride, left, top);
+  if (area.w <= 0) return;
   for (SdlVideoPanel* p : panels_) p->DrawInto(surface);
-  const SDL_Rect area{x0, y0, x1 - x0, y1 - y0};
   SDL_UpdateWindowSurfaceRects(window_, &area, 1);
+}
+
+void SdlWindow::PresentRects(const uint32_t* pixels, int width, int height, int stride, const FrameRect* rects,
+                             int count, int left, int top) {
+  SDL_Surface* surface = Surface();
+  if (surface == nullptr) return;
+  // Only the changed rectangles are copied and sent to the X server.
+  updated_.clear();
+  for (int i = 0; i < count; ++i) {
+    const FrameRect& r = rects[i];
+    const int x0 = std::max(r.left, 0), y0 = std::max(r.top, 0);
+    const int x1 = std::min(r.left + r.width, width), y1 = std::min(r.top + r.height, height);
+    if (x0 >= x1 || y0 >= y1) continue;
+    const auto* first = reinterpret_cast<const uint32_t*>(reinterpret_cast<const uint8_t*>(pixels) +
+                                                          static_cast<size_t>(y0) * stride) + x0;
+    const SDL_Rect area = CopyIn(surface, first, x1 - x0, y1 - y0, stride, left + x0, top + y0);
+    if (area.w > 0) updated_.push_back(area);
+  }
+  if (updated_.empty()) return;
+  for (SdlVideoPanel* p : panels_) p->DrawInto(surface);
+  SDL_UpdateWindowSurfaceRects(window_, updated_.data(), static_cast<int>(updated_.size()));
 }
 
 void SdlWindow::PanelChanged(const SDL_Rect& area) {

@@ -182,6 +182,31 @@ class Win32Window final : public Window {
     ReleaseDC(hwnd_, dc);
   }
 
+  void PresentRects(const uint32_t* pixels, int width, int height, int stride, const FrameRect* rects, int count,
+                    int left, int top) override {
+    if (width <= 0 || height <= 0) return;
+    // The kept picture must be this frame's: another size or place takes it
+    // whole once.
+    if (width != frameWidth_ || height != frameHeight_ || left != frameLeft_ || top != frameTop_) {
+      Present(pixels, width, height, stride, left, top);
+      return;
+    }
+    HDC dc = GetDC(hwnd_);
+    for (int i = 0; i < count; ++i) {
+      const FrameRect& r = rects[i];
+      const int x0 = r.left < 0 ? 0 : r.left, y0 = r.top < 0 ? 0 : r.top;
+      const int x1 = r.left + r.width > width ? width : r.left + r.width;
+      const int y1 = r.top + r.height > height ? height : r.top + r.height;
+      if (x0 >= x1 || y0 >= y1) continue;
+      for (int y = y0; y < y1; ++y)
+        std::memcpy(frame_.data() + static_cast<size_t>(y) * width + x0,
+                    reinterpret_cast<const uint8_t*>(pixels) + static_cast<size_t>(y) * stride + static_cast<size_t>(x0) * 4,
+                    static_cast<size_t>(x1 - x0) * 4);
+      Blit(dc, x0, y0, x1 - x0, y1 - y0);
+    }
+    ReleaseDC(hwnd_, dc);
+  }
+
   void SetInputHandler(std::function<void(const InputEvent&)> handler) override { handler_ = std::move(handler); }
   std::unique_ptr<VideoPanel> CreateVideoPanel() override { return std::make_unique<Win32VideoPanel>(display_, hwnd_); }
   WindowHandle Handle() const override { return reinterpret_cast<WindowHandle>(hwnd_); }
@@ -296,17 +321,23 @@ class Win32Window final : public Window {
     }
   }
 
-  void Blit(HDC dc) {
+  void Blit(HDC dc) { Blit(dc, 0, 0, frameWidth_, frameHeight_); }
+  // Blits the kept picture's rectangle x, y, w, h (in its own pixels).
+  void Blit(HDC dc, int x, int y, int w, int h) {
     if (frame_.empty()) return;
     BITMAPINFO info{};
     info.bmiHeader.biSize = sizeof info.bmiHeader;
+    // A top-down DIB of just the rectangle's rows, from row y on: with
+    // source y 0 and all its lines given, the copy cannot be read from the
+    // wrong end.
     info.bmiHeader.biWidth = frameWidth_;
-    info.bmiHeader.biHeight = -frameHeight_;  // top-down rows
+    info.bmiHeader.biHeight = -h;
     info.bmiHeader.biPlanes = 1;
     info.bmiHeader.biBitCount = 32;
     info.bmiHeader.biCompression = BI_RGB;
-    SetDIBitsToDevice(dc, frameLeft_, frameTop_, static_cast<DWORD>(frameWidth_), static_cast<DWORD>(frameHeight_), 0, 0,
-                      0, static_cast<UINT>(frameHeight_), frame_.data(), &info, DIB_RGB_COLORS);
+    SetDIBitsToDevice(dc, frameLeft_ + x, frameTop_ + y, static_cast<DWORD>(w), static_cast<DWORD>(h), x, 0,
+                      0, static_cast<UINT>(h), frame_.data() + static_cast<size_t>(y) * frameWidth_, &info,
+                      DIB_RGB_COLORS);
   }
 
   void Queue(const InputEvent& event) {
