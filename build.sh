@@ -9,6 +9,7 @@
 #   ./build.sh debug    build and test with AddressSanitizer and UBSan
 #   ./build.sh bench    build and run the benchmarks
 #   ./build.sh fuzz     build the libFuzzer targets (clang)
+#   ./build.sh package  the Debian package (build/package/zembra_*.deb)
 set -euo pipefail
 cd "$(dirname "$0")"
 ROOT=$(pwd)
@@ -19,12 +20,16 @@ PACKAGES=(
   cmake ninja-build pkg-config g++ git
   libgtest-dev libgmock-dev libbenchmark-dev
   libjpeg62-turbo-dev libpng-dev
-  libcli11-dev libtomlplusplus-dev
-  libglib2.0-dev libgtk-3-dev
-  libsdl2-dev libsdl2-mixer-dev timgm6mb-soundfont
+  libcli11-dev libtomlplusplus-dev libexif-dev
+  libglib2.0-dev libgtk-3-dev libasound2-dev
+  libsdl2-dev libsdl2-mixer-dev timgm6mb-soundfont libxrandr-dev
   libavformat-dev libavcodec-dev libswscale-dev libavutil-dev
+  libvips-dev libvips-tools ffmpeg
+  libavfilter-dev libswresample-dev libfluidsynth-dev
   xvfb xauth xdotool imagemagick fonts-liberation pulseaudio
+  x11-xserver-utils xserver-xorg-core xserver-xorg-video-dummy
   clang libclang-rt-14-dev
+  scdoc man-db dpkg-dev file lintian fakeroot xscreensaver procps
 )
 
 # The Windows build and its tests under Wine: the cross compiler, the tools
@@ -105,6 +110,20 @@ win32_demo() {
   echo "build.sh: the Windows demo is build-win32/demo.scr"
 }
 
+# The Debian package of the Linux build, with the Windows engine when the
+# cross compiler is there to build it.
+package() {
+  if command -v i686-w64-mingw32-g++-posix >/dev/null 2>&1; then
+    win32_deps
+    build win32
+  else
+    echo "build.sh: no mingw-w64 cross compiler: the package carries no Windows engine"
+  fi
+  build linux
+  cpack --config "$ROOT/build/CPackConfig.cmake" -B "$ROOT/build/package"
+  echo "build.sh: the package is $(ls "$ROOT"/build/package/zembra_*.deb)"
+}
+
 cmd=${1:-build}
 case "$cmd" in
   deps) deps ;;
@@ -116,5 +135,6 @@ case "$cmd" in
   debug) deps; build linux-debug; run_tests linux-debug ;;
   bench) deps; build linux; "$ROOT/build/bench/zembra_bench" "${@:2}" ;;
   fuzz) deps; build fuzz ;;
-  *) echo "usage: ./build.sh deps|build|test|demo|win32|win32-demo|debug|bench|fuzz" >&2; exit 2 ;;
+  package) deps; package ;;
+  *) echo "usage: ./build.sh deps|build|test|demo|win32|win32-demo|debug|bench|fuzz|package" >&2; exit 2 ;;
 esac

@@ -3,10 +3,13 @@
 // the frame, so every region operation works on the whole frame.
 //
 // Each iteration runs a fresh transition up to the step to measure
-// (untimed), copies one frame with memcpy (timed, the baseline) and then
-// runs that step (timed); the transition is then finished at once by
-// switching to effect 1 (untimed). The counter x_memcpy is the step's time
-// over memcpy's.
+// (untimed), moves one frame's bytes the two ways an effect moves them
+// (timed baselines: a memcpy, and a read-modify-write d = (d & a) | b of
+// three frames, as the pattern and mask operations do) and then runs that
+// step (timed); the transition is then finished at once by switching to
+// effect 1 (untimed). The counters x_memcpy and x_rmw are the step's time
+// over each baseline's. Five repetitions: the median and the spread (stddev,
+// cv) of each figure are reported.
 //   zembra_bench --benchmark_filter=BgEffect
 
 #include <benchmark/benchmark.h>
@@ -60,6 +63,7 @@ void EffectStep(benchmark::State& state, const EffectCase& c) {
   fx.SetFullScreen(c.fullScreen);
   std::vector<uint32_t> copyFrom(static_cast<size_t>(width) * height, 0x00123456);
   std::vector<uint32_t> copyTo(copyFrom.size(), 0);
+  std::vector<uint32_t> rmwMask(copyFrom.size(), 0x00F0F0F0);
   const size_t bytes = copyFrom.size() * 4;
 
   // One transition untimed first: the timed ones find the component's
@@ -68,19 +72,26 @@ void EffectStep(benchmark::State& state, const EffectCase& c) {
   fx.SetEffectType(1);
   fx.Step();
 
-  double memcpySeconds = 0, stepSeconds = 0;
+  double memcpySeconds = 0, rmwSeconds = 0, stepSeconds = 0;
   for (auto _ : state) {
     fx.SetEffectType(c.effect);
     for (int i = 1; i < c.timedStep; ++i) fx.Step();
     const auto t0 = Clock::now();
     std::memcpy(copyTo.data(), copyFrom.data(), bytes);
     benchmark::ClobberMemory();
+    const auto tr = Clock::now();
+    uint32_t* d = copyTo.data();
+    const uint32_t* a = rmwMask.data();
+    const uint32_t* b = copyFrom.data();
+    for (size_t i = 0, n = copyTo.size(); i < n; ++i) d[i] = (d[i] & a[i]) | b[i];
+    benchmark::ClobberMemory();
     const auto t1 = Clock::now();
+    rmwSeconds += std::chrono::duration<double>(t1 - tr).count();
     const bool running = fx.Step();
     benchmark::ClobberMemory();
     const auto t2 = Clock::now();
     const double seconds = std::chrono::duration<double>(t2 - t1).count();
-    memcpySeconds += std::chrono::duration<double>(t1 - t0).count();
+    memcpySeconds += std::chrono::duration<double>(tr - t0).count();
     stepSeconds += seconds;
     state.SetIterationTime(seconds);
     if (running) {
@@ -89,6 +100,7 @@ void EffectStep(benchmark::State& state, const EffectCase& c) {
     }
   }
   state.counters["x_memcpy"] = stepSeconds / memcpySeconds;
+  state.counters["x_rmw"] = stepSeconds / rmwSeconds;
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(bytes));
 }
 
@@ -101,10 +113,12 @@ void BM_BgEffectFirstStep(benchmark::State& s) { EffectStep(s, {1, 4, 4, 1}); }
 void BM_BgEffectFirstStepFullScreen(benchmark::State& s) { EffectStep(s, {1, 4, 4, 1, true}); }
 // WipeRight's last step: the old frame restored, the whole region copied.
 void BM_BgEffectWipe(benchmark::State& s) { EffectStep(s, {2, -100, 4, 2}); }
-// A diagonal's staircase in bands of 4 rows (the saver's steps).
-void BM_BgEffectDiagonal(benchmark::State& s) { EffectStep(s, {6, 4, 4, 200}); }
-// A split's two bands of 4 rows.
-void BM_BgEffectSplit(benchmark::State& s) { EffectStep(s, {11, 4, 4, 2}); }
+// A diagonal's first step with one block of the region's size: it draws
+// the whole region (after the preparation, as FirstStep).
+void BM_BgEffectDiagonal(benchmark::State& s) { EffectStep(s, {6, -100, -100, 1}); }
+// A split's first step with bands of half the height: the two cover the
+// region (after the preparation, as FirstStep).
+void BM_BgEffectSplit(benchmark::State& s) { EffectStep(s, {11, 4, -50, 1}); }
 // BoxIn's late steps: each of its four bands covers the whole region.
 void BM_BgEffectBoxIn(benchmark::State& s) { EffectStep(s, {15, -200, -200, 2}); }
 // BoxOut's late steps: one rectangle covering the region.
@@ -121,8 +135,8 @@ void BM_BgEffectPush(benchmark::State& s) { EffectStep(s, {25, -50, 4, 2}); }
 void BM_BgEffectZoom(benchmark::State& s) { EffectStep(s, {33, -100, -100, 2}); }
 // A stage of the pattern dissolve: three pattern operations over the region.
 void BM_BgEffectPatternDissolve(benchmark::State& s) { EffectStep(s, {10, 4, 4, 2}); }
-// One block of 25 x 25.
-void BM_BgEffectBlock(benchmark::State& s) { EffectStep(s, {29, 25, 25, 2}); }
+// One block as large as the region.
+void BM_BgEffectBlock(benchmark::State& s) { EffectStep(s, {29, -100, -100, 2}); }
 // The iris with an ellipse over most of the region: mask, ellipse and the
 // mask composition.
 void BM_BgEffectIris(benchmark::State& s) { EffectStep(s, {34, -40, -40, 2}); }
@@ -135,8 +149,14 @@ void BM_BgEffectClock(benchmark::State& s) { EffectStep(s, {39, 4, 4, 2}); }
 // A fixed number of iterations: each one also runs untimed steps that can
 // cost far more than the timed one.
 #define BGEFFECT_BENCHMARK(name)                                                   \
-  BENCHMARK(name)->Args({1920, 1080})->Args({3840, 2160})->UseManualTime()->Iterations(20)->Unit( \
-      benchmark::kMicrosecond)
+  BENCHMARK(name)                                                                  \
+      ->Args({1920, 1080})                                                         \
+      ->Args({3840, 2160})                                                         \
+      ->UseManualTime()                                                            \
+      ->Iterations(8)                                                              \
+      ->Repetitions(5)                                                             \
+      ->ReportAggregatesOnly(true)                                                 \
+      ->Unit(benchmark::kMicrosecond)
 
 BGEFFECT_BENCHMARK(BM_BgEffectFirstStep);
 BGEFFECT_BENCHMARK(BM_BgEffectFirstStepFullScreen);

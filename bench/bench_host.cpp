@@ -6,7 +6,8 @@
 //   composition of the background and 11 masked logos and its present.
 // Both report CPU per presented frame: cpu_ms of this process, x_cpu_ms of
 // the X server (when ZEMBRA_BENCH_X_SERVER_PID names it: its share of a
-// present is the copy into its screen), x_memcpy = (cpu_ms + x_cpu_ms) /
+// present is the copy into its screen; from its threads' schedstat
+// nanoseconds, as 10 ms ticks say nothing about a 1 ms call), x_memcpy = (cpu_ms + x_cpu_ms) /
 // memcpy_ms.
 // - Host/IdleShowCpu: the engine executable playing a still show for N
 //   seconds of real time; cpu_percent of one core for the engine and
@@ -31,6 +32,7 @@
 #include <vector>
 
 #include "bench_shows.h"
+#include "proc_cpu.h"
 #include "pack/lib/package_writer.h"
 #include "platform/clock.h"
 #include "platform/display.h"
@@ -55,29 +57,9 @@ double ProcessCpuSeconds() {
   return static_cast<double>(ts.tv_sec) + static_cast<double>(ts.tv_nsec) * 1e-9;
 }
 
-// User plus system time of another process from /proc/PID/stat, in
-// seconds; -1 when it cannot be read or the process has ended.
-double OtherProcessCpuSeconds(pid_t pid) {
-  if (pid <= 0) return -1;
-  char path[64];
-  std::snprintf(path, sizeof path, "/proc/%d/stat", static_cast<int>(pid));
-  FILE* f = std::fopen(path, "r");
-  if (f == nullptr) return -1;
-  char buffer[1024];
-  const size_t n = std::fread(buffer, 1, sizeof buffer - 1, f);
-  std::fclose(f);
-  buffer[n] = '\0';
-  // The command name in parentheses may hold blanks: fields count from
-  // after its closing parenthesis (field 3 is the state).
-  const char* p = std::strrchr(buffer, ')');
-  if (p == nullptr) return -1;
-  char state = 0;
-  unsigned long utime = 0, stime = 0;
-  if (std::sscanf(p + 1, " %c %*d %*d %*d %*d %*d %*u %*u %*u %*u %*u %lu %lu", &state, &utime, &stime) != 3)
-    return -1;
-  if (state == 'Z') return -1;  // it has ended and waits to be reaped
-  return static_cast<double>(utime + stime) / static_cast<double>(sysconf(_SC_CLK_TCK));
-}
+// CPU seconds of another process from its threads' schedstat; -1 when it
+// cannot be read or the process has ended.
+double OtherProcessCpuSeconds(pid_t pid) { return benchcpu::ProcessCpuSeconds(pid); }
 
 pid_t XServerPid() {
   const char* text = std::getenv("ZEMBRA_BENCH_X_SERVER_PID");
@@ -223,7 +205,7 @@ void BM_HostFrameTimer(benchmark::State& state) {
     memcpySeconds += std::chrono::duration<double>(WallClock::now() - t0).count();
     const double cpu0 = ProcessCpuSeconds();
     meter.Start();
-    FrameChanged = true;
+    InvalidateFrame();
     form->FrameTimerTimer(form);
     meter.Stop();
     state.SetIterationTime(ProcessCpuSeconds() - cpu0);

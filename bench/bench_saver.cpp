@@ -6,7 +6,8 @@
 // - Saver/IdleShowCpu: an idle show on the real clock with the headless
 //   surface; cpu_percent is the process's CPU time per second of real time.
 // - Saver/StartUp100: the start of a show with 100 background pictures of
-//   1920 x 1080 (all decoded at the start); startup_ms and peak_rss_mb.
+//   1920 x 1080 (the first decoded at the start and the second ahead, the
+//   rest when needed); startup_ms and peak_rss_mb.
 //   zembra_bench --benchmark_filter=Saver
 
 #include <benchmark/benchmark.h>
@@ -59,6 +60,8 @@ void BM_SaverFrameTimer(benchmark::State& state) {
   options.modulePath = scr;
   platform::HeadlessPlatform headless(options);
   headless.Messages().SetEcho(true);
+  // Every frame composed and presented at once, as on a screen.
+  headless.Display().SetPresentWhenSeen(false);
   TSaverForm* form = ShowSaver();
   headless.Loop().RunUntil(100);
   if (LogoCount != kMaxLogos) state.SkipWithError("the show did not start");
@@ -78,7 +81,7 @@ void BM_SaverFrameTimer(benchmark::State& state) {
     std::memcpy(screenOut.data(), screenTo.data(), frameBytes);
     benchmark::DoNotOptimize(screenOut.data());
     auto t1 = Clock::now();
-    FrameChanged = true;
+    InvalidateFrame();
     form->FrameTimerTimer(form);
     auto t2 = Clock::now();
     memcpySeconds += std::chrono::duration<double>(t1 - t0).count();
@@ -151,7 +154,8 @@ long PeakRssKb() {
 }
 
 // The start of a show with 100 full-screen background pictures: FormShow
-// runs the whole start sequence, which decodes every picture.
+// runs the whole start sequence, which decodes the first picture (and, on
+// the virtual clock before it goes on, the worker the second).
 void BM_SaverStartUp100(benchmark::State& state) {
   showfixture::ShowBuilder builder;
   for (int n = 0; n < 100; ++n) {

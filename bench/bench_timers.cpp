@@ -3,9 +3,10 @@
 // Lateness: how long after its due time each of 400 events of a 25 ms timer
 // starts (the frame timer: due one interval after the previous start; the
 // threaded timer: one interval after the previous handler returned). The
-// baseline is the OS's own 25 ms sleep in a plain loop, measured the same
-// way in the same run; the counters give median and 99th percentile in
-// microseconds and their ratio to the baseline's.
+// baseline is the OS's own sleep in a plain loop to absolute deadlines 25 ms
+// apart (clock_nanosleep with TIMER_ABSTIME), in the same run; the counters
+// give median and 99th percentile in microseconds and their ratio to the
+// baseline's.
 //
 // Idle cost: CPU time per second of wall time of a loop with 25 threaded
 // timers enabled at long intervals (their workers asleep), against a
@@ -14,6 +15,7 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <ctime>
 #include <memory>
@@ -58,14 +60,26 @@ struct RealTime {
   platform::EventLoop loop{clock};
 };
 
+// The baseline: a thread sleeping to absolute deadlines kInterval apart
+// with clock_nanosleep, so that its own slack does not push the next
+// deadline on; lateness is each wake-up's distance from its deadline.
 Percentiles SleepBaseline() {
   std::vector<double> late;
-  auto due = Steady::now() + kInterval;
+  timespec due{};
+  clock_gettime(CLOCK_MONOTONIC, &due);
+  const long intervalNs = std::chrono::duration_cast<std::chrono::nanoseconds>(kInterval).count();
   for (int i = 0; i < kEvents; ++i) {
-    std::this_thread::sleep_for(kInterval);
-    const auto now = Steady::now();
-    late.push_back(Micros(now - due));
-    due = now + kInterval;
+    due.tv_nsec += intervalNs;
+    while (due.tv_nsec >= 1'000'000'000) {
+      due.tv_nsec -= 1'000'000'000;
+      ++due.tv_sec;
+    }
+    while (clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &due, nullptr) == EINTR) {
+    }
+    timespec now{};
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    late.push_back(static_cast<double>(now.tv_sec - due.tv_sec) * 1e6 +
+                   static_cast<double>(now.tv_nsec - due.tv_nsec) / 1e3);
   }
   return Summarise(late);
 }

@@ -42,7 +42,10 @@ fi
 # SIMD stays off: its code adds about 180 KB to a static engine, which the
 # 620000-byte limit cannot spare (the plain C decoder is about 170 KB).
 simd=OFF
-cmake -S "$src" -B build -G Ninja \
+# The library's CMakeLists asks for CMake 2.8.12, which leaves CMP0058 unset:
+# Ninja then prints a developer warning about its custom commands. The new
+# behaviour builds the static library the same way.
+cmake -S "$src" -B build -G Ninja -DCMAKE_POLICY_DEFAULT_CMP0058=NEW \
   -DCMAKE_TOOLCHAIN_FILE="$here/toolchain-mingw-i686.cmake" \
   -DCMAKE_BUILD_TYPE=MinSizeRel -DCMAKE_INSTALL_PREFIX="$prefix" \
   -DCMAKE_C_FLAGS="$cflags" \

@@ -43,6 +43,27 @@ enum class WaitKind {
   kRunEnd,
 };
 
+// One stage of a WaitThen: a wait until deadlineMs or ready(), and what
+// follows it. When ready() ends it, then(next) (if given) may ask for a
+// next stage; when the deadline ends it, due(next) (if given) may. The
+// functions must outlive the wait.
+struct FollowOn {
+  int64_t deadlineMs = kNever;
+  const std::function<bool()>* ready = nullptr;
+  const std::function<bool(FollowOn&)>* then = nullptr;
+  const std::function<bool(FollowOn&)>* due = nullptr;
+};
+
+// How a WaitThen ended: the last stage's ready() held or its deadline
+// passed, with no stage after it; "follow-on" when then() began that
+// stage, otherwise (the first stage, or one due() began) not.
+enum class WaitEnd {
+  kTimedOut,
+  kReady,
+  kFollowOnReady,
+  kFollowOnTimedOut,
+};
+
 class Clock {
  public:
   virtual ~Clock() = default;
@@ -78,6 +99,35 @@ class Clock {
                                 const std::function<bool()>& ready, WaitKind kind = WaitKind::kDue) {
     Settle(lock);
     return WaitUntil(lock, deadlineMs, ready, kind);
+  }
+
+  // A chain of waits in one call, each stage as FollowOn describes, the
+  // first one `first`. Each next stage begins as if the thread had called
+  // WaitUntil itself at that moment. On the virtual clock then() runs on
+  // the thread whose Notify made ready() true, due() on the thread that
+  // moves time to the deadline, and the waiting thread is not woken
+  // between stages: a worker that sleeps, hands an event over and sleeps
+  // again costs no hand-over there. then() and due() run with the lock
+  // held and may change only what their thread could change there (with
+  // Notify). The real clock runs them on the waiting thread.
+  virtual WaitEnd WaitThen(std::unique_lock<std::mutex>& lock, const FollowOn& first) {
+    FollowOn stage = first;
+    bool followingOn = false;
+    for (;;) {
+      FollowOn next;
+      if (WaitUntil(lock, stage.deadlineMs, *stage.ready)) {
+        if (stage.then == nullptr || !(*stage.then)(next)) {
+          return followingOn ? WaitEnd::kFollowOnReady : WaitEnd::kReady;
+        }
+        followingOn = true;
+      } else {
+        if (stage.due == nullptr || !(*stage.due)(next)) {
+          return followingOn ? WaitEnd::kFollowOnTimedOut : WaitEnd::kTimedOut;
+        }
+        followingOn = false;
+      }
+      stage = next;
+    }
   }
 
   // Wakes the waiters whose predicate now holds. Call with Mutex() held,

@@ -29,6 +29,12 @@ class Dialogs {
   }
   // The system's dialog that changes the screen-saver password. Main thread.
   virtual void ChangeScreenSaverPassword(uintptr_t owner) { (void)owner; }
+
+  // A problem the program works around without asking anyone (a track
+  // that cannot be played is skipped): one line for whoever watches, never
+  // a box. Standard error here; the Windows host writes the debugger
+  // output, the headless one also records it. Main thread.
+  virtual void Report(const std::string& text);
 };
 
 }  // namespace platform

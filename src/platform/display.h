@@ -64,6 +64,14 @@ class VideoPanel {
   virtual WindowHandle Handle() const = 0;
 };
 
+// A rectangle of a frame, in the frame's own pixels.
+struct FrameRect {
+  int left = 0;
+  int top = 0;
+  int width = 0;
+  int height = 0;
+};
+
 enum class WindowKind {
   kSaver,    // borderless, top-most, covering the screen from 0,0
   kDialog,   // a framed window at the position the system chooses
@@ -99,6 +107,32 @@ class Window {
   // client area keeps what it showed.
   virtual void Present(const uint32_t* pixels, int width, int height, int stride,
                        int left = 0, int top = 0) = 0;
+  // Copies only the given rectangles of a frame of width x height pixels
+  // (stride bytes per row) whose top-left corner lies at left, top of the
+  // client area: the parts of a frame that changed since the one before.
+  // Each rectangle is clipped to the frame and to the client area; the rest
+  // of the client area keeps what it showed. By default one Present per
+  // rectangle.
+  virtual void PresentRects(const uint32_t* pixels, int width, int height, int stride, const FrameRect* rects,
+                            int count, int left = 0, int top = 0) {
+    const auto* bytes = reinterpret_cast<const uint8_t*>(pixels);
+    for (int i = 0; i < count; ++i) {
+      const FrameRect& r = rects[i];
+      const int x0 = r.left < 0 ? 0 : r.left, y0 = r.top < 0 ? 0 : r.top;
+      const int x1 = r.left + r.width > width ? width : r.left + r.width;
+      const int y1 = r.top + r.height > height ? height : r.top + r.height;
+      if (x0 >= x1 || y0 >= y1) continue;
+      Present(reinterpret_cast<const uint32_t*>(bytes + static_cast<size_t>(y0) * stride) + x0, x1 - x0, y1 - y0,
+              stride, left + x0, top + y0);
+    }
+  }
+  // Presents a frame that only needs to exist once somebody looks at it. A
+  // window on a screen calls present (which composes the frame and calls
+  // Present or PresentRects) at once; a window that is only looked at now
+  // and then (headless) may keep it and call it before its pixels are read,
+  // unless a later PresentWhenSeen replaced it or a present came first
+  // (which then is the frame it stood for).
+  virtual void PresentWhenSeen(std::function<void()> present) { present(); }
   // The handler receives the window's input on the main thread; an empty
   // function stops delivery. Events of a window being destroyed are dropped.
   virtual void SetInputHandler(std::function<void(const InputEvent&)> handler) = 0;

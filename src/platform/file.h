@@ -80,3 +80,24 @@ void RemovePrivateTempDir();
 void RemoveTempFilesNow() noexcept;
 
 }  // namespace platform
+
+namespace platform {
+
+// A file opened read-only and shared with other readers (the running
+// executable itself, say), whose bytes any thread may read at any offset,
+// several at once: nothing of it is copied when it is opened.
+class FileView {
+ public:
+  virtual ~FileView() = default;
+  // The file's size when it was opened.
+  virtual int64_t Size() const = 0;
+  // Copies up to count bytes from offset into buffer; returns the number
+  // copied (fewer at the end of the file, 0 outside it), or -1 on an OS
+  // error. Any thread.
+  virtual int64_t ReadAt(int64_t offset, void* buffer, int64_t count) const = 0;
+};
+
+// Opens path for reading in place; nullptr when the OS refuses.
+std::unique_ptr<FileView> OpenFileView(const std::string& path);
+
+}  // namespace platform

@@ -38,23 +38,58 @@ void EventLoop::Post(Callback call) {
 }
 
 bool EventLoop::Invoke(const Callback& call, const std::function<bool()>& abandon) {
+  return InvokeThen(call, abandon, nullptr, nullptr) != WaitEnd::kTimedOut;
+}
+
+WaitEnd EventLoop::InvokeThen(const Callback& call, const std::function<bool()>& abandon,
+                              const std::function<bool(FollowOn&)>& then, const std::function<bool()>& again) {
   if (IsMainThread()) {
     call();
-    return true;
+    return WaitEnd::kReady;
   }
-  auto invocation = std::make_shared<Invocation>();
-  invocation->call = call;
-  std::unique_lock<std::mutex> lock(clock_.Mutex());
-  queue_.push_back(Item{nextSeq_++, nullptr, invocation});
-  clock_.Notify();
-  clock_.WaitUntil(lock, kNever, [&] {
+  std::shared_ptr<Invocation> invocation;
+  // Queues the call; with the clock's mutex held.
+  auto queue = [&] {
+    invocation = std::make_shared<Invocation>();
+    invocation->call = call;
+    queue_.push_back(Item{nextSeq_++, nullptr, invocation});
+    clock_.Notify();
+  };
+  const std::function<bool()> ended = [&] {
     return invocation->state == Invocation::State::kDone || (abandon && abandon());
-  });
+  };
+  std::function<bool(FollowOn&)> followOn;
+  std::function<bool(FollowOn&)> callAgain;
+  FollowOn first;
+  first.ready = &ended;
+  if (then) {
+    // The call returned: the caller's wait that follows, which calls
+    // again when its deadline passes.
+    followOn = [&](FollowOn& next) {
+      if (invocation->state != Invocation::State::kDone || invocation->error || !then(next)) return false;
+      if (again) next.due = &callAgain;
+      return true;
+    };
+    callAgain = [&](FollowOn& next) {
+      if (!again()) return false;
+      queue();
+      next = first;
+      return true;
+    };
+    first.then = &followOn;
+  }
+  std::unique_lock<std::mutex> lock(clock_.Mutex());
+  queue();
+  const WaitEnd end = clock_.WaitThen(lock, first);
+  if (end == WaitEnd::kFollowOnReady || end == WaitEnd::kFollowOnTimedOut) {
+    clock_.Unlock(lock);
+    return end;
+  }
   if (invocation->state == Invocation::State::kDone) {
     std::exception_ptr error = invocation->error;
     clock_.Unlock(lock);
     if (error) std::rethrow_exception(error);
-    return true;
+    return WaitEnd::kReady;
   }
   if (invocation->state == Invocation::State::kQueued) {
     // Not started: it must never run now that nobody waits for it.
@@ -63,7 +98,7 @@ bool EventLoop::Invoke(const Callback& call, const std::function<bool()>& abando
     if (it != queue_.end()) queue_.erase(it);
   }
   clock_.Unlock(lock);
-  return false;
+  return WaitEnd::kTimedOut;
 }
 
 void EventLoop::SetExceptionHandler(std::function<void(std::exception_ptr)> handler) {

@@ -87,6 +87,19 @@ class EventLoop {
   // was abandoned. Not from inside a wait of the clock.
   bool Invoke(const Callback& call, const std::function<bool()>& abandon = nullptr);
 
+  // What a timer's worker does: Invoke(call), then a wait that then()
+  // describes, and each time that wait's deadline passes while again()
+  // holds, the same once more: Invoke(call), then()'s wait, and so on. On
+  // the virtual clock the main thread begins each wait for the caller as
+  // the call returns, and the thread that moves time on queues each call,
+  // without waking the caller. then() and again() run with the clock's
+  // mutex held. Returns kTimedOut when an invocation was abandoned, kReady
+  // when a call ran and then() asked for no wait (a call's exception is
+  // rethrown), kFollowOnReady when a wait's ready() ended it, and
+  // kFollowOnTimedOut when its deadline passed and again() did not hold.
+  WaitEnd InvokeThen(const Callback& call, const std::function<bool()>& abandon,
+                     const std::function<bool(FollowOn&)>& then, const std::function<bool()>& again);
+
   // Calls cb on the main thread once NowMs() >= dueMs, and then, when
   // periodMs > 0, periodMs after the start of each call (a call that starts
   // late, or runs longer than the period, is followed at once by the next

@@ -15,6 +15,30 @@ void EndApplication() {
   }
 }
 
+namespace {
+
+// A mode whose window cannot be made (no screen to open, no dialog toolkit)
+// says so once and ends the program with exit code 1, instead of leaving a
+// loop that waits for a window that never comes. An error of a window that
+// was made (its OnShow failing) is the loop's to show, as any other.
+template <typename ShowCall>
+bool ShowModeWindow(TScrForm& form, ShowCall show) {
+  try {
+    show();
+    return true;
+  } catch (const EInvalidOperation& e) {
+    if (form.Window() != nullptr) throw;
+    if (Application != nullptr) {
+      Application->ShowException(e);
+      Application->SetExitCode(1);
+    }
+    EndApplication();
+    return false;
+  }
+}
+
+}  // namespace
+
 TScrControl::TScrControl(TComponent* owner) : TComponent(owner), alive_(std::make_shared<bool>(true)) {
   if (platform::EventLoop* loop = platform::Current().loop) {
     std::weak_ptr<bool> alive = alive_;
@@ -66,7 +90,8 @@ void TScrControl::StartSaver(TScrForm* form) {
   }
   form->SetOnModeEnd(&EndApplication);
   saver_ = std::make_unique<TScrSaverMode>(*form, requirePassword_ != rpNever);
-  saver_->Start();
+  // Without its window the show is not running: the system hears so at once.
+  if (!ShowModeWindow(*form, [this] { saver_->Start(); })) saver_.reset();
 }
 
 void TScrControl::StartPreview(TScrForm* form, platform::WindowHandle parent) {
@@ -111,5 +136,7 @@ void TScrControl::StartConfig(TScrForm* form, bool ownedByForeground) {
   form->SetOnInput([form](const platform::InputEvent& event) {
     if (event.kind == platform::InputEvent::Kind::kClosed) form->Close();
   });
-  form->Show();
+  if (!ShowModeWindow(*form, [form] { form->Show(); }) && owner != 0) {
+    if (platform::Display* display = platform::Current().display) display->SetWindowEnabled(owner, true);
+  }
 }

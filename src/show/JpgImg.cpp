@@ -1,6 +1,7 @@
 #include "show/JpgImg.h"
 
 #include "show/JpgImg_decode.h"
+#include "show/bgfit.h"
 
 TJPEGImage::TJPEGImage(TComponent* owner)
     : TImage(owner),
@@ -56,6 +57,12 @@ void TJPEGImage::LoadFromStream(TStream* stream) {
   Decompress();
 }
 
+void TJPEGImage::SetFitTarget(int32_t frameWidth, int32_t frameHeight, TBgFit fit) {
+  fitWidth_ = frameWidth;
+  fitHeight_ = frameHeight;
+  fit_ = static_cast<uint8_t>(fit);
+}
+
 void TJPEGImage::ReportProgress(void* self, int percent) {
   auto* control = static_cast<TJPEGImage*>(self);
   control->progressPercent_ = percent;
@@ -75,6 +82,12 @@ void TJPEGImage::Decompress() {
   options.noSmooth = options_[kNoSmooth];
   options.onePass = options_[kOnePass];
   options.progressStep = progressStep_;
+  if (fit_ != 0) {
+    options.numOfColors = TNumOfColors::TrueColor;
+    options.fitWidth = fitWidth_;
+    options.fitHeight = fitHeight_;
+    options.fit = fit_;
+  }
 
   progressPercent_ = 0;
   // BitmapStream holds this decode's file only and is emptied on every

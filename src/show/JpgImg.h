@@ -4,7 +4,9 @@
 // picture. Loading data or changing a decoding option decodes at once: when
 // the call returns, Picture().Bitmap() holds the new image, or the call has
 // thrown and the picture is what it was. Every picture of a show passes
-// through one of these. Main (user-interface) thread only.
+// through one of these. A control belongs to one thread: the saver's and the
+// dialog's to the main thread, the background loader's to its worker (the
+// decoder keeps no state outside its control).
 
 #include <cstdint>
 #include <functional>
@@ -16,6 +18,8 @@
 #include "vcl/ExtCtrls.h"
 #include "vcl/Graphics.h"
 #include "vcl/SysUtils.h"
+
+enum class TBgFit : uint8_t;
 
 // Decoder failures: the library's own message text, or this control's.
 ZEMBRA_EXCEPTION_CLASS(EJPEGException, Exception);
@@ -112,8 +116,17 @@ class TJPEGImage : public TImage {
   // when it fits (a show's pictures mostly share one size), unless it holds
   // more than kKeptBitmapStreamBytes; then it is given back.
   const TMemoryStream& BitmapStream() const { return *bitmapStream_; }
-  // A 3840 x 2160 true-colour file (24.9 MB) fits.
-  static constexpr int64_t kKeptBitmapStreamBytes = int64_t{32} << 20;
+  // A 3840 x 2160 true-colour file (24.9 MB) fits. In a 32-bit process,
+  // whose address space a large show fills, a 1920 x 1080 one (6.2 MB)
+  // does; a larger file's memory is given back after its decode.
+  static constexpr int64_t kKeptBitmapStreamBytes =
+      sizeof(void*) >= 8 ? int64_t{32} << 20 : int64_t{8} << 20;
+
+  // Not published: while a fit other than TBgFit::None is set, every decode
+  // is in true colour and divided by libjpeg's DCT scaling as far as the
+  // picture stays at least as large as its size fitted into frameWidth x
+  // frameHeight (bgfit.h). A plain store; it does not decode.
+  void SetFitTarget(int32_t frameWidth, int32_t frameHeight, TBgFit fit);
 
   // While the owner applies stored properties (reading its form
   // description), setters store without decoding.
@@ -142,6 +155,9 @@ class TJPEGImage : public TImage {
   int progressPercent_ = 0;
   TBitmapStreamEvent onBitmapStream_;
   bool loading_ = false;
+  int32_t fitWidth_ = 0;
+  int32_t fitHeight_ = 0;
+  uint8_t fit_ = 0;
   std::unique_ptr<TMemoryStream> jpegData_;
   std::unique_ptr<TMemoryStream> bitmapStream_;
   TPicture picture_;

@@ -24,6 +24,11 @@ struct TDecodeOptions {
   bool onePass = false;
   // Percentage step of the progress reports; 0 reports nothing.
   uint8_t progressStep = 10;
+  // A TBgFit other than None: the picture is divided by the DCT scale that
+  // DctScaleDenominator gives for its size fitted into fitWidth x fitHeight.
+  uint8_t fit = 0;
+  int32_t fitWidth = 0;
+  int32_t fitHeight = 0;
 };
 
 // Called each time the progress rule fires, with the percentage reached.
@@ -39,7 +44,10 @@ inline constexpr uint64_t kMaxPixels = uint64_t{1} << 26;
 // the pixel limit needs the library's coefficient buffer (up to 6 bytes a
 // pixel), which this leaves room for, and anything a hostile header could
 // ask beyond it is refused.
-inline constexpr long kMaxMemoryToUse = 768L * 1024 * 1024;
+// A 32-bit process holds the show's bitmaps in the same 2 to 4 GB: there the
+// library gets 256 MB, room for the coefficients of a progressive picture of
+// 40 million pixels.
+inline constexpr long kMaxMemoryToUse = sizeof(void*) >= 8 ? 768L * 1024 * 1024 : 256L * 1024 * 1024;
 
 // Decodes data (from its first byte) into bitmapStream, which ends up holding
 // exactly the BMP file, sized before its first byte is written; memory that

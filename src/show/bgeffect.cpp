@@ -109,6 +109,7 @@ void TBgEffect::SetWidth(int32_t value) {
   previousBitmap_.SetWidth(value);
   outputBitmap_.SetWidth(value);
   targetBitmap_.SetWidth(value);
+  differs_ = Rect(0, 0, INT32_MAX, INT32_MAX);
 }
 
 void TBgEffect::SetHeight(int32_t value) {
@@ -116,15 +117,64 @@ void TBgEffect::SetHeight(int32_t value) {
   previousBitmap_.SetHeight(value);
   outputBitmap_.SetHeight(value);
   targetBitmap_.SetHeight(value);
+  differs_ = Rect(0, 0, INT32_MAX, INT32_MAX);
+}
+
+namespace {
+
+// b lies inside a (an empty b lies inside anything).
+bool Contains(const TRect& a, const TRect& b) {
+  return b.IsEmpty() || (!a.IsEmpty() && a.Left <= b.Left && a.Top <= b.Top && a.Right >= b.Right &&
+                         a.Bottom >= b.Bottom);
+}
+
+TRect Union(const TRect& a, const TRect& b) {
+  if (a.IsEmpty()) return b;
+  if (b.IsEmpty()) return a;
+  return Rect(std::min(a.Left, b.Left), std::min(a.Top, b.Top), std::max(a.Right, b.Right),
+              std::max(a.Bottom, b.Bottom));
+}
+
+}  // namespace
+
+void TBgEffect::RestoreDiffering() {
+  const TRect r = IntersectRect(differs_, Rect(0, 0, outputBitmap_.Width(), outputBitmap_.Height()));
+  if (!r.IsEmpty()) outputBitmap_.Canvas().CopyRect(r, previousBitmap_, r, cmSrcCopy);
+  differs_ = TRect{};
 }
 
 bool TBgEffect::Step() {
+  const bool continues = running_;
   if (!running_) Prepare();
   running_ = true;
   // ShowAtOnce with a region that covers the frame draws over every pixel
   // the restore would write.
   const bool overwritesOutput = effectType_ == 1 && RegionCoversOutput();
-  if (restoreOutput_ && !overwritesOutput) outputBitmap_.Canvas().Draw(0, 0, previousBitmap_, cmSrcCopy);
+  // What the caller (the frame composition) has not yet seen of the
+  // output's changes is put back afterwards; meanwhile Changed collects
+  // this step's own writes.
+  const TRect unseen = outputBitmap_.Changed();
+  const uint64_t outputCount = outputBitmap_.ChangeCount();
+  outputBitmap_.ClearChanged();
+  // The caller may have drawn on either frame.
+  differs_ = Union(Union(differs_, unseen), previousBitmap_.Changed());
+  previousBitmap_.ClearChanged();
+  // The wipes and the growing box draw one band of the region that grows
+  // from step to step, copied from the region (never read from the
+  // output): when nothing else was drawn on the output since the last step,
+  // the picture stands where it stood and (for the wipes, which start from
+  // the old frame) nothing but the last band differs from the old frame,
+  // the last band is still in place: the restore is left out and DrawBand
+  // draws only what the band adds.
+  const bool bandEffect = (effectType_ >= 2 && effectType_ <= 5) || effectType_ == 16;
+  const bool restores = restoreOutput_ && !overwritesOutput;
+  bandGrows_ = bandEffect && continues && bandLast_ && effectType_ == bandType_ && posX_ == bandPosX_ &&
+               posY_ == bandPosY_ &&
+               outputCount == bandOutputCount_ &&
+               (!restores || Contains(bandDrawn_, differs_));
+  restoreSkipped_ = bandGrows_ && restores;
+  // Outside differs_ the output holds the old frame already.
+  if (restores && !bandGrows_) RestoreDiffering();
   restoreOutput_ = true;
   previousWritten_ = false;
   if (effectType_ >= 1 && effectType_ <= kEffectCount) {
@@ -137,7 +187,19 @@ bool TBgEffect::Step() {
     if (!previousWritten_) previousBitmap_.Canvas().Draw(0, 0, outputBitmap_, cmSrcCopy);
     countX_ = 0;
     countY_ = 0;
+    // Both hold the final frame.
+    differs_ = TRect{};
+    previousBitmap_.ClearChanged();
+  } else {
+    differs_ = Union(differs_, outputBitmap_.Changed());
   }
+  bandLast_ = bandEffect && running_;
+  bandType_ = effectType_;
+  bandDrawn_ = differs_;
+  bandPosX_ = posX_;
+  bandPosY_ = posY_;
+  outputBitmap_.MarkChanged(unseen);
+  bandOutputCount_ = outputBitmap_.ChangeCount();
   return running_;
 }
 

@@ -142,6 +142,11 @@ class TBgEffect : public TComponent {
   void WipeLeft();
   void WipeDown();
   void WipeUp();
+  // Draws the band (l, t, r, b) of the region: whole, or with bandGrows_
+  // only what it adds to the last band.
+  void DrawBand(int64_t l, int64_t t, int64_t r, int64_t b);
+  // Copies differs_ from PreviousBitmap into OutputBitmap; then they match.
+  void RestoreDiffering();
   void DiagonalFromTopLeft();
   void DiagonalFromBottomRight();
   void DiagonalFromBottomLeft();
@@ -185,6 +190,22 @@ class TBgEffect : public TComponent {
 
   bool running_ = false;
   bool restoreOutput_ = true;
+  // Outside this rectangle OutputBitmap and PreviousBitmap hold the same
+  // pixels, so a step that starts from the old frame restores only it.
+  TRect differs_ = Rect(0, 0, INT32_MAX, INT32_MAX);
+  // The last step was a band effect's (wipes, the growing box) and the
+  // transition goes on; differs_ was then bandDrawn_, the output's change
+  // count bandOutputCount_, the picture at bandPosX_, bandPosY_, and the
+  // band drawn bandRect_ (l, t, r, b in the region).
+  bool bandLast_ = false;
+  bool bandGrows_ = false;       // this step draws only what the band adds
+  bool restoreSkipped_ = false;  // ... and left out the restore
+  TRect bandDrawn_;
+  uint64_t bandOutputCount_ = 0;
+  int32_t bandType_ = 0;
+  int32_t bandPosX_ = 0;
+  int32_t bandPosY_ = 0;
+  int64_t bandRect_[4] = {0, 0, 0, 0};
   // The effect routine of this step has already copied its final frame into
   // PreviousBitmap.
   bool previousWritten_ = false;

@@ -3,6 +3,7 @@
 // and combines it through ComposeMask; the drawing accumulates
 // (RestoreOutput false) and cx advances by StepX.
 
+#include <algorithm>
 #include <cmath>
 
 #include "show/bgeffect.h"
@@ -17,6 +18,9 @@ namespace {
 
 // Pi as the motion and sweep formulas write it.
 constexpr long double kPi = 3.1415927L;
+
+// The clock sweep's angle at cx = 0: twelve o'clock, in half degrees.
+constexpr int64_t kTwelveOClock = -180;
 
 }  // namespace
 
@@ -78,13 +82,29 @@ void TBgEffect::Sweep(int64_t angle, int64_t pivotX, int64_t pivotY, int64_t ori
                       int64_t originY, int64_t seedX, int64_t seedY, int64_t limit,
                       bool clockRadius) {
   const int64_t w = regionWidth_;
-  const int64_t hh = regionHeight_ / 2;
+  const int64_t h = regionHeight_;
+  const int64_t hh = h / 2;
   const int64_t cx = countX_;
-  // Longer than any distance from a pivot to a corner, with a margin.
-  const double radius = std::sqrt(static_cast<double>(hh * hh + w * w)) + 10.0;
+  // The hand must end outside the picture at every angle, or the fill runs
+  // round its end into the swept side. The square root of hh^2 + W^2, with
+  // a margin of 10, is longer than any distance from a pivot to a corner of
+  // a picture at least as wide as it is high; the top and bottom pivots of
+  // a taller one lie further from its far corners, and their hands reach
+  // those corners with the same margin.
+  double radius = std::sqrt(static_cast<double>(hh * hh + w * w)) + 10.0;
+  const int64_t farX = std::max(originX, w - 1 - originX);
+  const int64_t farY = std::max(originY, h - 1 - originY);
+  const double farthest = std::sqrt(static_cast<double>(farX * farX + farY * farY));
+  if (radius < farthest + 1.0) radius = farthest + 10.0;
   const float theta = static_cast<float>(static_cast<long double>(angle) * kPi / 360.0L);
-  const float endX = static_cast<float>(std::cos(static_cast<long double>(theta)) * radius +
-                                        static_cast<long double>(originX));
+  float endX = static_cast<float>(std::cos(static_cast<long double>(theta)) * radius +
+                                  static_cast<long double>(originX));
+  // The clock's first hand lies on its fixed radius. The cosine of the
+  // rounded angle is a little below 0 there, so the end would fall one
+  // column left and the hand's far half with it; on a tall picture that
+  // half reaches the top row and covers the seed, nothing is filled and
+  // the whole new picture shows at once.
+  if (clockRadius && angle == kTwelveOClock) endX = static_cast<float>(originX);
   const float endY = static_cast<float>(std::sin(static_cast<long double>(theta)) * radius +
                                         static_cast<long double>(originY));
 

@@ -37,26 +37,45 @@ Band ClipBand(int64_t l, int64_t t, int64_t r, int64_t b, int64_t w, int64_t h) 
 // each step starts from the old frame and the grown rectangle covers all
 // earlier ones.
 
+void TBgEffect::DrawBand(int64_t l, int64_t t, int64_t r, int64_t b) {
+  if (r < l) std::swap(l, r);
+  if (b < t) std::swap(t, b);
+  const Band last{bandRect_[0], bandRect_[1], bandRect_[2], bandRect_[3]};
+  bandRect_[0] = l, bandRect_[1] = t, bandRect_[2] = r, bandRect_[3] = b;
+  if (bandGrows_ && !last.Empty() && l <= last.l && t <= last.t && r >= last.r && b >= last.b) {
+    // The last band is in place: the four strips around it are new.
+    // Clipping a difference of rectangles clips each of them alike.
+    CopyRegionRect(l, t, r, last.t);
+    CopyRegionRect(l, last.b, r, b);
+    CopyRegionRect(l, last.t, last.l, last.b);
+    CopyRegionRect(last.r, last.t, r, last.b);
+    return;
+  }
+  // Anything else starts from the old frame, as the step would have.
+  if (restoreSkipped_) RestoreDiffering();
+  CopyRegionRect(l, t, r, b);
+}
+
 void TBgEffect::WipeRight() {
-  CopyRegionRect(0, 0, countX_, regionHeight_);
+  DrawBand(0, 0, countX_, regionHeight_);
   if (countX_ >= regionWidth_) running_ = false;
   countX_ = Advance(countX_, stepX_);
 }
 
 void TBgEffect::WipeLeft() {
-  CopyRegionRect(int64_t{regionWidth_} - countX_, 0, regionWidth_, regionHeight_);
+  DrawBand(int64_t{regionWidth_} - countX_, 0, regionWidth_, regionHeight_);
   if (countX_ >= regionWidth_) running_ = false;
   countX_ = Advance(countX_, stepX_);
 }
 
 void TBgEffect::WipeDown() {
-  CopyRegionRect(0, 0, regionWidth_, countY_);
+  DrawBand(0, 0, regionWidth_, countY_);
   if (countY_ >= regionHeight_) running_ = false;
   countY_ = Advance(countY_, stepY_);
 }
 
 void TBgEffect::WipeUp() {
-  CopyRegionRect(0, int64_t{regionHeight_} - countY_, regionWidth_, regionHeight_);
+  DrawBand(0, int64_t{regionHeight_} - countY_, regionWidth_, regionHeight_);
   if (countY_ >= regionHeight_) running_ = false;
   countY_ = Advance(countY_, stepY_);
 }
@@ -194,7 +213,7 @@ void TBgEffect::BoxOut() {
   const int64_t hh = regionHeight_ / 2;
   const int64_t cx = countX_;
   const int64_t cy = countY_;
-  CopyRegionRect(hw - cx, hh - cy, hw + cx, hh + cy);
+  DrawBand(hw - cx, hh - cy, hw + cx, hh + cy);
   if (cx > regionWidth_ && cy > regionHeight_) running_ = false;
   countX_ = Advance(countX_, stepX_);
   countY_ = Advance(countY_, stepY_);

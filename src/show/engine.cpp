@@ -58,6 +58,9 @@ int RunEngine(int argc, char** argv) {
   std::unique_ptr<platform::InstanceLock> showLock;
   EngineForms forms;
   TApplication application;
+  // The program's title is empty, and so is the caption of every error box
+  // the event loop shows.
+  application.SetTitle("");
   try {
     // The forms every mode has; the first becomes the main form.
     forms.config = new TConfigForm(nullptr);
@@ -86,5 +89,5 @@ int RunEngine(int argc, char** argv) {
   // The loop is over: the lock goes, then the forms with the application.
   showLock.reset();
   forms.Destroy(application);
-  return 0;
+  return application.ExitCode();
 }

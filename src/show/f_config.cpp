@@ -133,7 +133,7 @@ void TConfigForm::CreateInformationPage() {
   LogoPanel->SetBevels(BevelKind::kRaised, BevelKind::kLowered);
   LogoPanel->SetVisible(false);
   Label8 = MakeLabel(this, LogoPanel, "Label8", 5, 4, "Logo Nr.");
-  LogoNrBar = MakeTrackBar(this, LogoPanel, "LogoNrBar", 8, 16, 35, 82, 0, 9, 1, 0);
+  LogoNrBar = MakeTrackBar(this, LogoPanel, "LogoNrBar", 8, 16, 35, 82, 0, kMaxEntries - 1, 1, 0);
   LogoNrBar->SetOrientation(trVertical);
   LogoNrBar->SetTickMarks(tmBottomRight);
   LabelLogoNo = MakeLabel(this, LogoPanel, "LabelLogoNo", 16, 96, "1");

@@ -15,8 +15,10 @@
 //                                    vertical step of entry l
 // for l from 0 to EntryCount - 1. Cancel writes nothing.
 //
-// The entry tables hold ten entries; a show with more logos offers the
-// first ten (logos 0 to 9) and LogoNrBar's range follows what is counted.
+// The entry tables hold an entry for every logo the engine reads (11), so
+// OK writes the options of every logo a show plays; a show with more logos
+// offers the first eleven (logos 0 to 10) and LogoNrBar's range follows
+// what is counted.
 //
 // Errors (a malformed number in the package, a missing per-saver value, a
 // picture that does not decode) leave FormShow where they happen and reach
@@ -27,6 +29,7 @@
 #include <memory>
 
 #include "scrplus/ScrDialog.h"
+#include "show/logo.h"
 #include "show/package.h"
 #include "vcl/ComCtrls.h"
 #include "vcl/StdCtrls.h"
@@ -46,8 +49,8 @@ class TConfigForm : public TScrDialog {
   // The dialog's client size.
   static constexpr int kClientWidth = 373;
   static constexpr int kClientHeight = 425;
-  // The entry tables' size.
-  static constexpr int kMaxEntries = 10;
+  // The entry tables' size: one entry for every logo the engine reads.
+  static constexpr int kMaxEntries = kMaxLogos;
   // The type label's stored text: "ScreenSaver Type:" and 19 blanks.
   static constexpr const char* kStoredTypeText = "ScreenSaver Type:                   ";
 

@@ -21,8 +21,8 @@ void TConfigForm::FormShow(TComponent*) {
   ScrGeneral->GenChkMute->SetVisible(false);
   Package.SaverName = MakeSaverName(platform::Current().modulePath);
   SetCaption(Package.SaverName);
-  // Into memory, through a working copy of this process's own that is
-  // deleted at once; the directory and the settings block as lists.
+  // Read in place, shared with a show that may be running; the directory
+  // and the settings block as lists.
   Package.OpenPackage(TPackageSide::psDialog);
   SaverRegistry = std::make_unique<TRegistry>();
   SaverKeyPath = MakeSaverKeyPath(Package.SaverName);
@@ -43,8 +43,8 @@ void TConfigForm::GetDataFromList() {
     ScrTypeLabel->SetCaption("ScreenSaver Type: BackGround");
   }
   if (ReadFlag(settings, "ImageScr")) {
-    // Entries keep the logos' own indices, so only logos 0 to 9 fit the
-    // tables; the rest are not offered.
+    // Entries keep the logos' own indices, so only the logos the engine
+    // reads (0 to 10) fit the tables; the rest are not offered.
     const int32_t logos = std::min<int32_t>(EntryCount, kMaxEntries);
     int32_t counted = 0;
     for (int l = 0; l < logos; ++l) {

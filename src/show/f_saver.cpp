@@ -2,8 +2,10 @@
 
 #include "scrplus/ScrTimer.h"
 #include "show/JpgImg.h"
+#include "show/bg_loader.h"
 #include "show/bgeffect.h"
 #include "show/f_saver_internal.h"
+#include "show/frame_composer.h"
 #include "show/logo.h"
 #include "show/package.h"
 #include "show/thdtimer.h"
@@ -25,11 +27,12 @@ int32_t TrackCount = 0;
 TBgEffect* BackgroundEffect = nullptr;
 bool StartUpImageOn = true;
 bool StartUpPending = true;
-BgSlot BgSlots[kMaxBgSlots + 1];
+TBgSlotTable BgSlots;
 int32_t BgSlotCount = 0;
 int32_t BgIndex = 0;
 bool BgEnabled = false;
 bool BgFullScreenOption = false;
+TBgOrder BgOrder;
 int32_t TrackIndex = 0;
 TMediaPlayer* AudioPlayer = nullptr;
 TMotion VideoMotion;
@@ -38,8 +41,16 @@ int32_t VideoHeight = 0;
 int32_t VideoLeft = 0;
 int32_t VideoTop = 0;
 bool FrameChanged = true;
+bool WholeFrameComposition = false;
 
 namespace {
+
+// What the screen was composed from, and what changed since.
+TFrameComposer FrameComposer;
+// A frame was noted and handed to the window, and is not composed yet.
+bool FramePending = false;
+// Where the video panel lay at the last frame noted (empty: hidden).
+TRect NotedPanel;
 
 // Both of the saver's frame-paced timers tick every 25 ms.
 constexpr uint32_t kFrameInterval = 25;
@@ -49,6 +60,7 @@ const TStringList kNoLines;
 // Puts the module state back to its start values, so that the next show
 // (in this process: only ever a test's) starts as the first one did.
 void ResetModuleState() {
+  BgLoader.reset();
   Package.reset();
   SaverRegistry.reset();
   ScreenWidth = 0;
@@ -61,11 +73,12 @@ void ResetModuleState() {
   BackgroundEffect = nullptr;
   StartUpImageOn = true;
   StartUpPending = true;
-  for (BgSlot& slot : BgSlots) slot = BgSlot{};
+  BgSlots.Clear();
   BgSlotCount = 0;
   BgIndex = 0;
   BgEnabled = false;
   BgFullScreenOption = false;
+  BgOrder = TBgOrder{};
   TrackIndex = 0;
   AudioPlayer = nullptr;
   VideoMotion = TMotion{};
@@ -74,9 +87,79 @@ void ResetModuleState() {
   VideoLeft = 0;
   VideoTop = 0;
   FrameChanged = true;
+  FrameComposer = TFrameComposer{};
+  FramePending = false;
+  NotedPanel = TRect{};
+}
+
+// The frame as every tick composed it before only changes were redrawn:
+// every layer whole, then the whole bitmap onto the screen. The reference
+// for WholeFrameComposition.
+void ComposeWholeFrame(TSaverForm& form) {
+  TCanvas& canvas = CompositionBitmap->Canvas();
+  canvas.Draw(0, 0, BackgroundEffect->OutputBitmap(), cmSrcCopy);
+  if (ShowLogos) {
+    // Later logos lie over earlier ones; the bitmap's edges clip them.
+    for (int i = 0; i < LogoCount; ++i) {
+      const TLogo* logo = Logos[i];
+      if (logo == nullptr) continue;
+      if (logo->MaskEnabled) {
+        canvas.Draw(logo->Left, logo->Top, logo->MaskEffect->OutputBitmap(), cmSrcAnd);
+        canvas.Draw(logo->Left, logo->Top, logo->ImageEffect->OutputBitmap(), cmSrcPaint);
+      } else {
+        canvas.Draw(logo->Left, logo->Top, logo->ImageEffect->OutputBitmap(), cmSrcCopy);
+      }
+    }
+  }
+  form.ShowBox->Canvas().Draw(0, 0, *CompositionBitmap);
+}
+
+// Notes this tick's layers (and where the video panel left) in
+// FrameComposer.
+void NoteFrame(TSaverForm& form) {
+  TFrameLayer layers[1 + 2 * kMaxLogos];
+  int count = 0;
+  layers[count++] = TFrameLayer{&BackgroundEffect->OutputBitmap(), 0, 0, cmSrcCopy};
+  if (ShowLogos) {
+    // Later logos lie over earlier ones.
+    for (int i = 0; i < LogoCount; ++i) {
+      TLogo* logo = Logos[i];
+      if (logo == nullptr) continue;
+      if (logo->MaskEnabled) {
+        layers[count++] = TFrameLayer{&logo->MaskEffect->OutputBitmap(), logo->Left, logo->Top, cmSrcAnd};
+        layers[count++] = TFrameLayer{&logo->ImageEffect->OutputBitmap(), logo->Left, logo->Top, cmSrcPaint};
+      } else {
+        layers[count++] = TFrameLayer{&logo->ImageEffect->OutputBitmap(), logo->Left, logo->Top, cmSrcCopy};
+      }
+    }
+  }
+  FrameComposer.Note(layers, count);
+  // A child window paints over the frame; where it moved away from, the
+  // frame has to be shown again.
+  const TPanel* panel = form.VideoPanel;
+  const TRect now = panel != nullptr && panel->Visible()
+                        ? Rect(panel->Left(), panel->Top(), panel->Left() + panel->Width(), panel->Top() + panel->Height())
+                        : TRect{};
+  if (!(now == NotedPanel)) {
+    FrameComposer.AddDamage(NotedPanel.Left, NotedPanel.Top, NotedPanel.Right, NotedPanel.Bottom);
+    NotedPanel = now;
+  }
 }
 
 }  // namespace
+
+BgSlot& TBgSlotTable::operator[](int32_t index) {
+  if (index == kStartupSlot) return startup_;
+  const auto at = static_cast<size_t>(index);
+  if (at >= slots_.size()) slots_.resize(at + 1);
+  return slots_[at];
+}
+
+void TBgSlotTable::Clear() {
+  slots_.clear();
+  slots_.shrink_to_fit();
+  startup_ = BgSlot{};
+}
 
 const TStringList& SettingsList() { return Package ? Package->SettingsList : kNoLines; }
 
@@ -180,47 +263,61 @@ void TSaverForm::StartShow() {
   if (ShowLogos) InitializeLogo(this);
   if (ShowVideo) InitializeVideo();
   FrameChanged = true;
+  // The screen shows the start-up picture: the first frame is drawn whole.
+  FrameComposer.SetScreen(ScreenWidth, ScreenHeight);
   FrameTimer->SetEnabled(true);
+}
+
+void PresentPendingFrame() {
+  if (!FramePending) return;
+  FramePending = false;
+  if (SaverForm == nullptr || !CompositionBitmap) return;
+  const std::vector<TRect>& rects = FrameComposer.Compose(*CompositionBitmap);
+  SaverForm->ShowBox->Canvas().DrawRects(*CompositionBitmap, rects.data(), static_cast<int>(rects.size()));
+}
+
+void InvalidateFrame() {
+  FrameComposer.InvalidateAll();
+  FrameChanged = true;
 }
 
 void TSaverForm::FrameTimerTimer(TComponent*) {
   // Nothing stepped or moved: the screen already shows this frame.
   if (!FrameChanged) return;
   FrameChanged = false;
-  TCanvas& canvas = CompositionBitmap->Canvas();
-  canvas.Draw(0, 0, BackgroundEffect->OutputBitmap(), cmSrcCopy);
-  if (ShowLogos) {
-    // Later logos lie over earlier ones; the bitmap's edges clip them.
-    for (int i = 0; i < LogoCount; ++i) {
-      const TLogo* logo = Logos[i];
-      if (logo == nullptr) continue;
-      if (logo->MaskEnabled) {
-        canvas.Draw(logo->Left, logo->Top, logo->MaskEffect->OutputBitmap(), cmSrcAnd);
-        canvas.Draw(logo->Left, logo->Top, logo->ImageEffect->OutputBitmap(), cmSrcPaint);
-      } else {
-        canvas.Draw(logo->Left, logo->Top, logo->ImageEffect->OutputBitmap(), cmSrcCopy);
-      }
-    }
+  if (WholeFrameComposition) {
+    ComposeWholeFrame(*this);
+    return;
   }
-  ShowBox->Canvas().Draw(0, 0, *CompositionBitmap);
+  NoteFrame(*this);
+  if (!FrameComposer.Pending()) return;
+  // The frame is composed from the layers as they are now; until then
+  // every handler that would change a layer's pixels composes it first.
+  FramePending = true;
+  ShowBox->Canvas().DrawWhenSeen([] { PresentPendingFrame(); });
 }
 
 void TSaverForm::FormDestroy(TComponent*) {
+  // The last frame noted reaches the screen before its layers go.
+  PresentPendingFrame();
   // During a pause between tracks no player exists.
   if (PlayMusic && !AudioTimer->Enabled() && AudioPlayer != nullptr) {
     delete AudioPlayer;
     AudioPlayer = nullptr;
   }
   DeleteTrackFile();
+  // The loader's worker stops before the package and the slots go.
+  BgLoader.reset();
   if (Package) Package->ClosePackage();
   Package.reset();
   CompositionBitmap.reset();
-  for (BgSlot& slot : BgSlots) slot.Bitmap.reset();
+  BgSlots.Clear();
   DestroyLogos();
   if (ShowVideo) {
     delete VideoPlayer;
     VideoPlayer = nullptr;
   }
   DeleteVideoFile();
+  ForgetMediaProblems();
   ResetModuleState();
 }

@@ -19,7 +19,9 @@
 // there), so nothing here is locked. An exception that leaves a handler run
 // by the main loop is shown and the show stays as far as it got; one that
 // leaves a handler run by a threaded timer (StartupTimer, AudioTimer,
-// VideoTimer) ends the program with exit code 1.
+// VideoTimer) ends the program with exit code 1. A track or the clip that
+// no device can open or play is not such an error: it is skipped and
+// reported once (SkipTrack, SkipVideo).
 //
 // One show runs per process: the show's state lives in the module variables
 // below. FormShow sets them up and FormDestroy frees them and puts them back
@@ -29,9 +31,13 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "scrplus/ScrForm.h"
+#include "show/bgfit.h"
+#include "show/bgorder.h"
 #include "show/motion.h"
+#include "show/show_limits.h"
 #include "vcl/Graphics.h"
 
 class TBgEffect;
@@ -89,6 +95,9 @@ class TSaverForm : public TScrForm {
   // player's end notification and schedules the next track.
   void RunAudio(TComponent* Sender);
   void StopAudio(TComponent* Sender);
+  // Reports why track TrackIndex cannot be played and goes on as if it had
+  // ended (StopAudio).
+  void SkipTrack(const std::string& reason);
 
   // Builds and starts every logo (logo.cpp).
   void InitializeLogo(TComponent* Sender);
@@ -99,11 +108,16 @@ class TSaverForm : public TScrForm {
   void InitializeVideo();
   void LoopVideo(TComponent* Sender);
   void VideoTimerTimer(TComponent* Sender);
+  // Reports why the clip cannot be played, hides its panel and closes its
+  // player; the show goes on without it.
+  void SkipVideo(const std::string& reason);
 
   // Every 25 ms once the show runs: composes the background and the logos in
-  // CompositionBitmap and presents it on ShowBox in one copy. A frame in
-  // which nothing stepped or moved since the last one is neither composed
-  // nor presented again.
+  // CompositionBitmap and presents it on ShowBox, both only in the
+  // rectangles that changed since the last frame (a frame in which nothing
+  // stepped or moved is neither composed nor presented again). On a window
+  // that is only looked at now and then the frame is composed when it is
+  // seen, or before a layer changes, from the layers at this tick.
   void FrameTimerTimer(TComponent* Sender);
   // OnDestroy: stops the music and the video, frees what the show built and
   // deletes every temporary file. Also after a FormShow that stopped early.
@@ -114,8 +128,8 @@ class TSaverForm : public TScrForm {
   void StartShow();
 };
 
-// One background picture and its settings. Slots 0..99 hold the background
-// pictures, slot 100 the start-up picture.
+// One background picture and its settings. Slots below kMaxBgSlots hold the
+// background pictures, slot kStartupSlot the start-up picture.
 struct BgSlot {
   std::unique_ptr<TBitmap> Bitmap;  // empty when the picture did not decode
   int32_t Speed = 0;                // stored; nothing reads it
@@ -130,13 +144,29 @@ struct BgSlot {
   TColor Color = clBlack;  // around the picture
   int32_t BlockX = 0;      // block size of the block effects 29..32
   int32_t BlockY = 0;
+  // Optional settings; absent, the picture plays as it always did.
+  TBgFit Fit = TBgFit::None;  // BgFit{n} / StartUpFit
+  int32_t StepX = 0;          // BgStepX{n} / StartUpStepX; 0: the plain step 4
+  int32_t StepY = 0;
 };
 
-// The table holds this many background pictures; a larger "BgImgCount"
-// shows the first ones.
-inline constexpr int kMaxBgSlots = 100;
-// The slot of the start-up picture.
-inline constexpr int kStartupSlot = 100;
+// The slots, kept in a vector that grows with the slots a show uses; the
+// start-up picture's slot is kept apart. Indexing a background slot beyond
+// the vector grows it.
+class TBgSlotTable {
+ public:
+  BgSlot& operator[](int32_t index);
+  // Frees every picture and puts every slot back to its start values.
+  void Clear();
+
+ private:
+  std::vector<BgSlot> slots_;
+  BgSlot startup_;
+};
+
+// The slot of the start-up picture, after the background pictures'
+// (kMaxBgSlots, show_limits.h).
+inline constexpr int kStartupSlot = kMaxBgSlots;
 
 // Module state of the show (see the header comment for its life cycle).
 extern TSaverForm* SaverForm;
@@ -154,11 +184,12 @@ extern TBgEffect* BackgroundEffect;  // owned by the form
 extern bool StartUpImageOn;
 extern bool StartUpPending;
 // Background slideshow.
-extern BgSlot BgSlots[kMaxBgSlots + 1];
+extern TBgSlotTable BgSlots;
 extern int32_t BgSlotCount;
 extern int32_t BgIndex;
 extern bool BgEnabled;
 extern bool BgFullScreenOption;
+extern TBgOrder BgOrder;  // which slot follows which
 // Music.
 extern int32_t TrackIndex;
 extern TMediaPlayer* AudioPlayer;  // the playing track's player, or nullptr
@@ -172,6 +203,20 @@ extern int32_t VideoTop;
 // background or logo step, or a logo moved. FrameTimerTimer composes only
 // then.
 extern bool FrameChanged;
+
+// Compose and present every frame whole, the way a frame was composed
+// before only what changed was redrawn; for tests, which compare the two.
+// Not reset between shows.
+extern bool WholeFrameComposition;
+
+// Composes and presents the frame FrameTimerTimer noted last, if it has not
+// reached the screen yet. Every handler that changes the pixels of the
+// background's or a logo's OutputBitmap calls it first (a window that shows
+// frames only when they are looked at composes them late).
+void PresentPendingFrame();
+// The next frame is composed and presented whole (for benchmarks of the
+// whole composition).
+void InvalidateFrame();
 
 // The settings block of the running show (empty before FormShow).
 const TStringList& SettingsList();

@@ -1,7 +1,8 @@
 // The music playlist: the tracks play one after another in a loop, each
 // copied out of the package into a temporary file and played by a player of
 // its own, with a pause of its own after it. The user may mute the music
-// for this screen saver.
+// for this screen saver. A track that no device can play is skipped: its
+// pause follows and then the next track, and the reason is reported once.
 
 #include <cctype>
 #include <string>
@@ -25,11 +26,15 @@ constexpr size_t kExtensionLength = 4;
 
 std::string TrackPath;  // the file the current track was written to
 
-// The extension part of a source file name: its last four characters, or
-// the whole name when it is shorter. Only letters, digits and one leading
-// dot may form it: anything else could reach outside the temporary
-// directory or name a device.
-bool TrackExtension(const std::string& sourceName, std::string& extension) {
+std::string TempFilePath(const std::string& name) {
+  const std::string& dir = platform::PrivateTempDir();
+  if (dir.empty()) throw EFCreateError(FormatText(vcltext::kFCreateError, name));
+  return dir + platform::PathSeparator() + name;
+}
+
+}  // namespace
+
+bool FileTypeExtension(const std::string& sourceName, std::string& extension) {
   extension = sourceName.size() <= kExtensionLength
                   ? sourceName
                   : sourceName.substr(sourceName.size() - kExtensionLength);
@@ -41,14 +46,6 @@ bool TrackExtension(const std::string& sourceName, std::string& extension) {
   if (first == 0) extension = std::string(".") + extension;
   return true;
 }
-
-std::string TempFilePath(const std::string& name) {
-  const std::string& dir = platform::PrivateTempDir();
-  if (dir.empty()) throw EFCreateError(FormatText(vcltext::kFCreateError, name));
-  return dir + platform::PathSeparator() + name;
-}
-
-}  // namespace
 
 void DeleteTrackFile() {
   if (TrackPath.empty()) return;
@@ -69,25 +66,35 @@ void TSaverForm::RunAudio(TComponent*) {
 
   const std::string sourceName = ReadValue(SettingsList(), IndexedKey("AudioFile", TrackIndex));
   std::string extension;
-  if (!TrackExtension(sourceName, extension)) {
-    throw EMCIDeviceError("The music track " + std::to_string(TrackIndex) +
-                          " cannot be played: its file name \"" + sourceName +
-                          "\" does not end in a file extension of letters and digits");
+  if (!FileTypeExtension(sourceName, extension)) {
+    SkipTrack("its file name \"" + sourceName + "\" does not end in a file extension of letters and digits");
+    return;
   }
   DeleteTrackFile();
   TrackPath = TempFilePath(kTrackStem + extension);
   platform::RegisterTempFile(TrackPath);
   try {
+    // Errors of the package (a missing number, an offset past the end)
+    // travel on as they are; only the device's refusal skips the track.
     Package->ExtractToFile(IndexedKey("AudioPointer", TrackIndex),
                            IndexedKey("AudioCount", TrackIndex), TrackPath);
     AudioPlayer->SetFileName(TrackPath);
     AudioPlayer->Open();
+    AudioPlayer->Play();
+  } catch (const EMCIDeviceError& e) {
+    // StopAudio frees the player first, then deletes the file.
+    SkipTrack(e.Message());
   } catch (...) {
     // No device holds the file: it goes at once.
     DeleteTrackFile();
     throw;
   }
-  AudioPlayer->Play();
+}
+
+void TSaverForm::SkipTrack(const std::string& reason) {
+  ReportMediaProblemOnce("The music track " + std::to_string(TrackIndex), reason);
+  // As if the track had ended at once: its pause, then the next one.
+  StopAudio(this);
 }
 
 void TSaverForm::StopAudio(TComponent*) {

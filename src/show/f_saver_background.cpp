@@ -8,17 +8,19 @@
 
 #include "scrplus/ScrTimer.h"
 #include "show/JpgImg.h"
+#include "show/bg_loader.h"
 #include "show/bgeffect.h"
+#include "show/bgslot_settings.h"
 #include "show/f_saver.h"
 #include "show/f_saver_internal.h"
 #include "show/package.h"
 #include "vcl/Registry.h"
 #include "vcl/Timer.h"
+#include "vcl/ViewStream.h"
 
 namespace {
 
 constexpr int32_t kShowAtOnce = 1;
-constexpr int32_t kPlainStep = 4;
 
 bool IsBlockEffect(int32_t effect) { return effect >= 29 && effect <= 32; }
 
@@ -32,6 +34,9 @@ void TSaverForm::InitializeBg() {
   BgEnabled = ReadFlag(settings, "BgEnabled");
   if (!BgEnabled) return;
 
+  // Only each picture's place is kept; BgLoader decodes a slot when the
+  // slideshow is about to show it.
+  TBgPictures pictures;
   for (int32_t n = 0; n < BgSlotCount; ++n) {
     BgSlot& slot = BgSlots[n];
     slot.Speed = ReadNumber(settings, IndexedKey("BgImgSpeed", n));
@@ -49,24 +54,27 @@ void TSaverForm::InitializeBg() {
     slot.Tiled = ReadFlag(settings, IndexedKey("BgTiled", n));
     slot.Moved = ReadFlag(settings, IndexedKey("BgMoved", n));
     slot.MovedHV = ReadFlag(settings, IndexedKey("BgHV", n));
+    ReadSlotExtensions(settings, n, slot);
 
-    slot.Bitmap = std::make_unique<TBitmap>();
-    auto stream = Package->ExtractToMemory(IndexedKey("BgPointer", n), IndexedKey("BgSize", n));
-    // A picture that does not decode leaves its slot empty; its turn in the
-    // cycle still comes.
-    try {
-      JPEGImage->LoadFromStream(stream.get());
-      slot.Bitmap->Assign(JPEGImage->Picture().Bitmap());
-    } catch (const std::exception&) {
-    }
+    pictures.Places.push_back(Package->Place(IndexedKey("BgPointer", n), IndexedKey("BgSize", n)));
+    if (slot.Fit != TBgFit::None && pictures.Fits.empty()) pictures.Fits.resize(static_cast<size_t>(BgSlotCount));
+    if (!pictures.Fits.empty()) pictures.Fits[static_cast<size_t>(n)] = slot.Fit;
   }
+  // The fitted pictures fill the window as LoadSlotPicture fills it.
+  pictures.FrameWidth = ScreenWidth;
+  pictures.FrameHeight = ScreenHeight;
+  pictures.Open = [file = Package->PackageFile](const TPackagePlace& place) -> std::unique_ptr<TStream> {
+    return std::make_unique<TViewStream>(file, place.Offset, place.Length);
+  };
+  if (BgSlotCount > 0) BgLoader = std::make_unique<TBgLoader>(*JPEGImage, std::move(pictures), BgSlots, BgReading);
 
   if (OpenSaverKey()) {
     BgFullScreenOption = SaverRegistry->ReadBool("BgFullScreen");
     CloseSaverKey();
   }
 
-  BgIndex = 0;
+  StartBgOrder(settings);
+  BgIndex = BgOrder.First();
   // Without a single picture there is nothing to cycle through; the screen
   // keeps what the start-up phase left.
   if (BgSlotCount == 0) return;
@@ -79,6 +87,9 @@ void TSaverForm::InitializeBg() {
 }
 
 void TSaverForm::SetBgComponent() {
+  // The next slot is the one the order (plain or shuffled) will give: the
+  // worker decodes that one ahead.
+  if (BgLoader && BgIndex != kStartupSlot) BgLoader->Show(BgIndex, BgOrder.Peek(BgIndex));
   const BgSlot& slot = BgSlots[BgIndex];
   TBgEffect& effect = *BackgroundEffect;
   if (BgFullScreenOption) {
@@ -92,6 +103,12 @@ void TSaverForm::SetBgComponent() {
     source.Canvas().SetCopyMode(cmSrcCopy);
     if (slot.Bitmap) source.Canvas().StretchDraw(Rect(0, 0, ScreenWidth, ScreenHeight), *slot.Bitmap);
     effect.SetEffectType(slot.EffectType);
+    // Only a slot's own step keys change the steps here, and only for the
+    // effects that take the plain step.
+    if (!IsBlockEffect(slot.EffectType)) {
+      if (slot.StepX > 0) effect.SetStepX(slot.StepX);
+      if (slot.StepY > 0) effect.SetStepY(slot.StepY);
+    }
     return;
   }
   const int32_t pictureWidth = slot.Bitmap ? slot.Bitmap->Width() : 0;
@@ -104,8 +121,8 @@ void TSaverForm::SetBgComponent() {
     effect.SetStepX(slot.BlockX);
     effect.SetStepY(slot.BlockY);
   } else {
-    effect.SetStepX(kPlainStep);
-    effect.SetStepY(kPlainStep);
+    effect.SetStepX(SlotStep(slot.StepX));
+    effect.SetStepY(SlotStep(slot.StepY));
   }
   effect.SetTiled(slot.Tiled);
   effect.SetMoved(slot.Moved);
@@ -123,22 +140,24 @@ void TSaverForm::ShowFirstBgImage() {
   SetBgComponent();
   BackgroundEffect->SetEffectType(kShowAtOnce);
   BgDisplayTimer->SetInterval(static_cast<uint32_t>(BgSlots[BgIndex].DisplayTime));
-  if (BgSlotCount != 1) ++BgIndex;
+  BgIndex = BgOrder.Next(BgIndex);
   BgStepTimerTimer(this);
 }
 
 void TSaverForm::BgStepTimerTimer(TComponent*) {
+  PresentPendingFrame();
   const bool running = BackgroundEffect->Step();
   FrameChanged = true;
   BgStepTimer->SetEnabled(running);
   BgDisplayTimer->SetEnabled(!BgStepTimer->Enabled());
+  // The next picture is decoded during this one's display time.
+  if (!running && BgLoader) BgLoader->DecodeAhead();
 }
 
 void TSaverForm::BgDisplayTimerTimer(TComponent*) {
   BgDisplayTimer->SetEnabled(false);
   SetBgComponent();
   BgDisplayTimer->SetInterval(static_cast<uint32_t>(BgSlots[BgIndex].DisplayTime));
-  ++BgIndex;
-  if (BgIndex == BgSlotCount) BgIndex = 0;
+  BgIndex = BgOrder.Next(BgIndex);
   BgStepTimer->SetEnabled(true);
 }

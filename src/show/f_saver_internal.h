@@ -14,8 +14,21 @@ inline std::string IndexedKey(const char* literal, int32_t index) {
   return literal + std::to_string(index);
 }
 
+// The extension part of a source file name: its last four characters, or
+// the whole name when it is shorter, with a dot in front unless it has one.
+// Only letters, digits and one leading dot may form it: anything else could
+// reach outside the temporary directory or name a device. False then.
+bool FileTypeExtension(const std::string& sourceName, std::string& extension);
+
 // The temporary files of the music and the video live in the private
 // temporary directory; they are deleted once their player has released them
 // (and at exit, whatever is left). Both return quietly when the file is gone.
 void DeleteTrackFile();
 void DeleteVideoFile();
+
+// A music track or the clip that cannot be opened or played is skipped
+// rather than ending the show: the reason is reported once per subject
+// ("The music track 2", "The video clip") for the rest of the show.
+// FormDestroy forgets what was reported.
+void ReportMediaProblemOnce(const std::string& subject, const std::string& reason);
+void ForgetMediaProblems();

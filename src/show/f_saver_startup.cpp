@@ -8,6 +8,7 @@
 #include "scrplus/ScrTimer.h"
 #include "show/JpgImg.h"
 #include "show/bgeffect.h"
+#include "show/bgslot_settings.h"
 #include "show/f_saver.h"
 #include "show/f_saver_internal.h"
 #include "show/package.h"
@@ -69,11 +70,11 @@ void TSaverForm::InitializeStartup() {
   }
 
   BgSlot& slot = BgSlots[kStartupSlot];
+  ReadSlotExtensions(settings, kStartupSlot, slot);
   {
     auto stream = Package->ExtractToMemory("StartUpPointer", "StartUpSize");
-    JPEGImage->LoadFromStream(stream.get());
     slot.Bitmap = std::make_unique<TBitmap>();
-    slot.Bitmap->Assign(JPEGImage->Picture().Bitmap());
+    LoadSlotPicture(*JPEGImage, stream.get(), slot);
   }
   slot.Speed = ReadNumber(settings, "StartUpTransitionSpeed");
   slot.DisplayTime = ReadNumber(settings, "StartUpDisplayTime");

@@ -1,7 +1,8 @@
 // The video clip: one AVI clip from the package, looping without end in a
 // panel of fixed size over the background. The panel stands still, placed
 // relative to the screen centre, or travels along a motion path on its own
-// timer.
+// timer. A clip that no device can play is skipped: its panel stays
+// hidden, the reason is reported once, and the show goes on.
 
 #include <string>
 
@@ -17,8 +18,18 @@
 
 namespace {
 
-// The clip's temporary file in the private temporary directory.
+// The clip's temporary file in the private temporary directory: an AVI
+// file unless the package names the clip's type in "VideoType" (".mp4"),
+// which the system's device mapping then goes by.
 constexpr const char* kVideoFileName = "video.avi";
+constexpr const char* kVideoStem = "video";
+
+std::string VideoFileName() {
+  const std::string type = ReadValue(SettingsList(), "VideoType");
+  std::string extension;
+  if (type.empty() || !FileTypeExtension(type, extension)) return kVideoFileName;
+  return kVideoStem + extension;
+}
 // The path sizes are given in a reference area of this size; the video
 // scales them by whole screen multiples.
 constexpr int32_t kReferenceWidth = 281;
@@ -90,22 +101,28 @@ void TSaverForm::InitializeVideo() {
   VideoPlayer->SetOnNotify([this](TComponent* sender) { LoopVideo(sender); });
 
   const std::string& dir = platform::PrivateTempDir();
-  if (dir.empty()) throw EFCreateError(FormatText(vcltext::kFCreateError, kVideoFileName));
+  const std::string fileName = VideoFileName();
+  if (dir.empty()) throw EFCreateError(FormatText(vcltext::kFCreateError, fileName));
   DeleteVideoFile();
-  VideoPath = dir + platform::PathSeparator() + kVideoFileName;
+  VideoPath = dir + platform::PathSeparator() + fileName;
   platform::RegisterTempFile(VideoPath);
   try {
+    // Errors of the package travel on as they are; only the device's
+    // refusal hides the clip.
     Package->ExtractToFile("VideoPointer", "VideoCount", VideoPath);
     VideoPlayer->SetFileName(VideoPath);
     VideoPlayer->Open();
+    VideoPlayer->SetDisplayRect(Rect(0, 0, VideoWidth, VideoHeight));
+    VideoPanel->SetBounds(VideoPanel->Left(), VideoPanel->Top(), VideoWidth, VideoHeight);
+    VideoPlayer->Play();
+  } catch (const EMCIDeviceError& e) {
+    SkipVideo(e.Message());
+    return;
   } catch (...) {
     // No device holds the file: it goes at once.
     DeleteVideoFile();
     throw;
   }
-  VideoPlayer->SetDisplayRect(Rect(0, 0, VideoWidth, VideoHeight));
-  VideoPanel->SetBounds(VideoPanel->Left(), VideoPanel->Top(), VideoWidth, VideoHeight);
-  VideoPlayer->Play();
 
   VideoLeft = ClampToInt32(int64_t{VideoLeft} + (ScreenWidth / 2 - VideoWidth / 2));
   VideoTop = ClampToInt32(int64_t{VideoTop} + (ScreenHeight / 2 - VideoHeight / 2));
@@ -117,12 +134,31 @@ void TSaverForm::InitializeVideo() {
   if (mode != mmNone) VideoTimer->SetEnabled(true);
 }
 
+void TSaverForm::SkipVideo(const std::string& reason) {
+  ReportMediaProblemOnce("The video clip", reason);
+  VideoTimer->SetEnabled(false);
+  VideoPanel->SetVisible(false);
+  VideoPlayer->Close();
+  DeleteVideoFile();
+}
+
 void TSaverForm::LoopVideo(TComponent*) {
+  // A device that gave up would only fail again at once.
+  if (VideoPlayer->NotifyValue() == nvFailure) {
+    SkipVideo("the device could not go on playing it");
+    return;
+  }
   // The player rewinds by itself when it stands at the end.
-  VideoPlayer->Play();
+  try {
+    VideoPlayer->Play();
+  } catch (const EMCIDeviceError& e) {
+    SkipVideo(e.Message());
+  }
 }
 
 void TSaverForm::VideoTimerTimer(TComponent*) {
   VideoMotion.Step();
   VideoPanel->SetBounds(VideoMotion.X, VideoMotion.Y, VideoPanel->Width(), VideoPanel->Height());
+  // Where the panel was, the frame shows again.
+  FrameChanged = true;
 }

@@ -181,6 +181,7 @@ void TLogo::DisplayTimerTimer(TComponent*) {
 }
 
 void TLogo::TransitionTimerTimer(TComponent*) {
+  PresentPendingFrame();
   if (MaskEnabled) MaskEffect->Step();
   const bool running = ImageEffect->Step();
   FrameChanged = true;

@@ -1,17 +1,34 @@
 #include "show/package.h"
 
+#include <algorithm>
+
 #include "platform/file.h"
 #include "platform/platform.h"
 #include "vcl/SysUtils.h"
+#include "vcl/ViewStream.h"
 
 namespace {
 
-// Working copies are named from this stem and a number that makes the name
-// new inside the private directory.
-constexpr std::string_view kCopyStem = "package-";
-constexpr int kMaxCopyAttempts = 1000;
+// The text parts are read in pieces of this size up to their first zero
+// byte: the directory is a few kilobytes at the start of a package that may
+// be large, and what follows its zero byte is never needed.
+constexpr int64_t kLinePiece = 16384;
 
 [[noreturn]] void ThrowReadError() { throw EReadError(std::string(vcltext::kReadError)); }
+
+// Loads list from stream's position as TStringList::LoadFromStream does
+// (the lines up to the first zero byte), reading no further than that byte.
+void LoadLines(TStream& stream, TStringList& list) {
+  std::string text;
+  for (;;) {
+    const size_t used = text.size();
+    text.resize(used + static_cast<size_t>(kLinePiece));
+    const int64_t n = stream.Read(text.data() + used, kLinePiece);
+    text.resize(used + static_cast<size_t>(std::max<int64_t>(n, 0)));
+    if (n <= 0 || text.find('\0', used) != std::string::npos) break;
+  }
+  list.LoadFromText(text);
+}
 
 }  // namespace
 
@@ -20,35 +37,21 @@ TShowPackage::~TShowPackage() { ClosePackage(); }
 void TShowPackage::OpenPackage(TPackageSide side) {
   DirectoryList.Clear();
   SettingsList.Clear();
-  PackageStream.reset();
-  DeleteWorkingCopy();
+  ClosePackage();
 
   ModulePath = platform::Current().modulePath;
   SaverName = MakeSaverName(ModulePath);
-  MakeWorkingCopy();
-
-  if (side == TPackageSide::psSaver) {
-    PackageStream = std::make_unique<TFileStream>(TempCopyPath, TFileMode::fmOpenReadExclusive);
-  } else {
-    auto memory = std::make_unique<TMemoryStream>();
-    try {
-      TFileStream copy(TempCopyPath, TFileMode::fmOpenReadExclusive);
-      memory->LoadFromStream(copy);
-    } catch (...) {
-      DeleteWorkingCopy();
-      throw;
-    }
-    DeleteWorkingCopy();
-    PackageStream = std::move(memory);
-  }
+  PackageFile = platform::OpenFileView(ModulePath);
+  if (!PackageFile) throw EFOpenError(FormatText(vcltext::kFOpenError, ModulePath));
+  PackageStream = std::make_unique<TViewStream>(PackageFile, 0, PackageFile->Size());
 
   PackageStream->SetPosition(kPackageOffset);
-  DirectoryList.LoadFromStream(*PackageStream);
+  LoadLines(*PackageStream, DirectoryList);
   // The settings offset comes from the package: it must lie inside the file.
   const int64_t dataPointer = ReadNumber(DirectoryList, "DataPointer");
   if (dataPointer < 0 || dataPointer > PackageStream->Size()) ThrowReadError();
   PackageStream->SetPosition(dataPointer);
-  SettingsList.LoadFromStream(*PackageStream);
+  LoadLines(*PackageStream, SettingsList);
 
   SaverKeyPath = MakeSaverKeyPath(SaverName);
   if (side == TPackageSide::psSaver) SaverKeyExists = KeyExistsHook ? KeyExistsHook(SaverKeyPath) : false;
@@ -56,46 +59,23 @@ void TShowPackage::OpenPackage(TPackageSide side) {
 
 void TShowPackage::ClosePackage() {
   PackageStream.reset();
-  DeleteWorkingCopy();
+  PackageFile.reset();
 }
 
-void TShowPackage::MakeWorkingCopy() {
-  const std::string& dir = platform::PrivateTempDir();
-  // Without a private directory there is no place for the copy; the error
-  // names the file that could not be made.
-  if (dir.empty()) throw EFCreateError(FormatText(vcltext::kFCreateError, std::string(kCopyStem) + "0.scr"));
-  const std::string prefix = dir + platform::PathSeparator() + std::string(kCopyStem);
-  // The private directory is this process's own, so a taken name is rare
-  // (a second open of the same package); the next number is then tried.
-  for (int attempt = 0; attempt < kMaxCopyAttempts; ++attempt) {
-    const std::string path = prefix + std::to_string(attempt) + ".scr";
-    // Registered before the copy starts, so that a signal during the copy
-    // still removes it.
-    if (!platform::RegisterTempFile(path)) throw EFCreateError(FormatText(vcltext::kFCreateError, path));
-    switch (platform::CopyFileExclusive(ModulePath, path)) {
-      case platform::CopyResult::kCopied:
-        TempCopyPath = path;
-        return;
-      case platform::CopyResult::kTargetExists:
-        // Another package of this process holds that name (and its slot in
-        // the clean-up, which therefore stays).
-        continue;
-      case platform::CopyResult::kSourceUnreadable:
-        platform::UnregisterTempFile(path);
-        throw EFOpenError(FormatText(vcltext::kFOpenError, ModulePath));
-      case platform::CopyResult::kTargetFailed:
-        platform::UnregisterTempFile(path);
-        throw EFCreateError(FormatText(vcltext::kFCreateError, path));
-    }
+TPackagePlace TShowPackage::Place(std::string_view pointerKey, std::string_view lengthKey) {
+  TPackagePlace place;
+  place.Length = SeekEmbeddedFile(pointerKey, lengthKey);
+  place.Offset = PackageStream->Position();
+  if (place.Length == 0) {
+    place.Offset = 0;
+    place.Length = PackageStream->Size();
   }
-  throw EFCreateError(FormatText(vcltext::kFCreateError, prefix + std::to_string(kMaxCopyAttempts)));
+  return place;
 }
 
-void TShowPackage::DeleteWorkingCopy() {
-  if (TempCopyPath.empty()) return;
-  platform::DeleteFile(TempCopyPath);
-  platform::UnregisterTempFile(TempCopyPath);
-  TempCopyPath.clear();
+std::unique_ptr<TStream> TShowPackage::OpenPlace(const TPackagePlace& place) const {
+  if (!PackageFile) ThrowReadError();
+  return std::make_unique<TViewStream>(PackageFile, place.Offset, place.Length);
 }
 
 int64_t TShowPackage::SeekEmbeddedFile(std::string_view pointerKey, std::string_view lengthKey) {

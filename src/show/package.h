@@ -1,10 +1,12 @@
 #pragma once
-// Access to the show package appended to the running executable: a working
-// copy of the executable, the package directory and the settings block as
-// lists of lines, and the embedded files copied out into memory or a file.
+// Access to the show package appended to the running executable: the
+// executable read in place (opened read-only and shared, never copied), the
+// package directory and the settings block as lists of lines, and the
+// embedded files copied out into memory or a file.
 //
 // The saver form and the configuration dialog each hold one TShowPackage;
-// its members are the package state both keep. Main thread only.
+// its members are the package state both keep. Main thread only, except
+// OpenPicture.
 
 #include <cstdint>
 #include <functional>
@@ -14,13 +16,25 @@
 
 #include "vcl/Classes.h"
 
+namespace platform {
+class FileView;
+}
+
 // The package directory starts at this fixed file offset; the engine
 // executable ends before it.
 inline constexpr int64_t kPackageOffset = ZEMBRA_PACKAGE_OFFSET;
 
-// The saver keeps a file stream on its working copy for the whole show; the
-// dialog reads the copy into memory and deletes it at once.
+// Both sides read the executable in place for as long as the package is
+// open; only the saver asks whether the per-saver key exists.
 enum class TPackageSide { psSaver, psDialog };
+
+// Where an embedded file lies in the package file, checked against the
+// file: Offset + Length never runs past its end. A directory length of 0
+// (the stream copy's copy-everything case) is the whole file from offset 0.
+struct TPackagePlace {
+  int64_t Offset = 0;
+  int64_t Length = 0;
+};
 
 class TShowPackage {
  public:
@@ -31,24 +45,32 @@ class TShowPackage {
   ~TShowPackage();
 
   // Reads the package of platform::Current().modulePath. In order: the lists
-  // are emptied; ModulePath, SaverName and TempCopyPath are set; the
-  // executable is copied to TempCopyPath, a new file of this process's own
-  // in platform::PrivateTempDir(), registered for clean-up at exit; the
-  // package stream is opened on it (saver: a file stream not shared with any
-  // other opener; dialog: a memory stream, and the copy is deleted at once);
-  // DirectoryList is loaded from kPackageOffset and SettingsList from the
-  // directory's "DataPointer"; finally SaverKeyPath is built and (saver
-  // only) SaverKeyExists asked of KeyExistsHook.
-  // Throws EFOpenError when the executable cannot be read, EFCreateError
-  // when the copy cannot be made (both name the path; there is never a
-  // fallback to an older copy), EConvertError for a missing or malformed
+  // are emptied; ModulePath and SaverName are set; the executable is opened
+  // in place, read-only and shared with other readers (a show that runs and
+  // its configuration dialog read it side by side), as PackageFile, with
+  // PackageStream over all of it; DirectoryList is loaded from
+  // kPackageOffset and SettingsList from the directory's "DataPointer",
+  // each up to its first zero byte (nothing after it is read); finally
+  // SaverKeyPath is built and (saver only) SaverKeyExists asked of
+  // KeyExistsHook. Nothing is written anywhere.
+  // Throws EFOpenError "Cannot open file <ModulePath>" when the executable
+  // cannot be opened, EConvertError for a missing or malformed
   // "DataPointer", EReadError when it lies outside the file. What was done
   // before a failure stays done; ClosePackage undoes it.
   void OpenPackage(TPackageSide side);
 
-  // Frees PackageStream and deletes the working copy if it still exists.
-  // Safe to call more than once and after a failed OpenPackage.
+  // Frees PackageStream and lets go of the file. Safe to call more than
+  // once and after a failed OpenPackage.
   void ClosePackage();
+
+  // The place of the embedded file whose offset and length the directory
+  // gives under the two keys, with the errors of ExtractToMemory (and
+  // nothing read or allocated).
+  TPackagePlace Place(std::string_view pointerKey, std::string_view lengthKey);
+
+  // A new stream, at position 0, over the bytes of place, read in place
+  // from PackageFile. Any thread; the stream keeps the file open.
+  std::unique_ptr<TStream> OpenPlace(const TPackagePlace& place) const;
 
   // A new memory stream, at position 0, with the embedded file whose offset
   // and length the directory gives under the two keys. A length of 0 copies
@@ -68,8 +90,8 @@ class TShowPackage {
 
   std::string ModulePath;    // full path of the running executable
   std::string SaverName;     // its file name without the last four characters
-  std::string TempCopyPath;  // the working copy; empty once it is deleted
-  std::unique_ptr<TStream> PackageStream;
+  std::shared_ptr<const platform::FileView> PackageFile;  // the executable, in place
+  std::unique_ptr<TStream> PackageStream;                 // over all of PackageFile
   TStringList DirectoryList;
   TStringList SettingsList;
   std::string SaverKeyPath;  // "\Software\ScreenSaver\" + SaverName
@@ -80,8 +102,6 @@ class TShowPackage {
   std::function<bool(const std::string& keyPath)> KeyExistsHook;
 
  private:
-  void MakeWorkingCopy();
-  void DeleteWorkingCopy();
   // Positions PackageStream at the directory's pointerKey offset and checks
   // both numbers against the file; returns the length to copy.
   int64_t SeekEmbeddedFile(std::string_view pointerKey, std::string_view lengthKey);

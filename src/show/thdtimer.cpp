@@ -9,10 +9,9 @@ TTimerThread::~TTimerThread() { WaitFor(); }
 
 void TTimerThread::Execute() {
   ApplyPriority();
-  while (!Terminated()) {
-    // Interval is read here, when the sleep begins.
-    if (!Sleep(FTimer->Interval())) break;
-    if (!Synchronize([this] { DoTimer(); })) break;
+  // Interval is read when each sleep begins.
+  if (Terminated() || !Sleep(FTimer->Interval())) return;
+  while (SynchronizeThenSleep([this] { DoTimer(); }, [this] { return FTimer->Interval(); })) {
   }
 }
 

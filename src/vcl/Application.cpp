@@ -126,7 +126,7 @@ void ShowFatalException(std::exception_ptr error) {
   std::fflush(stderr);
   // Other threads still run: ending here without the exit handlers keeps
   // them from seeing their objects destroyed under them. The temporary
-  // files (the working copy, music, video) go first, since no destructor
+  // files (music, video) go first, since no destructor
   // will delete them.
   platform::RemoveTempFilesNow();
   std::_Exit(1);

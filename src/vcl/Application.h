@@ -38,6 +38,10 @@ class TApplication {
   // Asks Run to end once the running handler has returned. Any thread.
   void Terminate();
   bool Terminated() const;
+  // The process's exit code once the loop is over: 0 unless something set
+  // it (a mode whose window could not be made ends with 1).
+  int ExitCode() const { return exitCode_; }
+  void SetExitCode(int code) { exitCode_ = code; }
   // Runs what is due now without waiting. Main thread.
   void ProcessMessages();
 
@@ -54,6 +58,7 @@ class TApplication {
  private:
   platform::EventLoop& loop_;
   std::string title_;
+  int exitCode_ = 0;
 };
 
 extern TApplication* Application;

@@ -152,6 +152,7 @@ void TStringList::LoadFromStream(TStream& stream) {
 
 void TStringList::LoadFromText(std::string_view text) {
   lines_.clear();
+  names_.clear();
   if (auto zero = text.find('\0'); zero != std::string_view::npos) text = text.substr(0, zero);
   size_t start = 0;
   while (start < text.size()) {
@@ -166,7 +167,43 @@ void TStringList::LoadFromText(std::string_view text) {
   }
 }
 
+namespace {
+
+// FNV-1a over the name folded to capitals: names that AnsiSameText finds
+// equal hash equally.
+uint64_t NameHash(std::string_view name) {
+  uint64_t hash = 14695981039346656037ull;
+  for (char c : name) hash = (hash ^ AnsiUpper(static_cast<unsigned char>(c))) * 1099511628211ull;
+  return hash;
+}
+
+}  // namespace
+
 int TStringList::IndexOfName(std::string_view name) const {
+  if (lines_.size() >= kIndexedLines) {
+    if (names_.empty()) {
+      names_.reserve(lines_.size() + 1);
+      for (size_t i = 0; i < lines_.size(); ++i) {
+        const size_t eq = lines_[i].find('=');
+        if (eq != std::string::npos) names_.push_back({NameHash(std::string_view(lines_[i]).substr(0, eq)), static_cast<int>(i)});
+      }
+      // By hash, and among equal hashes by line: the first line that
+      // matches is the first definition.
+      std::sort(names_.begin(), names_.end(), [](const TName& a, const TName& b) {
+        return a.hash != b.hash ? a.hash < b.hash : a.index < b.index;
+      });
+      // Built, even when no line defines anything.
+      names_.push_back({~uint64_t{0}, -1});
+    }
+    const uint64_t hash = NameHash(name);
+    auto it = std::lower_bound(names_.begin(), names_.end(), hash,
+                               [](const TName& a, uint64_t h) { return a.hash < h; });
+    for (; it != names_.end() && it->hash == hash && it->index >= 0; ++it) {
+      const std::string& line = lines_[static_cast<size_t>(it->index)];
+      if (AnsiSameText(std::string_view(line).substr(0, line.find('=')), name)) return it->index;
+    }
+    return -1;
+  }
   for (size_t i = 0; i < lines_.size(); ++i) {
     const std::string& line = lines_[i];
     const size_t eq = line.find('=');

@@ -133,22 +133,41 @@ class TStringList {
  public:
   void LoadFromStream(TStream& stream);
   void LoadFromText(std::string_view text);
-  void Clear() { lines_.clear(); }
-  void Add(std::string line) { lines_.push_back(std::move(line)); }
+  void Clear() {
+    lines_.clear();
+    names_.clear();
+  }
+  void Add(std::string line) {
+    lines_.push_back(std::move(line));
+    names_.clear();
+  }
   int Count() const { return static_cast<int>(lines_.size()); }
   const std::string& operator[](int index) const { return lines_[static_cast<size_t>(index)]; }
   const std::vector<std::string>& Lines() const { return lines_; }
 
   // Index of the first line whose text before its first "=" equals name,
   // ignoring letter case (ASCII and the ANSI code page's letters); -1 when
-  // none. Lines without "=" define nothing.
+  // none. Lines without "=" define nothing. A long list (a show of
+  // thousands of pictures) is searched through an index of its keys, built
+  // at the first search after a change.
   int IndexOfName(std::string_view name) const;
   // Everything after the first "=" of that line, unchanged; empty when no
   // line defines name.
   std::string Values(std::string_view name) const;
 
  private:
+  // A long list (a show's settings hold some 14 lines a picture) is looked
+  // up through an index of its names' hashes (of the names folded to
+  // capitals), sorted, built at the first lookup: a show of thousands of
+  // pictures reads its settings in time proportional to their number, not
+  // to its square.
+  static constexpr size_t kIndexedLines = 64;
+  struct TName {
+    uint64_t hash;
+    int index;
+  };
   std::vector<std::string> lines_;
+  mutable std::vector<TName> names_;  // empty until the first lookup
 };
 
 // Ownership as far as the engine needs it: an owner frees the components it

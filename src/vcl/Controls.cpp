@@ -41,6 +41,31 @@ void TControl::SetVisible(bool visible) {
   VisibleChanged();
 }
 
+void TControlCanvas::DrawRects(const TBitmap& source, const TRect* rects, int count) {
+  if (source.PixelFormat() != pf32bit) {
+    Draw(0, 0, source);
+    return;
+  }
+  TForm* form = control_.Form();
+  if (form == nullptr || form->Window() == nullptr || !control_.Visible() || source.Empty()) return;
+  // The control's area of the frame; each rectangle is cut to it.
+  const TRect visible = Rect(0, 0, std::min(source.Width(), control_.Width()), std::min(source.Height(), control_.Height()));
+  rects_.clear();
+  for (int i = 0; i < count; ++i) {
+    const TRect r = IntersectRect(rects[i].Normalized(), visible);
+    if (!r.IsEmpty()) rects_.push_back(platform::FrameRect{r.Left, r.Top, r.Width(), r.Height()});
+  }
+  if (rects_.empty()) return;
+  form->Window()->PresentRects(source.DeviceLine(0), visible.Right, visible.Bottom, source.RowBytes(), rects_.data(),
+                               static_cast<int>(rects_.size()), control_.Left(), control_.Top());
+}
+
+void TControlCanvas::DrawWhenSeen(std::function<void()> draw) {
+  TForm* form = control_.Form();
+  if (form == nullptr || form->Window() == nullptr) return;
+  form->Window()->PresentWhenSeen(std::move(draw));
+}
+
 void TControlCanvas::Draw(int x, int y, const TBitmap& source) {
   TForm* form = control_.Form();
   if (form == nullptr || form->Window() == nullptr || !control_.Visible() || source.Empty()) return;

@@ -6,7 +6,10 @@
 // Main thread only.
 
 #include <cstdint>
+#include <functional>
+#include <vector>
 
+#include "platform/display.h"
 #include "vcl/Classes.h"
 #include "vcl/Events.h"
 #include "vcl/Graphics.h"
@@ -65,8 +68,19 @@ class TControlCanvas {
   TControlCanvas& operator=(const TControlCanvas&) = delete;
 
   void Draw(int x, int y, const TBitmap& source);
+  // Presents only the given rectangles (in the bitmap's pixels, clipped to
+  // it and to the control) of a 32-bit bitmap placed at the control's
+  // top-left corner; the rest of the control keeps what it showed. Other
+  // formats are drawn whole, as Draw does.
+  void DrawRects(const TBitmap& source, const TRect* rects, int count);
+  // Hands the window a call that draws a frame on this canvas once the
+  // frame is seen: at once on a screen, later on a window that is only
+  // looked at now and then (see platform::Window::PresentWhenSeen). Nothing
+  // happens while the form has no window.
+  void DrawWhenSeen(std::function<void()> draw);
 
  private:
   TControl& control_;
   TBitmap converted_;  // scratch for bitmaps not in the device format
+  std::vector<platform::FrameRect> rects_;  // scratch for DrawRects
 };

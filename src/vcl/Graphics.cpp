@@ -266,6 +266,21 @@ void TBitmap::Reallocate(int width, int height, TPixelFormat format) {
     const int from = y < keepH ? keepW : 0;
     if (from < width) gd::WriteRow(*this, y, from, width - from, words.data());
   }
+  MarkChanged(Rect(0, 0, width_, height_));
+}
+
+void TBitmap::MarkChanged(const TRect& area) {
+  const TRect r = IntersectRect(area.Normalized(), Rect(0, 0, width_, height_));
+  if (r.IsEmpty()) return;
+  ++changeCount_;
+  if (changed_.IsEmpty()) {
+    changed_ = r;
+    return;
+  }
+  changed_.Left = std::min(changed_.Left, r.Left);
+  changed_.Top = std::min(changed_.Top, r.Top);
+  changed_.Right = std::max(changed_.Right, r.Right);
+  changed_.Bottom = std::max(changed_.Bottom, r.Bottom);
 }
 
 void TBitmap::SetWidth(int width) { Reallocate(width, height_, format_); }
@@ -287,6 +302,7 @@ void TBitmap::Assign(const TBitmap& source) {
   format_ = source.format_;
   rowBytes_ = source.rowBytes_;
   std::memcpy(colorTable_, source.colorTable_, sizeof colorTable_);
+  MarkChanged(Rect(0, 0, width_, height_));
 }
 
 TColor TBitmap::Pixel(int x, int y) const {
@@ -299,4 +315,5 @@ void TBitmap::SetPixel(int x, int y, TColor color) {
   if (x < 0 || y < 0 || x >= width_ || y >= height_) return;
   const uint32_t word = ColorToDevice(color);
   gd::WriteRow(*this, y, x, 1, &word);
+  MarkChanged(Rect(x, y, x + 1, y + 1));
 }

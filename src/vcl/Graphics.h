@@ -292,6 +292,19 @@ class TBitmap {
   TCanvas& Canvas() { return canvas_; }
   const TCanvas& Canvas() const { return canvas_; }
 
+  // The bounds of every pixel written since the last ClearChanged, for a
+  // caller that redraws only what changed: the canvas's operations add the
+  // area they draw on (clipped to the bitmap), SetPixel its pixel, and a
+  // resize, format change, Assign or load the whole bitmap. Writes through
+  // ScanLine or DeviceLine are not seen; such a writer calls MarkChanged.
+  const TRect& Changed() const { return changed_; }
+  void ClearChanged() { changed_ = TRect{}; }
+  // Counts the writes Changed has seen (ClearChanged does not reset it): an
+  // unchanged count means nothing was drawn on the bitmap meanwhile.
+  uint64_t ChangeCount() const { return changeCount_; }
+  // Adds a rectangle (clipped to the bitmap) to Changed.
+  void MarkChanged(const TRect& area);
+
  private:
   // Gives the bitmap a size and format, keeping the top-left pixels.
   void Reallocate(int width, int height, TPixelFormat format);
@@ -305,6 +318,8 @@ class TBitmap {
   using PixelWords = std::vector<uint32_t, classes_detail::DefaultInitAllocator<uint32_t>>;
 
   PixelWords pixels_;
+  TRect changed_;
+  uint64_t changeCount_ = 0;
   uint32_t colorTable_[256];
   TCanvas canvas_;
 };

@@ -192,6 +192,7 @@ void TBitmap::LoadFromStream(TStream& stream) {
   rowBytes_ = rowSize;
   if (!inPlace) pixels_.swap(pixels);
   if (format == pf8bit) std::memcpy(colorTable_, table, sizeof table);
+  MarkChanged(Rect(0, 0, width_, height_));
 }
 
 void TBitmap::SaveToStream(TStream& stream) const {

@@ -88,6 +88,7 @@ void TCanvas::FillRect(const TRect& rect) {
   TBitmap& dest = *bitmap_;
   const TRect r = IntersectRect(rect.Normalized(), Rect(0, 0, dest.Width(), dest.Height()));
   if (r.IsEmpty()) return;
+  dest.MarkChanged(r);
   gd::Pattern pattern;
   gd::MakePattern(brush_, pattern);
   const int n = r.Right - r.Left;
@@ -151,6 +152,8 @@ void TCanvas::MaskCopy(const TRect& destRect, const TBitmap& source, TPoint sour
   const int64_t y1 = std::min({int64_t{d.Bottom}, int64_t{dest.Height()}, source.Height() - sy,
                                mask.Height() - my});
   if (x1 <= x0 || y1 <= y0) return;
+  dest.MarkChanged(Rect(static_cast<int32_t>(x0), static_cast<int32_t>(y0), static_cast<int32_t>(x1),
+                        static_cast<int32_t>(y1)));
   const int n = static_cast<int>(x1 - x0);
   Scratch& scratch = *scratch_;
 
@@ -231,6 +234,8 @@ void TCanvas::CopyRect(const TRect& destRect, const TBitmap& source, const TRect
     const int64_t y0 = std::max({int64_t{d.Top}, int64_t{0}, -oy});
     const int64_t y1 = std::min({int64_t{d.Bottom}, int64_t{dest.Height()}, source.Height() - oy});
     if (x1 <= x0 || y1 <= y0) return;
+    dest.MarkChanged(Rect(static_cast<int32_t>(x0), static_cast<int32_t>(y0), static_cast<int32_t>(x1),
+                          static_cast<int32_t>(y1)));
     const int n = static_cast<int>(x1 - x0);
     const int sx0 = static_cast<int>(x0 + ox);
     if (readsSource && &source == &dest && (ox != 0 || oy != 0) &&
@@ -275,6 +280,8 @@ void TCanvas::CopyRect(const TRect& destRect, const TBitmap& source, const TRect
   if (columns.last <= columns.first || lines.last <= lines.first) return;
   const int64_t x0 = d.Left + columns.first, x1 = d.Left + columns.last;
   const int64_t y0 = d.Top + lines.first, y1 = d.Top + lines.last;
+  dest.MarkChanged(Rect(static_cast<int32_t>(x0), static_cast<int32_t>(y0), static_cast<int32_t>(x1),
+                        static_cast<int32_t>(y1)));
   const auto sourceAt = [](int64_t dpos, int64_t dstart, int64_t sstart, int64_t slen, int64_t dlen) {
     return sstart + (dpos - dstart) * slen / dlen;
   };

@@ -42,6 +42,7 @@ void TCanvas::Ellipse(const TRect& rect) {
   const int64_t top = std::max<int64_t>(r.Top, 0);
   const int64_t bottom = std::min<int64_t>(r.Bottom, dest.Height());
   if (top >= bottom) return;
+  dest.MarkChanged(Rect(r.Left, static_cast<int32_t>(top), r.Right, static_cast<int32_t>(bottom)));
   const int width = dest.Width();
   gd::Pattern pattern;
   gd::MakePattern(brush_, pattern);
@@ -99,6 +100,10 @@ void TCanvas::LineTo(int x, int y) {
   const int64_t dx = x - x0, dy = y - y0;
   const int64_t steps = std::max(dx < 0 ? -dx : dx, dy < 0 ? -dy : dy);
   if (steps == 0) return;
+  // The line's pixels lie between its two ends.
+  dest.MarkChanged(Rect(static_cast<int32_t>(std::min<int64_t>(x0, x)), static_cast<int32_t>(std::min<int64_t>(y0, y)),
+                        static_cast<int32_t>(std::min<int64_t>(std::max<int64_t>(x0, x) + 1, INT32_MAX)),
+                        static_cast<int32_t>(std::min<int64_t>(std::max<int64_t>(y0, y) + 1, INT32_MAX))));
   // Pixel t (0 <= t < steps) lies at the start plus t along the major axis
   // and round(t * minor / steps) along the other. Computing each pixel
   // directly lets the loop cover only the part of the line inside the
@@ -285,6 +290,8 @@ void TCanvas::FloodFill(int x, int y, TColor color, TFillStyle style) {
   const TColor target = color & kDeviceColorMask;
   const TColor fill = brush_.Color();
   if (!border && fill == target) return;  // the surface already has the fill's colour
+  // A fill may reach any pixel.
+  dest.MarkChanged(Rect(0, 0, width, height));
   Scratch& scratch = *scratch_;
   const bool device = dest.PixelFormat() == pf32bit;
   if (device && border && fill == target) {

@@ -100,13 +100,49 @@ bool TThread::Synchronize(const std::function<void()>& method) {
   return CheckSuspended();
 }
 
+namespace {
+
+int64_t SleepDeadline(int64_t now, int64_t ms) { return ms >= platform::kNever - now ? platform::kNever : now + ms; }
+
+}  // namespace
+
 bool TThread::Sleep(int64_t ms) {
   std::unique_lock<std::mutex> lock(clock_.Mutex());
-  const int64_t now = clock_.NowMs();
-  const int64_t deadline = ms >= platform::kNever - now ? platform::kNever : now + ms;
-  if (clock_.WaitUntil(lock, deadline, [this] { return terminated_; })) return false;
+  if (clock_.WaitUntil(lock, SleepDeadline(clock_.NowMs(), ms), [this] { return terminated_; })) return false;
+  return EndSleepLocked(lock);
+}
+
+bool TThread::EndSleepLocked(std::unique_lock<std::mutex>& lock) {
   clock_.WaitUntil(lock, platform::kNever, [this] { return suspendCount_ == 0 || terminated_; });
   return !terminated_;
+}
+
+bool TThread::SynchronizeThenSleep(const std::function<void()>& method, const std::function<int64_t()>& interval) {
+  const std::function<bool()> sleepEnds = [this] { return terminated_; };
+  // Where the worker would begin its sleep itself: neither suspended (it
+  // would stop first, and read the interval once resumed) nor terminated.
+  const std::function<bool(platform::FollowOn&)> sleep = [&](platform::FollowOn& next) {
+    if (suspendCount_ != 0 || terminated_) return false;
+    next.deadlineMs = SleepDeadline(clock_.NowMs(), interval());
+    next.ready = &sleepEnds;
+    return true;
+  };
+  // At the sleep's end: the end of Sleep passes at once, and the next
+  // event is handed over.
+  const std::function<bool()> again = [this] { return suspendCount_ == 0 && !terminated_; };
+  switch (loop_.InvokeThen(method, [this] { return terminated_; }, sleep, again)) {
+    case platform::WaitEnd::kTimedOut:
+      return false;
+    case platform::WaitEnd::kReady:
+      if (!CheckSuspended() || Terminated()) return false;
+      return Sleep(interval());
+    case platform::WaitEnd::kFollowOnReady:
+      return false;
+    case platform::WaitEnd::kFollowOnTimedOut:
+      break;
+  }
+  std::unique_lock<std::mutex> lock(clock_.Mutex());
+  return EndSleepLocked(lock);
 }
 
 bool TThread::CheckSuspended() {

@@ -25,6 +25,7 @@
 #include <atomic>
 #include <cstdint>
 #include <functional>
+#include <mutex>
 #include <thread>
 
 namespace platform {
@@ -73,6 +74,16 @@ class TThread {
   // After the wait, a suspended thread stops here until resumed.
   bool Synchronize(const std::function<void()>& method);
 
+  // Synchronize, then (unless terminated) Sleep(interval()), interval read
+  // when the sleep begins, and again as long as neither is ended by
+  // Terminate or stopped by Suspend: what a timer's worker does. Returns
+  // false when ended by Terminate, true after a sleep whose end found the
+  // thread suspended and that ended once it was resumed. On the virtual
+  // clock the worker is not woken for any of it: the main thread begins
+  // each sleep as method returns, and the thread that moves time on hands
+  // the next event over.
+  bool SynchronizeThenSleep(const std::function<void()>& method, const std::function<int64_t()>& interval);
+
   // Sleeps ms milliseconds of the platform clock. A suspended thread stays
   // asleep until it is resumed (time spent suspended counts toward the
   // sleep). Returns false when ended early by Terminate.
@@ -86,6 +97,8 @@ class TThread {
 
  private:
   void ThreadMain();
+  // The end of a sleep: a suspended thread stays here until resumed.
+  bool EndSleepLocked(std::unique_lock<std::mutex>& lock);
 
   platform::Clock& clock_;
   platform::EventLoop& loop_;

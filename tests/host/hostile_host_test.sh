@@ -86,8 +86,12 @@ case "$case_name" in
     start_show "$work/demo.scr" /s
     wait_for 20 startup_shown || fail "the show did not start"
     killed=$show_pid
-    left=$(find "$TMPDIR" -mindepth 1 -maxdepth 1 -name 'zembra-*' -type d)
-    [ -n "$left" ] || fail "the show has no private directory"
+    # The private directory comes with the first track or clip written.
+    private_dir() {
+      left=$(find "$TMPDIR" -mindepth 1 -maxdepth 1 -name 'zembra-*' -type d)
+      [ -n "$left" ]
+    }
+    wait_for 20 private_dir || fail "the show has no private directory"
     kill -KILL "$killed"
     wait_for 10 ended "$killed" || fail "SIGKILL did not end the show"
     [ -d "$left" ] || fail "the directory went without a clean-up"
@@ -116,27 +120,32 @@ case "$case_name" in
     done
     ;;
   short_clip)
-    # The demo's clip with no frames in its main header: it plays for 0 ms.
-    mkdir -p "$work/media"
-    "$build/tools/zembra-demo-media" "$work/media"
-    python3 - "$work/media/clip.avi" <<'PY' || fail "the demo clip has no main header where expected"
+    # The demo's clip with frames of a microsecond, in its main header and
+    # in its stream header (from which FFmpeg would read a length of its
+    # own): it plays for 36 microseconds. The packer refuses such a clip,
+    # so the one in the packed show is changed afterwards.
+    make_show "$here/video.toml" "$work/video.scr"
+    python3 - "$work/video.scr" <<'PY' || fail "the packed clip has no headers where expected"
 import struct, sys
 data = bytearray(open(sys.argv[1], 'rb').read())
-assert data[0:4] == b'RIFF' and data[24:28] == b'avih'
-data[48:52] = struct.pack('<I', 0)
+at = data.find(b'AVI LIST', 620000) - 8
+assert at >= 620000 and data[at:at + 4] == b'RIFF' and data[at + 24:at + 28] == b'avih'
+data[at + 32:at + 36] = struct.pack('<I', 1)
+strh = data.find(b'strh', at)
+assert 0 < strh - at < 400 and data[strh + 8:strh + 12] == b'vids'
+data[strh + 28:strh + 36] = struct.pack('<II', 1, 1000000)
 open(sys.argv[1], 'wb').write(data)
 PY
-    make_show "$here/video.toml" "$work/video.scr"
     start_show "$work/video.scr" /s
     refused() { grep -q "less than one frame of the show (25 ms)" "$work/show.log"; }
     wait_for 20 refused || fail "the clip was not refused: $(cat "$work/show.log")"
-    # The error box (Return, once it is up), then the show ends on a key as
-    # any other.
+    # The clip is skipped and the show goes on; it ends on a key as any
+    # other (Return first, in case a box is up).
     keys_end_it() { xdotool key Return space 2>/dev/null; sleep 0.3; ended "$show_pid"; }
     wait_for 20 keys_end_it || fail "the show did not end"
     [ "$(exit_code_of "$show_pid")" = 0 ] || fail "bad exit code"
     no_temp_files_left
-    echo "ok: a clip of 0 ms is refused with a media error when it is opened"
+    echo "ok: a clip shorter than one frame is skipped with a media error when it is opened"
     ;;
   *) fail "unknown case $case_name" ;;
 esac

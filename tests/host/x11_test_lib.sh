@@ -15,9 +15,10 @@ trap cleanup EXIT
 
 fail() { echo "FAIL: $*" >&2; exit 1; }
 
-# A private X server; -displayfd picks a free display number.
+# A private X server; -displayfd picks a free display number. A script may
+# ask for another screen size (XVFB_SCREEN) before it sources this file.
 mkfifo "$work/displayfd"
-Xvfb -displayfd 3 -screen 0 800x600x24 -nolisten tcp 3>"$work/displayfd" >/dev/null 2>&1 &
+Xvfb -displayfd 3 -screen 0 "${XVFB_SCREEN:-800x600x24}" -nolisten tcp 3>"$work/displayfd" >/dev/null 2>&1 &
 pids+=($!)
 read -r display_number <"$work/displayfd"
 export DISPLAY=":$display_number"

@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -285,6 +286,48 @@ TEST_F(StaleTempDirTest, FatalSignalsRemoveTheDirectoryAsSigtermDoes) {
     EXPECT_FALSE(DirectoryExists(dir)) << "signal " << sig;
     EXPECT_FALSE(platform::FileExists(dir + platform::kTempDirLockSuffix)) << "signal " << sig;
   }
+}
+
+TEST(FileView, ReadsAnyRangeInPlaceAndRefusesWhatCannotBeOpened) {
+  char pattern[] = "/tmp/zembra-file-view-XXXXXX";
+  ASSERT_NE(::mkdtemp(pattern), nullptr);
+  const std::string dir = pattern;
+  const std::string path = dir + "/Show.scr";
+  std::string bytes(70000, '\0');
+  for (size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<char>(i * 7 + i / 251);
+  std::ofstream(path, std::ios::binary) << bytes;
+
+  EXPECT_EQ(platform::OpenFileView(dir + "/missing.scr"), nullptr);
+  EXPECT_EQ(platform::OpenFileView(dir), nullptr);  // a folder is no file
+  auto view = platform::OpenFileView(path);
+  ASSERT_NE(view, nullptr);
+  EXPECT_EQ(view->Size(), 70000);
+  struct Case {
+    int64_t offset, count, got;
+  };
+  // Ranges across page boundaries, at the end, past it and before the start.
+  for (const Case& c : {Case{0, 10, 10}, Case{4090, 20, 20}, Case{12345, 40000, 40000}, Case{69990, 100, 10},
+                        Case{70000, 5, 0}, Case{80000, 5, 0}, Case{-1, 5, 0}, Case{5, 0, 0}}) {
+    SCOPED_TRACE(c.offset);
+    std::string out(static_cast<size_t>(std::max<int64_t>(c.count, 1)), 'x');
+    EXPECT_EQ(view->ReadAt(c.offset, out.data(), c.count), c.got);
+    if (c.got > 0) {
+      EXPECT_EQ(out.substr(0, static_cast<size_t>(c.got)),
+                bytes.substr(static_cast<size_t>(c.offset), static_cast<size_t>(c.got)));
+    }
+  }
+  // Read twice over: what a read gave back to the system comes again.
+  std::string again(40000, 'x');
+  EXPECT_EQ(view->ReadAt(12345, again.data(), 40000), 40000);
+  EXPECT_EQ(again, bytes.substr(12345, 40000));
+  // Shared: another reader opens the file meanwhile, and nothing was
+  // written beside it.
+  EXPECT_NE(platform::OpenFile(path, platform::FileAccess::kReadShared), nullptr);
+  EXPECT_EQ(ReadAll(path), bytes);
+  view.reset();
+  ::unlink(path.c_str());
+  ::rmdir(dir.c_str());
+  EXPECT_FALSE(DirectoryExists(dir));
 }
 
 }  // namespace

@@ -411,8 +411,8 @@ TEST_F(HeadlessMediaTest, RefusesWhatItCannotPlayWithAReason) {
     const char* textPart;
   };
   const Case cases[] = {
-      {Write("temp..mp3", Midi(0, 480, {track})), "no media device"},
-      {Write("noextension", Midi(0, 480, {track})), "no media device"},
+      {Write("temp..mp3", Bytes(300, 'x')), "cannot be read as media"},
+      {Write("noextension", Bytes(300, 'x')), "cannot be read as media"},
       {(dir_ / "missing.mid").string(), "Cannot open"},
       {Write("wave.mid", Wave(WaveFormat(), 100)), "MIDI header"},
       {Write("midi.wav", Midi(0, 480, {track})), "WAVE"},

@@ -394,6 +394,44 @@ TEST(ScrConfigMode, ConfigurationIsADialogOwnedByTheForegroundWindowForSlashC) {
   }
 }
 
+TEST(ScrControlModes, AModeWhoseWindowCannotBeMadeSaysSoOnceAndEndsWithOne) {
+  struct Case {
+    std::vector<std::string> args;
+    TScrMode purpose;
+  };
+  for (const Case& c : {Case{{"/s"}, smSaver}, Case{{"/c"}, smConfig}, Case{{}, smConfig}}) {
+    const std::string label = c.args.empty() ? "(none)" : c.args[0];
+    platform::HeadlessPlatform headless;
+    TApplication application;
+    const WindowHandle owner = headless.Display().CreateHostWindow(400, 300);
+    headless.Display().SetForegroundWindow(owner);
+    headless.Display().SetWindowsUnavailable(true);
+    TestForm form(c.purpose);
+    std::vector<const char*> argv{"x.scr"};
+    for (const std::string& a : c.args) argv.push_back(a.c_str());
+    SetProgramArguments(static_cast<int>(argv.size()), argv.data());
+    TScrControl control(nullptr);
+    headless.Loop().RunUntil(0);
+    EXPECT_TRUE(headless.Loop().QuitRequested()) << label << ": the loop ends at once";
+    EXPECT_EQ(application.ExitCode(), 1) << label;
+    EXPECT_EQ(form.shows, 0) << label;
+    ASSERT_EQ(headless.Messages().Messages().size(), 1u) << label << ": said once";
+    EXPECT_EQ(headless.Messages().Messages()[0].text, "Cannot create window.") << label;
+    EXPECT_FALSE(headless.Display().ScreenSaverRunning()) << label;
+    EXPECT_TRUE(headless.Display().WindowEnabled(owner)) << label << ": the owner takes input again";
+  }
+}
+
+TEST_F(ScrControlTest, AModeThatOpensItsWindowEndsWithZero) {
+  TestForm saver(smSaver);
+  Start({"/s"});
+  Run(0);
+  headless_.Display().InjectKey();
+  Run(10);
+  EXPECT_TRUE(Ended());
+  EXPECT_EQ(application_.ExitCode(), 0);
+}
+
 TEST_F(ScrControlTest, PasswordChangeCallsTheSystemDialogAndEnds) {
   TestForm config(smConfig);
   Start({"/a", "321"});

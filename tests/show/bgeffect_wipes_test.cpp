@@ -228,3 +228,64 @@ TEST(Boxes, BoxInOnALandscapePictureClosesInFromTheFourSides) {
 }
 
 }  // namespace
+
+namespace {
+
+// A wipe or the growing box that draws only the strips its band adds gives,
+// at every step, what drawing the whole band gives: the old frame with the
+// band over it (the box: with every band so far), through steps that grow,
+// stand, shrink and jump, a picture that moves, and the caller drawing on
+// the frame in between.
+TEST(BgEffectWipes, EveryStepShowsWhatTheWholeBandGives) {
+  const int steps[] = {4, 7, 0, 5, -3, 9, 1, 40, -50, 6, 6, 6, 6, 6, 6, 6, 6, 6, 6, 6};
+  constexpr int kW = 30, kH = 24, kPicW = 26, kPicH = 20, kPicY = 3;
+  for (int effect : {2, 3, 4, 5, 16}) {
+    SCOPED_TRACE(effect);
+    EffectFixture f(effect, kW, kH, kPicW, kPicH, 4, 4, 2, kPicY);
+    int count = 0;  // the band the next step draws
+    int posX = 2;
+    // The box keeps every band it drew; a wipe shows its band alone.
+    std::vector<std::vector<bool>> shown(kH, std::vector<bool>(kW, false));
+    for (int i = 0; i < 20; ++i) {
+      // The picture moves one pixel (the box would leave its earlier bands
+      // where they were, which Map cannot tell).
+      if (i == 11 && effect != 16) posX = 3;
+      f.fx.SetPosX(posX);
+      if (i == 14) {
+        FillBitmap(f.fx.OutputBitmap(), kOld);  // the caller draws
+        for (auto& row : shown) row.assign(kW, false);
+      }
+      const bool running = f.fx.Step();
+      // The band of the picture this step draws, in the picture.
+      int64_t l = 0, t = 0, r = kPicW, b = kPicH;
+      switch (effect) {
+        case 2: r = count; break;
+        case 3: l = kPicW - count; break;
+        case 4: b = count; break;
+        case 5: t = kPicH - count; break;
+        default: l = kPicW / 2 - count, r = kPicW / 2 + count, t = kPicH / 2 - count, b = kPicH / 2 + count;
+      }
+      if (r < l) std::swap(l, r);
+      if (b < t) std::swap(t, b);
+      Rows expected;
+      for (int y = 0; y < kH; ++y) {
+        std::string row;
+        for (int x = 0; x < kW; ++x) {
+          const int px = x - posX, py = y - kPicY;
+          const bool inBand = px >= 0 && px < kPicW && py >= 0 && py < kPicH && px >= l && px < r && py >= t && py < b;
+          if (effect != 16) shown[y][x] = false;
+          if (inBand) shown[y][x] = true;
+          row += shown[y][x] ? '#' : '.';
+        }
+        expected.push_back(row);
+      }
+      ASSERT_EQ(Map(f.fx.OutputBitmap(), 0, 0, kW, kH, posX, kPicY), expected) << "step " << i;
+      if (!running) break;
+      f.fx.SetStepX(steps[i]);
+      f.fx.SetStepY(steps[i]);
+      count += i == 0 ? 4 : steps[i - 1];
+    }
+  }
+}
+
+}  // namespace

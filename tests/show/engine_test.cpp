@@ -159,7 +159,7 @@ TEST_F(EngineTest, AnExceptionThatReachesTheEntryIsShownAndTheExitCodeIsZero) {
   EXPECT_EQ(Run("/s"), 0);
   const auto messages = headless.Messages().Messages();
   ASSERT_EQ(messages.size(), 1u);
-  EXPECT_EQ(messages[0].title, "EngineTest");
+  EXPECT_EQ(messages[0].title, "") << "the application title is empty";
   EXPECT_EQ(messages[0].text, "'abc' is not a valid integer value.");
   EXPECT_FALSE(otherProcess.Exists(kShowLockName));
   EXPECT_EQ(headless.Display().WindowCount(), 0);

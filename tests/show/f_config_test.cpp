@@ -19,7 +19,9 @@
 #include "scrplus/ScrSettings.h"
 #include "show/JpgImg.h"
 #include "show/engine.h"
+#include "show/logo.h"
 #include "show/show_fixture.h"
+#include "show/thdtimer.h"
 #include "vcl/SysUtils.h"
 
 namespace {
@@ -466,18 +468,51 @@ TEST_F(ConfigFormTest, AMalformedNumberInThePackageStopsTheSetUp) {
   EXPECT_FALSE(form_->BitmapPanel->HasPicture());
 }
 
-TEST_F(ConfigFormTest, MoreThanTenLogosOfferTheFirstTen) {
+TEST_F(ConfigFormTest, MoreLogosThanTheEngineReadsOfferTheFirstEleven) {
   ShowBuilder show = ShowWithPicture();
   for (int l = 0; l < 12; ++l) show.AddLogo(MovingLogo(1, 100 + l, 1, 2));
   Open(show);
-  EXPECT_EQ(form_->EntryCount, 10);
-  EXPECT_EQ(Native("LogoNrBar").State().max, 9);
-  ASSERT_TRUE(Native("LogoNrBar").UserSetPosition(9));
-  EXPECT_EQ(Native("Speed").State().position, 109);
+  EXPECT_EQ(form_->EntryCount, 11);
+  EXPECT_EQ(Native("LogoNrBar").State().max, 10);
+  ASSERT_TRUE(Native("LogoNrBar").UserSetPosition(10));
+  EXPECT_EQ(Native("LabelLogoNo").State().text, "11");
+  EXPECT_EQ(Native("Speed").State().position, 110);
   ASSERT_TRUE(Native("BtnOk").UserClick());
   EXPECT_EQ(Value("Option8Logo9"), 109);
-  EXPECT_FALSE(HasValue("Option8Logo10"));
+  EXPECT_EQ(Value("Option8Logo10"), 110);
+  EXPECT_EQ(Value("Option3Logo10"), 1);
+  EXPECT_EQ(Value("Option4Logo10"), 2);
   EXPECT_FALSE(HasValue("Option8Logo11"));
+}
+
+TEST_F(ConfigFormTest, AnElevenLogoShowPlaysEveryLogoAfterOk) {
+  const std::string registryFile = dir_.File("registry.ini");
+  ShowBuilder show = ShowWithPicture();
+  for (int l = 0; l < 11; ++l) show.AddLogo(MovingLogo(1, 100 + l, 1, 2));
+  Open(show, registryFile);
+  ASSERT_TRUE(Native("LogoNrBar").UserSetPosition(10));
+  ASSERT_TRUE(Native("Speed").UserSetPosition(300));
+  ASSERT_TRUE(Native("BtnOk").UserClick());
+  Close();
+
+  showfixture::RunOptions options;
+  options.registryFile = registryFile;
+  int32_t logos = -1;
+  std::vector<int> intervals;
+  const showfixture::RunResult run =
+      showfixture::RunShow(scr_, options, {}, {{500, [&](platform::HeadlessPlatform&) {
+                                                 logos = LogoCount;
+                                                 for (int l = 0; l < LogoCount; ++l) {
+                                                   const TLogo& logo = *Logos[l];
+                                                   intervals.push_back(logo.MotionTimer->Enabled()
+                                                                           ? logo.MotionTimer->Interval()
+                                                                           : -1);
+                                                 }
+                                               }}});
+  EXPECT_TRUE(run.messages.empty()) << (run.messages.empty() ? "" : run.messages.front().text);
+  EXPECT_EQ(logos, 11);
+  const std::vector<int> expected = {100, 101, 102, 103, 104, 105, 106, 107, 108, 109, 300};
+  EXPECT_EQ(intervals, expected) << "every logo moves, the last at the speed OK wrote";
 }
 
 TEST_F(ConfigFormTest, AShowWithNeitherLogosNorVideoSavesItsNumberOfLogosEntries) {
@@ -485,7 +520,7 @@ TEST_F(ConfigFormTest, AShowWithNeitherLogosNorVideoSavesItsNumberOfLogosEntries
     const char* numberOfLogos;
     int saved;  // entries written; never more than the tables hold
   };
-  for (const Case& c : {Case{"2", 2}, Case{"0", 0}, Case{"-4", 0}, Case{"50", 10}}) {
+  for (const Case& c : {Case{"2", 2}, Case{"0", 0}, Case{"-4", 0}, Case{"50", 11}}) {
     SCOPED_TRACE(c.numberOfLogos);
     ShowBuilder show = ShowWithPicture();
     show.Set("NumberOfLogos", c.numberOfLogos);

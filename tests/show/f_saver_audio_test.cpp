@@ -133,28 +133,62 @@ TEST(SaverAudio, KeyWithoutTheMuteValueStopsTheStartWithAMessage) {
   EXPECT_EQ(run.presents, 0);
 }
 
-TEST(SaverAudio, ExtensionsThatCannotBeUsedAreRefusedWithAMediaError) {
+TEST(SaverAudio, TrackNoDeviceCanPlayIsSkippedAndReportedOnce) {
   struct Case {
     const char* fileName;
-    bool refused;  // before anything is written: not letters and digits
+    std::vector<uint8_t> bytes;
+    const char* reason;  // how the report begins after the track's name
   };
-  // The others have letters, but no device plays their type.
+  // Names that are refused before anything is written (not letters and
+  // digits), and files that no device plays, whatever their name.
   const Case cases[] = {
-      {"tune.m d", true}, {"..\\..", true}, {"a/..", true}, {"song.xyz", false}, {"x", false},
+      {"tune.m d", MidiFile(1000), "its file name \"tune.m d\""},
+      {"..\\..", MidiFile(1000), "its file name"},
+      {"a/..", MidiFile(1000), "its file name"},
+      {"song.xyz", std::vector<uint8_t>(300, 'x'), "Cannot play the media file "},
+      {"x", std::vector<uint8_t>(300, 'x'), "Cannot play the media file "},
+      {"broken.mid", std::vector<uint8_t>(300, 'x'), "Cannot play the media file "},
   };
-  const std::string refusal = "The music track 0 cannot be played";
   for (const Case& c : cases) {
     SCOPED_TRACE(c.fileName);
     TempDir dir;
     ShowBuilder show;
-    show.AddTrack({MidiFile(1000), c.fileName, 0});
-    const RunResult run = Play(show.Write(dir), {500});
-    ASSERT_EQ(run.messages.size(), 1u);
-    EXPECT_EQ(run.messages[0].text.rfind(refusal, 0) == 0, c.refused) << run.messages[0].text;
-    // The show start sequence stopped at the music: no frame composition.
-    EXPECT_EQ(run.presents, 0);
+    // The bad track, then a good one of 1 s; pauses of 1 s after each.
+    show.AddTrack({c.bytes, c.fileName, 1});
+    show.AddTrack({MidiFile(1000), "good.mid", 1});
+    std::vector<Sample> samples;
+    // 0: skipped, pause 1100; 1100..2100 the good track, pause to 3200;
+    // 3200 skipped again, pause to 4300; 4300 the good one. A minute on,
+    // the show still runs its playlist.
+    const RunResult run = Play(show.Write(dir), {60000}, SampleAt({50, 1500, 3250, 4500}, samples));
+    EXPECT_TRUE(run.messages.empty());
+    const std::vector<Sample> expected = {{1, false}, {1, true}, {1, false}, {1, true}};
+    EXPECT_EQ(samples, expected);
+    ASSERT_EQ(run.reports.size(), 1u) << "reported once, however often the track comes round";
+    const std::string prefix = std::string("The music track 0 is skipped: ") + c.reason;
+    EXPECT_EQ(run.reports[0].rfind(prefix, 0), 0u) << run.reports[0];
+    EXPECT_GT(run.presents, 0);
+    EXPECT_EQ(run.exitCode, 0);
     EXPECT_TRUE(run.leftFiles.empty());
   }
+}
+
+TEST(SaverAudio, TrackSkippedFromTheTimerLeavesTheShowRunning) {
+  // After a start-up picture every RunAudio runs from a threaded timer,
+  // where an error used to end the program.
+  TempDir dir;
+  ShowBuilder show;
+  show.SetStartup(SolidJpeg(20, 20, RGBColor(200, 0, 0)), 500);
+  show.AddTrack({std::vector<uint8_t>(300, 'x'), "song.mp9", 0});
+  bool waiting = false;
+  const RunResult run = Play(show.Write(dir), {}, {{61000, [&](platform::HeadlessPlatform&) {
+                                                     waiting = AudioPlayer == nullptr && SaverForm->AudioTimer->Enabled();
+                                                   }}});
+  EXPECT_EQ(run.exitCode, 0);
+  EXPECT_TRUE(run.messages.empty());
+  EXPECT_EQ(run.reports.size(), 1u);
+  EXPECT_TRUE(waiting);
+  EXPECT_TRUE(run.leftFiles.empty());
 }
 
 TEST(SaverAudio, ShortSourceNameIsTheWholeExtension) {

@@ -185,13 +185,19 @@ TEST(SaverBackground, PictureThatDoesNotDecodeLeavesAnEmptySlotInTheCycle) {
   broken.displayTime = 1000;
   show.AddBackground(broken);
   show.AddBackground(Full(kBlue, 1000));
+  // Slot 1 is decoded ahead while slot 0 shows, slot 2 once slot 1 is on.
   bool emptySlot = false;
-  const RunResult run = Play(show.Write(dir), {500, 1500, 2600}, {{10, [&](platform::HeadlessPlatform&) {
-                                                  emptySlot = BgSlots[1].Bitmap && BgSlots[1].Bitmap->Empty() &&
-                                                              !BgSlots[2].Bitmap->Empty();
-                                                }}});
+  bool nextDecoded = false;
+  const RunResult run = Play(show.Write(dir), {500, 1500, 2600},
+                             {{10, [&](platform::HeadlessPlatform&) {
+                                 emptySlot = BgSlots[1].Bitmap && BgSlots[1].Bitmap->Empty();
+                               }},
+                              {1100, [&](platform::HeadlessPlatform&) {
+                                 nextDecoded = BgSlots[2].Bitmap && !BgSlots[2].Bitmap->Empty();
+                               }}});
   EXPECT_TRUE(run.messages.empty());
   EXPECT_TRUE(emptySlot);
+  EXPECT_TRUE(nextDecoded);
   EXPECT_TRUE(Near(At(run.shots.at(500), 160, 100), kRed));
   EXPECT_EQ(At(run.shots.at(1500), 160, 100), RGBColor(0, 200, 0));
   EXPECT_TRUE(Near(At(run.shots.at(2600), 160, 100), kBlue));
@@ -243,18 +249,34 @@ TEST(SaverBackground, DisplayTimeZeroKeepsThePicture) {
   EXPECT_TRUE(Near(At(run.shots.at(5000), 160, 100), kRed));
 }
 
-TEST(SaverBackground, CountsBeyondTheTableShowTheFirstHundred) {
+TEST(SaverBackground, CountsBeyondTheTableShowTheFirstTenThousand) {
   TempDir dir;
   ShowBuilder show;
-  for (int n = 0; n < 101; ++n) {
-    Background b;
-    b.jpeg = SolidJpeg(8, 8, n == 100 ? kBlue : kRed);
-    show.AddBackground(b);
-  }
+  // Every slot a picture of its own: the packer's directory room grows to
+  // hold them all.
+  const std::vector<uint8_t> red = SolidJpeg(8, 8, kRed);
+  Background b;
+  b.jpeg = red;
+  b.displayTime = 100;
+  for (int n = 0; n < kMaxBgSlots; ++n) show.AddBackground(b);
+  b.jpeg = SolidJpeg(8, 8, kBlue);
+  show.AddBackground(b);
   int32_t slots = -1;
-  const RunResult run = Play(show.Write(dir), {}, {{10, [&](platform::HeadlessPlatform&) { slots = BgSlotCount; }}});
+  int32_t next = -1;
+  std::vector<int32_t> indexes;
+  std::multimap<int64_t, Probe> probes;
+  probes.emplace(10, [&](platform::HeadlessPlatform&) { slots = BgSlotCount; });
+  probes.emplace(150, [&](platform::HeadlessPlatform&) { next = BgIndex; });
+  for (int64_t t = 100; t <= 400; t += 100) probes.emplace(t, [&](platform::HeadlessPlatform&) { indexes.push_back(BgIndex); });
+  const RunResult run = Play(show.Write(dir), {400}, probes);
   EXPECT_TRUE(run.messages.empty());
-  EXPECT_EQ(slots, 100);
+  EXPECT_EQ(slots, kMaxBgSlots);
+  // Slot 0 at once, slot 1 after its display time: slot 2 comes next.
+  EXPECT_EQ(next, 2);
+  // The slideshow goes on through the slots.
+  ASSERT_EQ(indexes.size(), 4u);
+  EXPECT_GT(indexes[3], indexes[0]);
+  EXPECT_TRUE(Near(At(run.shots.at(400), 160, 100), kRed));
 }
 
 TEST(SaverBackground, NoPictureToShowLeavesTheScreenAsItWas) {

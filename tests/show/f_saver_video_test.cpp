@@ -1,6 +1,6 @@
 // The video clip on whole headless shows: the still panel and its place,
 // the moving panel, the looping clip, the user's options, the scaled radii,
-// and the errors that stop the show start.
+// the errors that stop the show start, and a clip that cannot be played.
 
 #include <gtest/gtest.h>
 
@@ -170,35 +170,60 @@ TEST(SaverVideo, IntervalZeroKeepsTheMovingPanelStill) {
   EXPECT_EQ(place, (PanelPlace{128, 76, 64, 48, true}));
 }
 
-TEST(SaverVideo, ErrorsStopTheShowStartBeforeTheComposition) {
+TEST(SaverVideo, ErrorsOfThePackageStopTheShowStartBeforeTheComposition) {
   struct Case {
     const char* name;
-    std::vector<uint8_t> clip;
     std::function<void(ShowBuilder&)> plant;
-    bool deviceError;
+    const char* text;
   };
   const Case cases[] = {
-      {"no panel width", HalfRedHalfGreen(), [](ShowBuilder& s) { s.Set("VidHSize", ""); }, false},
-      {"clip length past the end", HalfRedHalfGreen(),
-       [](ShowBuilder& s) { s.SetDirectory("VideoCount", "99999999"); }, false},
-      {"not a clip", std::vector<uint8_t>(2000, 'x'), [](ShowBuilder&) {}, true},
+      {"no panel width", [](ShowBuilder& s) { s.Set("VidHSize", ""); }, "'' is not a valid integer value."},
+      {"clip length past the end", [](ShowBuilder& s) { s.SetDirectory("VideoCount", "99999999"); },
+       "Stream read error."},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     TempDir dir;
     ShowBuilder show = BlueShow();
     Video video;
-    video.clip = c.clip;
+    video.clip = HalfRedHalfGreen();
     show.SetVideo(video);
     c.plant(show);
     const RunResult run = Play(show.Write(dir), {500});
     ASSERT_EQ(run.messages.size(), 1u);
-    const std::string& text = run.messages[0].text;
-    const bool readingError = text.find("is not a valid integer value") != std::string::npos ||
-                              text == "Stream read error.";
-    EXPECT_EQ(!readingError, c.deviceError) << text;
+    EXPECT_EQ(run.messages[0].text, c.text);
     // The video is the last element: only the composition did not start.
     EXPECT_EQ(run.presents, 0);
+    EXPECT_TRUE(run.leftFiles.empty());
+  }
+}
+
+TEST(SaverVideo, ClipNoDeviceCanPlayIsSkippedAndTheShowGoesOn) {
+  // Before and after the start-up picture: in FormShow and from the
+  // threaded timer, where an error would end the program.
+  for (const bool startup : {false, true}) {
+    SCOPED_TRACE(startup ? "after the start-up picture" : "without start-up picture");
+    TempDir dir;
+    ShowBuilder show = BlueShow();
+    if (startup) show.SetStartup(SolidJpeg(20, 20, kRed), 500);
+    Video video;
+    video.clip = std::vector<uint8_t>(2000, 'x');
+    show.SetVideo(video);
+    bool hidden = false, still = false;
+    const RunResult run = Play(show.Write(dir), {60000},
+                               {{59000, [&](platform::HeadlessPlatform&) {
+                                  hidden = !SaverForm->VideoPanel->Visible();
+                                  still = !SaverForm->VideoTimer->Enabled();
+                                }}});
+    EXPECT_TRUE(run.messages.empty());
+    ASSERT_EQ(run.reports.size(), 1u);
+    EXPECT_EQ(run.reports[0].rfind("The video clip is skipped: Cannot play the media file ", 0), 0u) << run.reports[0];
+    EXPECT_TRUE(hidden);
+    EXPECT_TRUE(still);
+    // A minute later the background still shows, with nothing over it.
+    EXPECT_TRUE(Near(At(run.shots.at(60000), 160, 100), kBlue));
+    EXPECT_GT(run.presents, 0);
+    EXPECT_EQ(run.exitCode, 0);
     EXPECT_TRUE(run.leftFiles.empty());
   }
 }

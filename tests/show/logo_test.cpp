@@ -409,3 +409,42 @@ TEST(SaverLogo, MissingSettingStopsTheSetUpAndTheCompositionWithAMessage) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(SaverLogo, PicturesAndMasksAreKeptInTheDeviceFormatOnce) {
+  TempDir dir;
+  ShowBuilder show = BlueShow();
+  Logo logo;
+  logo.masked = true;
+  logo.frames.push_back(Frame(kRed, 20, 10));
+  LogoFrame second = Frame(kGreen, 30, 20);
+  second.mask = SolidJpeg(30, 20, clBlack);
+  second.displayTime = 300;
+  logo.frames.push_back(second);
+  logo.frames[0].displayTime = 300;
+  show.AddLogo(logo);
+  // At the start and after two whole frame cycles: the same bitmaps, made
+  // once at set-up in the format the composition draws, box-sized.
+  std::vector<const TBitmap*> first, later;
+  bool device = true;
+  auto collect = [&device](std::vector<const TBitmap*>& into) {
+    const TLogo* l = Logos[0];
+    for (int f = 0; f < l->FrameCount; ++f) {
+      for (const TBitmap* b : {l->Images[f].get(), l->Masks[f].get()}) {
+        into.push_back(b);
+        device = device && b != nullptr && b->PixelFormat() == pfDevice && b->Width() == l->BigWidth &&
+                 b->Height() == l->BigHeight;
+      }
+    }
+  };
+  const RunResult run = Play(show.Write(dir), {},
+                             {{10, [&](platform::HeadlessPlatform&) { collect(first); }},
+                              {2000, [&](platform::HeadlessPlatform&) { collect(later); }}});
+  ASSERT_TRUE(run.messages.empty());
+  ASSERT_EQ(first.size(), 4u);
+  EXPECT_TRUE(device);
+  EXPECT_EQ(later, first);
+}
+
+}  // namespace

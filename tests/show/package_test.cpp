@@ -12,6 +12,7 @@
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "pack/lib/package_writer.h"
@@ -54,6 +55,23 @@ std::vector<std::string> WorkingCopies() {
   std::sort(names.begin(), names.end());
   return names;
 }
+
+// Names in a folder, sorted; "." and ".." left out.
+std::vector<std::string> DirEntries(const std::string& dir) {
+  std::vector<std::string> names;
+  if (DIR* d = ::opendir(dir.c_str())) {
+    while (dirent* e = ::readdir(d)) {
+      const std::string name = e->d_name;
+      if (name != "." && name != "..") names.push_back(name);
+    }
+    ::closedir(d);
+  }
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+// Everything in the private temporary directory.
+std::vector<std::string> AllTempFiles() { return DirEntries(platform::PrivateTempDir()); }
 
 // A temporary folder holding a package written by PackageWriter, installed
 // as the module path of the current platform.
@@ -131,47 +149,78 @@ TEST_F(PackageTest, SaverSideReadsListsAndExtractsByteForByte) {
   EXPECT_EQ(Contents(*package.ExtractToMemory("BgPointer0", "BgSize0")), picture_);
 }
 
-TEST_F(PackageTest, SaverWorkingCopyIsPrivateExclusiveAndRemovedOnClose) {
+TEST_F(PackageTest, SaverReadsTheExecutableInPlaceWithoutAnyCopy) {
   PackageWriter w;
   WriteStandardPackage(w);
+  const std::vector<std::string> filesBefore = AllTempFiles();
   TShowPackage package;
   package.OpenPackage(TPackageSide::psSaver);
 
-  const std::string copy = package.TempCopyPath;
-  ASSERT_EQ(copy.rfind(platform::PrivateTempDir() + "/", 0), 0u) << copy;
-  struct stat st {};
-  ASSERT_EQ(::stat(copy.c_str(), &st), 0);
-  EXPECT_EQ(st.st_mode & 0777, 0600u);
-  EXPECT_EQ(ReadAll(copy), ReadAll(platform_.modulePath));
-  // While the show runs nobody else may open the copy.
-  EXPECT_THROW(TFileStream(copy, TFileMode::fmOpenReadExclusive), EFOpenError);
+  ASSERT_NE(package.PackageFile, nullptr);
+  EXPECT_EQ(package.PackageFile->Size(), static_cast<int64_t>(ReadAll(platform_.modulePath).size()));
+  EXPECT_EQ(package.PackageStream->Size(), package.PackageFile->Size());
+  // Nothing was written: no copy in the private directory or anywhere else.
+  EXPECT_EQ(AllTempFiles(), filesBefore);
+  EXPECT_EQ(WorkingCopies(), copiesBefore_);
+  EXPECT_EQ(DirEntries(dir_), std::vector<std::string>{"Show.scr"});
+  // Opened shared: other readers open the executable while the show runs.
+  EXPECT_NO_THROW(TFileStream(platform_.modulePath, TFileMode::fmOpenRead));
 
   package.ClosePackage();
-  EXPECT_FALSE(platform::FileExists(copy));
   EXPECT_EQ(package.PackageStream, nullptr);
-  EXPECT_EQ(WorkingCopies(), copiesBefore_);
+  EXPECT_EQ(package.PackageFile, nullptr);
+  EXPECT_EQ(AllTempFiles(), filesBefore);
   package.ClosePackage();  // a second close does nothing
 }
 
-TEST_F(PackageTest, DialogSideHoldsTheCopyInMemoryAndDeletesItAtOnce) {
+TEST_F(PackageTest, DialogReadsInPlaceBesideARunningShow) {
   PackageWriter w;
   WriteStandardPackage(w);
+  const std::vector<std::string> filesBefore = AllTempFiles();
   TShowPackage saver;
   saver.OpenPackage(TPackageSide::psSaver);
-  // A dialog next to a running show makes a copy of its own.
+  // A dialog next to a running show reads the same file at the same time.
   TShowPackage dialog;
   dialog.OpenPackage(TPackageSide::psDialog);
 
-  EXPECT_TRUE(dialog.TempCopyPath.empty());
-  EXPECT_EQ(WorkingCopies().size(), copiesBefore_.size() + 1);  // the saver's only
-  ASSERT_NE(dynamic_cast<TMemoryStream*>(dialog.PackageStream.get()), nullptr);
+  EXPECT_EQ(AllTempFiles(), filesBefore);
+  ASSERT_NE(dialog.PackageStream, nullptr);
   EXPECT_EQ(dialog.PackageStream->Size(), static_cast<int64_t>(ReadAll(platform_.modulePath).size()));
   EXPECT_EQ(dialog.SaverName, "Show");
   EXPECT_EQ(dialog.SaverKeyPath, "\\Software\\ScreenSaver\\Show");
   EXPECT_EQ(ReadNumber(dialog.SettingsList, "AudioNo"), 1);
   EXPECT_EQ(Contents(*dialog.ExtractToMemory("AudioPointer0", "AudioCount0")), music_);
+  EXPECT_EQ(Contents(*saver.ExtractToMemory("AudioPointer0", "AudioCount0")), music_);
   saver.ClosePackage();
-  EXPECT_EQ(WorkingCopies(), copiesBefore_);
+  EXPECT_EQ(Contents(*dialog.ExtractToMemory("BgPointer0", "BgSize0")), picture_);
+}
+
+TEST_F(PackageTest, PlacesAreCheckedOnceAndReadFromAnyThread) {
+  PackageWriter w;
+  WriteStandardPackage(w);
+  TShowPackage package;
+  package.OpenPackage(TPackageSide::psSaver);
+  const TPackagePlace music = package.Place("AudioPointer0", "AudioCount0");
+  const TPackagePlace picture = package.Place("BgPointer0", "BgSize0");
+  EXPECT_EQ(music.Offset, 630000);
+  EXPECT_EQ(music.Length, 150000);
+  EXPECT_EQ(picture.Offset, 780000);
+  EXPECT_EQ(picture.Length, 3000);
+  auto read = [&](const TPackagePlace& place) {
+    TMemoryStream memory;
+    memory.LoadFromStream(*package.OpenPlace(place));
+    return Contents(memory);
+  };
+  // Streams over the one file have positions of their own: two threads read
+  // the two files side by side while the main thread extracts a third copy.
+  std::vector<uint8_t> fromThread;
+  std::thread other([&] {
+    for (int i = 0; i < 20; ++i) fromThread = read(music);
+  });
+  for (int i = 0; i < 20; ++i) EXPECT_EQ(read(picture), picture_);
+  other.join();
+  EXPECT_EQ(fromThread, music_);
+  EXPECT_EQ(Contents(*package.ExtractToMemory("AudioPointer0", "AudioCount0")), music_);
 }
 
 TEST_F(PackageTest, LengthZeroCopiesTheWholePackageFile) {
@@ -183,6 +232,9 @@ TEST_F(PackageTest, LengthZeroCopiesTheWholePackageFile) {
   TShowPackage package;
   package.OpenPackage(TPackageSide::psSaver);
   EXPECT_EQ(Contents(*package.ExtractToMemory("BgPointer0", "BgSize0")), ReadAll(platform_.modulePath));
+  const TPackagePlace place = package.Place("BgPointer0", "BgSize0");
+  EXPECT_EQ(place.Offset, 0);
+  EXPECT_EQ(place.Length, static_cast<int64_t>(ReadAll(platform_.modulePath).size()));
 }
 
 TEST_F(PackageTest, KeyExistsHookDecidesSaverKeyExists) {
@@ -259,6 +311,7 @@ TEST_P(PackageFaultTest, ExtractionFailsWithTheClassLibraryText) {
     }
   };
   check([&] { package.ExtractToMemory("BgPointer0", "BgSize0"); });
+  check([&] { package.Place("BgPointer0", "BgSize0"); });
   const std::string target = Path("out.bin");
   check([&] { package.ExtractToFile("BgPointer0", "BgSize0", target); });
   package.ClosePackage();
@@ -308,6 +361,7 @@ TEST_F(PackageTest, OpenFailsOnBadDataPointerAndCloseLeavesNothing) {
         EXPECT_EQ(e.Message(), c.message);
       }
       package.ClosePackage();
+      EXPECT_EQ(package.PackageFile, nullptr);
       EXPECT_EQ(WorkingCopies(), copiesBefore_);
     }
   }
@@ -323,29 +377,24 @@ TEST_F(PackageTest, MissingExecutableIsAnOpenErrorWithoutAnyCopy) {
     } catch (const EFOpenError& e) {
       EXPECT_EQ(e.Message(), "Cannot open file " + dir_ + "/Missing.scr");
     }
-    EXPECT_TRUE(package.TempCopyPath.empty());
+    EXPECT_EQ(package.PackageFile, nullptr);
     EXPECT_EQ(WorkingCopies(), copiesBefore_);
   }
 }
 
-TEST_F(PackageTest, NoPrivateDirectoryIsACreateErrorNotAFallback) {
+TEST_F(PackageTest, NoPrivateDirectoryIsNeededToReadThePackage) {
   PackageWriter w;
   WriteStandardPackage(w);
-  // A copy left in the folder of the executable must not be used instead.
-  std::ofstream(Path("package-0.scr")) << "stale";
   const char* oldTmp = std::getenv("TMPDIR");
   const std::string saved = oldTmp != nullptr ? oldTmp : "";
   platform::RemovePrivateTempDir();
   ::setenv("TMPDIR", (dir_ + "/no-such-folder").c_str(), 1);
-  TShowPackage package;
-  try {
-    package.OpenPackage(TPackageSide::psSaver);
-    ADD_FAILURE() << "opened";
-  } catch (const EFCreateError& e) {
-    EXPECT_EQ(e.Message(), "Cannot create file package-0.scr");
+  ASSERT_EQ(platform::PrivateTempDir(), "");
+  for (TPackageSide side : {TPackageSide::psSaver, TPackageSide::psDialog}) {
+    TShowPackage package;
+    package.OpenPackage(side);
+    EXPECT_EQ(Contents(*package.ExtractToMemory("BgPointer0", "BgSize0")), picture_);
   }
-  EXPECT_EQ(package.PackageStream, nullptr);
-  EXPECT_TRUE(package.TempCopyPath.empty());
   if (oldTmp != nullptr) {
     ::setenv("TMPDIR", saved.c_str(), 1);
   } else {

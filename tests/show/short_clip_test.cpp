@@ -1,5 +1,6 @@
 // A clip that plays for less than one frame of the show is refused when it
-// is opened, with the media error; the show's virtual time goes on.
+// is opened: it is skipped with the media error, reported once, and the
+// show's virtual time goes on.
 
 #include <gtest/gtest.h>
 
@@ -32,11 +33,14 @@ TEST(ShortClip, IsRefusedWithAMediaErrorAndTimeGoesOn) {
     video.clip = AviClip(32, 24, c.frames, c.fps, [](int) { return kBlue; });
     show.SetVideo(video);
     const RunResult run = Play(show.Write(dir), {500, 5000});
-    ASSERT_EQ(run.messages.size(), 1u);
-    const std::string& text = run.messages[0].text;
+    EXPECT_TRUE(run.messages.empty());
+    ASSERT_EQ(run.reports.size(), 1u);
+    const std::string& text = run.reports[0];
+    EXPECT_EQ(text.rfind("The video clip is skipped: Cannot play the media file ", 0), 0u) << text;
     EXPECT_NE(text.find(c.plays), std::string::npos) << text;
     EXPECT_NE(text.find("less than one frame of the show (25 ms)"), std::string::npos) << text;
     EXPECT_EQ(run.shots.size(), 2u);
+    EXPECT_TRUE(Near(At(run.shots.at(5000), 160, 100), kBlue));
     EXPECT_TRUE(run.leftFiles.empty());
   }
 }

@@ -381,6 +381,7 @@ RunResult RunShow(const std::string& scr, const RunOptions& options,
   {
     platform::HeadlessPlatform headless(headlessOptions);
     headless.Messages().SetEcho(options.echoMessages);
+    headless.Display().SetPresentWhenSeen(options.presentWhenSeen);
     if (!options.saverValues.empty()) {
       const std::string key = MakeSaverKeyPath(MakeSaverName(scr));
       headless.Registry().CreateKey(key);
@@ -409,6 +410,7 @@ RunResult RunShow(const std::string& scr, const RunOptions& options,
     char* argv[] = {program.data(), argument.data(), nullptr};
     result.exitCode = RunEngine(2, argv);
     result.messages = headless.Messages().Messages();
+    result.reports = headless.Messages().Reports();
   }
   result.leftFiles = TempFiles();
   return result;

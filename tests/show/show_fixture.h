@@ -142,12 +142,17 @@ struct RunOptions {
   // Message boxes also go to standard error (for tests of a program that
   // ends).
   bool echoMessages = false;
+  // The headless window keeps each frame until it is looked at (true, the
+  // platform's default) or presents every frame at once.
+  bool presentWhenSeen = true;
 };
 
 struct RunResult {
   int exitCode = -1;
   std::map<int64_t, platform::HeadlessImage> shots;
   std::vector<platform::ShownMessage> messages;
+  // Problems the show reported and went on (a track it skipped).
+  std::vector<std::string> reports;
   // Files left in the private temporary directory after the show.
   std::vector<std::string> leftFiles;
   // Frames the saver window presented in all.

@@ -22,6 +22,7 @@
 #include "pack/lib/manifest.h"
 #include "pack/lib/package_check.h"
 #include "pack/lib/package_writer.h"
+#include "picture_fixture.h"
 
 namespace {
 
@@ -32,8 +33,14 @@ std::string ReadAll(const std::string& path) {
 
 void WriteAll(const std::string& path, const std::string& bytes) { std::ofstream(path, std::ios::binary) << bytes; }
 
-// The packer stores a picture that has the JPEG markers as it is.
-const std::string kJpeg = "\xFF\xD8 picture \xFF\xD9";
+// A picture the packer takes as it is.
+const std::string& Jpeg() {
+  static const std::string bytes = [] {
+    const std::vector<uint8_t> jpeg = picturefixture::Encode(picturefixture::HalfRedHalfBlue(16, 8), "jpg");
+    return std::string(jpeg.begin(), jpeg.end());
+  }();
+  return bytes;
+}
 
 struct CommandResult {
   int code;
@@ -46,8 +53,8 @@ class PackInputsTest : public ::testing::Test {
     char pattern[] = "/tmp/zembra-pack-inputs-test-XXXXXX";
     ASSERT_NE(::mkdtemp(pattern), nullptr);
     dir_ = pattern;
-    WriteAll(dir_ + "/config.jpg", kJpeg);
-    WriteAll(dir_ + "/bg.jpg", kJpeg);
+    WriteAll(dir_ + "/config.jpg", Jpeg());
+    WriteAll(dir_ + "/bg.jpg", Jpeg());
     WriteAll(dir_ + "/engine", "ELF engine");
     WriteManifest("bg.jpg");
   }
@@ -107,7 +114,7 @@ TEST_F(PackInputsTest, TheOutputIsNeverANonRegularFileTheManifestOrAnInput) {
   ASSERT_EQ(::lstat((dir_ + "/link.scr").c_str(), &st), 0);
   EXPECT_TRUE(S_ISLNK(st.st_mode));
   EXPECT_EQ(ReadAll(dir_ + "/show.toml"), manifest);
-  EXPECT_EQ(ReadAll(dir_ + "/bg.jpg"), kJpeg);
+  EXPECT_EQ(ReadAll(dir_ + "/bg.jpg"), Jpeg());
   EXPECT_EQ(ReadAll(dir_ + "/engine"), "ELF engine");
 }
 
@@ -170,7 +177,7 @@ TEST_F(PackInputsTest, AnInputThatChangedBeforeThePackageIsWrittenIsNoticed) {
   PackageWriter w;
   ReadManifest(dir_ + "/show.toml", w);
   EXPECT_EQ(w.Inputs().size(), 3u);  // the manifest and two pictures
-  WriteAll(dir_ + "/bg.jpg", kJpeg + "more");
+  WriteAll(dir_ + "/bg.jpg", Jpeg() + "more");
   try {
     w.Write(dir_ + "/engine", dir_ + "/out.scr");
     FAIL() << "written";

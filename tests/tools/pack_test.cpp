@@ -19,9 +19,24 @@
 #include "pack/lib/package_check.h"
 #include "pack/lib/manifest.h"
 #include "pack/lib/package_writer.h"
+#include "platform/media_test_files.h"
 #include "vcl/Classes.h"
 
 namespace {
+
+// A MIDI file of one note lasting the ticks, as text bytes.
+std::string MidiText(uint32_t ticks) {
+  media_test::Track track;
+  track.NoteOn(0).NoteOff(ticks).End(0);
+  const media_test::Bytes bytes = media_test::Midi(0, 480, {track});
+  return std::string(bytes.begin(), bytes.end());
+}
+
+// A small uncompressed AVI clip, as text bytes.
+std::string AviText() {
+  const media_test::Bytes bytes = media_test::Avi(8, 6, 100000, {{0x00FF0000, 0x0000FF00}, {0x000000FF, 0x00FFFFFF}});
+  return std::string(bytes.begin(), bytes.end());
+}
 
 // A small baseline JPEG, made here with libjpeg.
 std::string MakeJpeg(int width, int height, uint8_t shade) {
@@ -117,10 +132,10 @@ class PackTest : public ::testing::Test {
     dir_ = pattern;
     media_ = {
         {"config.jpg", MakeJpeg(16, 8, 10)}, {"startup.jpg", MakeJpeg(16, 8, 20)},
-        {"a.mid", "MThd track a"},           {"b.mid", "MThd track b, longer"},
+        {"a.mid", MidiText(480)},            {"b.mid", MidiText(960)},
         {"f0.jpg", MakeJpeg(8, 8, 30)},      {"m0.jpg", MakeJpeg(8, 8, 0)},
         {"f1.jpg", MakeJpeg(8, 8, 40)},      {"bg0.jpg", MakeJpeg(24, 16, 50)},
-        {"clip.avi", "RIFF....AVI clip"},    {"tune.midi", "MThd long name"},
+        {"clip.avi", AviText()},             {"tune.mi", MidiText(240)},
     };
     for (auto& [name, bytes] : media_) WriteAll(dir_ + "/" + name, bytes);
   }
@@ -274,6 +289,70 @@ TEST_F(PackTest, RawTablesReplaceNamedKeysVerbatim) {
   EXPECT_EQ(count, 1);
 }
 
+// The extension keys: written only when the manifest asks for them.
+TEST_F(PackTest, FitPaceAndOrderKeysAreWrittenOnlyWhenAsked) {
+  const Lists plain = ReadLists(Package(CONFIG "[startup]\npicture = \"bg0.jpg\"\n[[background]]\npicture = \"bg0.jpg\"\n"));
+  for (const char* key : {"BgFit0", "BgStepX0", "BgStepY0", "StartUpFit", "BgOrder", "BgOrderSeed", "ReferenceScreen"})
+    EXPECT_EQ(plain.settings.IndexOfName(key), -1) << key;
+
+  const Lists p = ReadLists(Package(CONFIG R"([show]
+fit = "cover"
+transition_time = 1000
+screen = [240, 160]
+order = "shuffle"
+order_seed = 42
+[startup]
+picture = "bg0.jpg"
+fit = "contain"
+[[background]]
+picture = "bg0.jpg"
+effect = "WipeRight"
+[[background]]
+picture = "bg0.jpg"
+fit = "contain"
+effect = "WipeDown"
+step = [5, 9]
+[[background]]
+picture = "bg0.jpg"
+effect = "BlocksRowsLeftToRight"
+)"));
+  EXPECT_EQ(p.settings.Values("StartUpFit"), "contain");
+  EXPECT_EQ(p.settings.Values("BgFit0"), "cover");
+  EXPECT_EQ(p.settings.Values("BgFit1"), "contain");
+  // 24 x 16 covered to 240 x 160: a wipe of 240 pixels in 40 steps of 25 ms
+  // takes 6 pixels a step (ceil(240 / 6) + 1 = 41 steps, 1025 ms).
+  EXPECT_EQ(p.settings.Values("BgStepX0"), "6");
+  EXPECT_EQ(p.settings.Values("BgStepY0"), "6");
+  EXPECT_EQ(p.settings.Values("BgStepX1"), "5");
+  EXPECT_EQ(p.settings.Values("BgStepY1"), "9");
+  // Block effects keep their block sizes.
+  EXPECT_EQ(p.settings.IndexOfName("BgStepX2"), -1);
+  EXPECT_EQ(p.settings.Values("BgOrder"), "shuffle");
+  EXPECT_EQ(p.settings.Values("BgOrderSeed"), "42");
+  EXPECT_EQ(p.settings.Values("ReferenceScreen"), "240x160");
+  const InspectReport report = InspectPackage(dir_ + "/show.scr");
+  EXPECT_TRUE(report.problems.empty()) << report.problems[0];
+  EXPECT_EQ(report.screenWidth, 240);
+  ASSERT_EQ(report.transitions.size(), 3u);
+  EXPECT_EQ(report.transitions[0].ms, 1025);
+  EXPECT_EQ(InspectPackage(dir_ + "/show.scr", 480, 320).transitions[0].steps, 81);  // ceil(480 / 6) + 1
+}
+
+TEST_F(PackTest, InspectNamesBadExtensionValues) {
+  Package(CONFIG "[[background]]\npicture = \"bg0.jpg\"\n[settings]\nBgFit0 = \"Cover\"\nBgStepX0 = 0\n"
+                 "BgStepY0 = \"x\"\nBgOrder = \"random\"\n");
+  const InspectReport report = InspectPackage(dir_ + "/show.scr");
+  auto has = [&](const std::string& text) {
+    for (const std::string& problem : report.problems)
+      if (problem.find(text) != std::string::npos) return true;
+    return false;
+  };
+  EXPECT_TRUE(has("BgFit0: 'Cover' is neither \"contain\" nor \"cover\""));
+  EXPECT_TRUE(has("BgStepX0: 0 is below 1"));
+  EXPECT_TRUE(has("BgStepY0: 'x' is not a valid integer value"));
+  EXPECT_TRUE(has("BgOrder: 'random' is not \"shuffle\""));
+}
+
 struct ManifestFault {
   const char* name;
   // Shown by the test runner instead of the case's bytes.
@@ -304,8 +383,23 @@ INSTANTIATE_TEST_SUITE_P(
         ManifestFault{"Syntax", CONFIG "[[background]\n",
                       "3: Error while parsing table header: expected ']', saw '\\n'"},
         ManifestFault{"UnknownKey", CONFIG "[[background]]\npicture = \"bg0.jpg\"\nefect = 2\n",
-                      "5: background[0].efect: unknown key"},
-        ManifestFault{"UnknownTable", CONFIG "[backgrounds]\n", "3: backgrounds: unknown key"},
+                      "5: background[0].efect: unknown key (did you mean 'effect'?)"},
+        ManifestFault{"UnknownTable", CONFIG "[backgrounds]\n", "3: backgrounds: unknown key (did you mean 'background'?)"},
+        ManifestFault{"MisspeltStep", CONFIG "[[background]]\npicture = \"bg0.jpg\"\nstepp = 4\n",
+                      "5: background[0].stepp: unknown key (did you mean 'step'?)"},
+        ManifestFault{"MisspeltTransitionTime", CONFIG "[show]\ntransiton_time = 900\n",
+                      "4: show.transiton_time: unknown key (did you mean 'transition_time'?)"},
+        ManifestFault{"MisspeltConfigFit", "[config]\npicture = \"config.jpg\"\nfitt = \"cover\"\n",
+                      "3: config.fitt: unknown key (did you mean 'fit'?)"},
+        ManifestFault{"UnknownKeyFarFromAny", CONFIG "[[background]]\npicture = \"bg0.jpg\"\nzzz = 2\n",
+                      "5: background[0].zzz: unknown key"},
+        ManifestFault{"SingleTableForTables", CONFIG "\n[show]\nversion = \"1\"\n\n[background]\npicture = \"bg0.jpg\"\n",
+                      "7: background: must be written as [[background]] tables, one for each; [background] makes a "
+                      "single table"},
+        ManifestFault{"MisspeltEffect", CONFIG "[[background]]\npicture = \"bg0.jpg\"\neffect = \"WipeRigth\"\n",
+                      "5: background[0].effect: unknown effect 'WipeRigth' (did you mean 'WipeRight'?)"},
+        ManifestFault{"MisspeltMotion", CONFIG "[[logo]]\nsize = [1, 1]\nmotion = \"bounse\"\n",
+                      "5: logo[0].motion: unknown motion 'bounse' (did you mean 'bounce'?)"},
         ManifestFault{"UnknownEffect", CONFIG "[[background]]\npicture = \"bg0.jpg\"\neffect = \"Wipe\"\n",
                       "5: background[0].effect: unknown effect 'Wipe'"},
         ManifestFault{"EffectNumber", CONFIG "[[background]]\npicture = \"bg0.jpg\"\neffect = 40\n",
@@ -318,6 +412,13 @@ INSTANTIATE_TEST_SUITE_P(
                       "5: track[0].pause: the engine waits whole seconds: give a multiple of 1000 ms"},
         ManifestFault{"MissingMedia", CONFIG "\n[startup]\npicture = \"nowhere.jpg\"\n",
                       "5: startup.picture: cannot read /"},
+        ManifestFault{"Fit", CONFIG "[[background]]\npicture = \"bg0.jpg\"\nfit = \"fill\"\n",
+                      "5: background[0].fit: must be \"contain\" or \"cover\""},
+        ManifestFault{"StepAndTime", CONFIG "[[background]]\npicture = \"bg0.jpg\"\nstep = 4\ntransition_time = 900\n",
+                      "5: background[0].step: give either step or transition_time, not both"},
+        ManifestFault{"Order", CONFIG "[show]\norder = \"random\"\n", "4: show.order: must be \"shuffle\""},
+        ManifestFault{"SeedWithoutShuffle", CONFIG "[show]\norder_seed = 3\n", "4: show.order_seed: needs order"},
+        ManifestFault{"Screen", CONFIG "[show]\nscreen = [0, 1080]\n", "4: show.screen: 0 is outside 1..65535"},
         ManifestFault{"NoConfig", "[show]\nversion = \"1\"\n",
                       "1: config: missing; the configuration dialog needs its picture ([config] picture = ...)"},
         ManifestFault{"LogoSize", CONFIG "[[logo]]\nmotion = \"spin\"\n",
@@ -334,24 +435,29 @@ INSTANTIATE_TEST_SUITE_P(
         ManifestFault{"LineBreakInTexts", CONFIG "texts = [\"a\", \"b\\r\"]\n",
                       "3: config.texts: must not contain line breaks or zero bytes"},
         ManifestFault{"NotAJpeg", CONFIG "[[background]]\npicture = \"a.mid\"\n", "4: background[0].picture: /"},
-        ManifestFault{"MusicExtension", CONFIG "[[track]]\nfile = \"tune.midi\"\n",
+        ManifestFault{"MusicExtension", CONFIG "[[track]]\nfile = \"tune.mi\"\n",
                       "4: track[0].file: the engine takes the file type from the last four characters of "
-                      "'tune.midi': the name must end in a dot and three letters or digits, like .mid"},
+                      "'tune.mi': the name must end in a dot and three or four letters or digits, like .mid or .flac"},
         ManifestFault{"OutsideCodePage", CONFIG "texts = [\"\u4E2D\"]\n",
                       "3: config.texts: the character U+4E2D has no place in the Windows-1252 code page"},
         ManifestFault{"RawValue", CONFIG "[settings]\nBgEnabled = [1]\n",
                       "4: settings.BgEnabled: must be a text, an integer or true/false"}),
     [](const auto& info) { return std::string(info.param.name); });
 
-TEST_F(PackTest, PicturesMustBeJpegFiles) {
+TEST_F(PackTest, PicturesMustBePictures) {
   PackageWriter w;
   const std::string path = Manifest(CONFIG "[startup]\npicture = \"clip.avi\"\n");
   try {
     ReadManifest(path, w);
     FAIL() << "accepted";
   } catch (const ManifestError& e) {
-    EXPECT_EQ(std::string(e.what()), path + ":4: startup.picture: " + dir_ +
-                                         "/clip.avi is not a JPEG file (it must start with FF D8 and end with FF D9)");
+    const std::string text = e.what();
+    EXPECT_EQ(text.rfind(path + ":4: startup.picture: " + dir_ +
+                             "/clip.avi cannot be made into a picture the engine decodes: ",
+                         0),
+              0u)
+        << text;
+    EXPECT_NE(text.find("(JPEG, PNG, WebP, TIFF, GIF, BMP, HEIC and AVIF can be read)"), std::string::npos) << text;
   }
 }
 
@@ -416,8 +522,8 @@ INSTANTIATE_TEST_SUITE_P(
         PackageFault{"TrailingBlank", "[settings]\nBgImgTrnTime0 = \"12 \"\n",
                      "BgImgTrnTime0: '12 ' is not a valid integer value"},
         PackageFault{"MissingNumber", "[settings]\nAudioNo = \"\"\n", "AudioNo: '' is not a valid integer value"},
-        PackageFault{"TooManyBackgrounds", "[settings]\nBgImgCount = 101\n",
-                     "BgImgCount: 101 is more than the 100 background pictures"},
+        PackageFault{"TooManyBackgrounds", "[settings]\nBgImgCount = 10001\n",
+                     "BgImgCount: 10001 is more than the 10000 background pictures"},
         PackageFault{"TooManyLogos", "[settings]\nNumberOfLogos = 12\n", "NumberOfLogos: 12 is more than the 11"},
         PackageFault{"TooManyDialogEntries", "[settings]\nNumberOfLogos = 11\n",
                      "NumberOfLogos (dialog): 11 is more than the configuration dialog's 10"},
@@ -430,7 +536,7 @@ INSTANTIATE_TEST_SUITE_P(
                      "VidVSize: 2147483647 pixels is more than the 16384"},
         PackageFault{"NoEffect", "[settings]\nBgTranstype0 = -1\n", "BgTranstype0: effect number 0"},
         PackageFault{"BlockZero", "[settings]\nBgBlockX0 = 0\n", "BgBlockX0: a block size must be at least 1"},
-        PackageFault{"AudioExtension", "[settings]\nAudioFile0 = \"tune.midi\"\n", "AudioFile0: 'tune.midi'"}),
+        PackageFault{"AudioExtension", "[settings]\nAudioFile0 = \"tune.mi\"\n", "AudioFile0: 'tune.mi'"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(PackTest, InspectFindsMissingAndDuplicatedKeys) {
@@ -534,9 +640,10 @@ TEST_F(PackCommandTest, FailedBuildLeavesNoFileAndSaysWhy) {
   WriteAll(dir_ + "/engine", "E");
   Manifest(std::string(CONFIG) + "[settings]\nText1 = \"" + std::string(10000, 'x') + "\"\n[directory]\nLong = \"" +
            std::string(10000, 'y') + "\"\n");
-  const CommandResult longDir = Pack("build '" + dir_ + "/show.toml' -o '" + dir_ + "/new.scr' --engine '" + dir_ + "/engine'");
-  EXPECT_EQ(longDir.code, 2);
-  EXPECT_NE(longDir.err.find("the package directory is "), std::string::npos) << longDir.err;
+  // A directory longer than its room gets more room instead.
+  const CommandResult longDir = Pack("build '" + dir_ + "/show.toml' -o '" + dir_ + "/long.scr' --engine '" + dir_ + "/engine'");
+  EXPECT_EQ(longDir.code, 0) << longDir.err;
+  EXPECT_EQ(ReadAll(dir_ + "/long.scr").substr(620000, 14), "DataPointer=64");
 
   const CommandResult badManifest = Pack("build '" + Manifest("[config\n", "bad.toml") + "' -o '" + dir_ +
                                "/new.scr' --engine '" + dir_ + "/engine'");

@@ -58,7 +58,7 @@ TEST(PackageWriter, OverridesReplaceComputedLinesInPlace) {
   EXPECT_EQ(settings.substr(settings.size() - tail.size()), tail);
 }
 
-TEST(PackageWriter, RefusesEngineAtTheOffsetAndOversizedDirectory) {
+TEST(PackageWriter, RefusesEngineAtTheOffsetAndGivesALongDirectoryMoreRoom) {
   PackageWriter w;
   EXPECT_NO_THROW(w.Build(std::string(619999, 'E')));
   try {
@@ -67,9 +67,20 @@ TEST(PackageWriter, RefusesEngineAtTheOffsetAndOversizedDirectory) {
   } catch (const PackError& e) {
     EXPECT_NE(std::string(e.what()).find("620000"), std::string::npos) << e.what();
   }
+  // A directory that does not fit its 10000 bytes gets 10000 more, and
+  // the files start after them.
   PackageWriter big;
   big.AddDirectoryLine(std::string(9990, 'x'));
-  EXPECT_THROW(big.Build("E"), PackError);
+  big.AddFile("BgPointer0", "BgSize0", std::string_view("JPEG"));
+  const std::vector<uint8_t> out = big.Build("E");
+  const std::string directory = big.DirectoryText();
+  EXPECT_EQ(directory.substr(0, 52), "DataPointer=640004\r\nBgPointer0=640000\r\nBgSize0=4\r\nxx");
+  EXPECT_EQ(out[620000 + directory.size()], 0);
+  EXPECT_EQ(Slice(out, 640000, 4), "JPEG");
+  // One that fits keeps the first file at 630000.
+  PackageWriter small;
+  small.AddDirectoryLine(std::string(9900, 'x'));
+  EXPECT_EQ(small.DirectoryText().substr(0, 18), "DataPointer=630000");
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 // zembra-render's PNG files: frames round-trip exactly from every pixel
-// format, and pictures of other PNG colour types arrive as 24-bit RGB.
+// format, from device words and through the writer pool, and pictures of
+// other PNG colour types arrive as 24-bit RGB.
 
 #include "render/png_io.h"
 
@@ -8,6 +9,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -85,6 +87,64 @@ TEST(PngIo, UnreadableFilesThrowAndLeaveTheBitmap) {
   EXPECT_EQ(bitmap.PixelFormat(), pf32bit);
   std::remove(junk.c_str());
   EXPECT_THROW(SavePng(bitmap, ::testing::TempDir() + "no/such/dir/x.png"), EFCreateError);
+}
+
+// Device words of width x height, stride rowWords words, from Sample; the
+// words past the width are garbage the writer must not read as pixels.
+std::vector<uint32_t> DeviceFrame(int width, int height, int rowWords, int seed) {
+  std::vector<uint32_t> words(static_cast<size_t>(rowWords) * height, 0xDEADBEEF);
+  for (int y = 0; y < height; ++y)
+    for (int x = 0; x < width; ++x) words[static_cast<size_t>(y) * rowWords + x] = ColorToDevice(Sample(x + seed, y));
+  return words;
+}
+
+void ExpectFrame(const std::string& file, int width, int height, int seed) {
+  TBitmap loaded;
+  LoadPng(loaded, file);
+  ASSERT_EQ(loaded.Width(), width);
+  ASSERT_EQ(loaded.Height(), height);
+  for (int y = 0; y < height; ++y)
+    for (int x = 0; x < width; ++x) ASSERT_EQ(loaded.Pixel(x, y), Sample(x + seed, y)) << file << " " << x << "," << y;
+}
+
+TEST(PngIo, DeviceWordsWithAStrideRoundTripExactly) {
+  const std::vector<uint32_t> words = DeviceFrame(7, 4, 9, 1);
+  const std::string file = TempFile("device.png");
+  ASSERT_TRUE(SaveDevicePng(words.data(), 7, 4, 9 * 4, file));
+  ExpectFrame(file, 7, 4, 1);
+  std::remove(file.c_str());
+  EXPECT_FALSE(SaveDevicePng(words.data(), 7, 4, 9 * 4, ::testing::TempDir() + "no/such/dir/x.png"));
+  EXPECT_FALSE(SaveDevicePng(words.data(), 0, 4, 9 * 4, file));
+  EXPECT_FALSE(std::filesystem::exists(file));
+}
+
+TEST(PngIo, ThePoolWritesEveryFrameAndReportsTheFirstFailureOnce) {
+  const std::string dir = ::testing::TempDir() + "png_io_pool";
+  std::filesystem::remove_all(dir);
+  std::filesystem::create_directories(dir);
+  std::string error;
+  {
+    TPngWriterPool pool(3);
+    // More frames than the queue holds, so that Submit also waits.
+    for (int i = 0; i < 10; ++i) {
+      ASSERT_TRUE(pool.Submit(DeviceFrame(6, 5, 6, i), 6, 5, dir + "/f" + std::to_string(i) + ".png", error)) << error;
+    }
+    ASSERT_TRUE(pool.Finish(error)) << error;
+    for (int i = 0; i < 10; ++i) ExpectFrame(dir + "/f" + std::to_string(i) + ".png", 6, 5, i);
+
+    const std::string bad = dir + "/missing/f.png";
+    std::string first;
+    bool ok = pool.Submit(DeviceFrame(6, 5, 6, 0), 6, 5, bad, first);
+    ok = pool.Submit(DeviceFrame(6, 5, 6, 1), 6, 5, dir + "/after.png", first) && ok;
+    ok = pool.Finish(first) && ok;
+    EXPECT_FALSE(ok);
+    EXPECT_EQ(first, "Cannot create file " + bad);
+    std::string again;
+    EXPECT_TRUE(pool.Finish(again));
+    EXPECT_TRUE(again.empty());
+  }
+  ExpectFrame(dir + "/after.png", 6, 5, 1);
+  std::filesystem::remove_all(dir);
 }
 
 }  // namespace

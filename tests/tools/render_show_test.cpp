@@ -176,7 +176,8 @@ TEST_F(RenderShowTest, GifDelaysLastUntilTheNextTimeWithoutDrift) {
 TEST_F(RenderShowTest, MessageBoxesGoToStandardErrorAndTheExitCodeIsTheEngines) {
   const std::string scr = WriteShow("Broken.scr", /*audioNo=*/"x");
   ASSERT_EQ(Render("show " + scr + " --size 40x30 --at 100 --out " + dir_ + "/f"), 0);
-  EXPECT_NE(errors_.find("message: Broken: 'x' is not a valid integer value.\n"), std::string::npos)
+  // The box's title, the application's, is empty.
+  EXPECT_NE(errors_.find("message: : 'x' is not a valid integer value.\n"), std::string::npos)
       << errors_;
   EXPECT_TRUE(fs::exists(dir_ + "/f/frame-0000100.png"));
 }

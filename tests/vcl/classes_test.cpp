@@ -271,3 +271,35 @@ TEST(TComponent, OwnerFreesWhatItOwnsNewestFirst) {
 }
 
 }  // namespace
+
+TEST(TStringListIndex, LongListsFindWhatTheLinearLookupFinds) {
+  // Long enough to be looked up through the index; names repeat with other
+  // letter cases (the first definition wins), some lines define nothing, and
+  // the ANSI letters fold as in a short list.
+  TStringList list;
+  std::vector<std::string> names;
+  for (int i = 0; i < 300; ++i) {
+    const std::string name = (i % 3 == 0 ? "BgPointer" : i % 3 == 1 ? "bgpointer" : "\xE9t\xE9") + std::to_string(i % 97);
+    names.push_back(name);
+    list.Add(i % 11 == 0 ? name : name + "=" + std::to_string(i));
+  }
+  list.Add("=empty name");
+  names.push_back("");
+  names.push_back("\xC9T\xC9" "5");
+  names.push_back("missing");
+  auto linear = [&list](std::string_view name) {
+    for (int i = 0; i < list.Count(); ++i) {
+      const size_t eq = list[i].find('=');
+      if (eq != std::string::npos && AnsiSameText(std::string_view(list[i]).substr(0, eq), name)) return i;
+    }
+    return -1;
+  };
+  for (const std::string& name : names) EXPECT_EQ(list.IndexOfName(name), linear(name)) << name;
+  EXPECT_EQ(list.IndexOfName("missing"), -1);
+  EXPECT_EQ(list.Values("BGPOINTER1"), "1");
+  // A line added later is found too.
+  list.Add("Late=yes");
+  EXPECT_EQ(list.Values("late"), "yes");
+  list.Clear();
+  EXPECT_EQ(list.IndexOfName("BgPointer0"), -1);
+}

@@ -35,6 +35,9 @@ no_engine_files_left() {
 
 startup_shown() { not_black 400 150; }
 
+# How long each picture of the large show stays.
+large_display_ms=${ZEMBRA_LARGE_DISPLAY_MS:-250}
+
 # The per-saver key of the show NAME as "wine reg" prints it.
 saver_key() { wine reg query "HKCU\\Software\\ScreenSaver\\$1" 2>/dev/null | tr -d '\r'; }
 
@@ -67,6 +70,21 @@ case "$case_name" in
     [ "$code" = 0 ] || fail "exit code $code after a key press"
     no_engine_files_left
     echo "ok: a key ends the show with 0 and no temporary file is left"
+    ;;
+  fit)
+    # The Windows engine scales the start-up picture to cover the screen:
+    # its corners, black around the picture at its own size, are lit.
+    make_show "$here/fit.toml" "$work/fit.scr" "$engine"
+    start_show wine "$work/fit.scr" /s
+    wait_for 40 startup_shown || fail "the start-up picture never appeared"
+    wait_for 10 not_black 3 3 || fail "the start-up picture does not cover the corner"
+    not_black 796 596 || fail "the start-up picture does not cover the far corner"
+    echo "ok: the start-up picture covers the whole screen"
+    xdotool key space
+    wait_for 15 ended "$show_pid" || fail "a key press did not end the show"
+    code=$(exit_code_of "$show_pid")
+    [ "$code" = 0 ] || fail "exit code $code after a key press"
+    no_engine_files_left
     ;;
   video_panel)
     make_show "$here/../host/video.toml" "$work/video.scr" "$engine"
@@ -210,6 +228,103 @@ case "$case_name" in
       exit !(plays >= 2 && pauses >= 1)
     }' || fail "no two 3-second tracks with a 2-second pause between them: $runs"
     echo "ok: the WAV tracks play in turn with their pauses"
+    ;;
+  large_show)
+    # 120 pictures of 3840 x 2160, each one solid colour of its own (so the
+    # package stays small), shown at once for a short time each: every one
+    # comes on screen in turn, and the engine's resident memory stays below
+    # 500 MB (all decoded at once they would need 3 GB).
+    watcher="$build/tests/xpixel_watch"
+    [ -x "$watcher" ] || fail "no $watcher"
+    # A 32-bit process gets 4 GB of address space on 64-bit Windows only
+    # when its executable says it can use it.
+    i686-w64-mingw32-objdump -p "$engine" | grep "large address aware" >/dev/null ||
+      fail "the engine is not marked large-address-aware"
+    echo "ok: the engine is marked large-address-aware"
+    count=120
+    mkdir -p "$work/media/big"
+    # Picture n: red 10 + 2n, green 250 - 2n, blue 128.
+    seq 0 $((count - 1)) | xargs -P 2 -I{} sh -c \
+      'convert -size 3840x2160 "xc:rgb($((10 + 2 * {})),$((250 - 2 * {})),128)" -quality 100 "$0/big/p{}.jpg"' "$work/media"
+    {
+      printf '[show]\nversion = "1.0"\n\n[config]\npicture = "config.jpg"\n'
+      for n in $(seq 0 $((count - 1))); do
+        printf '\n[[background]]\npicture = "big/p%d.jpg"\neffect = "ShowAtOnce"\ndisplay_time = %d\n' "$n" "$large_display_ms"
+      done
+    } >"$work/large.toml"
+    make_show "$work/large.toml" "$work/large.scr" "$engine"
+    start_show wine "$work/large.scr" /s
+    # The pixel in the middle of the screen, for one cycle and a bit.
+    "$watcher" 400 300 $(( (count * (large_display_ms + 100)) / 1000 + 20 )) >"$work/pixels" &
+    watch_pid=$!
+    pids+=($watch_pid)
+    # The peak resident memory of the engine's process (the Windows process
+    # of large.scr), sampled while the show runs.
+    peak_kb=0
+    while running "$watch_pid"; do
+      for p in $(pgrep -f 'large\.scr' || true); do
+        kb=$(awk '/^VmHWM:/ { print $2 }' "/proc/$p/status" 2>/dev/null || echo 0)
+        [ "${kb:-0}" -le "$peak_kb" ] || peak_kb=$kb
+      done
+      # Every picture seen once: stop watching.
+      seen=$(awk '{ d = $2 - $3 + 240; n = int((d + 2) / 4); if (n >= 0 && n < '"$count"' && $4 >= 120 && $4 <= 136) print n }' "$work/pixels" | sort -un | wc -l)
+      [ "$seen" -lt "$count" ] || break
+      sleep 0.5
+    done
+    kill "$watch_pid" 2>/dev/null || true
+    running "$show_pid" || fail "the show ended by itself: $(tail -3 "$work/show.log")"
+    # The pictures in the order they came, each once per run of equal ones.
+    order=$(awk '{ d = $2 - $3 + 240; n = int((d + 2) / 4); if ($4 >= 120 && $4 <= 136 && n >= 0 && n < '"$count"') print n }' "$work/pixels" | uniq | tr '\n' ' ')
+    expected=$(seq 0 $((count - 1)) | tr '\n' ' ')
+    [[ " $order" == *" $expected"* ]] || fail "not every picture in turn; seen: $order"
+    echo "ok: all $count pictures of 3840 x 2160 came on screen in turn"
+    [ "$peak_kb" -gt 0 ] || fail "the engine's process was not found"
+    [ "$peak_kb" -lt $((500 * 1024)) ] || fail "the engine's resident memory reached $((peak_kb / 1024)) MB"
+    echo "ok: the engine's resident memory peaked at $((peak_kb / 1024)) MB"
+    xdotool key space
+    wait_for 30 ended "$show_pid" || fail "a key press did not end the show"
+    no_engine_files_left
+    ;;
+  video_codecs)
+    # The codecs every Windows ships, through the AVI device: each clip is
+    # red for half a second, then green, and loops.
+    command -v ffmpeg >/dev/null || fail "no ffmpeg to make the clips"
+    mkdir -p "$work/media"
+    "$build/tools/zembra-demo-media" "$work/media" >/dev/null
+    for codec in cinepak msvideo1; do
+      ffmpeg -nostdin -v error -y -f lavfi -i color=c=red:s=128x96:r=10:d=0.5 -f lavfi -i color=c=lime:s=128x96:r=10:d=0.5 \
+        -filter_complex concat=n=2:v=1:a=0 -c:v "$codec" "$work/media/clip.avi"
+      make_show "$here/../host/video.toml" "$work/$codec.scr" "$engine"
+      start_show wine "$work/$codec.scr" /s
+      reddish() { p=$(pixel 400 300) && IFS=, read -r r g b <<<"$p" && [ "$r" -gt 150 ] && [ "$g" -lt 100 ]; }
+      greenish() { p=$(pixel 400 300) && IFS=, read -r r g b <<<"$p" && [ "$g" -gt 150 ] && [ "$r" -lt 100 ]; }
+      wait_for 40 reddish || fail "$codec: no red picture in the panel: $(pixel 400 300)"
+      wait_for 10 greenish || fail "$codec: no green picture in the panel: $(pixel 400 300)"
+      wait_for 10 reddish || fail "$codec: the clip does not loop"
+      echo "ok: a $codec AVI clip plays and loops through the AVI device"
+      xdotool key space
+      wait_for 15 ended "$show_pid" || fail "$codec: the show did not end"
+    done
+    ;;
+  unplayable_media)
+    # The reports go to the debugger output, which Wine writes to its log
+    # on the debugstr channel.
+    make_show "$here/unplayable_media.toml" "$work/bad.scr" "$engine"
+    WINEDEBUG=-all,+debugstr start_show wine "$work/bad.scr" /s
+    wait_for 40 startup_shown || fail "the start-up picture never appeared"
+    reported() { grep -q "music track 0 is skipped" "$work/show.log" && grep -q "video clip is skipped" "$work/show.log"; }
+    wait_for 20 reported || fail "the skipped track and clip were not reported: $(tail -5 "$work/show.log")"
+    # The track comes round every 100 ms: ten seconds on, the show still
+    # runs, and each was reported once.
+    sleep 10
+    running "$show_pid" || fail "the show ended: $(tail -5 "$work/show.log")"
+    [ "$(grep -c "music track 0 is skipped" "$work/show.log")" = 1 ] || fail "the track was reported more than once"
+    echo "ok: the unplayable track and clip are skipped and reported once; the show goes on"
+    xdotool key space
+    wait_for 15 ended "$show_pid" || fail "a key press did not end the show"
+    code=$(exit_code_of "$show_pid")
+    [ "$code" = 0 ] || fail "exit code $code after a key press"
+    no_engine_files_left
     ;;
   brush_resources)
     # The dissolve's brushes as a Windows program finds them in itself: the

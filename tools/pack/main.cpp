@@ -1,51 +1,101 @@
 // zembra-pack: builds a .scr from a show manifest; inspects a .scr.
 //
-//   zembra-pack build SHOW.toml -o OUT.scr [--engine PATH]
+//   zembra-pack build SHOW.toml -o OUT.scr [--engine PATH|windows]
+//   zembra-pack build FOLDER -o OUT.scr [new's options]    (new and build at once)
+//   zembra-pack new FOLDER [-o SHOW.toml] [--shuffle] [--effects LIST|all]
 //   zembra-pack inspect FILE.scr
-//   zembra-pack xscreensaver FILE.scr [-o DIR]
+//   zembra-pack xscreensaver FILE.scr [-o DIR] [--install|--uninstall]
 //
 // Exit codes: 0 done (inspect: no problems), 1 inspect found problems,
 // 2 the command failed (bad manifest, unreadable file, usage error).
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <CLI/CLI.hpp>
+#include <chrono>
 #include <cstdio>
+#include <fstream>
 #include <string>
-#include <vector>
 
+#include "pack/engine_path.h"
+#include "pack/lib/folder_show.h"
 #include "pack/lib/package_check.h"
 #include "pack/lib/manifest.h"
 #include "pack/lib/package_writer.h"
 #include "pack/xscreensaver.h"
+#include "pack/xscreensaver_install.h"
 
 namespace {
 
-// The engine built beside this program (<build>/tools/zembra-pack and
-// <build>/src/engine/engine), or else the one installed with it.
-std::string DefaultEngine() {
-  std::vector<char> self(4096);
-  const ssize_t n = ::readlink("/proc/self/exe", self.data(), self.size() - 1);
-  if (n <= 0) return "engine";
-  std::string dir(self.data(), static_cast<size_t>(n));
-  dir.erase(dir.find_last_of('/') + 1);
-  const std::string built = dir + "../src/engine/engine";
-  if (::access(built.c_str(), F_OK) == 0) return built;
-  return dir + ZEMBRA_INSTALLED_ENGINE;
+bool IsFolder(const std::string& path) {
+  struct stat st {};
+  return ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
-int Build(const std::string& manifest, const std::string& out, std::string engine) {
-  if (engine.empty()) engine = DefaultEngine();
+std::string FolderOf(const std::string& path) {
+  const size_t slash = path.find_last_of('/');
+  return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
+}
+
+// "N of M, bytes" on one line of a terminal, once packing has taken more
+// than a second; nothing when standard error is not a terminal.
+class ProgressLine {
+ public:
+  ProgressLine() : terminal_(::isatty(STDERR_FILENO) != 0), start_(std::chrono::steady_clock::now()) {}
+  ~ProgressLine() {
+    if (shown_) std::fputc('\n', stderr);
+  }
+  void Report(size_t done, size_t total, uint64_t bytes) {
+    if (!terminal_) return;
+    if (!shown_ && std::chrono::steady_clock::now() - start_ < std::chrono::seconds(1)) return;
+    shown_ = true;
+    std::fprintf(stderr, "\rpacking %zu of %zu files, %.1f MB", done, total, static_cast<double>(bytes) / 1e6);
+    std::fflush(stderr);
+  }
+
+ private:
+  bool terminal_;
+  bool shown_ = false;
+  std::chrono::steady_clock::time_point start_;
+};
+
+int Build(const std::string& manifest, const std::string& out, std::string engine, const FolderShowOptions& folder) {
+  engine = ResolveEngine(engine);
   PackageWriter writer;
-  ReadManifest(manifest, writer);
+  {
+    ProgressLine progress;
+    const PackProgress report = [&progress](size_t done, size_t total, uint64_t bytes) {
+      progress.Report(done, total, bytes);
+    };
+    if (IsFolder(manifest)) {
+      // The folder's manifest is made in memory, with its paths in full.
+      const std::string text = MakeFolderManifest(manifest, "", folder);
+      ReadManifestText(text, manifest + " (made from the folder)", "", writer, report);
+    } else {
+      ReadManifest(manifest, writer, report);
+    }
+  }
   writer.Write(engine, out);
   std::printf("wrote %s\n", out.c_str());
   return 0;
 }
 
-int Inspect(const std::string& path) {
-  const InspectReport report = InspectPackage(path);
+int New(const std::string& folder, std::string out, const FolderShowOptions& options) {
+  if (out.empty()) out = (folder.empty() || folder.back() == '/' ? folder : folder + "/") + "show.toml";
+  const std::string text = MakeFolderManifest(folder, FolderOf(out), options);
+  WriteFileAtomically(out, std::vector<uint8_t>(text.begin(), text.end()), 0644);
+  std::printf("wrote %s\n", out.c_str());
+  return 0;
+}
+
+int Inspect(const std::string& path, const std::vector<int>& screen) {
+  const InspectReport report = InspectPackage(path, screen.size() == 2 ? screen[0] : 0, screen.size() == 2 ? screen[1] : 0);
   std::fputs(report.listing.c_str(), stdout);
+  if (!report.windows.empty()) {
+    std::printf("for Windows:\n");
+    for (const std::string& note : report.windows) std::printf("  %s\n", note.c_str());
+  }
   if (report.problems.empty()) {
     std::printf("no problems found\n");
     return 0;
@@ -72,28 +122,65 @@ int main(int argc, char** argv) {
   std::string out;
   std::string engine;
   CLI::App* build = app.add_subcommand("build", "build a .scr from a show manifest");
-  build->add_option("manifest", manifest, "the show manifest (TOML)")->required();
+  build->add_option("manifest", manifest, "the show manifest (TOML), or a folder of photos")->required();
   build->add_option("-o,--output", out, "the .scr to write")->required();
-  build->add_option("--engine", engine, "the engine executable (default: the one built beside zembra-pack)");
+  build->add_option("--engine", engine,
+                    "the engine executable, or 'windows' for the Windows engine (default: the Linux "
+                    "engine built beside zembra-pack, or else the installed one)");
+
+  FolderShowOptions folderOptions;
+  std::string effectList;
+  auto folderFlags = [&](CLI::App* command) {
+    command->add_flag("--shuffle", folderOptions.shuffle, "a new random order every cycle");
+    command->add_option("--effects", effectList, "effects taken in turn: names or numbers, comma-separated, or all");
+    command->add_option("--transition-time", folderOptions.transitionTime, "ms a transition takes (default 1500)")
+        ->check(CLI::Range(0, 65535));
+    command->add_option("--display-time", folderOptions.displayTime, "ms a picture stays (default 5000)")
+        ->check(CLI::Range(0, 2147483647));
+  };
+  folderFlags(build);
+  std::string folder;
+  std::string manifestOut;
+  CLI::App* make = app.add_subcommand("new", "write a show manifest for every picture and music file of a folder");
+  make->add_option("folder", folder, "the folder of photos")->required();
+  make->add_option("-o,--output", manifestOut, "the manifest to write (default: FOLDER/show.toml)");
+  folderFlags(make);
 
   std::string scr;
   CLI::App* inspect = app.add_subcommand("inspect", "list and check the package of a .scr");
   inspect->add_option("file", scr, "the .scr to inspect")->required();
+  std::vector<int> screen;
+  inspect->add_option("--screen", screen, "time the transitions on this screen: W H (default: the show's reference screen)")
+      ->expected(2);
 
   std::string hackDir = ".";
   CLI::App* xscreensaver = app.add_subcommand("xscreensaver", "write an xscreensaver hack entry for a .scr");
   xscreensaver->add_option("file", scr, "the .scr to list as a hack")->required();
   xscreensaver->add_option("-o,--output", hackDir, "the folder for NAME.xml (default: the current one)");
+  bool install = false, uninstall = false;
+  CLI::Option* installFlag = xscreensaver->add_flag(
+      "--install", install, "add the hack to ~/.xscreensaver and its XML where xscreensaver reads it");
+  xscreensaver->add_flag("--uninstall", uninstall, "remove what --install added")->excludes(installFlag);
 
   try {
     app.parse(argc, argv);
   } catch (const CLI::ParseError& e) {
     return app.exit(e) == 0 ? 0 : 2;
   }
+  if (!effectList.empty()) {
+    size_t start = 0;
+    while (start <= effectList.size()) {
+      const size_t comma = std::min(effectList.find(',', start), effectList.size());
+      if (comma > start) folderOptions.effects.push_back(effectList.substr(start, comma - start));
+      start = comma + 1;
+    }
+  }
   try {
-    if (*build) return Build(manifest, out, engine);
+    if (*build) return Build(manifest, out, engine, folderOptions);
+    if (*xscreensaver && (install || uninstall)) return RunXscreensaverInstall(scr, install);
+    if (*make) return New(folder, manifestOut, folderOptions);
     if (*xscreensaver) return Xscreensaver(scr, hackDir);
-    return Inspect(scr);
+    return Inspect(scr, screen);
   } catch (const PackError& e) {
     std::fprintf(stderr, "zembra-pack: %s\n", e.what());
     return 2;

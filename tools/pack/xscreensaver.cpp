@@ -124,7 +124,7 @@ XscreensaverEntry MakeXscreensaverEntry(const std::string& scrPath) {
   return entry;
 }
 
-XscreensaverEntry WriteXscreensaverEntry(const std::string& scrPath, const std::string& outDir) {
+XscreensaverEntry CheckedXscreensaverEntry(const std::string& scrPath) {
   std::error_code error;
   // xscreensaver starts its hacks from another folder: the path must not
   // depend on the current one.
@@ -137,7 +137,12 @@ XscreensaverEntry WriteXscreensaverEntry(const std::string& scrPath, const std::
   // saver starts, silently.
   if (::access(absolute.c_str(), X_OK) != 0)
     throw PackError(scrPath + " is not executable; make it so with chmod +x");
-  const XscreensaverEntry entry = MakeXscreensaverEntry(absolute.string());
+  return MakeXscreensaverEntry(absolute.string());
+}
+
+XscreensaverEntry WriteXscreensaverEntry(const std::string& scrPath, const std::string& outDir) {
+  const XscreensaverEntry entry = CheckedXscreensaverEntry(scrPath);
+  std::error_code error;
   std::filesystem::create_directories(outDir, error);
   if (error) throw PackError("cannot create the folder " + outDir + ": " + error.message());
   const std::string xmlPath = (std::filesystem::path(outDir) / (entry.name + ".xml")).string();

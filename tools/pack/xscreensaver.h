@@ -41,8 +41,11 @@ std::string XmlEscape(const std::string& text);
 // that are not UTF-8.
 XscreensaverEntry MakeXscreensaverEntry(const std::string& scrPath);
 
-// Makes scrPath absolute, checks that it is an executable regular file,
-// writes outDir/NAME.xml (creating outDir) and returns the entry. Throws
+// Makes scrPath absolute, checks that it is an executable regular file and
+// returns its entry. Throws PackError with a sentence for the user.
+XscreensaverEntry CheckedXscreensaverEntry(const std::string& scrPath);
+
+// CheckedXscreensaverEntry, then writes outDir/NAME.xml (creating outDir) and returns the entry. Throws
 // PackError with a sentence for the user on any failure; then no XML file
 // is left half written.
 XscreensaverEntry WriteXscreensaverEntry(const std::string& scrPath, const std::string& outDir);

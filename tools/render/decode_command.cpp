@@ -39,10 +39,10 @@ struct TDecodeArgs {
   std::optional<int> progressStep;
 };
 
-bool WriteFile(const std::string& path, const std::vector<uint8_t>& bytes) {
+bool WriteFile(const std::string& path, const uint8_t* bytes, size_t size) {
   std::FILE* f = std::fopen(path.c_str(), "wb");
   if (f == nullptr) return false;
-  const bool written = std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
+  const bool written = std::fwrite(bytes, 1, size, f) == size;
   if (std::fclose(f) != 0 || !written) {
     std::remove(path.c_str());
     return false;
@@ -62,20 +62,26 @@ int Decode(const TDecodeArgs& args) {
   if (args.progressStep) image.SetProgressStep(static_cast<TJPEGImage::TDelta>(*args.progressStep));
   image.SetOnProgress([&image](TComponent*) { std::printf("progress %d\n", image.ProgressPercent()); });
 
-  std::vector<uint8_t> bmp;
-  image.SetOnBitmapStream([&bmp](const TMemoryStream& stream) {
-    bmp.assign(stream.Memory(), stream.Memory() + stream.Size());
+  // The BMP file is written straight from the decoder's stream, once the
+  // decode is complete; a failure after that takes it away again.
+  bool made = false, written = false;
+  image.SetOnBitmapStream([&](const TMemoryStream& stream) {
+    made = stream.Size() > 0;
+    written = made && WriteFile(args.bmp, stream.Memory(), static_cast<size_t>(stream.Size()));
   });
-  {
+  try {
     TFileStream file(args.file, TFileMode::fmOpenRead);
     image.LoadFromStream(&file);
+  } catch (...) {
+    if (written) std::remove(args.bmp.c_str());
+    throw;
   }
-  if (bmp.empty()) {
+  if (!made) {
     // An empty file decodes nothing: there is no picture to write.
     std::fprintf(stderr, "zembra-render decode: %s holds no data\n", args.file.c_str());
     return 1;
   }
-  if (!WriteFile(args.bmp, bmp)) {
+  if (!written) {
     std::fprintf(stderr, "%s\n", FormatText(vcltext::kFCreateError, args.bmp).c_str());
     return 1;
   }

@@ -4,12 +4,22 @@
 //
 //   zembra-render show FILE.scr [--size WxH] [--colors true|256]
 //       [--registry FILE] (--at T1,T2,... | --every MS --until MS)
-//       (--out DIR | --gif FILE)
+//       (--out DIR | --gif FILE) [--wav FILE]
+//   zembra-render show FILE.scr --video FILE.(mp4|mkv|webm) [--fps N]
+//       [--until MS] [--quality N] [--no-audio] [--wav FILE] ...
 //
 // Virtual time 0 is the program start. After the last time the window is
 // closed as a key press would close it, and the command exits with the
 // engine's exit code. Message boxes go to standard error as
 // "message: TITLE: TEXT".
+//
+// A video holds the frames at i * 1000 / fps ms (truncated to whole ms, the
+// clock's unit) for every i with that time before --until, and the show's
+// sound from 0 to --until, mixed from what the show's sound devices played.
+
+#include <fcntl.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -21,9 +31,14 @@
 #include <CLI/CLI.hpp>
 
 #include "platform/headless/headless_platform.h"
+#include "platform/sound_font.h"
+#include "render/audio_mix.h"
 #include "render/commands.h"
-#include "render/gif_writer.h"
+#include "render/export_calls.h"
+#include "render/gif_export.h"
 #include "render/png_io.h"
+#include "render/progress.h"
+#include "render/video_export.h"
 #include "show/engine.h"
 #include "vcl/SysUtils.h"
 
@@ -33,6 +48,9 @@ namespace {
 // before the run is stopped: a show whose window does not close (a password
 // check that keeps failing) must not keep the command running.
 constexpr int64_t kCloseGraceMs = 60000;
+
+// A video's or a sound file's length when --until is not given.
+constexpr int64_t kDefaultLengthMs = 60000;
 
 bool ParseSize(const std::string& text, int& width, int& height) {
   const size_t x = text.find_first_of("xX");
@@ -63,59 +81,100 @@ bool ParseTimes(const std::string& text, std::vector<int64_t>& times) {
 class TFrameSink {
  public:
   virtual ~TFrameSink() = default;
-  virtual bool Write(int64_t timeMs, const platform::HeadlessImage& frame, std::string& error) = 0;
+  virtual bool Write(int64_t timeMs, platform::HeadlessImage frame, std::string& error) = 0;
 };
 
+// Each frame goes to a worker thread of the pool, which writes it while the
+// show plays on.
 class TPngSink : public TFrameSink {
  public:
   explicit TPngSink(std::string dir) : dir_(std::move(dir)) {}
-  bool Write(int64_t timeMs, const platform::HeadlessImage& frame, std::string& error) override {
-    bitmap_.SetSize(frame.width, frame.height);
-    for (int y = 0; y < frame.height; ++y) {
-      std::copy_n(&frame.pixels[static_cast<size_t>(y) * frame.width], frame.width, bitmap_.DeviceLine(y));
-    }
+  bool Write(int64_t timeMs, platform::HeadlessImage frame, std::string& error) override {
     char name[32];
     std::snprintf(name, sizeof name, "frame-%07lld.png", static_cast<long long>(timeMs));
-    try {
-      SavePng(bitmap_, (std::filesystem::path(dir_) / name).string());
-    } catch (const Exception& e) {
-      error = e.Message();
-      return false;
-    }
-    return true;
+    return pool_.Submit(std::move(frame.pixels), frame.width, frame.height,
+                        (std::filesystem::path(dir_) / name).string(), error);
   }
+  // Waits until every frame is written.
+  bool Finish(std::string& error) { return pool_.Finish(error); }
 
  private:
   std::string dir_;
-  TBitmap bitmap_;
+  TPngWriterPool pool_;
+};
+
+// Rounded to hundredths from the time itself, so that delays do not drift.
+int64_t Centiseconds(int64_t timeMs) { return (timeMs + 5) / 10; }
+
+// The last frame of a GIF lasts as long as the one before it (or a second).
+int FinalDelayCs(const std::vector<int64_t>& times) {
+  if (times.size() < 2) return 100;
+  return static_cast<int>(Centiseconds(times.back()) - Centiseconds(times[times.size() - 2]));
+}
+
+class TGifPaletteSink : public TFrameSink {
+ public:
+  explicit TGifPaletteSink(TGifPalette& palette) : palette_(palette) {}
+  bool Write(int64_t /*timeMs*/, platform::HeadlessImage frame, std::string& error) override {
+    return palette_.AddFrame(frame.pixels.data(), error);
+  }
+
+ private:
+  TGifPalette& palette_;
 };
 
 class TGifSink : public TFrameSink {
  public:
-  explicit TGifSink(std::vector<int64_t> times) : times_(std::move(times)) {}
-  bool Open(const std::string& path, int width, int height, std::string& error) {
-    return gif_.Open(path, width, height, error);
+  explicit TGifSink(TGifExport& gif) : gif_(gif) {}
+  bool Write(int64_t timeMs, platform::HeadlessImage frame, std::string& error) override {
+    return gif_.AddFrame(frame.pixels.data(), Centiseconds(timeMs), error);
   }
-  bool Write(int64_t timeMs, const platform::HeadlessImage& frame, std::string& error) override {
-    // Each frame lasts until the next time; the last one as long as the
-    // one before it (or a second). Delays are taken from rounded times so
-    // that they do not drift.
-    const auto at = std::find(times_.begin(), times_.end(), timeMs);
-    const size_t i = static_cast<size_t>(at - times_.begin());
-    int64_t nextMs = timeMs + 1000;
-    if (i + 1 < times_.size()) {
-      nextMs = times_[i + 1];
-    } else if (i > 0) {
-      nextMs = timeMs + (timeMs - times_[i - 1]);
-    }
-    const int delayCs = static_cast<int>((nextMs + 5) / 10 - (timeMs + 5) / 10);
-    return gif_.AddFrame(frame.pixels.data(), delayCs, error);
-  }
-  bool Close(std::string& error) { return gif_.Close(error); }
 
  private:
-  std::vector<int64_t> times_;
-  TGifWriter gif_;
+  TGifExport& gif_;
+};
+
+// The show's sound, mixed as the show plays, into a wave file, a video's
+// audio stream or both.
+class TSoundTrack {
+ public:
+  explicit TSoundTrack(const std::vector<platform::MediaPlay>& plays) : mix_(plays, platform::SoundFontPath()) {}
+  bool OpenWave(const std::string& path, std::string& error) {
+    wave_ = std::make_unique<TWaveWriter>();
+    return wave_->Open(path, error);
+  }
+  void SetVideo(TVideoExport* video) { video_ = video; }
+
+  // The sound up to timeMs. A file that cannot be decoded is reported each
+  // time it plays, and mixed as silence.
+  bool Advance(int64_t timeMs, std::string& error) {
+    std::string reason;
+    if (!mix_.Render(timeMs, samples_, reason)) {
+      std::fprintf(stderr, "zembra-render show: cannot play the sound of %s\n", reason.c_str());
+    }
+    if (wave_ && !wave_->Write(samples_, error)) return false;
+    return video_ == nullptr || video_->AddAudio(std::move(samples_), error);
+  }
+  bool Close(std::string& error) { return !wave_ || wave_->Close(error); }
+
+ private:
+  TAudioMix mix_;
+  std::unique_ptr<TWaveWriter> wave_;
+  TVideoExport* video_ = nullptr;
+  std::vector<float> samples_;
+};
+
+class TVideoSink : public TFrameSink {
+ public:
+  TVideoSink(TVideoExport& video, TSoundTrack* sound) : video_(video), sound_(sound) {}
+  bool Write(int64_t timeMs, platform::HeadlessImage frame, std::string& error) override {
+    if (sound_ != nullptr && !sound_->Advance(timeMs, error)) return false;
+    return video_.AddFrame(std::move(frame.pixels), error);
+  }
+
+ private:
+  TVideoExport& video_;
+  TSoundTrack* sound_;
 };
 
 // What the screen shows: the active window's client area at the screen's
@@ -137,13 +196,136 @@ platform::HeadlessImage TakeScreen(platform::HeadlessDisplay& display) {
   return screen;
 }
 
+void Report(const std::string& error, bool& failed) {
+  std::fprintf(stderr, "zembra-render show: %s\n", error.c_str());
+  failed = true;
+}
+
+// One run of the show, and what it captures.
+struct TRun {
+  platform::HeadlessOptions options;
+  std::vector<int64_t> times;  // rising
+  int64_t lengthMs = 0;        // the sound covers 0 to this
+  bool endsAfterFrames = false;  // the run ends at lengthMs, not at the last frame
+};
+
+// Plays the show once in saver mode: the frames at the run's times go to
+// sink (when there is one), the sound up to each frame and up to the length
+// to sound (when there is one; plays is its play log). Returns the engine's
+// exit code, or 2 when the headless platform cannot be made; failed is set
+// when the sink or the sound failed (and the reason printed).
+int PlayShow(const TRun& run, TFrameSink* sink, TSoundTrack* sound, std::vector<platform::MediaPlay>* plays,
+             TProgress* progress, bool& failed) {
+  std::unique_ptr<platform::HeadlessPlatform> headless;
+  try {
+    headless = std::make_unique<platform::HeadlessPlatform>(run.options);
+  } catch (const std::exception& e) {
+    std::fprintf(stderr, "zembra-render show: %s\n", e.what());
+    failed = true;
+    return 2;
+  }
+  if (plays != nullptr) headless->Media().RecordPlays(plays);
+
+  // The captures run as loop timers, between the engine's own events. All
+  // are set before the engine starts, so at each time a capture comes before
+  // the engine's events due then, exactly as for --at with that time alone.
+  platform::EventLoop& loop = headless->Loop();
+  platform::HeadlessDisplay& display = headless->Display();
+  std::string error;
+  int64_t written = 0;
+  auto close = [&] {
+    display.InjectKey();
+    loop.StartTimer(loop.GetClock().NowMs() + kCloseGraceMs, 0, [&loop] {
+      std::fprintf(stderr, "zembra-render show: the show did not end after the closing key\n");
+      loop.Quit();
+    });
+  };
+  const std::vector<int64_t>& times = run.times;
+  for (size_t i = 0; i < times.size(); ++i) {
+    const int64_t timeMs = times[i];
+    const bool last = i + 1 == times.size() && !run.endsAfterFrames;
+    loop.StartTimer(timeMs, 0, [&, timeMs, last] {
+      if (failed) return;
+      if (sink != nullptr && !sink->Write(timeMs, TakeScreen(display), error)) {
+        Report(error, failed);
+        close();
+        return;
+      }
+      if (progress != nullptr) progress->Update(timeMs, ++written);
+      if (last) {
+        // Frames and a sound file: the sound up to the last frame's time.
+        if (sound != nullptr && !sound->Advance(run.lengthMs, error)) Report(error, failed);
+        close();
+      }
+    });
+  }
+  if (run.endsAfterFrames) {
+    loop.StartTimer(run.lengthMs, 0, [&] {
+      if (!failed && sound != nullptr && !sound->Advance(run.lengthMs, error)) Report(error, failed);
+      if (progress != nullptr) progress->Update(run.lengthMs, written);
+      close();
+    });
+  }
+
+  std::string scr = run.options.modulePath;
+  char slashS[] = "/s";
+  char* engineArgv[] = {scr.data(), slashS, nullptr};
+  return RunEngine(2, engineArgv);
+}
+
+// The first run of a GIF export: every frame into one palette for the
+// whole show. It runs in a child process, because a show whose handler
+// fails ends its process at once: then only the child ends, and the GIF is
+// made with a palette per frame instead (the second run ends the same way,
+// with the frames up to there). The child says nothing; the second run
+// reports what the show reports. Call it while no other thread runs.
+void MakeShowPalette(const TRun& run, TGifColors& palette) {
+  int pipeFds[2];
+  if (::pipe(pipeFds) != 0) return;
+  std::fflush(stderr);
+  const pid_t child = ::fork();
+  if (child == 0) {
+    ::close(pipeFds[0]);
+    const int quiet = ::open("/dev/null", O_WRONLY);
+    if (quiet >= 0) ::dup2(quiet, STDERR_FILENO);
+    TGifPalette maker;
+    std::string error;
+    bool failed = false;
+    TGifColors colors;
+    if (maker.Open(run.options.screenWidth, run.options.screenHeight, error)) {
+      TGifPaletteSink sink(maker);
+      PlayShow(run, &sink, nullptr, nullptr, nullptr, failed);
+      if (!failed && maker.Finish(colors, error)) {
+        const auto bytes = static_cast<ssize_t>(colors.size() * sizeof(uint32_t));
+        if (::write(pipeFds[1], colors.data(), static_cast<size_t>(bytes)) != bytes) colors.clear();
+      }
+    }
+    ::_exit(0);
+  }
+  ::close(pipeFds[1]);
+  TGifColors colors(256);
+  size_t got = 0;
+  const size_t want = colors.size() * sizeof(uint32_t);
+  auto* bytes = reinterpret_cast<char*>(colors.data());
+  while (child > 0 && got < want) {
+    const ssize_t n = ::read(pipeFds[0], bytes + got, want - got);
+    if (n <= 0) break;
+    got += static_cast<size_t>(n);
+  }
+  ::close(pipeFds[0]);
+  if (child > 0) ::waitpid(child, nullptr, 0);
+  if (got == want) palette = std::move(colors);
+}
+
 }  // namespace
 
 int RunShowCommand(int argc, char** argv) {
   CLI::App app{"Plays a show in saver mode in virtual time and writes what the screen shows.",
                "zembra-render show"};
-  std::string file, size = "800x600", colors = "true", registry, at, out, gifPath;
+  std::string file, size = "800x600", colors = "true", registry, at, out, gifPath, videoPath, wavPath;
   int64_t every = 0, until = -1;
+  int fps = 30, quality = -1;
+  bool noAudio = false, quiet = false;
   app.add_option("file", file, "the .scr to play")->required();
   app.add_option("--size", size, "screen size WxH (default 800x600)");
   app.add_option("--colors", colors, "display colours: true or 256 (default true)");
@@ -152,17 +334,43 @@ int RunShowCommand(int argc, char** argv) {
                  "(default: a fresh empty store)");
   auto* atOption = app.add_option("--at", at, "times in ms, comma-separated");
   auto* everyOption = app.add_option("--every", every, "a frame every MS milliseconds from 0");
-  auto* untilOption = app.add_option("--until", until, "the last time for --every, in ms");
+  auto* untilOption = app.add_option("--until", until,
+                                     "the last time for --every, in ms; for --video and --wav the length "
+                                     "(default 60000)");
   auto* outOption = app.add_option("--out", out, "directory for frame-TTTTTTT.png files");
   auto* gifOption = app.add_option("--gif", gifPath, "write an animated GIF instead");
+  auto* videoOption = app.add_option("--video", videoPath,
+                                     "write a video with the show's sound: .mp4 or .mkv (H.264, AAC) "
+                                     "or .webm (VP9, Opus)");
+  auto* fpsOption = app.add_option("--fps", fps, "frames per second of the video (default 30)");
+  auto* qualityOption = app.add_option("--quality", quality,
+                                       "the video encoder's constant rate factor, lower is better: "
+                                       "H.264 0-51 (default 23), VP9 0-63 (default 32)");
+  auto* noAudioOption = app.add_flag("--no-audio", noAudio, "leave the sound out of the video");
+  app.add_option("--wav", wavPath, "also write the show's sound as a 48 kHz 16-bit stereo wave file");
+  app.add_flag("--quiet", quiet, "print no progress line on a terminal");
   atOption->excludes(everyOption)->excludes(untilOption);
   everyOption->needs(untilOption);
-  untilOption->needs(everyOption);
   outOption->excludes(gifOption);
+  for (CLI::Option* other : {atOption, everyOption, outOption, gifOption}) videoOption->excludes(other);
+  fpsOption->needs(videoOption);
+  qualityOption->needs(videoOption);
+  noAudioOption->needs(videoOption);
   try {
     app.parse(argc, argv);
   } catch (const CLI::ParseError& e) {
     return app.exit(e);
+  }
+  const bool video = videoOption->count() > 0;
+  const bool wave = !wavPath.empty();
+  // A video, a GIF or a sound file needs the export's libraries, loaded
+  // only then.
+  if (video || wave || gifOption->count() > 0) {
+    std::string reason;
+    if (!LoadExportCalls(reason)) {
+      std::fprintf(stderr, "zembra-render show: %s\n", reason.c_str());
+      return 2;
+    }
   }
 
   int width = 0, height = 0;
@@ -179,8 +387,34 @@ int RunShowCommand(int argc, char** argv) {
     std::fprintf(stderr, "zembra-render show: --colors must be true or 256\n");
     return 2;
   }
+  // The times to capture and the length of the run (the sound covers it).
   std::vector<int64_t> times;
-  if (atOption->count() > 0) {
+  int64_t lengthMs = 0;
+  if (video) {
+    if (VideoFormatForPath(videoPath) == nullptr) {
+      std::fprintf(stderr, "zembra-render show: --video writes .mp4, .mkv or .webm files\n");
+      return 2;
+    }
+    if (fps < 1 || fps > 240) {
+      std::fprintf(stderr, "zembra-render show: --fps must be 1 to 240\n");
+      return 2;
+    }
+    int most = 0;
+    if (qualityOption->count() > 0 && !VideoQualityFits(videoPath, quality, most)) {
+      std::fprintf(stderr, "zembra-render show: --quality must be 0 to %d for this format\n", most);
+      return 2;
+    }
+    if (width % 2 != 0 || height % 2 != 0) {
+      std::fprintf(stderr, "zembra-render show: a video's --size must have an even width and height\n");
+      return 2;
+    }
+    lengthMs = untilOption->count() > 0 ? until : kDefaultLengthMs;
+    if (lengthMs <= 0) {
+      std::fprintf(stderr, "zembra-render show: --until must be > 0 for --video\n");
+      return 2;
+    }
+    for (int64_t i = 0; i * 1000 < lengthMs * fps; ++i) times.push_back(i * 1000 / fps);
+  } else if (atOption->count() > 0) {
     if (!ParseTimes(at, times)) {
       std::fprintf(stderr, "zembra-render show: --at takes times in ms >= 0, e.g. 0,500,1000\n");
       return 2;
@@ -191,14 +425,29 @@ int RunShowCommand(int argc, char** argv) {
       return 2;
     }
     for (int64_t t = 0; t <= until; t += every) times.push_back(t);
-  } else {
+  } else if (!wave) {
     std::fprintf(stderr, "zembra-render show: give --at or --every and --until\n");
     return 2;
   }
   std::sort(times.begin(), times.end());
   times.erase(std::unique(times.begin(), times.end()), times.end());
-  if (outOption->count() == 0 && gifOption->count() == 0) {
-    std::fprintf(stderr, "zembra-render show: give --out DIR or --gif FILE\n");
+  if (!video) {
+    if (!times.empty()) {
+      lengthMs = times.back();
+    } else {
+      lengthMs = untilOption->count() > 0 ? until : kDefaultLengthMs;
+      if (lengthMs <= 0) {
+        std::fprintf(stderr, "zembra-render show: --until must be > 0 for --wav\n");
+        return 2;
+      }
+    }
+  }
+  if (!video && !times.empty() && outOption->count() == 0 && gifOption->count() == 0) {
+    std::fprintf(stderr, "zembra-render show: give --out DIR, --gif FILE or --video FILE\n");
+    return 2;
+  }
+  if (!video && times.empty() && !wave) {
+    std::fprintf(stderr, "zembra-render show: give --out DIR, --gif FILE or --video FILE\n");
     return 2;
   }
   if (!std::filesystem::is_regular_file(file)) {
@@ -206,73 +455,85 @@ int RunShowCommand(int argc, char** argv) {
     return 2;
   }
 
-  platform::HeadlessOptions options;
-  options.screenWidth = width;
-  options.screenHeight = height;
-  options.colorCount = colorCount;
-  options.registryFile = registry;
-  options.modulePath = std::filesystem::absolute(file).string();
-  options.lockTable = "zembra-render";
-  std::unique_ptr<platform::HeadlessPlatform> headless;
-  try {
-    headless = std::make_unique<platform::HeadlessPlatform>(options);
-  } catch (const std::exception& e) {
-    std::fprintf(stderr, "zembra-render show: %s\n", e.what());
-    return 2;
+  // The video's encoders start their threads before the headless clock
+  // keeps new threads on its one CPU.
+  std::string error;
+  std::unique_ptr<TVideoExport> videoFile;
+  if (video) {
+    videoFile = std::make_unique<TVideoExport>();
+    TVideoSettings settings;
+    settings.width = width;
+    settings.height = height;
+    settings.fps = fps;
+    settings.quality = quality;
+    settings.audio = !noAudio;
+    if (!videoFile->Open(videoPath, settings, error)) {
+      std::fprintf(stderr, "zembra-render show: %s\n", error.c_str());
+      return 2;
+    }
+  }
+
+  TRun run;
+  run.options.screenWidth = width;
+  run.options.screenHeight = height;
+  run.options.colorCount = colorCount;
+  run.options.registryFile = registry;
+  run.options.modulePath = std::filesystem::absolute(file).string();
+  run.options.lockTable = "zembra-render";
+  run.times = times;
+  run.lengthMs = lengthMs;
+  // A video and a sound file end at the length, after the last frame.
+  run.endsAfterFrames = video || times.empty();
+
+  // The sound: what the show's sound devices play, mixed as it plays.
+  std::vector<platform::MediaPlay> plays;
+  std::unique_ptr<TSoundTrack> sound;
+  if (wave || (video && !noAudio)) {
+    sound = std::make_unique<TSoundTrack>(plays);
+    if (wave && !sound->OpenWave(wavPath, error)) {
+      std::fprintf(stderr, "zembra-render show: %s\n", error.c_str());
+      return 2;
+    }
   }
 
   std::unique_ptr<TFrameSink> sink;
-  TGifSink* gif = nullptr;
-  std::string error;
-  if (outOption->count() > 0) {
+  std::unique_ptr<TGifExport> gif;
+  TPngSink* pngs = nullptr;
+  if (video) {
+    if (sound && !noAudio) sound->SetVideo(videoFile.get());
+    sink = std::make_unique<TVideoSink>(*videoFile, sound.get());
+  } else if (outOption->count() > 0) {
     std::error_code made;
     std::filesystem::create_directories(out, made);
     if (made) {
       std::fprintf(stderr, "zembra-render show: %s: %s\n", out.c_str(), made.message().c_str());
       return 2;
     }
-    sink = std::make_unique<TPngSink>(out);
-  } else {
-    auto gifSink = std::make_unique<TGifSink>(times);
-    if (!gifSink->Open(gifPath, width, height, error)) {
+    // The pool's threads start here, before the headless clock keeps new
+    // threads on its one CPU.
+    auto pngSink = std::make_unique<TPngSink>(out);
+    pngs = pngSink.get();
+    sink = std::move(pngSink);
+  } else if (gifOption->count() > 0) {
+    TGifColors palette;
+    MakeShowPalette(run, palette);
+    gif = std::make_unique<TGifExport>();
+    if (!gif->Open(gifPath, width, height, palette, FinalDelayCs(times), error)) {
       std::fprintf(stderr, "zembra-render show: %s\n", error.c_str());
       return 2;
     }
-    gif = gifSink.get();
-    sink = std::move(gifSink);
+    sink = std::make_unique<TGifSink>(*gif);
   }
 
-  // The captures run as loop timers, between the engine's own events.
-  platform::EventLoop& loop = headless->Loop();
-  platform::HeadlessDisplay& display = headless->Display();
+  TProgress progress(lengthMs, quiet);
   bool failed = false;
-  for (size_t i = 0; i < times.size(); ++i) {
-    const int64_t timeMs = times[i];
-    const bool last = i + 1 == times.size();
-    loop.StartTimer(timeMs, 0, [&, timeMs, last] {
-      if (!failed && !sink->Write(timeMs, TakeScreen(display), error)) {
-        std::fprintf(stderr, "zembra-render show: %s\n", error.c_str());
-        failed = true;
-      }
-      if (last || failed) {
-        display.InjectKey();
-        loop.StartTimer(loop.GetClock().NowMs() + kCloseGraceMs, 0, [&loop] {
-          std::fprintf(stderr, "zembra-render show: the show did not end after the closing key\n");
-          loop.Quit();
-        });
-      }
-    });
-  }
-
-  std::string scr = options.modulePath;
-  char slashS[] = "/s";
-  char* engineArgv[] = {scr.data(), slashS, nullptr};
-  const int code = RunEngine(2, engineArgv);
-  if (gif != nullptr && !gif->Close(error)) {
-    std::fprintf(stderr, "zembra-render show: %s\n", error.c_str());
-    failed = true;
-  }
-  headless.reset();
+  const int code = PlayShow(run, sink.get(), sound.get(), sound ? &plays : nullptr, &progress, failed);
+  progress.Finish();
+  // Every frame written, or the first file that could not be.
+  if (pngs != nullptr && !pngs->Finish(error) && !failed) Report(error, failed);
+  if (gif && !gif->Close(error) && !failed) Report(error, failed);
+  if (!failed && videoFile && !videoFile->Close(error)) Report(error, failed);
+  if (!failed && sound && !sound->Close(error)) Report(error, failed);
   if (failed) return code != 0 ? code : 1;
   return code;
 }

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "platform/posix/host_platform.h"
+#include "scrplus/ScrCommandLine.h"
 #include "show/engine.h"
 
 namespace {
@@ -46,6 +47,34 @@ uintptr_t XRootWindowId() {
   return root;
 }
 
+// The modes and options, for --help (standard output) and after an
+// argument the engine does not know (standard error).
+void PrintUsage(std::FILE* out, const char* argv0) {
+  const char* slash = std::strrchr(argv0, '/');
+  const char* name = slash != nullptr ? slash + 1 : argv0;
+  std::fprintf(out,
+               "Usage: %s [MODE | OPTION]\n"
+               "Plays the show packed into this file, or opens its settings.\n"
+               "\n"
+               "Modes (the letter in upper or lower case, after \"/\", \"-\" or nothing):\n"
+               "  /s            play the show on every display until a key, a mouse button\n"
+               "                or a mouse movement ends it\n"
+               "  /c            the configuration dialog (also with no argument)\n"
+               "  /p ID, /l ID  the preview, drawn into the X window ID\n"
+               "  /a ID         change the screen-saver password (for the window ID)\n"
+               "\n"
+               "Options (the way xscreensaver runs its hacks):\n"
+               "  --root            play the show in xscreensaver's window\n"
+               "                    (XSCREENSAVER_WINDOW), or else on the root window\n"
+               "  --window-id ID    play the show in the X window ID (decimal or 0x hex)\n"
+               "  --verbose         let the sound libraries print their own messages\n"
+               "  --help            print this text and exit\n"
+               "\n"
+               "Exit status: 0 when the mode ended, 1 when its window or dialog could not\n"
+               "be opened, 2 for an argument the engine does not know.\n",
+               name);
+}
+
 // SIGTERM (xscreensaver's way to end a hack) and SIGINT close the windows
 // through the event loop, so the show ends as if closed: the players stop
 // and every temporary file goes.
@@ -69,6 +98,8 @@ int main(int argc, char** argv) {
       if (!ParseWindowId(std::getenv("XSCREENSAVER_WINDOW"), options.foreignWindow))
         options.foreignWindow = XRootWindowId();
       xscreensaver = true;
+    } else if (arg == "--verbose") {
+      options.verboseAudio = true;
     } else if ((arg == "--window-id" || arg == "-window-id") && i + 1 < argc) {
       if (!ParseWindowId(argv[++i], options.foreignWindow)) {
         std::fprintf(stderr, "engine: '%s' is not a window id\n", argv[i]);
@@ -77,6 +108,22 @@ int main(int argc, char** argv) {
       xscreensaver = true;
     } else {
       engineArgs.push_back(argv[i]);
+    }
+  }
+  if (!xscreensaver && engineArgs.size() > 1) {
+    const std::string first = engineArgs[1];
+    if (first == "--help" || first == "-h" || first == "-help") {
+      PrintUsage(stdout, argv[0]);
+      return 0;
+    }
+    // The screen-saver arguments keep their own rules ("/S" is saver mode
+    // without a show, "/c:123" configuration); only what names no mode at
+    // all is refused here.
+    const std::vector<std::string> modeArgs(engineArgs.begin() + 1, engineArgs.end());
+    if (ParseScrCommandLine(modeArgs).mode == smNone) {
+      std::fprintf(stderr, "%s: unknown argument '%s'\n", argv[0], first.c_str());
+      PrintUsage(stderr, argv[0]);
+      return 2;
     }
   }
   if (!xscreensaver && engineArgs.size() == 1 && ParseWindowId(std::getenv("XSCREENSAVER_WINDOW"), options.foreignWindow))

@@ -16,6 +16,20 @@ void HeadlessDialogs::MessageBox(const std::string& title, const std::string& te
   }
 }
 
+void HeadlessDialogs::Report(const std::string& text) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  reports_.push_back(text);
+  if (echo_) {
+    std::fprintf(stderr, "zembra: %s\n", text.c_str());
+    std::fflush(stderr);
+  }
+}
+
+std::vector<std::string> HeadlessDialogs::Reports() const {
+  std::lock_guard<std::mutex> lock(mutex_);
+  return reports_;
+}
+
 std::vector<ShownMessage> HeadlessDialogs::Messages() const {
   std::lock_guard<std::mutex> lock(mutex_);
   return messages_;
@@ -24,6 +38,7 @@ std::vector<ShownMessage> HeadlessDialogs::Messages() const {
 void HeadlessDialogs::Clear() {
   std::lock_guard<std::mutex> lock(mutex_);
   messages_.clear();
+  reports_.clear();
 }
 
 void HeadlessDialogs::SetEcho(bool echo) {

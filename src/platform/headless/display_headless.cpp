@@ -100,9 +100,51 @@ void HeadlessWindow::Show() {
   display_.foreground_ = handle_;
 }
 
+void HeadlessWindow::CountPresent() {
+  if (pendingCounted_) {
+    // This present delivers the frame that PresentWhenSeen counted.
+    pendingCounted_ = false;
+    pendingPresent_ = nullptr;
+    return;
+  }
+  ++presentCount_;
+}
+
 void HeadlessWindow::Present(const uint32_t* pixels, int width, int height, int stride, int left,
                              int top) {
+  CountPresent();
+  CopyIn(pixels, width, height, stride, left, top);
+}
+
+void HeadlessWindow::PresentRects(const uint32_t* pixels, int width, int height, int stride,
+                                  const FrameRect* rects, int count, int left, int top) {
+  CountPresent();
+  if (pixels == nullptr) return;
+  const auto* bytes = reinterpret_cast<const uint8_t*>(pixels);
+  for (int i = 0; i < count; ++i) {
+    const FrameRect& r = rects[i];
+    const ClipSpan columns = Clip(r.left, r.width, width);
+    const ClipSpan rows = Clip(r.top, r.height, height);
+    if (columns.Empty() || rows.Empty()) continue;
+    const int x0 = columns.From, x1 = columns.To, y0 = rows.From, y1 = rows.To;
+    CopyIn(reinterpret_cast<const uint32_t*>(bytes + static_cast<int64_t>(y0) * stride) + x0, x1 - x0, y1 - y0,
+           stride, left + x0, top + y0);
+  }
+}
+
+void HeadlessWindow::PresentWhenSeen(std::function<void()> present) {
+  if (!display_.presentWhenSeen_) {
+    present();
+    return;
+  }
+  // Every frame counts as presented; the present that delivers the kept
+  // one (which stands for all since the last seen) does not count again.
   ++presentCount_;
+  pendingCounted_ = true;
+  pendingPresent_ = std::move(present);
+}
+
+void HeadlessWindow::CopyIn(const uint32_t* pixels, int width, int height, int stride, int left, int top) {
   const ClipSpan columns = Clip(left, width, surface_.width);
   const ClipSpan rows = Clip(top, height, surface_.height);
   if (pixels == nullptr || columns.Empty() || rows.Empty()) return;
@@ -134,6 +176,13 @@ std::unique_ptr<VideoPanel> HeadlessWindow::CreateVideoPanel() {
 }
 
 HeadlessImage HeadlessWindow::Screenshot() const {
+  if (pendingPresent_) {
+    // The call may replace pendingPresent_ while it runs.
+    const std::function<void()> present = std::move(pendingPresent_);
+    pendingPresent_ = nullptr;
+    present();
+    pendingCounted_ = false;
+  }
   HeadlessImage shot;
   Resize(shot, surface_.width, surface_.height, ColorToPixel(options_.color));
   for (int y = drawnTop_; y < drawnBottom_; ++y) {
@@ -186,6 +235,7 @@ void HeadlessDisplay::SetCursorPos(int x, int y) {
 }
 
 std::unique_ptr<Window> HeadlessDisplay::CreateWindow(const WindowOptions& options) {
+  if (windowsUnavailable_) return nullptr;
   int width = options.width;
   int height = options.height;
   switch (options.kind) {

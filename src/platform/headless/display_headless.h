@@ -77,6 +77,12 @@ class HeadlessWindow : public Window {
   void SetCursorVisible(bool visible) override { cursorVisible_ = visible; }
   void Present(const uint32_t* pixels, int width, int height, int stride, int left,
                int top) override;
+  void PresentRects(const uint32_t* pixels, int width, int height, int stride, const FrameRect* rects, int count,
+                    int left, int top) override;
+  // Keeps present until the surface is looked at (Screenshot), unless the
+  // display presents every frame at once (HeadlessDisplay::SetPresentWhenSeen).
+  // A kept frame counts as presented.
+  void PresentWhenSeen(std::function<void()> present) override;
   void SetInputHandler(std::function<void(const InputEvent&)> handler) override;
   std::unique_ptr<VideoPanel> CreateVideoPanel() override;
   WindowHandle Handle() const override { return handle_; }
@@ -87,7 +93,7 @@ class HeadlessWindow : public Window {
   int PresentCount() const { return presentCount_; }
   // The client area as the user would see it: the window's colour where
   // nothing was presented, the presented pixels, the visible video panels
-  // over them.
+  // over them. A frame kept by PresentWhenSeen is presented first.
   HeadlessImage Screenshot() const;
 
   // Delivers an event to the handler now (the display's poster calls this
@@ -101,7 +107,17 @@ class HeadlessWindow : public Window {
   WindowOptions options_;
   bool visible_ = false;
   bool cursorVisible_ = true;
+  // Copies one rectangle of a frame into the surface (clipped to it).
+  void CopyIn(const uint32_t* pixels, int width, int height, int stride, int left, int top);
+  // A present that delivers the kept frame does not count again.
+  void CountPresent();
+
   int presentCount_ = 0;
+  // The frame PresentWhenSeen keeps; called (from a const Screenshot: it
+  // presents through this window's own non-const interface) before the
+  // surface is read.
+  mutable std::function<void()> pendingPresent_;
+  mutable bool pendingCounted_ = false;
   HeadlessImage surface_;
   // The part of the surface that holds presented pixels: [0, drawnRight) x
   // [0, drawnBottom) when presents start at 0,0; a bounding box otherwise.
@@ -129,6 +145,12 @@ class HeadlessDisplay : public Display {
   bool WindowEnabled(WindowHandle window) const;
   bool ScreenSaverRunning() const { return screenSaverRunning_; }
 
+  // With true (the default) a window keeps a frame given to PresentWhenSeen
+  // until it is looked at; with false it presents every frame at once, as a
+  // window on a screen does.
+  void SetPresentWhenSeen(bool whenSeen) { presentWhenSeen_ = whenSeen; }
+  bool PresentWhenSeen() const { return presentWhenSeen_; }
+
   // Runs a call on the main thread later (the event loop's post). Without a
   // poster, injected input is delivered at once.
   using Poster = std::function<void(std::function<void()>)>;
@@ -146,6 +168,8 @@ class HeadlessDisplay : public Display {
   WindowHandle CreateHostWindow(int width, int height);
   void DestroyHostWindow(WindowHandle handle);
   void SetForegroundWindow(WindowHandle handle) { foreground_ = handle; }
+  // While set, no window can be made, as on a host whose screen is gone.
+  void SetWindowsUnavailable(bool unavailable) { windowsUnavailable_ = unavailable; }
 
   // Input for the active window (or the one given), delivered through the
   // poster. InjectMouseMove moves the pointer first.
@@ -171,6 +195,8 @@ class HeadlessDisplay : public Display {
   WindowHandle foreground_ = 0;
   int windowsCreated_ = 0;
   bool screenSaverRunning_ = false;
+  bool presentWhenSeen_ = true;
+  bool windowsUnavailable_ = false;
   std::set<WindowHandle> disabled_;
   std::map<WindowHandle, HeadlessWindow*> windows_;
   std::map<WindowHandle, HeadlessVideoPanel*> panels_;

@@ -49,6 +49,7 @@ class HeadlessPasswordDialogs final : public Dialogs {
   void MessageBox(const std::string& title, const std::string& text, MessageIcon icon) override {
     boxes_.MessageBox(title, text, icon);
   }
+  void Report(const std::string& text) override { boxes_.Report(text); }
   bool VerifyScreenSaverPassword(uintptr_t owner) override;
   void ChangeScreenSaverPassword(uintptr_t owner) override;
 

@@ -1,8 +1,10 @@
 #include "platform/headless/media_headless.h"
 
 #include <algorithm>
+#include <string>
 
 #include "platform/headless/media_files.h"
+#include "platform/headless/media_probe.h"
 #include "platform/headless/media_video_decoder.h"
 #include "platform/loop.h"
 
@@ -17,20 +19,23 @@ int64_t RoundToMs(int64_t us) { return (us + 500) / 1000; }
 class HeadlessDevice final : public MediaDevice {
  public:
   HeadlessDevice(Platform& p, EventLoop& loop, MediaKind kind, int64_t lengthUs, int64_t usPerFrame,
-                 std::unique_ptr<VideoDecoder> video)
+                 std::unique_ptr<VideoDecoder> video, std::vector<MediaPlay>* plays, MediaPlay recorded)
       : platform_(p),
         loop_(loop),
         kind_(kind),
         lengthUs_(lengthUs),
         lengthMs_(RoundToMs(lengthUs)),
         usPerFrame_(usPerFrame),
-        video_(std::move(video)) {
+        video_(std::move(video)),
+        plays_(plays),
+        recorded_(std::move(recorded)) {
     if (video_) rect_ = {0, 0, video_->Width(), video_->Height()};
   }
 
   ~HeadlessDevice() override {
     *alive_ = false;  // notifications already posted are dropped
     StopTimers();
+    RecordEnd();
   }
 
   MediaKind Kind() const override { return kind_; }
@@ -49,6 +54,7 @@ class HeadlessDevice final : public MediaDevice {
     playStart_ = Now();
     startPosition_ = position_;
     onEnd_ = std::move(onEnd);
+    RecordStart();
     endTimer_ = loop_.StartTimer(playStart_ + (lengthMs_ - position_), 0, [this] { Finished(); });
     ShowFrame();
     ScheduleFrame();
@@ -85,6 +91,20 @@ class HeadlessDevice final : public MediaDevice {
  private:
   int64_t Now() const { return loop_.GetClock().NowMs(); }
 
+  // The play log: an entry when a play starts, its end time when it ends.
+  void RecordStart() {
+    if (plays_ == nullptr) return;
+    recorded_.startMs = playStart_;
+    recorded_.fromMs = startPosition_;
+    plays_->push_back(recorded_);
+    recordIndex_ = plays_->size() - 1;
+  }
+  void RecordEnd() {
+    if (plays_ == nullptr || recordIndex_ == kNotRecording) return;
+    (*plays_)[recordIndex_].endMs = Now();
+    recordIndex_ = kNotRecording;
+  }
+
   void StopTimers() {
     if (endTimer_ != 0) loop_.StopTimer(endTimer_);
     if (frameTimer_ != 0) loop_.StopTimer(frameTimer_);
@@ -96,6 +116,7 @@ class HeadlessDevice final : public MediaDevice {
   void EndPlay(MediaEnd reason) {
     position_ = PositionMs();
     playing_ = false;
+    RecordEnd();
     StopTimers();
     EndHandler handler = std::move(onEnd_);
     onEnd_ = nullptr;
@@ -111,6 +132,7 @@ class HeadlessDevice final : public MediaDevice {
     endTimer_ = 0;
     position_ = lengthMs_;
     playing_ = false;
+    RecordEnd();
     StopTimers();
     ShowFrame();
     EndHandler handler = std::move(onEnd_);
@@ -149,6 +171,10 @@ class HeadlessDevice final : public MediaDevice {
   const int64_t usPerFrame_;
   std::unique_ptr<VideoDecoder> video_;
   std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
+  static constexpr size_t kNotRecording = static_cast<size_t>(-1);
+  std::vector<MediaPlay>* plays_;
+  MediaPlay recorded_;  // the entry each play appends, without its times
+  size_t recordIndex_ = kNotRecording;
 
   bool playing_ = false;
   int64_t position_ = 0;       // while stopped
@@ -165,50 +191,117 @@ class HeadlessDevice final : public MediaDevice {
 
 }  // namespace
 
-std::unique_ptr<MediaDevice> HeadlessMedia::Open(const std::string& fileName, std::string& error) {
-  MediaKind kind;
-  if (!MediaKindForFile(fileName, kind)) {
-    error = "There is no media device for the file " + fileName;
-    return nullptr;
-  }
-  if (platform_.loop == nullptr) {
-    error = "The media devices have no event loop to play " + fileName + " in";
-    return nullptr;
-  }
+bool ReadMediaFile(const std::string& fileName, MediaFileFacts& facts, std::unique_ptr<VideoDecoder>* video,
+                   std::string& error) {
   auto source = OpenMediaSource(fileName);
   if (!source) {
     error = "Cannot open the media file " + fileName;
-    return nullptr;
+    return false;
   }
   std::string reason;
-  int64_t lengthUs = 0;
-  int64_t usPerFrame = 0;
-  std::unique_ptr<VideoDecoder> video;
+  std::unique_ptr<VideoDecoder> decoder;
+  MediaKind kind = MediaKind::kWaveAudio;
   bool ok = false;
-  switch (kind) {
-    case MediaKind::kSequencer:
-      ok = ReadMidiDuration(*source, lengthUs, reason);
-      break;
-    case MediaKind::kWaveAudio:
-      ok = ReadWaveDuration(*source, lengthUs, reason);
-      break;
-    case MediaKind::kVideo: {
-      AviMainHeader header;
-      ok = ReadAviMainHeader(*source, header, reason);
-      if (ok) {
-        lengthUs = header.DurationUs();
-        usPerFrame = header.usPerFrame;
-        video = std::make_unique<VideoDecoder>();
-        ok = video->Open(fileName, usPerFrame, reason);
+  // MIDI, wave and plain AVI files by their own readers; an AVI those do
+  // not take (another codec's index, no RIFF at all), and every other
+  // extension, as FFmpeg reads it.
+  const bool named = MediaKindForFile(fileName, kind);
+  bool probe = !named;
+  if (probe) {
+    // A MIDI file under another name (".midi", ".kar"): FFmpeg has no
+    // reader for it.
+    std::string unused;
+    if (ReadMidiDuration(*source, facts.lengthUs, unused)) {
+      kind = MediaKind::kSequencer;
+      probe = false;
+      ok = true;
+    }
+  } else {
+    switch (kind) {
+      case MediaKind::kSequencer:
+        ok = ReadMidiDuration(*source, facts.lengthUs, reason);
+        break;
+      case MediaKind::kWaveAudio:
+        ok = ReadWaveDuration(*source, facts.lengthUs, reason);
+        break;
+      case MediaKind::kVideo: {
+        AviMainHeader header;
+        if (ReadAviMainHeader(*source, header, reason)) {
+          facts.lengthUs = header.DurationUs();
+          facts.usPerFrame = header.usPerFrame;
+          decoder = std::make_unique<VideoDecoder>();
+          ok = decoder->Open(fileName, facts.usPerFrame, reason);
+        }
+        probe = !ok;
+        break;
       }
-      break;
+    }
+  }
+  if (probe) {
+    const std::string ownReason = reason;
+    ProbedMedia media;
+    ok = ProbeMedia(fileName, media, reason);
+    if (ok && named && kind == MediaKind::kVideo && !media.video) {
+      ok = false;
+      reason = "the clip has no video stream";
+    } else if (ok && media.video && media.durationUs < kMinClipDurationUs) {
+      // The same bound as an AVI file's own header.
+      ok = false;
+      reason = "the clip plays for " + std::to_string(media.durationUs) +
+               " microseconds, less than one frame of the show (" + std::to_string(kMinClipDurationUs / 1000) +
+               " ms)";
+    } else if (ok) {
+      kind = media.video ? MediaKind::kVideo : MediaKind::kWaveAudio;
+      facts.lengthUs = media.durationUs;
+      facts.usPerFrame = media.usPerFrame;
+      decoder.reset();
+      if (media.video) {
+        decoder = std::make_unique<VideoDecoder>();
+        ok = decoder->Open(fileName, facts.usPerFrame, reason);
+      }
+    } else if (!ownReason.empty()) {
+      reason = ownReason;  // an AVI file: its reader says best what is wrong
     }
   }
   if (!ok) {
     error = "Cannot play the media file " + fileName + ": " + reason;
+    return false;
+  }
+  facts.kind = kind;
+  if (video != nullptr) *video = std::move(decoder);
+  return true;
+}
+
+std::unique_ptr<MediaDevice> HeadlessMedia::Open(const std::string& fileName, std::string& error) {
+  if (platform_.loop == nullptr) {
+    error = "The media devices have no event loop to play " + fileName + " in";
     return nullptr;
   }
-  return std::make_unique<HeadlessDevice>(platform_, *platform_.loop, kind, lengthUs, usPerFrame, std::move(video));
+  MediaFileFacts facts;
+  std::unique_ptr<VideoDecoder> video;
+  if (!ReadMediaFile(fileName, facts, &video, error)) return nullptr;
+  const MediaKind kind = facts.kind;
+  // The sound a show plays is recorded with the file's bytes as they were
+  // when opened: the show deletes its track file while it plays.
+  MediaPlay recorded;
+  if (plays_ != nullptr && kind != MediaKind::kVideo) {
+    auto source = OpenMediaSource(fileName);
+    if (!source) {
+      error = "Cannot open the media file " + fileName;
+      return nullptr;
+    }
+    auto bytes = std::make_shared<std::vector<uint8_t>>(static_cast<size_t>(source->Size()));
+    if (!source->ReadAt(0, bytes->data(), source->Size())) {
+      error = "Cannot open the media file " + fileName;
+      return nullptr;
+    }
+    recorded.kind = kind;
+    recorded.fileName = fileName;
+    recorded.bytes = std::move(bytes);
+  }
+  return std::make_unique<HeadlessDevice>(platform_, *platform_.loop, kind, facts.lengthUs, facts.usPerFrame,
+                                          std::move(video), kind != MediaKind::kVideo ? plays_ : nullptr,
+                                          std::move(recorded));
 }
 
 }  // namespace platform

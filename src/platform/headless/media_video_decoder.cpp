@@ -3,12 +3,7 @@
 #include <cmath>
 #include <utility>
 
-extern "C" {
-#include <libavcodec/avcodec.h>
-#include <libavformat/avformat.h>
-#include <libavutil/imgutils.h>
-#include <libswscale/swscale.h>
-}
+#include "platform/headless/ffmpeg_calls.h"
 
 namespace platform {
 namespace {
@@ -36,50 +31,54 @@ AVPixelFormat PlainFormat(AVPixelFormat format, bool& fullRange) {
   }
 }
 
-std::string ErrorText(int code) {
+std::string ErrorText(const FfmpegCalls& ff, int code) {
   char text[AV_ERROR_MAX_STRING_SIZE] = {};
-  av_strerror(code, text, sizeof(text));
+  ff.av_strerror(code, text, sizeof(text));
   return text;
 }
 
 }  // namespace
 
 VideoDecoder::~VideoDecoder() {
-  sws_freeContext(scaler_);
-  av_frame_free(&current_);
-  av_frame_free(&next_);
-  av_packet_free(&packet_);
-  avcodec_free_context(&codec_);
-  avformat_close_input(&format_);
+  // Without the calls nothing was made.
+  if (ff_ == nullptr) return;
+  ff_->sws_freeContext(scaler_);
+  ff_->av_frame_free(&current_);
+  ff_->av_frame_free(&next_);
+  ff_->av_packet_free(&packet_);
+  ff_->avcodec_free_context(&codec_);
+  ff_->avformat_close_input(&format_);
 }
 
 bool VideoDecoder::Open(const std::string& path, int64_t usPerFrame, std::string& reason) {
   usPerFrame_ = usPerFrame;
-  av_log_set_level(AV_LOG_QUIET);  // reasons are reported through the caller
-  int result = avformat_open_input(&format_, path.c_str(), nullptr, nullptr);
+  ff_ = LoadFfmpeg(reason);
+  if (ff_ == nullptr) return false;
+  ff_->av_log_set_level(AV_LOG_QUIET);  // reasons are reported through the caller
+  int result = ff_->avformat_open_input(&format_, path.c_str(), nullptr, nullptr);
   if (result < 0) {
-    reason = "the clip cannot be read (" + ErrorText(result) + ")";
+    reason = "the clip cannot be read (" + ErrorText(*ff_, result) + ")";
     return false;
   }
-  if ((result = avformat_find_stream_info(format_, nullptr)) < 0) {
-    reason = "the clip's streams cannot be read (" + ErrorText(result) + ")";
+  if ((result = ff_->avformat_find_stream_info(format_, nullptr)) < 0) {
+    reason = "the clip's streams cannot be read (" + ErrorText(*ff_, result) + ")";
     return false;
   }
   const AVCodec* decoder = nullptr;
-  stream_ = av_find_best_stream(format_, AVMEDIA_TYPE_VIDEO, -1, -1, &decoder, 0);
+  stream_ = ff_->av_find_best_stream(format_, AVMEDIA_TYPE_VIDEO, -1, -1, &decoder, 0);
   if (stream_ < 0 || decoder == nullptr) {
     reason = stream_ == AVERROR_DECODER_NOT_FOUND ? "there is no decoder for the clip's video"
                                                   : "the clip has no video stream";
     return false;
   }
   AVStream* stream = format_->streams[stream_];
-  codec_ = avcodec_alloc_context3(decoder);
-  packet_ = av_packet_alloc();
-  current_ = av_frame_alloc();
-  next_ = av_frame_alloc();
+  codec_ = ff_->avcodec_alloc_context3(decoder);
+  packet_ = ff_->av_packet_alloc();
+  current_ = ff_->av_frame_alloc();
+  next_ = ff_->av_frame_alloc();
   if (codec_ == nullptr || packet_ == nullptr || current_ == nullptr || next_ == nullptr ||
-      avcodec_parameters_to_context(codec_, stream->codecpar) < 0 ||
-      (result = avcodec_open2(codec_, decoder, nullptr)) < 0) {
+      ff_->avcodec_parameters_to_context(codec_, stream->codecpar) < 0 ||
+      (result = ff_->avcodec_open2(codec_, decoder, nullptr)) < 0) {
     reason = "the clip's video decoder cannot be started";
     return false;
   }
@@ -104,7 +103,7 @@ int64_t VideoDecoder::FrameTimeUs(const AVFrame* frame, int64_t index) const {
 
 bool VideoDecoder::DecodeNext() {
   for (;;) {
-    int result = avcodec_receive_frame(codec_, next_);
+    int result = ff_->avcodec_receive_frame(codec_, next_);
     if (result == 0) {
       nextUs_ = FrameTimeUs(next_, decodedCount_++);
       haveNext_ = true;
@@ -114,22 +113,22 @@ bool VideoDecoder::DecodeNext() {
     if (result != AVERROR(EAGAIN) || flushed_) return false;
     // The decoder wants input: the next packet of our stream, or the end.
     for (;;) {
-      if (av_read_frame(format_, packet_) < 0) {
-        avcodec_send_packet(codec_, nullptr);
+      if (ff_->av_read_frame(format_, packet_) < 0) {
+        ff_->avcodec_send_packet(codec_, nullptr);
         flushed_ = true;
         break;
       }
       bool ours = packet_->stream_index == stream_;
-      int sent = ours ? avcodec_send_packet(codec_, packet_) : -1;
-      av_packet_unref(packet_);
+      int sent = ours ? ff_->avcodec_send_packet(codec_, packet_) : -1;
+      ff_->av_packet_unref(packet_);
       if (sent >= 0) break;  // a damaged packet is skipped like a foreign one
     }
   }
 }
 
 bool VideoDecoder::Rewind() {
-  if (av_seek_frame(format_, stream_, startTime_, AVSEEK_FLAG_BACKWARD) < 0) return false;
-  avcodec_flush_buffers(codec_);
+  if (ff_->av_seek_frame(format_, stream_, startTime_, AVSEEK_FLAG_BACKWARD) < 0) return false;
+  ff_->avcodec_flush_buffers(codec_);
   haveCurrent_ = false;
   haveNext_ = false;
   endOfStream_ = false;
@@ -144,7 +143,7 @@ void VideoDecoder::SeekTo(int64_t positionUs) {
     if (!haveNext_ && !DecodeNext()) return;
     if (haveCurrent_ && nextUs_ > positionUs) return;
     std::swap(current_, next_);
-    av_frame_unref(next_);
+    ff_->av_frame_unref(next_);
     haveCurrent_ = true;
     haveNext_ = false;
     currentUs_ = nextUs_;
@@ -165,18 +164,18 @@ bool VideoDecoder::Frame(int width, int height, VideoFrame& frame) {
     // One scaler for as long as the sizes and formats stay the same.
     ScalerKey key{current_->width, current_->height, source, width, height};
     if (scaler_ == nullptr || !(key == scalerKey_)) {
-      sws_freeContext(scaler_);
-      scaler_ = sws_getContext(key.sourceWidth, key.sourceHeight, source, width, height, AV_PIX_FMT_BGR0,
+      ff_->sws_freeContext(scaler_);
+      scaler_ = ff_->sws_getContext(key.sourceWidth, key.sourceHeight, source, width, height, AV_PIX_FMT_BGR0,
                                SWS_BILINEAR, nullptr, nullptr, nullptr);
       if (scaler_ == nullptr) return false;
-      const int* table = sws_getCoefficients(SWS_CS_DEFAULT);
-      sws_setColorspaceDetails(scaler_, table, fullRange ? 1 : 0, table, 1, 0, 1 << 16, 1 << 16);
+      const int* table = ff_->sws_getCoefficients(SWS_CS_DEFAULT);
+      ff_->sws_setColorspaceDetails(scaler_, table, fullRange ? 1 : 0, table, 1, 0, 1 << 16, 1 << 16);
       scalerKey_ = key;
     }
     scaled_.resize(static_cast<size_t>(width) * static_cast<size_t>(height));
     uint8_t* planes[4] = {reinterpret_cast<uint8_t*>(scaled_.data()), nullptr, nullptr, nullptr};
     int strides[4] = {width * 4, 0, 0, 0};
-    if (sws_scale(scaler_, current_->data, current_->linesize, 0, current_->height, planes, strides) <= 0) {
+    if (ff_->sws_scale(scaler_, current_->data, current_->linesize, 0, current_->height, planes, strides) <= 0) {
       return false;
     }
     scaledFrom_ = currentSerial_;

@@ -18,6 +18,8 @@ struct SwsContext;
 
 namespace platform {
 
+struct FfmpegCalls;
+
 class VideoDecoder {
  public:
   VideoDecoder() = default;
@@ -50,6 +52,7 @@ class VideoDecoder {
   bool Rewind();
   int64_t FrameTimeUs(const AVFrame* frame, int64_t index) const;
 
+  const FfmpegCalls* ff_ = nullptr;  // loaded by Open
   AVFormatContext* format_ = nullptr;
   AVCodecContext* codec_ = nullptr;
   AVPacket* packet_ = nullptr;

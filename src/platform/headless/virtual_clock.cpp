@@ -157,6 +157,46 @@ bool VirtualClock::WaitSettledUntil(std::unique_lock<std::mutex>& lock, int64_t 
   return WaitLocked(lock, w);
 }
 
+bool VirtualClock::NextStageLocked(Waiter& w, bool byReady) {
+  for (;;) {
+    const std::function<bool(FollowOn&)>* ask = byReady ? w.then : w.due;
+    FollowOn next;
+    if (ask == nullptr || !(*ask)(next)) {
+      w.ended = true;
+      w.endedByReady = byReady;
+      return false;
+    }
+    // As if the thread had begun a new wait right now.
+    w.followingOn = byReady;
+    w.ready = next.ready;
+    w.deadline = next.deadlineMs;
+    w.then = next.then;
+    w.due = next.due;
+    w.kind = WaitKind::kDue;
+    w.order = nextOrder_++;
+    if (!(*w.ready)()) return true;
+    byReady = true;
+  }
+}
+
+WaitEnd VirtualClock::WaitThen(std::unique_lock<std::mutex>& lock, const FollowOn& first) {
+  Waiter w;
+  w.chain = true;
+  w.ready = first.ready;
+  w.deadline = first.deadlineMs;
+  w.then = first.then;
+  w.due = first.due;
+  w.kind = WaitKind::kDue;
+  w.order = nextOrder_++;
+  // Notify and the thread that moves time on take the chain from stage to
+  // stage while this thread sleeps; it is woken once, when the chain ends.
+  if (!(*w.ready)() || NextStageLocked(w, true)) {
+    while (!w.ended) BlockLocked(lock, w);
+  }
+  if (w.endedByReady) return w.followingOn ? WaitEnd::kFollowOnReady : WaitEnd::kReady;
+  return w.followingOn ? WaitEnd::kFollowOnTimedOut : WaitEnd::kTimedOut;
+}
+
 void VirtualClock::Settle(std::unique_lock<std::mutex>& lock) {
   Waiter w;
   w.order = nextOrder_++;
@@ -172,45 +212,54 @@ void VirtualClock::MarkWokenLocked(size_t index) {
 }
 
 VirtualClock::Waiter* VirtualClock::AdvanceIfAllWaitLocked() {
-  if (waiting_ == 0 || waiting_ < participants_) return nullptr;
-  // Everyone waits: a settled wait now has its place after theirs.
-  for (Waiter* w : waiters_) {
-    if (w->orderPending) {
-      w->order = nextOrder_++;
-      w->orderPending = false;
+  for (;;) {
+    if (waiting_ == 0 || waiting_ < participants_) return nullptr;
+    // Everyone waits: a settled wait now has its place after theirs.
+    for (Waiter* w : waiters_) {
+      if (w->orderPending) {
+        w->order = nextOrder_++;
+        w->orderPending = false;
+      }
     }
+    size_t best = waiters_.size();
+    for (size_t i = 0; i < waiters_.size(); ++i) {
+      const Waiter* w = waiters_[i];
+      if (w->settle) {
+        best = i;
+        break;
+      }
+      if (w->deadline == kNever) continue;
+      if (best == waiters_.size()) {
+        best = i;
+        continue;
+      }
+      const Waiter* b = waiters_[best];
+      if (w->deadline < b->deadline ||
+          (w->deadline == b->deadline &&
+           (w->kind < b->kind || (w->kind == b->kind && w->order < b->order)))) {
+        best = i;
+      }
+    }
+    // Nobody has a deadline: nothing can ever happen again. That is the end
+    // of a run that has nothing more to do; the waiters stay asleep.
+    if (best == waiters_.size()) return nullptr;
+    Waiter* w = waiters_[best];
+    if (!w->settle) {
+      if (w->deadline > now_.load(std::memory_order_relaxed)) {
+        now_.store(w->deadline, std::memory_order_release);
+      }
+      w->timedOut = true;
+      // A chain goes on to its next stage here, its thread left asleep;
+      // what that stage set off (a Notify) decides who runs next.
+      if (w->chain && NextStageLocked(*w, (*w->ready)())) {
+        w->timedOut = false;
+        continue;
+      }
+    }
+    // then() or due() may have changed the list (through Notify).
+    MarkWokenLocked(static_cast<size_t>(std::find(waiters_.begin(), waiters_.end(), w) - waiters_.begin()));
+    return w;
   }
-  size_t best = waiters_.size();
-  for (size_t i = 0; i < waiters_.size(); ++i) {
-    const Waiter* w = waiters_[i];
-    if (w->settle) {
-      best = i;
-      break;
-    }
-    if (w->deadline == kNever) continue;
-    if (best == waiters_.size()) {
-      best = i;
-      continue;
-    }
-    const Waiter* b = waiters_[best];
-    if (w->deadline < b->deadline ||
-        (w->deadline == b->deadline &&
-         (w->kind < b->kind || (w->kind == b->kind && w->order < b->order)))) {
-      best = i;
-    }
-  }
-  // Nobody has a deadline: nothing can ever happen again. That is the end
-  // of a run that has nothing more to do; the waiters stay asleep.
-  if (best == waiters_.size()) return nullptr;
-  Waiter* w = waiters_[best];
-  if (!w->settle) {
-    if (w->deadline > now_.load(std::memory_order_relaxed)) {
-      now_.store(w->deadline, std::memory_order_release);
-    }
-    w->timedOut = true;
-  }
-  MarkWokenLocked(best);
-  return w;
 }
 
 void VirtualClock::Notify() {
@@ -219,9 +268,11 @@ void VirtualClock::Notify() {
   // Settle waits for the others, not for a state change. The signals are
   // posted once the mutex is free (Unlock, or the next wait of any
   // thread), so the woken thread does not run into the held mutex.
+  // A waiter whose ready() holds and whose follow-on wait begins keeps
+  // sleeping.
   for (size_t i = 0; i < waiters_.size();) {
     Waiter* w = waiters_[i];
-    if (!w->settle && (*w->ready)()) {
+    if (!w->settle && (*w->ready)() && !(w->chain && NextStageLocked(*w, true))) {
       MarkWokenLocked(i);
       pending_.push_back(w);
     } else {

@@ -12,6 +12,9 @@
 // before the next one is woken, so events due at the same millisecond
 // happen in a fixed order. Notify wakes only the waiters whose predicate
 // holds; it tests them itself, under the mutex, from the notifying thread.
+// A WaitThen chain goes from stage to stage there too, and at a stage's
+// deadline on the thread that moves time on, without waking its thread:
+// a threaded timer's events cost no hand-over to and from its worker.
 //
 // Since the participants take turns rather than run side by side, every
 // thread that waits through the clock is kept on one CPU, the one the
@@ -48,6 +51,7 @@ class VirtualClock final : public Clock {
   void Settle(std::unique_lock<std::mutex>& lock) override;
   bool WaitSettledUntil(std::unique_lock<std::mutex>& lock, int64_t deadlineMs,
                         const std::function<bool()>& ready, WaitKind kind = WaitKind::kDue) override;
+  WaitEnd WaitThen(std::unique_lock<std::mutex>& lock, const FollowOn& first) override;
   void Notify() override;
   void Unlock(std::unique_lock<std::mutex>& lock) override;
   void AddParticipant() override;
@@ -72,6 +76,13 @@ class VirtualClock final : public Clock {
     bool settle = false;  // a Settle call: woken when all others wait
     // A WaitSettledUntil whose order is given only once all others wait.
     bool orderPending = false;
+    // A WaitThen: what follows the stage waited now.
+    bool chain = false;
+    const std::function<bool(FollowOn&)>* then = nullptr;
+    const std::function<bool(FollowOn&)>* due = nullptr;
+    bool followingOn = false;   // then() began the stage waited now
+    bool ended = false;         // no stage follows the last one
+    bool endedByReady = false;  // the last stage's ready() ended it
     bool woken = false;
     bool timedOut = false;
     // Posted once for each time the waiter is woken.
@@ -95,6 +106,10 @@ class VirtualClock final : public Clock {
   Waiter* AdvanceIfAllWaitLocked();
   // Marks waiters_[index] woken and takes it off the list.
   void MarkWokenLocked(size_t index);
+  // The stage w waits in has ended, by its ready() or its deadline: begins
+  // the next stage when then() or due() asks for one (w waits on: true),
+  // otherwise marks the chain ended.
+  bool NextStageLocked(Waiter& w, bool byReady);
   // Unlocks, then posts the signals of next (when not null) and of every
   // waiter Notify woke meanwhile.
   void UnlockAndPost(std::unique_lock<std::mutex>& lock, Waiter* next);

@@ -175,9 +175,8 @@ char PathSeparator() { return '/'; }
 const std::string& PrivateTempDir() {
   std::lock_guard lock(gTempMutex);
   if (gTempDirText.empty()) {
-    const char* base = std::getenv("TMPDIR");
-    if (base == nullptr || *base == '\0') base = "/tmp";
-    std::string pattern = std::string(base) + "/zembra-XXXXXX";
+    const std::string base = TempDirBase();
+    std::string pattern = base + "/zembra-XXXXXX";
     if (pattern.size() + std::strlen(kTempDirLockSuffix) >= kMaxPath) return gTempDirText;
     // What processes that are gone (a SIGKILL, a power cut) left behind.
     RemoveStaleTempDirs(base);

@@ -5,6 +5,9 @@
 
 #include <algorithm>
 #include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -14,20 +17,41 @@ namespace platform {
 
 namespace {
 
-// The form's font is 8-point MS Sans Serif; the closest on a Linux desktop
-// is a narrow sans serif (Arial's metrics, else a condensed face) at 8
-// points. The paddings are cut so that buttons, lists and tabs fit the
-// sizes the form gives them.
+// Names a file to which a dialog writes its layout, for the tests.
+constexpr const char* kLayoutDumpVariable = "ZEMBRA_DIALOG_LAYOUT";
+
+// The form's font is 8-point MS Sans Serif, 11 pixels high; here it is
+// Liberation Sans (Arial's metrics) at those 11 pixels, whatever the
+// desktop's font resolution. The paddings are cut so that buttons, lists
+// and tabs fit the sizes the form gives them.
 constexpr const char* kDialogCss =
-    "* { font-family: \"MS Sans Serif\", \"Microsoft Sans Serif\", \"Liberation Sans\", Arial,"
-    "    \"DejaVu Sans Condensed\", sans-serif;"
-    "    font-size: 8pt; }"
+    "* { font-family: \"Liberation Sans\", Arial, sans-serif; font-size: 11px; }"
     "button, entry, spinbutton, combobox button { min-height: 0; padding: 1px 4px; }"
     "spinbutton button { min-height: 0; min-width: 0; padding: 0 2px; }"
     "notebook tab { min-height: 0; padding: 2px 8px; }"
     "scale { padding: 2px; }"
     "scale slider { min-width: 10px; min-height: 10px; }"
-    "viewport { background: none; }";
+    "viewport { background: none; }"
+    "entry { min-width: 0; }";
+
+// The form's font, as the form's positions were made for: 8-point MS Sans
+// Serif, whose dialog base units are 6 x 13 (the 52 letters of the
+// alphabet some 286 to 311 pixels wide: 299 is taken), a line 13 pixels
+// high.
+constexpr double kFormLetterWidth = 299.0 / 52.0;
+constexpr double kFormLineHeight = 13.0;
+
+// How much wider and taller the dialog's font is than the form's.
+GtkFormScale MeasureScale(GtkWidget* window) {
+  PangoLayout* layout = gtk_widget_create_pango_layout(window, "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz");
+  int width = 0, height = 0;
+  pango_layout_get_pixel_size(layout, &width, &height);
+  g_object_unref(layout);
+  GtkFormScale scale;
+  scale.x = std::clamp(width / 52.0 / kFormLetterWidth, 1.0, 2.0);
+  scale.y = std::clamp(height / kFormLineHeight, 1.0, 2.0);
+  return scale;
+}
 
 // A dialog has no video; a panel asked of it holds its bounds and nothing
 // else.
@@ -80,8 +104,9 @@ class GtkDialogWindow final : public DialogWindow {
     gtk_style_context_add_provider_for_screen(gtk_widget_get_screen(window_), GTK_STYLE_PROVIDER(css),
                                               GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
     g_object_unref(css);
+    scale_ = MeasureScale(window_);
     client_ = gtk_fixed_new();
-    gtk_widget_set_size_request(client_, width_, height_);
+    gtk_widget_set_size_request(client_, scale_.X(width_), scale_.Y(height_));
     gtk_container_add(GTK_CONTAINER(window_), client_);
     gtk_widget_show(client_);
     g_signal_connect(window_, "delete-event", G_CALLBACK(&GtkDialogWindow::OnDelete), this);
@@ -102,11 +127,14 @@ class GtkDialogWindow final : public DialogWindow {
     }
   }
 
+  // In the form's pixels, as it gave them.
   int ClientWidth() const override { return width_; }
   int ClientHeight() const override { return height_; }
   void Show() override {
     gtk_widget_show(window_);
     gtk_window_present(GTK_WINDOW(window_));
+    if (const char* path = std::getenv(kLayoutDumpVariable); path != nullptr && *path != '\0') layoutDump_ = path;
+    if (!layoutDump_.empty()) g_signal_connect(window_, "draw", G_CALLBACK(&GtkDialogWindow::OnDrawn), this);
   }
   void Hide() override { gtk_widget_hide(window_); }
   bool Visible() const override { return gtk_widget_get_visible(window_); }
@@ -129,8 +157,10 @@ class GtkDialogWindow final : public DialogWindow {
   std::unique_ptr<NativeControl> CreateControl(NativeControl* parent, const ControlState& state) override {
     auto* parentWidget = static_cast<GtkWidgetControl*>(parent);
     auto control = std::make_unique<GtkWidgetControl>(
-        loop_, parentWidget, parentWidget == nullptr ? client_ : nullptr, state);
+        loop_, parentWidget, parentWidget == nullptr ? client_ : nullptr, scale_, state);
     controls_.push_back(control.get());
+    if (!layoutDump_.empty() || std::getenv(kLayoutDumpVariable) != nullptr)
+      g_signal_connect_after(control->Outer(), "size-allocate", G_CALLBACK(&GtkDialogWindow::OnAllocated), this);
     control->SetOnGone([this](GtkWidgetControl* gone) {
       controls_.erase(std::remove(controls_.begin(), controls_.end(), gone), controls_.end());
     });
@@ -138,6 +168,65 @@ class GtkDialogWindow final : public DialogWindow {
   }
 
  private:
+  // The layout dump for the tests: once the dialog has been drawn after
+  // its controls were last laid out, every control on the screen as
+  //   client WIDTH HEIGHT SCALEX SCALEY
+  //   NAME PARENT KIND LEFT TOP WIDTH HEIGHT TEXTWIDTH TEXTHEIGHT BEVELS
+  //     FORMLEFT FORMTOP FORMWIDTH FORMHEIGHT
+  // with the rectangles in the dialog's client coordinates (logical
+  // pixels), PARENT "-" for the dialog itself, and the room the control's
+  // text takes laid out (0 0 without text), BEVELS the outer and inner
+  // bevel kinds as one number (outer * 3 + inner), and the rectangle the
+  // form gives in its parent (a size 0 for "as large as its text").
+  // Written whole, then renamed.
+  static void OnAllocated(GtkWidget*, GdkRectangle*, gpointer self) { static_cast<GtkDialogWindow*>(self)->dumpDue_ = true; }
+  static gboolean OnDrawn(GtkWidget*, cairo_t*, gpointer self) {
+    auto* dialog = static_cast<GtkDialogWindow*>(self);
+    if (dialog->dumpDue_ || !dialog->dumped_) {
+      dialog->dumpDue_ = false;
+      dialog->dumped_ = true;
+      // After this frame: the allocations of this pass are final.
+      g_idle_add(&GtkDialogWindow::WriteDump, new DumpCall{dialog->alive_, dialog});
+    }
+    return FALSE;
+  }
+  struct DumpCall {
+    std::weak_ptr<bool> alive;
+    GtkDialogWindow* dialog;
+  };
+  static gboolean WriteDump(gpointer data) {
+    std::unique_ptr<DumpCall> call(static_cast<DumpCall*>(data));
+    const std::shared_ptr<bool> still = call->alive.lock();
+    if (still && *still) call->dialog->Dump();
+    return G_SOURCE_REMOVE;
+  }
+  void Dump() const {
+    std::string text = "client " + std::to_string(gtk_widget_get_allocated_width(client_)) + " " +
+                       std::to_string(gtk_widget_get_allocated_height(client_)) + " " + std::to_string(scale_.x) + " " +
+                       std::to_string(scale_.y) + "\n";
+    for (const GtkWidgetControl* control : controls_) {
+      GtkWidget* widget = control->Outer();
+      if (!gtk_widget_is_drawable(widget)) continue;
+      int x = 0, y = 0;
+      if (!gtk_widget_translate_coordinates(widget, client_, 0, 0, &x, &y)) continue;
+      int textWidth = 0, textHeight = 0;
+      if (GtkWidget* label = control->TextWidget(); label != nullptr && control->State().text.find_first_not_of(' ') != std::string::npos)
+        pango_layout_get_pixel_size(gtk_label_get_layout(GTK_LABEL(label)), &textWidth, &textHeight);
+      const GtkWidgetControl* parent = control->Parent();
+      text += control->State().name + " " + (parent != nullptr ? parent->State().name : std::string("-")) + " " +
+              std::to_string(static_cast<int>(control->State().kind)) + " " + std::to_string(x) + " " +
+              std::to_string(y) + " " + std::to_string(gtk_widget_get_allocated_width(widget)) + " " +
+              std::to_string(gtk_widget_get_allocated_height(widget)) + " " + std::to_string(textWidth) + " " +
+              std::to_string(textHeight) + " " +
+              std::to_string(static_cast<int>(control->State().bevelOuter) * 3 + static_cast<int>(control->State().bevelInner)) +
+              " " + std::to_string(control->State().left) + " " + std::to_string(control->State().top) + " " +
+              std::to_string(control->State().width) + " " + std::to_string(control->State().height) + "\n";
+    }
+    const std::string temporary = layoutDump_ + ".new";
+    if (g_file_set_contents(temporary.c_str(), text.c_str(), static_cast<gssize>(text.size()), nullptr))
+      std::rename(temporary.c_str(), layoutDump_.c_str());
+  }
+
   void SetOwner(WindowHandle owner) {
     GdkDisplay* display = gtk_widget_get_display(window_);
     if (!GDK_IS_X11_DISPLAY(display)) return;
@@ -190,6 +279,10 @@ class GtkDialogWindow final : public DialogWindow {
   std::shared_ptr<bool> alive_;
   int width_;
   int height_;
+  GtkFormScale scale_;
+  std::string layoutDump_;
+  bool dumpDue_ = false;
+  bool dumped_ = false;
   GtkWidget* window_ = nullptr;
   GtkWidget* client_ = nullptr;
   std::function<void(const InputEvent&)> input_;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <string>
 
 namespace platform {
@@ -40,11 +41,13 @@ void SetLabelText(GtkWidget* label, const ControlState& state) {
 }
 
 // The 3-D edge of a bevel, one pixel wide, inset pixels inside the
-// rectangle: lowered is dark above and left, raised the other way.
+// rectangle: lowered is dark above and left, raised the other way. The
+// light side is a light grey, not white: on a desktop theme's near-white
+// face a white edge does not show, and the frame seemed missing.
 void DrawBevel(cairo_t* cr, int width, int height, int inset, BevelKind kind) {
   if (kind == BevelKind::kNone) return;
-  const double light = 1.0;
-  const double dark = 0.5;
+  const double light = 0.78;
+  const double dark = 0.45;
   const double topLeft = kind == BevelKind::kLowered ? dark : light;
   const double bottomRight = kind == BevelKind::kLowered ? light : dark;
   const double x0 = inset + 0.5, y0 = inset + 0.5;
@@ -81,11 +84,15 @@ GtkWidget* ClippedFixed(GtkWidget*& fixed) {
   return clip;
 }
 
+// Width of the arrows beside a spin edit's number, as the system's up-down
+// control has them.
+constexpr int kArrowWidth = 16;
+
 }  // namespace
 
 GtkWidgetControl::GtkWidgetControl(EventLoop& loop, GtkWidgetControl* parent, GtkWidget* clientFixed,
-                                   const ControlState& state)
-    : loop_(loop), alive_(std::make_shared<bool>(true)), parent_(parent), state_(state) {
+                                   const GtkFormScale& scale, const ControlState& state)
+    : loop_(loop), alive_(std::make_shared<bool>(true)), parent_(parent), scale_(scale), state_(state) {
   Build(clientFixed);
   Apply();
 }
@@ -152,10 +159,23 @@ void GtkWidgetControl::Build(GtkWidget* clientFixed) {
       g_signal_connect(widget_, "changed", G_CALLBACK(&GtkWidgetControl::OnComboChanged), this);
       break;
     case ControlKind::kSpinEdit:
-      widget_ = gtk_spin_button_new_with_range(0, 1, 1);
-      // Three digits, so that the field keeps to the width it is given.
-      gtk_entry_set_width_chars(GTK_ENTRY(widget_), 3);
-      g_signal_connect(widget_, "value-changed", G_CALLBACK(&GtkWidgetControl::OnSpinChanged), this);
+      // The number and, beside it, a narrow pair of arrows as the system's
+      // up-down control has: GTK's spin button needs twice the width the
+      // form gives, and ran into the list beside it.
+      widget_ = gtk_box_new(GTK_ORIENTATION_HORIZONTAL, 0);
+      entry_ = gtk_entry_new();
+      gtk_entry_set_width_chars(GTK_ENTRY(entry_), 1);
+      gtk_entry_set_input_purpose(GTK_ENTRY(entry_), GTK_INPUT_PURPOSE_DIGITS);
+      arrows_ = gtk_drawing_area_new();
+      gtk_widget_add_events(arrows_, GDK_BUTTON_PRESS_MASK);
+      gtk_box_pack_start(GTK_BOX(widget_), entry_, TRUE, TRUE, 0);
+      gtk_box_pack_start(GTK_BOX(widget_), arrows_, FALSE, FALSE, 0);
+      gtk_widget_show(entry_);
+      gtk_widget_show(arrows_);
+      g_signal_connect(entry_, "changed", G_CALLBACK(&GtkWidgetControl::OnEntryChanged), this);
+      g_signal_connect(entry_, "key-press-event", G_CALLBACK(&GtkWidgetControl::OnEntryKey), this);
+      g_signal_connect(arrows_, "draw", G_CALLBACK(&GtkWidgetControl::OnDrawArrows), this);
+      g_signal_connect(arrows_, "button-press-event", G_CALLBACK(&GtkWidgetControl::OnArrowPress), this);
       break;
     case ControlKind::kEdit:
       widget_ = gtk_entry_new();
@@ -181,7 +201,7 @@ void GtkWidgetControl::Build(GtkWidget* clientFixed) {
   }
   placedIn_ = parent_ != nullptr ? parent_->Container() : clientFixed;
   if (placedIn_ != nullptr && GTK_IS_FIXED(placedIn_)) {
-    gtk_fixed_put(GTK_FIXED(placedIn_), widget_, state_.left, state_.top);
+    gtk_fixed_put(GTK_FIXED(placedIn_), widget_, scale_.X(state_.left), scale_.Y(state_.top));
   }
 }
 
@@ -199,14 +219,16 @@ void GtkWidgetControl::Apply() {
           ? parent_
           : nullptr;
   g_signal_handlers_block_matched(widget_, G_SIGNAL_MATCH_DATA, 0, 0, nullptr, nullptr, this);
+  if (entry_ != nullptr) g_signal_handlers_block_matched(entry_, G_SIGNAL_MATCH_DATA, 0, 0, nullptr, nullptr, this);
   if (notebook != nullptr)
     g_signal_handlers_block_matched(notebook->widget_, G_SIGNAL_MATCH_DATA, 0, 0, nullptr, nullptr, notebook);
   if (placedIn_ != nullptr && GTK_IS_FIXED(placedIn_)) {
-    gtk_fixed_move(GTK_FIXED(placedIn_), widget_, s.left, s.top);
+    gtk_fixed_move(GTK_FIXED(placedIn_), widget_, scale_.X(s.left), scale_.Y(s.top));
   }
   const bool sized = s.width > 0 && s.height > 0;
-  if (s.kind != ControlKind::kTabSheet) gtk_widget_set_size_request(widget_, sized ? s.width : -1, sized ? s.height : -1);
-  if (area_ != nullptr && area_ != widget_) gtk_widget_set_size_request(area_, std::max(s.width, 1), std::max(s.height, 1));
+  const int width = scale_.X(s.width), height = scale_.Y(s.height);
+  if (s.kind != ControlKind::kTabSheet) gtk_widget_set_size_request(widget_, sized ? width : -1, sized ? height : -1);
+  if (area_ != nullptr && area_ != widget_) gtk_widget_set_size_request(area_, std::max(width, 1), std::max(height, 1));
   gtk_widget_set_sensitive(widget_, s.enabled);
   switch (s.kind) {
     case ControlKind::kPageControl:
@@ -220,7 +242,7 @@ void GtkWidgetControl::Apply() {
       break;
     case ControlKind::kGroupBox:
       gtk_frame_set_label(GTK_FRAME(frame_), s.text.c_str());
-      gtk_widget_set_size_request(frame_, std::max(s.width, 1), std::max(s.height, 1));
+      gtk_widget_set_size_request(frame_, std::max(width, 1), std::max(height, 1));
       break;
     case ControlKind::kLabel:
       SetLabelText(label_, s);
@@ -228,7 +250,7 @@ void GtkWidgetControl::Apply() {
       gtk_label_set_yalign(GTK_LABEL(label_), 0.0f);
       gtk_label_set_justify(GTK_LABEL(label_), s.centered ? GTK_JUSTIFY_CENTER : GTK_JUSTIFY_LEFT);
       gtk_label_set_line_wrap(GTK_LABEL(label_), s.wordWrap);
-      if (s.wordWrap && s.width > 0) gtk_label_set_max_width_chars(GTK_LABEL(label_), std::max(1, s.width / 6));
+      if (s.wordWrap && s.width > 0) gtk_label_set_max_width_chars(GTK_LABEL(label_), std::max(1, width / 6));
       break;
     case ControlKind::kCheckBox:
       SetLabelText(label_, s);
@@ -265,10 +287,15 @@ void GtkWidgetControl::Apply() {
       gtk_combo_box_set_active(GTK_COMBO_BOX(widget_), s.position);
       break;
     }
-    case ControlKind::kSpinEdit:
-      gtk_spin_button_set_range(GTK_SPIN_BUTTON(widget_), s.min, std::max(s.max, s.min));
-      gtk_spin_button_set_value(GTK_SPIN_BUTTON(widget_), s.position);
+    case ControlKind::kSpinEdit: {
+      const int arrows = std::min(scale_.X(kArrowWidth), std::max(width / 2, 1));
+      gtk_widget_set_size_request(arrows_, arrows, sized ? height : -1);
+      gtk_widget_set_size_request(entry_, sized ? std::max(width - arrows, 1) : -1, sized ? height : -1);
+      const std::string number = std::to_string(s.position);
+      if (number != gtk_entry_get_text(GTK_ENTRY(entry_))) gtk_entry_set_text(GTK_ENTRY(entry_), number.c_str());
+      gtk_widget_queue_draw(arrows_);
       break;
+    }
     case ControlKind::kEdit:
       gtk_entry_set_text(GTK_ENTRY(widget_), s.text.c_str());
       break;
@@ -285,6 +312,7 @@ void GtkWidgetControl::Apply() {
     gtk_notebook_set_current_page(GTK_NOTEBOOK(notebook->container_), notebook->state_.position);
     g_signal_handlers_unblock_matched(notebook->widget_, G_SIGNAL_MATCH_DATA, 0, 0, nullptr, nullptr, notebook);
   }
+  if (entry_ != nullptr) g_signal_handlers_unblock_matched(entry_, G_SIGNAL_MATCH_DATA, 0, 0, nullptr, nullptr, this);
   g_signal_handlers_unblock_matched(widget_, G_SIGNAL_MATCH_DATA, 0, 0, nullptr, nullptr, this);
 }
 
@@ -317,6 +345,9 @@ gboolean GtkWidgetControl::OnDrawPanel(GtkWidget* widget, cairo_t* cr, gpointer 
     cairo_scale(cr, static_cast<double>(width - 2 * edge) / s.pictureWidth,
                 static_cast<double>(height - 2 * edge) / s.pictureHeight);
     cairo_set_source_surface(cr, picture, 0, 0);
+    // Whole rows and columns repeated or dropped, as the system's stretch
+    // of the picture does.
+    cairo_pattern_set_filter(cairo_get_source(cr), CAIRO_FILTER_NEAREST);
     cairo_paint(cr);
     cairo_restore(cr);
     cairo_surface_destroy(picture);
@@ -372,8 +403,67 @@ void GtkWidgetControl::OnValueChanged(GtkRange* range, gpointer self) {
   static_cast<GtkWidgetControl*>(self)->RaiseSoon(ControlEvent::Kind::kChanged, value);
 }
 
-void GtkWidgetControl::OnSpinChanged(GtkSpinButton* spin, gpointer self) {
-  static_cast<GtkWidgetControl*>(self)->RaiseSoon(ControlEvent::Kind::kChanged, gtk_spin_button_get_value_as_int(spin));
+gboolean GtkWidgetControl::OnDrawArrows(GtkWidget* widget, cairo_t* cr, gpointer self) {
+  const bool enabled = static_cast<GtkWidgetControl*>(self)->state_.enabled;
+  const int width = gtk_widget_get_allocated_width(widget);
+  const int height = gtk_widget_get_allocated_height(widget);
+  // Two raised buttons, one above the other, each with its triangle.
+  for (int half = 0; half < 2; ++half) {
+    const int top = half * height / 2, bottom = (half + 1) * height / 2;
+    cairo_save(cr);
+    cairo_translate(cr, 0, top);
+    cairo_set_source_rgb(cr, 0.88, 0.88, 0.88);
+    cairo_rectangle(cr, 0, 0, width, bottom - top);
+    cairo_fill(cr);
+    DrawBevel(cr, width, bottom - top, 0, BevelKind::kRaised);
+    const double grey = enabled ? 0.1 : 0.6;
+    cairo_set_source_rgb(cr, grey, grey, grey);
+    const double cx = width / 2.0, cy = (bottom - top) / 2.0, r = std::max(2.0, std::min(width, bottom - top) / 4.0);
+    cairo_move_to(cr, cx - r, half == 0 ? cy + r / 2 : cy - r / 2);
+    cairo_line_to(cr, cx + r, half == 0 ? cy + r / 2 : cy - r / 2);
+    cairo_line_to(cr, cx, half == 0 ? cy - r / 2 : cy + r / 2);
+    cairo_close_path(cr);
+    cairo_fill(cr);
+    cairo_restore(cr);
+  }
+  return FALSE;
+}
+
+gboolean GtkWidgetControl::OnArrowPress(GtkWidget* widget, GdkEventButton* event, gpointer self) {
+  auto* control = static_cast<GtkWidgetControl*>(self);
+  // A double click is two presses, two steps: GDK's extra double-click
+  // event is no third.
+  if (event->type != GDK_BUTTON_PRESS || event->button != 1 || !control->state_.enabled) return FALSE;
+  control->StepSpin(event->y < gtk_widget_get_allocated_height(widget) / 2.0 ? 1 : -1);
+  return TRUE;
+}
+
+gboolean GtkWidgetControl::OnEntryKey(GtkWidget*, GdkEventKey* key, gpointer self) {
+  // The arrow keys step the number, as the up-down control's do.
+  const bool up = key->keyval == GDK_KEY_Up || key->keyval == GDK_KEY_KP_Up;
+  const bool down = key->keyval == GDK_KEY_Down || key->keyval == GDK_KEY_KP_Down;
+  if (!up && !down) return FALSE;
+  static_cast<GtkWidgetControl*>(self)->StepSpin(up ? 1 : -1);
+  return TRUE;
+}
+
+void GtkWidgetControl::StepSpin(int delta) {
+  const int64_t next = std::clamp<int64_t>(int64_t{state_.position} + delta, state_.min, std::max(state_.min, state_.max));
+  // The entry's "changed" raises the new position.
+  gtk_entry_set_text(GTK_ENTRY(entry_), std::to_string(next).c_str());
+}
+
+void GtkWidgetControl::OnEntryChanged(GtkEditable* editable, gpointer self) {
+  auto* control = static_cast<GtkWidgetControl*>(self);
+  ControlState& s = control->state_;
+  // Only a whole number within the range is a new position; the user may
+  // be halfway through typing one.
+  const char* text = gtk_entry_get_text(GTK_ENTRY(editable));
+  char* end = nullptr;
+  const long value = std::strtol(text, &end, 10);
+  if (end == text || *end != '\0' || value < s.min || value > s.max || value == s.position) return;
+  s.position = static_cast<int>(value);
+  control->RaiseSoon(ControlEvent::Kind::kChanged, s.position);
 }
 
 void GtkWidgetControl::OnToggled(GtkToggleButton* button, gpointer self) {

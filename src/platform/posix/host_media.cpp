@@ -9,6 +9,7 @@
 
 #include "platform/headless/media_headless.h"
 #include "platform/loop.h"
+#include "platform/sound_font.h"
 
 namespace platform {
 namespace {
@@ -129,10 +130,7 @@ HostMedia::~HostMedia() {
   gHookLoop = nullptr;
 }
 
-const char* HostMedia::SoundFont() {
-  const char* own = std::getenv("ZEMBRA_SOUNDFONT");
-  return own != nullptr && *own != '\0' ? own : "/usr/share/sounds/sf2/TimGM6mb.sf2";
-}
+const char* HostMedia::SoundFont() { return SoundFontPath(); }
 
 bool HostMedia::AudioReady() {
   if (audio_ != Audio::kUntried) return audio_ == Audio::kReady;
@@ -141,7 +139,9 @@ bool HostMedia::AudioReady() {
     std::fprintf(stderr, "zembra: no audio device (%s); the show goes on without sound\n", SDL_GetError());
     return false;
   }
-  Mix_Init(MIX_INIT_MID);
+  // Every format the mixer has a decoder for: MIDI through FluidSynth, MP3,
+  // Ogg Vorbis, FLAC, Opus and tracker modules (wave needs none).
+  Mix_Init(MIX_INIT_MID | MIX_INIT_MP3 | MIX_INIT_OGG | MIX_INIT_FLAC | MIX_INIT_OPUS | MIX_INIT_MOD);
   // The mixer ignores the SDL_SOUNDFONTS variable once it has started; the
   // call sets the soundfont for FluidSynth directly.
   Mix_SetSoundFonts(SoundFont());

@@ -1,7 +1,7 @@
 #pragma once
 // The Linux host's media devices. Music (the sequencer's MIDI files through
-// FluidSynth with a General MIDI soundfont, and wave audio) plays through
-// SDL2_mixer; the video clip is decoded with FFmpeg in its own time on the
+// FluidSynth with a General MIDI soundfont, wave audio, MP3, Ogg Vorbis,
+// FLAC, Opus and tracker modules) plays through SDL2_mixer; the video clip is decoded with FFmpeg in its own time on the
 // event loop and drawn into its panel. The mixer's end-of-track hook runs
 // on the audio thread and only posts to the main thread.
 //

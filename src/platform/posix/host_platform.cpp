@@ -8,11 +8,13 @@
 
 #include "platform/clock.h"
 #include "platform/loop.h"
+#include "platform/posix/host_alsa.h"
 #include "platform/posix/host_dialogs.h"
 #include "platform/posix/host_gtk_controls.h"
 #include "platform/posix/host_instance_lock.h"
 #include "platform/posix/host_media.h"
 #include "platform/posix/host_sdl_display.h"
+#include "platform/posix/temp_dir_owner.h"
 #include "platform/registry.h"
 
 namespace platform {
@@ -44,6 +46,10 @@ std::string HostPlatform::RegistryPath() {
 }
 
 HostPlatform::HostPlatform(const HostOptions& options) : pieces_(std::make_unique<Pieces>()) {
+  // What shows that are gone (a SIGKILL, a power cut) left behind goes at
+  // every start, also when this one never writes a track or clip.
+  RemoveStaleTempDirs(TempDirBase());
+  QuietAlsaMessages(options.verboseAudio);
   pieces_->display = std::make_unique<SdlDisplay>(options.foreignWindow);
   std::string error;
   pieces_->registry = OpenKeyFileRegistry(RegistryPath(), error);

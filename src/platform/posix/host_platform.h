@@ -15,6 +15,10 @@ struct HostOptions {
   // An X window to draw the show into (xscreensaver's --window-id, --root,
   // XSCREENSAVER_WINDOW); 0 for a window of our own.
   uintptr_t foreignWindow = 0;
+  // The sound library's own messages while the audio device is probed
+  // (--verbose); without it only the show's one line about a missing
+  // device is printed.
+  bool verboseAudio = false;
 };
 
 class HostPlatform {

@@ -10,6 +10,7 @@
 #include <string>
 
 #include "platform/clip.h"
+#include "platform/posix/host_sdl_screens.h"
 
 namespace platform {
 
@@ -99,11 +100,18 @@ class SdlWindow final : public Window {
   void SetColor(uint32_t color) override;
   void SetCursorVisible(bool visible) override { SDL_ShowCursor(visible ? SDL_ENABLE : SDL_DISABLE); }
   void Present(const uint32_t* pixels, int width, int height, int stride, int left, int top) override;
+  void PresentRects(const uint32_t* pixels, int width, int height, int stride, const FrameRect* rects, int count,
+                    int left, int top) override;
   void SetInputHandler(std::function<void(const InputEvent&)> handler) override { handler_ = std::move(handler); }
   std::unique_ptr<VideoPanel> CreateVideoPanel() override;
   WindowHandle Handle() const override { return reinterpret_cast<WindowHandle>(this); }
 
   void Deliver(const SDL_Event& event);
+  // After a batch of events: a saver window with covers loses activation
+  // only when the focus went to none of its windows.
+  void CheckFocus();
+  // A display came or went: a saver window of our own ends as on input.
+  void DisplaysChanged();
   void PanelChanged(const SDL_Rect& area);
   void PanelGone(SdlVideoPanel* panel) { panels_.erase(std::remove(panels_.begin(), panels_.end(), panel), panels_.end()); }
   VideoPanel* FindPanel(WindowHandle handle) const;
@@ -112,6 +120,9 @@ class SdlWindow final : public Window {
   SDL_Surface* Surface();
   void Fill(uint32_t bgrx);
   void UpdateArea(const SDL_Rect& area);
+  // Copies a rectangle of a frame into the surface; the part that landed.
+  SDL_Rect CopyIn(SDL_Surface* surface, const uint32_t* pixels, int width, int height, int stride, int left, int top);
+  std::vector<SDL_Rect> updated_;  // scratch for PresentRects
 
   SdlDisplay& display_;
   SDL_Window* window_ = nullptr;
@@ -121,6 +132,10 @@ class SdlWindow final : public Window {
   uint32_t color_ = 0;
   std::function<void(const InputEvent&)> handler_;
   std::vector<SdlVideoPanel*> panels_;
+  bool ownSaver_ = false;                   // a saver window of our own
+  std::unique_ptr<SdlCoverWindows> covers_;  // the other displays, black
+  std::unique_ptr<XDisplayLayoutWatch> layout_;
+  bool focusCheck_ = false;
 };
 
 SdlVideoPanel::~SdlVideoPanel() {
@@ -201,18 +216,26 @@ SdlWindow::SdlWindow(SdlDisplay& display, const WindowOptions& options, WindowHa
     foreign_ = true;
     foreignId_ = options.parent;
   } else if (options.kind == WindowKind::kSaver) {
-    // The display's real size: a "full-screen desktop" window under no
-    // window manager can come out 1 x 1.
-    SDL_Rect bounds{0, 0, 800, 600};
-    SDL_GetDisplayBounds(0, &bounds);
+    // The primary display's real size: a "full-screen desktop" window
+    // under no window manager can come out 1 x 1.
+    const SDL_Rect bounds = PrimaryDisplayBounds();
     window_ = SDL_CreateWindow(options.caption.c_str(), bounds.x, bounds.y, bounds.w, bounds.h,
                                SDL_WINDOW_HIDDEN | SDL_WINDOW_BORDERLESS | SDL_WINDOW_ALWAYS_ON_TOP |
                                    SDL_WINDOW_SKIP_TASKBAR);
+    ownSaver_ = window_ != nullptr;
+    if (ownSaver_) {
+      covers_ = std::make_unique<SdlCoverWindows>();
+      if (covers_->Empty()) covers_.reset();
+      layout_ = std::make_unique<XDisplayLayoutWatch>(HostX());
+    }
   } else {
     window_ = SDL_CreateWindow(options.caption.c_str(), SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED,
                                std::max(options.width, 1), std::max(options.height, 1), SDL_WINDOW_HIDDEN);
   }
   if (window_ != nullptr) display_.Register(this);
+  if (covers_) {
+    for (Uint32 id : covers_->Ids()) display_.Register(this, id);
+  }
 }
 
 SdlWindow::~SdlWindow() {
@@ -234,6 +257,7 @@ int SdlWindow::ClientHeight() const {
 }
 
 void SdlWindow::Show() {
+  if (covers_) covers_->Show();
   if (!foreign_) SDL_ShowWindow(window_);
   if (!foreign_) SDL_RaiseWindow(window_);
   visible_ = true;
@@ -242,6 +266,7 @@ void SdlWindow::Show() {
 
 void SdlWindow::Hide() {
   if (!foreign_) SDL_HideWindow(window_);
+  if (covers_) covers_->Hide();
   visible_ = false;
 }
 
@@ -262,12 +287,11 @@ void SdlWindow::Fill(uint32_t bgrx) {
   SDL_UpdateWindowSurface(window_);
 }
 
-void SdlWindow::Present(const uint32_t* pixels, int width, int height, int stride, int left, int top) {
-  SDL_Surface* surface = Surface();
-  if (surface == nullptr) return;
+SDL_Rect SdlWindow::CopyIn(SDL_Surface* surface, const uint32_t* pixels, int width, int height, int stride, int left,
+                           int top) {
   const platform::ClipSpan columns = platform::Clip(left, width, surface->w);
   const platform::ClipSpan rows = platform::Clip(top, height, surface->h);
-  if (columns.Empty() || rows.Empty()) return;
+  if (columns.Empty() || rows.Empty()) return SDL_Rect{0, 0, 0, 0};
   const int x0 = columns.From, x1 = columns.To, y0 = rows.From, y1 = rows.To;
   // SDL's 32-bit XRGB8888 surface has the same bytes as our BGRX words.
   for (int y = y0; y < y1; ++y) {
@@ -276,9 +300,38 @@ void SdlWindow::Present(const uint32_t* pixels, int width, int height, int strid
     auto* dst = static_cast<uint8_t*>(surface->pixels) + static_cast<size_t>(y) * surface->pitch + static_cast<size_t>(x0) * 4;
     std::memcpy(dst, src, static_cast<size_t>(x1 - x0) * 4);
   }
+  return SDL_Rect{x0, y0, x1 - x0, y1 - y0};
+}
+
+void SdlWindow::Present(const uint32_t* pixels, int width, int height, int stride, int left, int top) {
+  SDL_Surface* surface = Surface();
+  if (surface == nullptr) return;
+  const SDL_Rect area = CopyIn(surface, pixels, width, height, stride, left, top);
+  if (area.w <= 0) return;
   for (SdlVideoPanel* p : panels_) p->DrawInto(surface);
-  const SDL_Rect area{x0, y0, x1 - x0, y1 - y0};
   SDL_UpdateWindowSurfaceRects(window_, &area, 1);
+}
+
+void SdlWindow::PresentRects(const uint32_t* pixels, int width, int height, int stride, const FrameRect* rects,
+                             int count, int left, int top) {
+  SDL_Surface* surface = Surface();
+  if (surface == nullptr) return;
+  // Only the changed rectangles are copied and sent to the X server.
+  updated_.clear();
+  for (int i = 0; i < count; ++i) {
+    const FrameRect& r = rects[i];
+    const platform::ClipSpan columns = platform::Clip(r.left, r.width, width);
+    const platform::ClipSpan rows = platform::Clip(r.top, r.height, height);
+    if (columns.Empty() || rows.Empty()) continue;
+    const int x0 = columns.From, x1 = columns.To, y0 = rows.From, y1 = rows.To;
+    const auto* first = reinterpret_cast<const uint32_t*>(reinterpret_cast<const uint8_t*>(pixels) +
+                                                          static_cast<size_t>(y0) * stride) + x0;
+    const SDL_Rect area = CopyIn(surface, first, x1 - x0, y1 - y0, stride, left + x0, top + y0);
+    if (area.w > 0) updated_.push_back(area);
+  }
+  if (updated_.empty()) return;
+  for (SdlVideoPanel* p : panels_) p->DrawInto(surface);
+  SDL_UpdateWindowSurfaceRects(window_, updated_.data(), static_cast<int>(updated_.size()));
 }
 
 void SdlWindow::PanelChanged(const SDL_Rect& area) {
@@ -321,13 +374,26 @@ void SdlWindow::Deliver(const SDL_Event& event) {
       break;
     case SDL_MOUSEMOTION: {
       input.kind = InputEvent::Kind::kMouseMove;
+      // Screen coordinates, from whichever of the window's displays it is.
+      SDL_Window* over = SDL_GetWindowFromID(event.motion.windowID);
       int wx = 0, wy = 0;
-      SDL_GetWindowPosition(window_, &wx, &wy);
+      SDL_GetWindowPosition(over != nullptr ? over : window_, &wx, &wy);
       input.x = event.motion.x + wx;
       input.y = event.motion.y + wy;
       break;
     }
     case SDL_WINDOWEVENT:
+      if (covers_ && event.window.windowID != Id()) {
+        // A cover: black again after an expose; its focus counts with the
+        // saver window's.
+        if (event.window.event == SDL_WINDOWEVENT_EXPOSED) covers_->Repaint(event.window.windowID);
+        if (event.window.event == SDL_WINDOWEVENT_FOCUS_LOST) focusCheck_ = true;
+        if (event.window.event != SDL_WINDOWEVENT_CLOSE) return;
+      }
+      if (event.window.event == SDL_WINDOWEVENT_FOCUS_LOST && covers_) {
+        focusCheck_ = true;
+        return;
+      }
       if (event.window.event == SDL_WINDOWEVENT_FOCUS_LOST) {
         input.kind = InputEvent::Kind::kDeactivated;
       } else if (event.window.event == SDL_WINDOWEVENT_CLOSE) {
@@ -349,25 +415,47 @@ void SdlWindow::Deliver(const SDL_Event& event) {
   if (handler_) handler_(input);
 }
 
+void SdlWindow::CheckFocus() {
+  if (layout_ && layout_->Changed()) DisplaysChanged();
+  if (!focusCheck_) return;
+  focusCheck_ = false;
+  SDL_Window* focus = SDL_GetKeyboardFocus();
+  if (focus == window_ || (covers_ && covers_->Owns(focus))) return;
+  InputEvent input;
+  input.kind = InputEvent::Kind::kDeactivated;
+  if (handler_) handler_(input);
+}
+
+void SdlWindow::DisplaysChanged() {
+  if (!ownSaver_ || !visible_) return;
+  InputEvent input;
+  input.kind = InputEvent::Kind::kDeactivated;
+  if (handler_) handler_(input);
+}
+
 SdlDisplay::SdlDisplay(WindowHandle foreignWindow) : foreignWindow_(foreignWindow) {
   SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
   SDL_SetHint(SDL_HINT_VIDEO_MINIMIZE_ON_FOCUS_LOSS, "0");
   if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) throw std::runtime_error(std::string("cannot open the display: ") + SDL_GetError());
+  // Without a screen SDL falls back to drivers that draw nowhere: a show
+  // there would run unseen and never hear a key. Only a driver asked for
+  // by name (SDL_VIDEODRIVER) may be one of those.
+  const char* driver = SDL_GetCurrentVideoDriver();
+  const char* asked = SDL_getenv("SDL_VIDEODRIVER");
+  const bool drawsNowhere = driver != nullptr && (std::strcmp(driver, "offscreen") == 0 || std::strcmp(driver, "dummy") == 0);
+  if (drawsNowhere && (asked == nullptr || SDL_strcasecmp(asked, driver) != 0)) {
+    SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    const char* name = SDL_getenv("DISPLAY");
+    throw std::runtime_error(std::string("cannot open the display ") +
+                             (name != nullptr && *name != '\0' ? std::string("'") + name + "'" : std::string("(DISPLAY is not set)")));
+  }
 }
 
 SdlDisplay::~SdlDisplay() { SDL_QuitSubSystem(SDL_INIT_VIDEO); }
 
-int SdlDisplay::ScreenWidth() const {
-  SDL_Rect r{0, 0, 0, 0};
-  SDL_GetDisplayBounds(0, &r);
-  return r.w;
-}
+int SdlDisplay::ScreenWidth() const { return PrimaryDisplayBounds().w; }
 
-int SdlDisplay::ScreenHeight() const {
-  SDL_Rect r{0, 0, 0, 0};
-  SDL_GetDisplayBounds(0, &r);
-  return r.h;
-}
+int SdlDisplay::ScreenHeight() const { return PrimaryDisplayBounds().h; }
 
 WindowHandle SdlDisplay::ForegroundWindow() const {
   // The window manager names the active window on the root window; with no
@@ -407,13 +495,20 @@ VideoPanel* SdlDisplay::FindVideoPanel(WindowHandle handle) {
 
 void SdlDisplay::Register(SdlWindow* window) { windows_[window->Id()] = window; }
 
+void SdlDisplay::Register(SdlWindow* window, Uint32 id) { windows_[id] = window; }
+
 void SdlDisplay::Unregister(SdlWindow* window) {
-  for (auto it = windows_.begin(); it != windows_.end(); ++it) {
-    if (it->second == window) {
-      windows_.erase(it);
-      return;
-    }
+  for (auto it = windows_.begin(); it != windows_.end();) {
+    it = it->second == window ? windows_.erase(it) : std::next(it);
   }
+}
+
+std::vector<SdlWindow*> SdlDisplay::DistinctWindows() const {
+  std::vector<SdlWindow*> windows;
+  for (const auto& [id, window] : windows_) {
+    if (std::find(windows.begin(), windows.end(), window) == windows.end()) windows.push_back(window);
+  }
+  return windows;
 }
 
 void SdlDisplay::CloseAllSoon() { gCloseAll = 1; }
@@ -449,12 +544,17 @@ void SdlDisplay::Poll() {
       case SDL_WINDOWEVENT: id = event.window.windowID; break;
       case SDL_QUIT:
         // The last window was closed by the system: tell every window.
-        for (auto& [wid, window] : std::map<Uint32, SdlWindow*>(windows_)) {
+        for (SdlWindow* window : DistinctWindows()) {
           SDL_Event close{};
           close.type = SDL_WINDOWEVENT;
           close.window.event = SDL_WINDOWEVENT_CLOSE;
-          close.window.windowID = wid;
+          close.window.windowID = window->Id();
           window->Deliver(close);
+        }
+        continue;
+      case SDL_DISPLAYEVENT:
+        if (event.display.event == SDL_DISPLAYEVENT_CONNECTED || event.display.event == SDL_DISPLAYEVENT_DISCONNECTED) {
+          for (SdlWindow* window : DistinctWindows()) window->DisplaysChanged();
         }
         continue;
       default: continue;
@@ -462,9 +562,13 @@ void SdlDisplay::Poll() {
     // Keys and buttons may come with no window id when the window has no
     // focus under a bare X server: give them to the only window then.
     auto it = windows_.find(id);
-    if (it == windows_.end() && windows_.size() == 1) it = windows_.begin();
-    if (it != windows_.end()) it->second->Deliver(event);
+    if (it != windows_.end()) {
+      it->second->Deliver(event);
+    } else if (const std::vector<SdlWindow*> windows = DistinctWindows(); windows.size() == 1) {
+      windows[0]->Deliver(event);
+    }
   }
+  for (SdlWindow* window : DistinctWindows()) window->CheckFocus();
 }
 
 }  // namespace platform

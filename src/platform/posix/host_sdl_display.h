@@ -47,9 +47,14 @@ class SdlDisplay final : public Display, public InputSource {
 
   // Called by windows and panels as they come and go.
   void Register(SdlWindow* window);
+  // Input of the SDL window id (a saver window's cover) goes to window.
+  void Register(SdlWindow* window, Uint32 id);
   void Unregister(SdlWindow* window);
 
  private:
+  // Each window once, whatever number of ids it has.
+  std::vector<SdlWindow*> DistinctWindows() const;
+
   WindowHandle foreignWindow_;
   std::map<Uint32, SdlWindow*> windows_;  // by SDL window id
   Uint32 lastForeignCheck_ = 0;

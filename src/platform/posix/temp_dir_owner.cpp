@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <vector>
 
@@ -43,6 +44,11 @@ void RemoveDirectory(const std::string& dir) {
 }
 
 }  // namespace
+
+std::string TempDirBase() {
+  const char* base = std::getenv("TMPDIR");
+  return base != nullptr && *base != '\0' ? base : "/tmp";
+}
 
 void RemoveStaleTempDirs(const std::string& base) {
   DIR* d = ::opendir(base.c_str());

@@ -14,6 +14,9 @@ namespace platform {
 // Suffix of the lock file beside a directory.
 inline constexpr const char* kTempDirLockSuffix = ".lock";
 
+// The folder the private directories are made in: $TMPDIR, or /tmp.
+std::string TempDirBase();
+
 // Removes every zembra-XXXXXX directory under base, with its lock file,
 // that belongs to this user and whose owner is gone. Directories without a
 // lock file (an older engine's, or anyone else's) are left alone.

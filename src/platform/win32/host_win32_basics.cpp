@@ -125,6 +125,11 @@ void Win32Dialogs::MessageBox(const std::string& title, const std::string& text,
   MessageBoxA(nullptr, text.c_str(), title.c_str(), flags);
 }
 
+void Win32Dialogs::Report(const std::string& text) {
+  const std::string line = "zembra: " + text + "\n";
+  OutputDebugStringA(line.c_str());
+}
+
 bool Win32Dialogs::VerifyScreenSaverPassword(uintptr_t) { return true; }
 
 void Win32Dialogs::ChangeScreenSaverPassword(uintptr_t owner) {

@@ -29,6 +29,8 @@ class Win32InstanceLocks final : public InstanceLocks {
 class Win32Dialogs final : public Dialogs {
  public:
   void MessageBox(const std::string& title, const std::string& text, MessageIcon icon) override;
+  // The debugger output: a screen saver has no console.
+  void Report(const std::string& text) override;
   // Current Windows locks the session itself after a secure screen saver,
   // so there is no password for the saver to ask.
   bool VerifyScreenSaverPassword(uintptr_t owner) override;

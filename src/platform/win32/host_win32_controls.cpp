@@ -77,8 +77,8 @@ class Win32Control final : public NativeControl {
 
 class Win32DialogWindow final : public DialogWindow, public Win32MessageFilter {
  public:
-  Win32DialogWindow(Win32Controls& controls, std::unique_ptr<Window> frame)
-      : controls_(controls), frame_(std::move(frame)) {
+  Win32DialogWindow(Win32Controls& controls, std::unique_ptr<Window> frame, int width, int height)
+      : controls_(controls), frame_(std::move(frame)), width_(width), height_(height) {
     HWND hwnd = Hwnd();
     SetPropA(hwnd, kDialogProp, this);
     previousProc_ = reinterpret_cast<WNDPROC>(
@@ -94,8 +94,9 @@ class Win32DialogWindow final : public DialogWindow, public Win32MessageFilter {
     RemovePropA(hwnd, kDialogProp);
   }
 
-  int ClientWidth() const override { return frame_->ClientWidth(); }
-  int ClientHeight() const override { return frame_->ClientHeight(); }
+  // In the form's pixels, as it gave them.
+  int ClientWidth() const override { return width_; }
+  int ClientHeight() const override { return height_; }
   void Show() override {
     frame_->Show();
     // Controls shown while the frame was hidden paint once more, whole.
@@ -166,6 +167,7 @@ class Win32DialogWindow final : public DialogWindow, public Win32MessageFilter {
 
   Win32Controls& controls_;
   std::unique_ptr<Window> frame_;
+  int width_, height_;
   WNDPROC previousProc_ = nullptr;
   std::vector<Win32Control*> all_;  // in creation order
 };
@@ -364,9 +366,12 @@ void Win32Control::LayoutPages() {
 }
 
 void Win32Control::PlaceWindow() {
-  int width = state_.width, height = state_.height;
+  // Screen pixels from here on.
+  const Win32Controls& scale = dialog_.Controls();
+  const int left = scale.Scale(state_.left), top = scale.Scale(state_.top);
+  int width = scale.Scale(state_.width), height = scale.Scale(state_.height);
   if (state_.kind == ControlKind::kLabel && (width <= 0 || height <= 0)) {
-    // A label of no size is as large as its text.
+    // A label of no size is as large as its text in the scaled font.
     HDC dc = GetDC(hwnd_);
     HGDIOBJ old = SelectObject(dc, dialog_.Controls().Font(state_.bold, state_.underline));
     RECT r{0, 0, width > 0 ? width : 10000, 0};
@@ -381,16 +386,16 @@ void Win32Control::PlaceWindow() {
     case ControlKind::kTabSheet:
       return;  // placed by its page control
     case ControlKind::kComboBox:
-      MoveWindow(hwnd_, state_.left, state_.top, width, height + kDropHeight, TRUE);
+      MoveWindow(hwnd_, left, top, width, height + scale.Scale(kDropHeight), TRUE);
       return;
     case ControlKind::kSpinEdit: {
-      const int arrows = std::min(kArrowWidth, width / 2);
-      MoveWindow(hwnd_, state_.left, state_.top, width - arrows, height, TRUE);
-      if (extra_ != nullptr) MoveWindow(extra_, state_.left + width - arrows, state_.top, arrows, height, TRUE);
+      const int arrows = std::min(scale.Scale(kArrowWidth), width / 2);
+      MoveWindow(hwnd_, left, top, width - arrows, height, TRUE);
+      if (extra_ != nullptr) MoveWindow(extra_, left + width - arrows, top, arrows, height, TRUE);
       return;
     }
     default:
-      MoveWindow(hwnd_, state_.left, state_.top, width, height, TRUE);
+      MoveWindow(hwnd_, left, top, width, height, TRUE);
       if (state_.kind == ControlKind::kPageControl) LayoutPages();
       return;
   }
@@ -633,11 +638,19 @@ Win32Controls::Win32Controls(Win32Display& display) : display_(display) {
   monitor.style = CS_HREDRAW | CS_VREDRAW;
   monitor.lpszClassName = kMonitorClass;
   RegisterClassA(&monitor);
-  // The form's font: "MS Sans Serif", 11 pixels high (8 points).
+  // The screen's DPI (the system's: that of the primary monitor).
+  HDC screen = GetDC(nullptr);
+  const int dpi = screen != nullptr ? GetDeviceCaps(screen, LOGPIXELSY) : 96;
+  if (screen != nullptr) ReleaseDC(nullptr, screen);
+  if (dpi >= 48 && dpi <= 960) dpi_ = dpi;
+  // The form's font: "MS Sans Serif", 11 pixels high (8 points) at 96 DPI.
+  // That face is a bitmap font of a few fixed sizes; at any other DPI its
+  // outline twin "Microsoft Sans Serif" takes the scaled size exactly.
+  const char* face = dpi_ == 96 ? "MS Sans Serif" : "Microsoft Sans Serif";
   for (int i = 0; i < 4; ++i) {
-    fonts_[i] = CreateFontA(-11, 0, 0, 0, (i & 1) != 0 ? FW_BOLD : FW_NORMAL, FALSE, (i & 2) != 0 ? TRUE : FALSE,
+    fonts_[i] = CreateFontA(-Scale(11), 0, 0, 0, (i & 1) != 0 ? FW_BOLD : FW_NORMAL, FALSE, (i & 2) != 0 ? TRUE : FALSE,
                             FALSE, DEFAULT_CHARSET, OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY,
-                            DEFAULT_PITCH | FF_SWISS, "MS Sans Serif");
+                            DEFAULT_PITCH | FF_SWISS, face);
   }
 }
 
@@ -648,9 +661,12 @@ Win32Controls::~Win32Controls() {
 }
 
 std::unique_ptr<DialogWindow> Win32Controls::CreateDialog(const WindowOptions& options) {
-  std::unique_ptr<Window> frame = display_.CreateWindow(options);
+  WindowOptions scaled = options;
+  scaled.width = Scale(options.width);
+  scaled.height = Scale(options.height);
+  std::unique_ptr<Window> frame = display_.CreateWindow(scaled);
   if (!frame) return nullptr;
-  return std::make_unique<Win32DialogWindow>(*this, std::move(frame));
+  return std::make_unique<Win32DialogWindow>(*this, std::move(frame), options.width, options.height);
 }
 
 }  // namespace platform

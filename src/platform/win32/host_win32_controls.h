@@ -32,8 +32,15 @@ class Win32Controls final : public Controls {
   HFONT Font(bool bold, bool underline) const { return fonts_[(bold ? 1 : 0) | (underline ? 2 : 0)]; }
   Win32Display& Display() const { return display_; }
 
+  // The form's pixels are those of a 96 DPI screen: positions, sizes and
+  // the font are scaled to the screen's DPI, so that no text is cut at 150
+  // or 200 %. Sizes reported back to the form stay in its own pixels.
+  int Dpi() const { return dpi_; }
+  int Scale(int formPixels) const { return MulDiv(formPixels, dpi_, 96); }
+
  private:
   Win32Display& display_;
+  int dpi_ = 96;
   HFONT fonts_[4] = {};
 };
 

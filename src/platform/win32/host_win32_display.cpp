@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstring>
 
+#include "platform/win32/host_win32_covers.h"
+
 namespace platform {
 namespace {
 
@@ -104,6 +106,11 @@ class Win32Window final : public Window {
     hwnd_ = CreateWindowExA(exStyle, kWindowClass, options.caption.c_str(), style, x, y, w, h, parent, nullptr,
                             GetModuleHandleA(nullptr), nullptr);
     if (hwnd_ != nullptr) SetWindowLongPtrA(hwnd_, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
+    if (hwnd_ != nullptr && kind_ == WindowKind::kSaver) {
+      covers_ = std::make_unique<Win32Covers>(
+          [this](HWND cover, UINT msg, WPARAM wp, LPARAM lp) { return HandleCover(cover, msg, wp, lp); });
+      if (covers_->Empty()) covers_.reset();
+    }
   }
 
   ~Win32Window() override {
@@ -112,6 +119,7 @@ class Win32Window final : public Window {
     SetWindowLongPtrA(hwnd_, GWLP_USERDATA, 0);
     if (screenSaverRunning_) SystemParametersInfoA(SPI_SETSCREENSAVERRUNNING, FALSE, nullptr, 0);
     if (!cursorVisible_) ShowCursor(TRUE);
+    covers_.reset();
     DestroyWindow(hwnd_);
   }
 
@@ -134,6 +142,7 @@ class Win32Window final : public Window {
       screenSaverRunning_ = true;
       SetWindowPos(hwnd_, HWND_TOPMOST, 0, 0, GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN),
                    SWP_SHOWWINDOW);
+      if (covers_) covers_->Show();
     }
     ShowWindow(hwnd_, SW_SHOW);
     if (kind_ != WindowKind::kEmbedded) SetForegroundWindow(hwnd_);
@@ -142,6 +151,7 @@ class Win32Window final : public Window {
   }
   void Hide() override {
     ShowWindow(hwnd_, SW_HIDE);
+    if (covers_) covers_->Hide();
     visible_ = false;
   }
   bool Visible() const override { return visible_; }
@@ -169,6 +179,31 @@ class Win32Window final : public Window {
                   reinterpret_cast<const uint8_t*>(pixels) + static_cast<size_t>(y) * stride, static_cast<size_t>(width) * 4);
     HDC dc = GetDC(hwnd_);
     Blit(dc);
+    ReleaseDC(hwnd_, dc);
+  }
+
+  void PresentRects(const uint32_t* pixels, int width, int height, int stride, const FrameRect* rects, int count,
+                    int left, int top) override {
+    if (width <= 0 || height <= 0) return;
+    // The kept picture must be this frame's: another size or place takes it
+    // whole once.
+    if (width != frameWidth_ || height != frameHeight_ || left != frameLeft_ || top != frameTop_) {
+      Present(pixels, width, height, stride, left, top);
+      return;
+    }
+    HDC dc = GetDC(hwnd_);
+    for (int i = 0; i < count; ++i) {
+      const FrameRect& r = rects[i];
+      const int x0 = r.left < 0 ? 0 : r.left, y0 = r.top < 0 ? 0 : r.top;
+      const int x1 = r.left + r.width > width ? width : r.left + r.width;
+      const int y1 = r.top + r.height > height ? height : r.top + r.height;
+      if (x0 >= x1 || y0 >= y1) continue;
+      for (int y = y0; y < y1; ++y)
+        std::memcpy(frame_.data() + static_cast<size_t>(y) * width + x0,
+                    reinterpret_cast<const uint8_t*>(pixels) + static_cast<size_t>(y) * stride + static_cast<size_t>(x0) * 4,
+                    static_cast<size_t>(x1 - x0) * 4);
+      Blit(dc, x0, y0, x1 - x0, y1 - y0);
+    }
     ReleaseDC(hwnd_, dc);
   }
 
@@ -204,13 +239,22 @@ class Win32Window final : public Window {
         return 0;
       }
       case WM_ACTIVATE:
-        if (LOWORD(wp) == WA_INACTIVE) {
+        // The activation going to one of the saver window's covers stays
+        // with the show.
+        if (LOWORD(wp) == WA_INACTIVE && !(covers_ && covers_->Owns(reinterpret_cast<HWND>(lp)))) {
           event.kind = InputEvent::Kind::kDeactivated;
           Queue(event);
         }
         break;
       case WM_ACTIVATEAPP:
         if (wp == FALSE) {
+          event.kind = InputEvent::Kind::kDeactivated;
+          Queue(event);
+        }
+        break;
+      case WM_DISPLAYCHANGE:
+        // A monitor came, went or changed: the show ends as on input.
+        if (kind_ == WindowKind::kSaver && visible_) {
           event.kind = InputEvent::Kind::kDeactivated;
           Queue(event);
         }
@@ -251,17 +295,49 @@ class Win32Window final : public Window {
   }
 
  private:
-  void Blit(HDC dc) {
+  // A cover's input is the saver window's, its pointer in the saver
+  // window's client coordinates.
+  LRESULT HandleCover(HWND cover, UINT msg, WPARAM wp, LPARAM lp) {
+    switch (msg) {
+      case WM_KEYDOWN:
+      case WM_SYSKEYDOWN:
+      case WM_LBUTTONDOWN:
+      case WM_MBUTTONDOWN:
+      case WM_RBUTTONDOWN:
+      case WM_SETCURSOR:
+      case WM_CLOSE:
+      case WM_DISPLAYCHANGE:
+        return Handle(msg, wp, lp);
+      case WM_MOUSEMOVE: {
+        POINT p{static_cast<short>(LOWORD(lp)), static_cast<short>(HIWORD(lp))};
+        ClientToScreen(cover, &p);
+        ScreenToClient(hwnd_, &p);
+        return Handle(msg, wp, MAKELPARAM(p.x, p.y));
+      }
+      case WM_MOUSEACTIVATE:
+        return MA_NOACTIVATE;
+      default:
+        return DefWindowProcA(cover, msg, wp, lp);
+    }
+  }
+
+  void Blit(HDC dc) { Blit(dc, 0, 0, frameWidth_, frameHeight_); }
+  // Blits the kept picture's rectangle x, y, w, h (in its own pixels).
+  void Blit(HDC dc, int x, int y, int w, int h) {
     if (frame_.empty()) return;
     BITMAPINFO info{};
     info.bmiHeader.biSize = sizeof info.bmiHeader;
+    // A top-down DIB of just the rectangle's rows, from row y on: with
+    // source y 0 and all its lines given, the copy cannot be read from the
+    // wrong end.
     info.bmiHeader.biWidth = frameWidth_;
-    info.bmiHeader.biHeight = -frameHeight_;  // top-down rows
+    info.bmiHeader.biHeight = -h;
     info.bmiHeader.biPlanes = 1;
     info.bmiHeader.biBitCount = 32;
     info.bmiHeader.biCompression = BI_RGB;
-    SetDIBitsToDevice(dc, frameLeft_, frameTop_, static_cast<DWORD>(frameWidth_), static_cast<DWORD>(frameHeight_), 0, 0,
-                      0, static_cast<UINT>(frameHeight_), frame_.data(), &info, DIB_RGB_COLORS);
+    SetDIBitsToDevice(dc, frameLeft_ + x, frameTop_ + y, static_cast<DWORD>(w), static_cast<DWORD>(h), x, 0,
+                      0, static_cast<UINT>(h), frame_.data() + static_cast<size_t>(y) * frameWidth_, &info,
+                      DIB_RGB_COLORS);
   }
 
   void Queue(const InputEvent& event) {
@@ -281,6 +357,7 @@ class Win32Window final : public Window {
   bool cursorVisible_ = true;
   bool screenSaverRunning_ = false;
   std::function<void(const InputEvent&)> handler_;
+  std::unique_ptr<Win32Covers> covers_;  // the other monitors, black
   std::vector<uint32_t> frame_;
   int frameWidth_ = 0, frameHeight_ = 0, frameLeft_ = 0, frameTop_ = 0;
 };

@@ -40,7 +40,7 @@ class Win32Display final : public Display, public InputSource {
   void SetWindowEnabled(WindowHandle window, bool enabled) override;
 
   void Poll() override;
-  int64_t PollIntervalMs() const override { return 5; }
+  int64_t PollIntervalMs() const override { return 10; }
 
   // A hidden window that receives messages for the host (media
   // notifications). handler runs from Poll for each message sent to it.

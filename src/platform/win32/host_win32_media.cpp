@@ -51,7 +51,10 @@ class MciDevice final : public MediaDevice {
 
   bool Play(EndHandler onEnd, std::string& error) override {
     if (playing_) End(MediaEnd::kSuperseded);
-    const bool atEnd = PositionMs() >= length_;
+    // A device that reported the end may still give a position short of
+    // the length (the last frame's start): it rewinds all the same.
+    const bool atEnd = reachedEnd_ || PositionMs() >= length_;
+    reachedEnd_ = false;
     if (!Mci("play " + alias_ + (atEnd ? " from 0" : "") + " notify", error, display_.MessageWindow())) return false;
     playing_ = true;
     onEnd_ = std::move(onEnd);
@@ -95,6 +98,7 @@ class MciDevice final : public MediaDevice {
  private:
   void End(MediaEnd reason) {
     playing_ = false;
+    reachedEnd_ = reason == MediaEnd::kSuccessful;
     EndHandler handler = std::move(onEnd_);
     onEnd_ = nullptr;
     if (!handler) return;
@@ -114,6 +118,7 @@ class MciDevice final : public MediaDevice {
   unsigned id_;
   int64_t length_ = 0;
   bool playing_ = false;
+  bool reachedEnd_ = false;  // the last play ran to the end
   EndHandler onEnd_;
   MediaRect rect_;
   std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
@@ -132,24 +137,34 @@ void Win32Media::OnNotify(unsigned flags, unsigned deviceId) {
   if (it != devices_.end()) it->second->Notified(flags);
 }
 
+namespace {
+
+// The kind of device the system chose for an open file: a device that
+// shows pictures plays video, the sequencer plays MIDI, and every other
+// (wave audio, the MPEG device with a sound file, ...) plays sound.
+MediaKind KindOfOpenDevice(const std::string& alias) {
+  std::string error, reply;
+  if (Mci("capability " + alias + " has video", error, nullptr, &reply) && reply == "true") return MediaKind::kVideo;
+  if (Mci("capability " + alias + " device type", error, nullptr, &reply) && reply == "sequencer")
+    return MediaKind::kSequencer;
+  return MediaKind::kWaveAudio;
+}
+
+}  // namespace
+
 std::unique_ptr<MediaDevice> Win32Media::Open(const std::string& fileName, std::string& error) {
-  MediaKind kind;
-  if (!MediaKindForFile(fileName, kind)) {
-    error = "There is no media device for the file " + fileName;
-    return nullptr;
-  }
   if (fileName.find('"') != std::string::npos) {
     error = "Cannot open the media file " + fileName;
     return nullptr;
   }
-  const char* type = kind == MediaKind::kSequencer ? "sequencer" : kind == MediaKind::kWaveAudio ? "waveaudio" : "avivideo";
+  // No device type is named: the system picks the device from its own
+  // mapping of file extensions, as its media player does.
   const std::string alias = "zembra" + std::to_string(++nextAlias_);
-  std::string command = "open \"" + fileName + "\" type " + type + " alias " + alias;
-  if (!Mci(command + " wait", error)) return nullptr;
+  if (!Mci("open \"" + fileName + "\" alias " + alias + " wait", error)) return nullptr;
   std::string unused;
   Mci("set " + alias + " time format milliseconds", unused);
   const unsigned id = mciGetDeviceIDA(alias.c_str());
-  auto device = std::make_unique<MciDevice>(*this, display_, alias, kind, id);
+  auto device = std::make_unique<MciDevice>(*this, display_, alias, KindOfOpenDevice(alias), id);
   devices_[id] = device.get();
   return device;
 }

@@ -1,7 +1,8 @@
 #pragma once
 // The Windows host's media devices: the system's media control interface.
-// The device type comes from the extension (sequencer, waveaudio,
-// avivideo); the end of a play arrives as MM_MCINOTIFY at the display's
+// The system chooses the device from the file's extension by its own
+// mapping (sequencer, waveaudio, avivideo, the MPEG device where it has
+// one); the end of a play arrives as MM_MCINOTIFY at the display's
 // message window and is handed to the device from the loop.
 
 #include <map>

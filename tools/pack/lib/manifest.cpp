@@ -10,14 +10,23 @@
 #include <vector>
 
 #include "pack/lib/code_page.h"
+#include "pack/lib/dialog_picture.h"
+#include "pack/lib/jpeg_info.h"
+#include "pack/lib/media_check.h"
+#include "pack/lib/picture_import.h"
+#include "pack/lib/picture_prefetch.h"
+#include "pack/lib/suggest.h"
+#include "show/bgfit.h"
+#include "show/bgpace.h"
 #include "show/effect_names.h"
+#include "show/show_limits.h"
 #include "show/size_limits.h"
 #include "vcl/SysUtils.h"
 
 namespace {
 
 // The engine's fixed tables.
-constexpr int kMaxBackgrounds = 100;
+constexpr int kMaxBackgrounds = kMaxBgSlots;
 constexpr int kMaxLogos = 11;
 constexpr int kMaxFrames = 11;
 constexpr int kMaxTexts = 4;
@@ -36,26 +45,47 @@ std::string FileNameOf(const std::string& path) {
 
 enum class MediaKind { kPicture, kMusic, kVideo };
 
-bool IsJpeg(const std::vector<uint8_t>& bytes) {
-  const size_t n = bytes.size();
-  return n >= 4 && bytes[0] == 0xFF && bytes[1] == 0xD8 && bytes[n - 2] == 0xFF && bytes[n - 1] == 0xD9;
+bool IsPlainCharacter(char ch) {
+  const auto c = static_cast<unsigned char>(ch);
+  return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
 }
 
+// The engine takes a track's type from the last four characters of its
+// name: a dot and three letters or digits (".mp3"), or four of them after a
+// dot ("flac", to which the engine adds the dot).
 bool HasPlainExtension(const std::string& name) {
-  if (name.size() < 5 || name[name.size() - 4] != '.') return false;
-  for (size_t i = name.size() - 3; i < name.size(); ++i) {
-    const auto c = static_cast<unsigned char>(name[i]);
-    if (!((c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'))) return false;
+  for (const size_t letters : {size_t{3}, size_t{4}}) {
+    if (name.size() < letters + 2 || name[name.size() - letters - 1] != '.') continue;
+    bool plain = true;
+    for (size_t i = name.size() - letters; i < name.size(); ++i) plain = plain && IsPlainCharacter(name[i]);
+    if (plain) return true;
   }
-  return true;
+  return false;
 }
 
-// What every table reader shares: the manifest's name and folder.
+// The clip's type for the engine's "VideoType" when it is not AVI (the
+// engine's default): ".mp4", ".webm", ...; empty for AVI and for names the
+// engine could not use.
+std::string ClipType(const std::string& name) {
+  if (!HasPlainExtension(name)) return std::string();
+  const std::string extension = name.substr(name.rfind('.'));
+  return AnsiSameText(extension, ".avi") ? std::string() : extension;
+}
+
+// What every table reader shares: the manifest's name and folder, and how
+// pictures are converted unless their own table says otherwise.
 struct Source {
   std::string file;
   std::string folder;
   // The package being written: what it holds so far, and the files read.
   PackageWriter* writer = nullptr;
+  PictureOptions pictures;
+  PicturePrefetch* prefetch = nullptr;  // pictures converted ahead, if any
+  // Background pictures and tracks: read so far, in all, their bytes.
+  PackProgress progress;
+  mutable size_t done = 0;
+  size_t total = 0;
+  mutable uint64_t bytes = 0;
 };
 
 // A manifest is text for people; one larger than this is no manifest.
@@ -164,11 +194,22 @@ class Table {
     if (node == nullptr) return fallback;
     if (node->is_string()) {
       const int number = EffectNumber(node->as_string()->get());
-      if (number == 0) Fail(key, "unknown effect '" + node->as_string()->get() + "'");
+      if (number == 0) {
+        std::vector<std::string> names;
+        for (int n = 1; n <= kEffectCount; ++n) names.emplace_back(EffectName(n));
+        Fail(key, "unknown effect '" + node->as_string()->get() + "'" + DidYouMean(node->as_string()->get(), names));
+      }
       return number;
     }
     if (!node->is_integer()) Fail(key, "must be an effect name in quotes or a number from 1 to 39");
     return NumberOf(key, *node, 1, kEffectCount);
+  }
+
+  // "contain" or "cover"; nullopt when absent.
+  std::optional<std::string> Fit(std::string_view key) {
+    std::optional<std::string> fit = Text(key);
+    if (fit && ParseBgFit(*fit) == TBgFit::None) Fail(key, "must be \"contain\" or \"cover\"");
+    return fit;
   }
 
   // A motion mode by number (0..6) or by name.
@@ -177,7 +218,10 @@ class Table {
     if (node == nullptr) return fallback;
     if (node->is_string()) {
       const int number = MotionModeNumber(node->as_string()->get());
-      if (number < 0) Fail(key, "unknown motion '" + node->as_string()->get() + "'");
+      if (number < 0) {
+        const std::vector<std::string> names(std::begin(kMotionNames), std::end(kMotionNames));
+        Fail(key, "unknown motion '" + node->as_string()->get() + "'" + DidYouMean(node->as_string()->get(), names));
+      }
       return number;
     }
     if (!node->is_integer()) Fail(key, "must be a motion name in quotes or a number from 0 to 6");
@@ -210,13 +254,49 @@ class Table {
       Fail(key, e.what());
     }
     const std::string name = FileNameOf(*path);
-    if (kind == MediaKind::kPicture && !IsJpeg(bytes))
-      Fail(key, full + " is not a JPEG file (it must start with FF D8 and end with FF D9)");
+    if (kind == MediaKind::kPicture) bytes = Picture(key, full, bytes);
     if (kind == MediaKind::kMusic && !HasPlainExtension(name)) {
       Fail(key, "the engine takes the file type from the last four characters of '" + name +
-                    "': the name must end in a dot and three letters or digits, like .mid");
+                    "': the name must end in a dot and three or four letters or digits, like .mid or .flac");
     }
+    if (kind != MediaKind::kPicture) Playable(key, full, kind == MediaKind::kMusic ? MediaRole::kTrack : MediaRole::kClip);
     if (fileName != nullptr) *fileName = AnsiFileName(name);
+    return bytes;
+  }
+
+  // A picture as the engine decodes it (picture_import.h), with this
+  // table's quality and max_size over the show's.
+  std::vector<uint8_t> Picture(std::string_view key, const std::string& full, const std::vector<uint8_t>& bytes) {
+    PictureOptions options = source_.pictures;
+    options.quality = Number("quality", options.quality, 1, 100);
+    const std::vector<int32_t> maxSize = Numbers("max_size", {options.maxWidth, options.maxHeight}, 1, INT32_MAX);
+    options.maxWidth = maxSize[0];
+    options.maxHeight = maxSize[1];
+    options.mask = key == "mask";
+    if (source_.prefetch != nullptr) {
+      if (std::optional<std::vector<uint8_t>> ready = source_.prefetch->Take(full, options, bytes)) return *ready;
+    }
+    try {
+      return ImportPicture(bytes, options).jpeg;
+    } catch (const PictureError& e) {
+      Fail(key, full + " cannot be made into a picture the engine decodes: " + e.what() +
+                    " (JPEG, PNG, WebP, TIFF, GIF, BMP, HEIC and AVIF can be read)");
+    }
+  }
+
+  // Refuses a track or clip that would not play on Linux (where the show
+  // is checked), saying what would.
+  void Playable(std::string_view key, const std::string& full, MediaRole role) const {
+    const MediaCheck check = CheckMediaFile(full, role);
+    if (!check.playable) Fail(key, full + " cannot be played: " + check.reason + "; " + check.suggestion);
+  }
+
+  // Media for the progress report.
+  std::vector<uint8_t> CountedMedia(std::string_view key, std::string* fileName, MediaKind kind) {
+    std::vector<uint8_t> bytes = Media(key, fileName, kind);
+    ++source_.done;
+    source_.bytes += bytes.size();
+    if (source_.progress) source_.progress(source_.done, source_.total, source_.bytes);
     return bytes;
   }
 
@@ -234,7 +314,8 @@ class Table {
     if (node == nullptr) return tables;
     const toml::array* array = node->as_array();
     if (array == nullptr || !array->is_array_of_tables())
-      Fail(key, "must be written as [[" + KeyName(key) + "]] tables");
+      Fail(key, "must be written as [[" + KeyName(key) + "]] tables, one for each; [" + KeyName(key) +
+                    "] makes a single table");
     if (array->size() > limit) Fail(key, "at most " + std::to_string(limit) + " fit the engine's table");
     for (size_t i = 0; i < array->size(); ++i) {
       tables.emplace_back(source_, *array->get(i)->as_table(), KeyName(key) + "[" + std::to_string(i) + "]");
@@ -267,7 +348,9 @@ class Table {
       const std::string name(key.str());
       if (used_.count(name) == 0) {
         const auto line = key.source().begin.line != 0 ? key.source().begin.line : node.source().begin.line;
-        throw ManifestError(source_.file + ":" + std::to_string(line) + ": " + KeyName(name) + ": unknown key");
+        const std::vector<std::string> known(used_.begin(), used_.end());
+        throw ManifestError(source_.file + ":" + std::to_string(line) + ": " + KeyName(name) + ": unknown key" +
+                            DidYouMean(name, known));
       }
     }
   }
@@ -289,6 +372,55 @@ class Table {
 
 const char* Bool(bool value) { return value ? "true" : "false"; }
 std::string Num(int64_t value) { return std::to_string(value); }
+
+// The show-wide defaults of the pictures' fit and pace, and the screen the
+// pace is worked out for.
+struct PictureDefaults {
+  std::optional<std::string> fit;
+  std::optional<int32_t> transitionTime;
+  int32_t screenWidth = 1920;
+  int32_t screenHeight = 1080;
+};
+
+// The step of picture n's transition: "step" as given, or worked out from
+// "transition_time" for its effect on the reference screen. Nothing is
+// written when neither is set, or for an effect that takes no plain step.
+void WritePace(Table& t, PackageWriter& w, const std::string& i, const PictureDefaults& defaults,
+               const std::vector<uint8_t>& jpeg, TBgFit fit, int effect, const std::vector<int32_t>& offset,
+               bool fullScreen, bool tiled) {
+  // Read through Get, so that a misspelt key's suggestions include it.
+  const bool hasStep = t.Get("step") != nullptr;
+  std::optional<int32_t> time = t.Number("transition_time", 0, kMaxInterval);
+  if (hasStep && time) t.Fail("step", "give either step or transition_time, not both");
+  if (hasStep) {
+    const toml::node* node = t.Get("step");
+    const std::vector<int32_t> step =
+        node->is_array() ? t.Numbers("step", {0, 0}, 1, 65535) : std::vector<int32_t>(2, t.Number("step", 1, 65535).value());
+    w.AddSetting("BgStepX" + i, Num(step[0]));
+    w.AddSetting("BgStepY" + i, Num(step[1]));
+    return;
+  }
+  if (!time) time = defaults.transitionTime;
+  if (!time || !UsesPlainStep(effect)) return;
+  const std::optional<JpegSize> size = ReadJpegSize(jpeg);
+  if (!size) t.Fail("picture", "its size cannot be read, so no step can be worked out for transition_time");
+  const TFitSize fitted = FitSize(size->width, size->height, defaults.screenWidth, defaults.screenHeight, fit);
+  TEffectGeometry g;
+  g.FrameWidth = defaults.screenWidth;
+  g.FrameHeight = defaults.screenHeight;
+  if (fullScreen || tiled) {
+    g.RegionWidth = g.FrameWidth;
+    g.RegionHeight = g.FrameHeight;
+  } else {
+    g.RegionWidth = fitted.Width;
+    g.RegionHeight = fitted.Height;
+    g.PosX = g.FrameWidth / 2 - fitted.Width / 2 + 2 * offset[0];
+    g.PosY = g.FrameHeight / 2 - fitted.Height / 2 + 2 * offset[1];
+  }
+  const int32_t step = StepForTime(effect, g, *time);
+  w.AddSetting("BgStepX" + i, Num(step));
+  w.AddSetting("BgStepY" + i, Num(step));
+}
 
 // The motion keys that logos and the video share, under their own names.
 struct MotionKeys {
@@ -318,7 +450,7 @@ void ReadTracks(std::vector<Table>& tracks, PackageWriter& w) {
     Table& t = tracks[n];
     const std::string i = Num(static_cast<int64_t>(n));
     std::string name;
-    w.AddFile("AudioPointer" + i, "AudioCount" + i, t.Media("file", &name, MediaKind::kMusic));
+    w.AddFile("AudioPointer" + i, "AudioCount" + i, t.CountedMedia("file", &name, MediaKind::kMusic));
     w.AddSetting("AudioFile" + i, name);
     const int32_t pause = t.Number("pause", 0, 0, kMaxPauseMs);
     if (pause % 1000 != 0) t.Fail("pause", "the engine waits whole seconds: give a multiple of 1000 ms");
@@ -331,7 +463,18 @@ void ReadConfig(std::optional<Table>& config, PackageWriter& w, Table& root) {
   if (!config) root.Fail("config", "missing; the configuration dialog needs its picture ([config] picture = ...)");
   Table& t = *config;
   std::string name;
-  w.AddFile("ConfigPointer", "ConfigSize", t.Media("picture", &name, MediaKind::kPicture));
+  std::vector<uint8_t> picture = t.Media("picture", &name, MediaKind::kPicture);
+  // "cover": the packer makes the dialog's picture from the photo.
+  if (std::optional<std::string> fit = t.Fit("fit"); fit && *fit == "cover") {
+    try {
+      picture = MakeDialogPicture(picture);
+    } catch (const PackError& e) {
+      t.Fail("picture", e.what());
+    }
+  } else if (fit) {
+    t.Fail("fit", "only \"cover\" makes the dialog's picture from a photo");
+  }
+  w.AddFile("ConfigPointer", "ConfigSize", picture);
   w.AddSetting("ConfigBitmap", name);
   w.AddSetting("TextUnderBitmap", t.AnsiText("text_under_picture").value_or(""));
   std::vector<std::string> texts;
@@ -351,7 +494,7 @@ void ReadConfig(std::optional<Table>& config, PackageWriter& w, Table& root) {
   t.Finish();
 }
 
-void ReadStartup(std::optional<Table>& startup, PackageWriter& w) {
+void ReadStartup(std::optional<Table>& startup, PackageWriter& w, const PictureDefaults& defaults) {
   bool on = false;
   if (startup) {
     Table& t = *startup;
@@ -367,6 +510,9 @@ void ReadStartup(std::optional<Table>& startup, PackageWriter& w) {
     w.AddSetting("StartUpTransitionSpeed", Num(t.Number("transition_speed", 0, INT32_MIN, INT32_MAX)));
     w.AddSetting("StartUpTransitionType", Num(t.Effect("effect", 1) - 1));
     if (auto change = t.AnsiText("change")) w.AddSetting("StartUpChange", *change);
+    std::optional<std::string> fit = t.Fit("fit");
+    if (!fit) fit = defaults.fit;
+    if (fit && on) w.AddSetting("StartUpFit", *fit);
     t.Finish();
   }
   w.AddSetting("StartUpImage", Bool(on));
@@ -422,16 +568,18 @@ void ReadLogos(std::vector<Table>& logos, PackageWriter& w) {
   }
 }
 
-void ReadBackgrounds(std::vector<Table>& backgrounds, PackageWriter& w) {
+void ReadBackgrounds(std::vector<Table>& backgrounds, PackageWriter& w, const PictureDefaults& defaults) {
   for (size_t n = 0; n < backgrounds.size(); ++n) {
     Table& t = backgrounds[n];
     const std::string i = Num(static_cast<int64_t>(n));
     std::string name;
-    w.AddFile("BgPointer" + i, "BgSize" + i, t.Media("picture", &name, MediaKind::kPicture));
+    const std::vector<uint8_t> jpeg = t.CountedMedia("picture", &name, MediaKind::kPicture);
+    w.AddFile("BgPointer" + i, "BgSize" + i, jpeg);
     w.AddSetting("BgFileName" + i, name);
     w.AddSetting("BgImgSpeed" + i, Num(t.Number("speed", 0, INT32_MIN, INT32_MAX)));
     w.AddSetting("BgImgTrnTime" + i, Num(t.Number("display_time", 5000, 0, INT32_MAX)));
-    w.AddSetting("BgTranstype" + i, Num(t.Effect("effect", 1) - 1));
+    const int effect = t.Effect("effect", 1);
+    w.AddSetting("BgTranstype" + i, Num(effect - 1));
     const std::vector<int32_t> offset = t.Numbers("offset", {0, 0});
     w.AddSetting("BgPosX" + i, Num(offset[0]));
     w.AddSetting("BgPosY" + i, Num(offset[1]));
@@ -442,10 +590,17 @@ void ReadBackgrounds(std::vector<Table>& backgrounds, PackageWriter& w) {
     w.AddSetting("BgColorR" + i, Num(color[0]));
     w.AddSetting("BgColorG" + i, Num(color[1]));
     w.AddSetting("BgColorB" + i, Num(color[2]));
-    w.AddSetting("BgTiled" + i, Bool(t.Flag("tiled", false)));
+    const bool tiled = t.Flag("tiled", false);
+    w.AddSetting("BgTiled" + i, Bool(tiled));
     w.AddSetting("BgMoved" + i, Bool(t.Flag("moved", false)));
     w.AddSetting("BgHV" + i, Bool(t.Flag("hv", false)));
-    w.AddSetting("UseFullScreen" + i, Bool(t.Flag("full_screen", false)));
+    const bool fullScreen = t.Flag("full_screen", false);
+    w.AddSetting("UseFullScreen" + i, Bool(fullScreen));
+    std::optional<std::string> fit = t.Fit("fit");
+    if (!fit) fit = defaults.fit;
+    if (fit) w.AddSetting("BgFit" + i, *fit);
+    const TBgFit fitValue = fit ? ParseBgFit(*fit) : TBgFit::None;
+    WritePace(t, w, i, defaults, jpeg, fitValue, effect, offset, fullScreen, tiled);
     t.Finish();
   }
   w.AddSetting("BgImgCount", Num(static_cast<int64_t>(backgrounds.size())));
@@ -457,6 +612,7 @@ void ReadVideo(std::optional<Table>& video, PackageWriter& w) {
   std::string name;
   w.AddFile("VideoPointer", "VideoCount", t.Media("file", &name, MediaKind::kVideo));
   w.AddSetting("VideoFile", name);
+  if (const std::string type = ClipType(name); !type.empty()) w.AddSetting("VideoType", type);
   if (!t.Has("size")) t.Fail("size", "missing; it gives the video panel [width, height]");
   const std::vector<int32_t> size = t.Numbers("size", {0, 0}, 1, kMaxDrawnSide);
   w.AddSetting("VidHSize", Num(size[0]));
@@ -471,6 +627,58 @@ void ReadVideo(std::optional<Table>& video, PackageWriter& w) {
   t.Finish();
 }
 
+// The pictures the manifest names, with the options Table::Picture will
+// give them, for converting ahead. Values of the wrong kind are left out:
+// the reading reports them.
+std::vector<PictureJob> PictureJobs(const toml::table& document, const Source& source) {
+  std::vector<PictureJob> jobs;
+  auto add = [&](const toml::table& table, const char* key, bool mask) {
+    const std::optional<std::string> path = table[key].value<std::string>();
+    if (!path || path->empty()) return;
+    PictureJob job{(*path)[0] == '/' ? *path : source.folder + *path, source.pictures};
+    if (const toml::node* quality = table.get("quality")) {
+      const std::optional<int64_t> value = quality->value<int64_t>();
+      if (!value || *value < 1 || *value > 100) return;
+      job.options.quality = static_cast<int>(*value);
+    }
+    if (const toml::node* size = table.get("max_size")) {
+      const toml::array* array = size->as_array();
+      if (array == nullptr || array->size() != 2) return;
+      const std::optional<int64_t> width = (*array)[0].value<int64_t>(), height = (*array)[1].value<int64_t>();
+      if (!width || !height || *width < 1 || *height < 1 || *width > INT32_MAX || *height > INT32_MAX) return;
+      job.options.maxWidth = static_cast<int>(*width);
+      job.options.maxHeight = static_cast<int>(*height);
+    }
+    job.options.mask = mask;
+    jobs.push_back(std::move(job));
+  };
+  auto tables = [&document](const char* key) {
+    std::vector<const toml::table*> out;
+    if (const toml::array* array = document[key].as_array()) {
+      for (const toml::node& node : *array) {
+        if (const toml::table* table = node.as_table()) out.push_back(table);
+      }
+    }
+    return out;
+  };
+  if (const toml::table* config = document["config"].as_table()) add(*config, "picture", false);
+  if (const toml::table* startup = document["startup"].as_table()) {
+    if ((*startup)["enabled"].value_or(true)) add(*startup, "picture", false);
+  }
+  for (const toml::table* logo : tables("logo")) {
+    if (const toml::array* frames = (*logo)["frame"].as_array()) {
+      for (const toml::node& node : *frames) {
+        if (const toml::table* frame = node.as_table()) {
+          add(*frame, "picture", false);
+          add(*frame, "mask", true);
+        }
+      }
+    }
+  }
+  for (const toml::table* background : tables("background")) add(*background, "picture", false);
+  return jobs;
+}
+
 }  // namespace
 
 int MotionModeNumber(const std::string& name) {
@@ -480,13 +688,17 @@ int MotionModeNumber(const std::string& name) {
   return -1;
 }
 
-void ReadManifest(const std::string& path, PackageWriter& writer) {
+namespace {
+
+void ReadDocument(const toml::table& document, Source& source, PackageWriter& writer);
+
+}  // namespace
+
+void ReadManifest(const std::string& path, PackageWriter& writer, const PackProgress& progress) {
   Source source;
   source.file = path;
   const size_t slash = path.find_last_of('/');
   source.folder = slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
-  source.writer = &writer;
-
   InputIdentity manifestFile;
   std::vector<uint8_t> text;
   try {
@@ -495,6 +707,7 @@ void ReadManifest(const std::string& path, PackageWriter& writer) {
     throw ManifestError(std::string(e.what()));
   }
   writer.AddInput(std::move(manifestFile));
+  source.progress = progress;
   toml::table document;
   try {
     document = toml::parse(std::string_view(reinterpret_cast<const char*>(text.data()), text.size()), path);
@@ -502,6 +715,29 @@ void ReadManifest(const std::string& path, PackageWriter& writer) {
     const auto line = e.source().begin.line;
     throw ManifestError(path + ":" + std::to_string(line) + ": " + std::string(e.description()));
   }
+  ReadDocument(document, source, writer);
+}
+
+void ReadManifestText(const std::string& text, const std::string& name, const std::string& folder,
+                      PackageWriter& writer, const PackProgress& progress) {
+  Source source;
+  source.file = name;
+  source.folder = folder;
+  source.progress = progress;
+  toml::table document;
+  try {
+    document = toml::parse(text, name);
+  } catch (const toml::parse_error& e) {
+    const auto line = e.source().begin.line;
+    throw ManifestError(name + ":" + std::to_string(line) + ": " + std::string(e.description()));
+  }
+  ReadDocument(document, source, writer);
+}
+
+namespace {
+
+void ReadDocument(const toml::table& document, Source& source, PackageWriter& writer) {
+  source.writer = &writer;
   Table root(source, document, "");
 
   // Every table is read before anything is written, so that the element
@@ -516,6 +752,7 @@ void ReadManifest(const std::string& path, PackageWriter& writer) {
   std::optional<Table> directory = root.SubTable("directory");
   std::optional<Table> settings = root.SubTable("settings");
   root.Finish();
+  source.total = tracks.size() + backgrounds.size();
 
   // The element switches first, so that they head their sections; they
   // default to whether their element has content.
@@ -536,19 +773,50 @@ void ReadManifest(const std::string& path, PackageWriter& writer) {
   writer.AddSetting("AudioNo", Num(static_cast<int64_t>(tracks.size())));
   const bool showGeneral = s.Flag("show_general", false);
   const bool allowFullScreen = s.Flag("allow_bg_full_screen", true);
+  if (const toml::node* node = s.Get("quality"); node != nullptr && node->is_integer()) {
+    s.Fail("quality", "must be true or false (better decoding on 256-colour displays); "
+                      "the JPEG quality of converted pictures is jpeg_quality");
+  }
   const bool quality = s.Flag("quality", false);
+  source.pictures.quality = s.Number("jpeg_quality", source.pictures.quality, 1, 100);
+  const std::vector<int32_t> maxSize = s.Numbers("max_size", {0, 0}, 1, INT32_MAX);
+  source.pictures.maxWidth = maxSize[0];
+  source.pictures.maxHeight = maxSize[1];
+  PictureDefaults defaults;
+  defaults.fit = s.Fit("fit");
+  defaults.transitionTime = s.Number("transition_time", 0, kMaxInterval);
+  const bool hasScreen = s.Has("screen");
+  const std::vector<int32_t> screen = s.Numbers("screen", {1920, 1080}, 1, 65535);
+  defaults.screenWidth = screen[0];
+  defaults.screenHeight = screen[1];
+  const std::optional<std::string> order = s.Text("order");
+  if (order && *order != "shuffle" && *order != "sequential")
+    s.Fail("order", "must be \"shuffle\" or \"sequential\"");
+  const std::optional<int32_t> orderSeed = s.Number("order_seed");
+  if (orderSeed && order != "shuffle") s.Fail("order_seed", "needs order = \"shuffle\"");
   s.Finish();
+
+  // Every picture is converted on all cores while the tables are read.
+  PicturePrefetch prefetch(PictureJobs(document, source));
+  source.prefetch = &prefetch;
 
   // Files go in package order: tracks, configuration picture, start-up
   // picture, logos, backgrounds, video.
   ReadTracks(tracks, writer);
   ReadConfig(config, writer, root);
-  ReadStartup(startup, writer);
+  ReadStartup(startup, writer, defaults);
   writer.AddSetting("ShowGeneral", Bool(showGeneral));
   writer.AddSetting("AllowBgFullScreen", Bool(allowFullScreen));
   writer.AddSetting("Quality", Bool(quality));
   ReadLogos(logos, writer);
-  ReadBackgrounds(backgrounds, writer);
+  ReadBackgrounds(backgrounds, writer, defaults);
+  if (order == "shuffle") {
+    writer.AddSetting("BgOrder", "shuffle");
+    if (orderSeed) writer.AddSetting("BgOrderSeed", Num(*orderSeed));
+  }
+  if (hasScreen || defaults.transitionTime) {
+    writer.AddSetting("ReferenceScreen", Num(defaults.screenWidth) + "x" + Num(defaults.screenHeight));
+  }
   ReadVideo(video, writer);
 
   // Raw lines last: they replace what the named keys wrote.
@@ -559,3 +827,5 @@ void ReadManifest(const std::string& path, PackageWriter& writer) {
     for (auto& [key, value] : settings->RawLines()) writer.AddSetting(key, value);
   }
 }
+
+}  // namespace

@@ -4,6 +4,8 @@
 // directory and the settings block of a package; docs/manifest.md describes
 // the format.
 
+#include <cstdint>
+#include <functional>
 #include <string>
 
 #include "pack/lib/package_writer.h"
@@ -21,7 +23,18 @@ class ManifestError : public PackError {
 // masks, background pictures, video clip. Media paths are relative to the
 // manifest's folder. Throws ManifestError on a TOML syntax error, an unknown
 // or mistyped key, a value out of range or a media file that cannot be read.
-void ReadManifest(const std::string& path, PackageWriter& writer);
+//
+// progress, when given, is called after each background picture and music
+// track is read, with how many of them are read, how many there are and
+// the bytes read so far.
+using PackProgress = std::function<void(size_t done, size_t total, uint64_t bytes)>;
+void ReadManifest(const std::string& path, PackageWriter& writer, const PackProgress& progress = {});
+
+// The same for a manifest held in text: name stands for its file in
+// messages, and media paths are relative to folder (which ends in "/", or
+// is empty for the current folder).
+void ReadManifestText(const std::string& text, const std::string& name, const std::string& folder,
+                      PackageWriter& writer, const PackProgress& progress = {});
 
 // Motion modes by name ("none", "bounce", "orbit", "ball", "lissajous",
 // "sweep", "glide"); -1 for an unknown name.

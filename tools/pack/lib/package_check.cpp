@@ -9,9 +9,15 @@
 #include <set>
 
 #include "pack/lib/input_files.h"
+#include "pack/lib/jpeg_info.h"
+#include "pack/lib/media_check.h"
 #include "pack/lib/package_writer.h"
+#include "pack/lib/picture_import.h"
 #include "pack/lib/setting_keys.h"
+#include "show/bgfit.h"
+#include "show/bgpace.h"
 #include "show/effect_names.h"
+#include "show/show_limits.h"
 #include "show/size_limits.h"
 #include "vcl/Classes.h"
 #include "vcl/SysUtils.h"
@@ -19,7 +25,7 @@
 namespace {
 
 // The engine's fixed tables.
-constexpr int kMaxBackgrounds = 100;
+constexpr int kMaxBackgrounds = kMaxBgSlots;
 constexpr int kMaxLogos = 11;
 constexpr int kMaxFrames = 11;
 constexpr int kMaxDialogEntries = 10;
@@ -63,7 +69,8 @@ std::set<int64_t> IndicesOf(const TStringList& list, const std::string& literal)
 
 class Inspector {
  public:
-  explicit Inspector(std::string bytes) : bytes_(std::move(bytes)) {}
+  Inspector(std::string bytes, int screenWidth, int screenHeight)
+      : bytes_(std::move(bytes)), screenWidth_(screenWidth), screenHeight_(screenHeight) {}
 
   InspectReport Run() {
     const auto size = static_cast<int64_t>(bytes_.size());
@@ -89,6 +96,11 @@ class Inspector {
       const int64_t listed = kindListed_[kind];
       if (count > listed) report_.problems.push_back(kind + ": ... and " + Str(count - listed) + " more");
     }
+    if (!media_.empty()) {
+      const auto count = static_cast<int64_t>(std::count(media_.begin(), media_.end(), '\n'));
+      report_.listing += "media files (" + Str(count) + "):\n" + media_;
+    }
+    ListTransitions();
     return std::move(report_);
   }
 
@@ -173,7 +185,44 @@ class Inspector {
     if (*length < 4 || data[0] != 0xFF || data[1] != 0xD8)
       return Problem(pointerKey, "the picture does not start with the JPEG marker FF D8");
     if (data[*length - 2] != 0xFF || data[*length - 1] != 0xD9)
-      Problem(pointerKey, "the picture does not end with the JPEG marker FF D9");
+      return Problem(pointerKey, "the picture does not end with the JPEG marker FF D9");
+    // Decoded as the engine's own JPEG control will decode it: the dialog's
+    // picture by the dialog's control, the others by the saver's, for a
+    // true-colour and for a palette display.
+    const std::vector<uint8_t> jpeg(data, data + *length);
+    const bool dialog = pointerKey == "ConfigPointer";
+    const DecodeFor palette = Flag("Quality") ? DecodeFor::kPaletteQuality : DecodeFor::kPalette;
+    std::string reason;
+    for (const DecodeFor display : {dialog ? DecodeFor::kDialog : DecodeFor::kTrueColour, palette}) {
+      if (!EngineDecodes(jpeg, reason, display)) {
+        return Problem(pointerKey, "the engine cannot decode the picture (" + reason +
+                                       "); pack the show again from the source picture, which zembra-pack converts");
+      }
+    }
+  }
+
+  // The bytes of an embedded file whose numbers hold; nothing otherwise
+  // (Embedded has reported why).
+  std::optional<std::string_view> EmbeddedBytes(const std::string& pointerKey, const std::string& lengthKey) const {
+    int32_t offset = 0, length = 0;
+    if (!TryStrToInt(directory_.Values(pointerKey), offset) || !TryStrToInt(directory_.Values(lengthKey), length))
+      return std::nullopt;
+    if (offset < 0 || length <= 0 || int64_t{offset} + length > static_cast<int64_t>(bytes_.size())) return std::nullopt;
+    return std::string_view(bytes_).substr(static_cast<size_t>(offset), static_cast<size_t>(length));
+  }
+
+  // A track or the clip: opened as the engine's devices would open it.
+  void Media(const std::string& pointerKey, const std::string& lengthKey, const std::string& extension,
+             MediaRole role, const std::string& what) {
+    const std::optional<std::string_view> bytes = EmbeddedBytes(pointerKey, lengthKey);
+    if (!bytes) return;
+    const MediaCheck check = CheckMediaBytes(*bytes, extension, role);
+    if (!check.playable) {
+      media_ += "  " + what + " (" + extension + "): cannot be played\n";
+      return Problem(pointerKey, what + " (" + extension + ") cannot be played: " + check.reason + "; " + check.suggestion);
+    }
+    media_ += "  " + what + " (" + extension + "): " + DescribeMedia(check) + "\n";
+    if (!check.windowsNote.empty()) report_.windows.push_back(what + " (" + extension + ") " + check.windowsNote);
   }
 
   void CheckDuplicates(const TStringList& list) {
@@ -229,6 +278,7 @@ class Inspector {
       Setting("StartUpTransitionSpeed");
       Setting("StartUpDisplayTime");
       Effect("StartUpTransitionType");
+      CheckPictureExtensions("StartUpFit", "StartUpStepX", "StartUpStepY");
     }
     if (Flag("BgEnabled")) CheckBackgrounds(bgCount);
     if (Flag("AudioEnabled")) CheckMusic(trackCount);
@@ -251,6 +301,94 @@ class Inspector {
         if (auto v = Setting(key + s); v && (*v < 0 || *v > 255)) Problem(key + s, Str(*v) + " is outside 0..255");
       }
       Embedded("BgPointer" + s, "BgSize" + s, true);
+      CheckPictureExtensions("BgFit" + s, "BgStepX" + s, "BgStepY" + s);
+    }
+    const std::string order = settings_.Values("BgOrder");
+    if (settings_.IndexOfName("BgOrder") >= 0 && order != "shuffle")
+      Problem("BgOrder", "'" + order + "' is not \"shuffle\"; the pictures keep their order");
+    if (settings_.IndexOfName("BgOrderSeed") >= 0) Setting("BgOrderSeed");
+  }
+
+  // An optional number: nullopt when the key is missing; a problem when it
+  // is there and malformed or below min.
+  std::optional<int32_t> OptionalSetting(const std::string& key, int32_t min) {
+    if (settings_.IndexOfName(key) < 0) return std::nullopt;
+    const std::optional<int32_t> value = Setting(key);
+    if (value && *value < min) Problem(key, Str(*value) + " is below " + Str(min) + "; the engine takes " + Str(min));
+    return value ? std::optional<int32_t>(std::max(*value, min)) : std::nullopt;
+  }
+
+  void CheckPictureExtensions(const std::string& fitKey, const std::string& stepXKey, const std::string& stepYKey) {
+    const std::string fit = settings_.Values(fitKey);
+    if (settings_.IndexOfName(fitKey) >= 0 && ParseBgFit(fit) == TBgFit::None)
+      Problem(fitKey, "'" + fit + "' is neither \"contain\" nor \"cover\"; the picture is shown at its own size");
+    OptionalSetting(stepXKey, 1);
+    OptionalSetting(stepYKey, 1);
+  }
+
+  void ListTransitions() {
+    if (!Flag("BgEnabled")) return;
+    int32_t count = 0;
+    if (!TryStrToInt(settings_.Values("BgImgCount"), count)) return;
+    count = std::clamp(count, 0, kMaxBackgrounds);
+    int width = screenWidth_, height = screenHeight_;
+    if (width <= 0 || height <= 0) {
+      width = 1920;
+      height = 1080;
+      const std::string screen = settings_.Values("ReferenceScreen");
+      const size_t x = screen.find('x');
+      int32_t w = 0, h = 0;
+      if (x != std::string::npos && TryStrToInt(screen.substr(0, x), w) && TryStrToInt(screen.substr(x + 1), h) &&
+          w > 0 && h > 0) {
+        width = w;
+        height = h;
+      }
+    }
+    report_.screenWidth = width;
+    report_.screenHeight = height;
+    std::string& out = report_.listing;
+    out += "transitions on " + Str(width) + " x " + Str(height) + " (one step every " + Str(kBgStepIntervalMs) +
+           " ms):\n";
+    auto number = [this](const std::string& key, int32_t fallback) {
+      int32_t value = fallback;
+      return TryStrToInt(settings_.Values(key), value) ? value : fallback;
+    };
+    for (int n = 0; n < count; ++n) {
+      const std::string s = Str(n);
+      const int effect = number("BgTranstype" + s, -1) + 1;
+      const std::optional<std::string_view> jpeg = EmbeddedBytes("BgPointer" + s, "BgSize" + s);
+      const std::optional<JpegSize> size =
+          jpeg ? ReadJpegSize(std::vector<uint8_t>(jpeg->begin(), jpeg->end())) : std::nullopt;
+      if (!size) {
+        out += "  background " + s + ": the picture's size cannot be read\n";
+        continue;
+      }
+      const TBgFit fit = ParseBgFit(settings_.Values("BgFit" + s));
+      const TFitSize fitted = FitSize(size->width, size->height, width, height, fit);
+      TEffectGeometry g;
+      g.FrameWidth = width;
+      g.FrameHeight = height;
+      if (Flag("UseFullScreen" + s) || Flag("BgTiled" + s)) {
+        g.RegionWidth = width;
+        g.RegionHeight = height;
+      } else {
+        g.RegionWidth = fitted.Width;
+        g.RegionHeight = fitted.Height;
+        g.PosX = static_cast<int32_t>(width / 2 - fitted.Width / 2 + 2 * int64_t{number("BgPosX" + s, 0)});
+        g.PosY = static_cast<int32_t>(height / 2 - fitted.Height / 2 + 2 * int64_t{number("BgPosY" + s, 0)});
+      }
+      const bool blocks = effect >= 29 && effect <= 32;
+      const int32_t stepX = blocks ? number("BgBlockX" + s, 0) : std::max(number("BgStepX" + s, 4), 1);
+      const int32_t stepY = blocks ? number("BgBlockY" + s, 0) : std::max(number("BgStepY" + s, 4), 1);
+      TransitionTime time;
+      time.slot = n;
+      time.effect = effect;
+      time.steps = EffectStepCount(effect, g, stepX, stepY);
+      time.ms = time.steps < 0 ? -1 : time.steps * kBgStepIntervalMs;
+      report_.transitions.push_back(time);
+      out += "  background " + s + ": " + std::string(EffectName(effect).empty() ? "no effect" : EffectName(effect)) +
+             (time.steps < 0 ? std::string(", never ends") : ", " + Str(time.steps) + " steps, " + Str(time.ms) + " ms") +
+             (n == 0 && settings_.Values("StartUpImage") == "false" ? " (the first time: at once)" : "") + "\n";
     }
   }
 
@@ -277,9 +415,15 @@ class Inspector {
       // The engine takes the file type from the last four characters.
       const std::string file = settings_.Values("AudioFile" + s);
       const std::string ext = file.size() >= 4 ? file.substr(file.size() - 4) : file;
-      bool plain = ext.size() == 4 && ext[0] == '.';
-      for (size_t k = 1; plain && k < ext.size(); ++k) plain = std::isalnum(static_cast<unsigned char>(ext[k])) != 0;
-      if (!plain) Problem("AudioFile" + s, "'" + file + "' does not end in a dot and three letters or digits");
+      // ".mp3", or "flac" after a dot, to which the engine adds its own.
+      const size_t first = !ext.empty() && ext[0] == '.' ? 1 : 0;
+      bool plain = ext.size() == 4 && (first == 1 || (file.size() >= 5 && file[file.size() - 5] == '.'));
+      for (size_t k = first; plain && k < ext.size(); ++k) plain = std::isalnum(static_cast<unsigned char>(ext[k])) != 0;
+      if (!plain) {
+        Problem("AudioFile" + s, "'" + file + "' does not end in a dot and three or four letters or digits");
+        continue;
+      }
+      Media("AudioPointer" + s, "AudioCount" + s, ext[0] == '.' ? ext : "." + ext, MediaRole::kTrack, "track " + s);
     }
     for (const char* literal : kTrackKeys) Unlisted(literal, n - static_cast<int64_t>(tracks.size()));
   }
@@ -325,20 +469,31 @@ class Inspector {
     Setting("VidPosX");
     Setting("VidPosY");
     Embedded("VideoPointer", "VideoCount", false);
+    // The engine names the clip's file by "VideoType" when it is there.
+    std::string type = settings_.Values("VideoType");
+    if (type.size() > 4) type = type.substr(type.size() - 4);
+    bool plain = !type.empty();
+    for (size_t k = type[0] == '.' ? 1 : 0; plain && k < type.size(); ++k)
+      plain = std::isalnum(static_cast<unsigned char>(type[k])) != 0;
+    const std::string extension = !plain ? ".avi" : type[0] == '.' ? type : "." + type;
+    Media("VideoPointer", "VideoCount", extension, MediaRole::kClip, "the clip");
   }
 
   std::string bytes_;
+  int screenWidth_;
+  int screenHeight_;
   TStringList directory_;
   TStringList settings_;
   InspectReport report_;
   std::set<std::string> reported_;
   std::map<std::string, int64_t> kindCounts_;
   std::map<std::string, int64_t> kindListed_;
+  std::string media_;  // the listing's lines of the tracks and the clip
 };
 
 }  // namespace
 
-InspectReport InspectPackage(const std::string& path) {
+InspectReport InspectPackage(const std::string& path, int screenWidth, int screenHeight) {
   const std::vector<uint8_t> file = ReadRegularFile(path, kMaxPackageEnd);
-  return Inspector(std::string(file.begin(), file.end())).Run();
+  return Inspector(std::string(file.begin(), file.end()), screenWidth, screenHeight).Run();
 }

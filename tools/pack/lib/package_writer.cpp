@@ -51,28 +51,39 @@ void PackageWriter::AddDirectoryLine(std::string raw) {
 }
 
 void PackageWriter::AddSetting(std::string key, std::string value) {
-  for (auto& section : settings_) {
-    for (Line& line : section) {
-      if (AnsiSameText(line.key, key)) {
-        line.text = std::move(value);
-        return;
-      }
-    }
+  // Found by key ignoring letter case, through an index: a show of
+  // thousands of pictures has tens of thousands of lines.
+  std::string upper = key;
+  for (char& c : upper) c = static_cast<char>(AnsiUpper(static_cast<unsigned char>(c)));
+  if (auto found = settingIndex_.find(upper); found != settingIndex_.end()) {
+    settings_[found->second.first][found->second.second].text = std::move(value);
+    return;
   }
   const SettingKeyMatch match = FindSettingKey(key);
   const int section = match.key != nullptr ? match.key->section : kUnknownSection;
+  settingIndex_.emplace(std::move(upper), std::make_pair(section, settings_[section].size()));
   settings_[section].push_back({std::move(key), std::move(value)});
 }
 
 void PackageWriter::AddSettingsLine(std::string raw) { settingsTail_.push_back(std::move(raw)); }
 
-int64_t PackageWriter::DataPointer() const {
-  int64_t offset = kFirstFileOffset;
+int64_t PackageWriter::FirstFileOffset() const {
+  // Offsets of more digits make the directory longer, so the room grows
+  // until the directory written for it fits.
+  int64_t room = room_;
+  while (static_cast<int64_t>(DirectoryTextAt(kDirectoryOffset + room).size()) + 1 > room) room += kDirectoryRoom;
+  return kDirectoryOffset + room;
+}
+
+int64_t PackageWriter::DataPointerAt(int64_t firstFileOffset) const {
+  int64_t offset = firstFileOffset;
   for (const EmbeddedFile& file : files_) offset += static_cast<int64_t>(file.bytes.size());
   return offset;
 }
 
-std::string PackageWriter::DirectoryText() const {
+std::string PackageWriter::DirectoryText() const { return DirectoryTextAt(FirstFileOffset()); }
+
+std::string PackageWriter::DirectoryTextAt(int64_t firstFileOffset) const {
   // A computed line takes an override of the same key in its place; the
   // remaining overrides follow in the order they were set.
   std::vector<bool> used(directoryOverrides_.size(), false);
@@ -87,8 +98,8 @@ std::string PackageWriter::DirectoryText() const {
     return std::to_string(computed);
   };
   std::string text;
-  AppendLine(text, "DataPointer=" + valueOf("DataPointer", DataPointer()));
-  int64_t offset = kFirstFileOffset;
+  AppendLine(text, "DataPointer=" + valueOf("DataPointer", DataPointerAt(firstFileOffset)));
+  int64_t offset = firstFileOffset;
   for (const EmbeddedFile& file : files_) {
     const auto length = static_cast<int64_t>(file.bytes.size());
     AppendLine(text, file.pointerKey + "=" + valueOf(file.pointerKey, offset));
@@ -120,26 +131,21 @@ std::vector<uint8_t> PackageWriter::Build(std::string_view engine) const {
                     " bytes; it must end before offset " + std::to_string(kDirectoryOffset) +
                     ", where the show package starts");
   }
-  const std::string directory = DirectoryText();
-  // The directory and its zero byte must fit the room before the first file.
-  if (static_cast<int64_t>(directory.size()) + 1 > kDirectoryRoom) {
-    throw PackError("the package directory is " + std::to_string(directory.size() + 1) +
-                    " bytes with its zero byte; at most " + std::to_string(kDirectoryRoom) +
-                    " bytes fit before the first embedded file");
-  }
+  const int64_t firstFileOffset = FirstFileOffset();
+  const std::string directory = DirectoryTextAt(firstFileOffset);
   const std::string settings = SettingsText();
-  const int64_t total = DataPointer() + static_cast<int64_t>(settings.size());
+  const int64_t total = DataPointerAt(firstFileOffset) + static_cast<int64_t>(settings.size());
   if (total > kMaxPackageEnd) {
     throw PackError("the package would be " + std::to_string(total) + " bytes; the engine reads offsets up to " +
                     std::to_string(kMaxPackageEnd));
   }
   std::vector<uint8_t> out;
-  out.reserve(static_cast<size_t>(DataPointer()) + settings.size());
+  out.reserve(static_cast<size_t>(DataPointerAt(firstFileOffset)) + settings.size());
   out.assign(engine.begin(), engine.end());
   out.resize(static_cast<size_t>(kDirectoryOffset), 0);
   out.insert(out.end(), directory.begin(), directory.end());
   out.push_back(0);
-  out.resize(static_cast<size_t>(kFirstFileOffset), filler_);
+  out.resize(static_cast<size_t>(firstFileOffset), filler_);
   for (const EmbeddedFile& file : files_) out.insert(out.end(), file.bytes.begin(), file.bytes.end());
   out.insert(out.end(), settings.begin(), settings.end());
   return out;

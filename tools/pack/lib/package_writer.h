@@ -14,6 +14,7 @@
 //   w.Write(enginePath, outPath);
 
 #include <cstdint>
+#include <map>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -34,7 +35,9 @@ class PackageWriter {
   // The directory starts at this fixed file offset; the engine must end
   // before it.
   static constexpr int64_t kDirectoryOffset = ZEMBRA_PACKAGE_OFFSET;
-  // Room reserved for the directory text and its zero byte.
+  // Room reserved for the directory text and its zero byte; a directory
+  // that does not fit (a show of hundreds of pictures) gets as many more
+  // such rooms as it needs, and the files start after them.
   static constexpr int64_t kDirectoryRoom = 10000;
   static constexpr int64_t kFirstFileOffset = kDirectoryOffset + kDirectoryRoom;
   // Separates the sections of the settings block.
@@ -56,6 +59,11 @@ class PackageWriter {
   // Byte written between the directory's zero byte and the first embedded
   // file; zero by default. The engine never reads it.
   void SetFiller(uint8_t filler) { filler_ = filler; }
+  // The first room for the directory and its zero byte, kDirectoryRoom by
+  // default; a directory that does not fit still gets more rooms of
+  // kDirectoryRoom bytes. A room large enough for every line to come keeps
+  // the first file's offset fixed while lines are still being added.
+  void SetDirectoryRoom(int64_t room) { room_ = room; }
 
   // Sets a settings line. An existing line of the same key (ignoring case)
   // gets the new value at its place; otherwise the line joins the end of
@@ -69,12 +77,13 @@ class PackageWriter {
   // it and checks that it did not change before the package is written.
   void AddInput(InputIdentity input) { inputs_.push_back(std::move(input)); }
   const std::vector<InputIdentity>& Inputs() const { return inputs_; }
-  // The offset the next embedded file gets.
-  int64_t NextFileOffset() const { return DataPointer(); }
+  // The least offset the next embedded file gets (more when the directory
+  // needs more than one room), without writing the directory out.
+  int64_t NextFileOffset() const { return DataPointerAt(kFirstFileOffset); }
 
-  // The whole file. Throws PackError when engine reaches kDirectoryOffset,
-  // the directory does not fit its room, or the file would end past
-  // kMaxPackageEnd (the engine's offsets are 32-bit signed numbers).
+  // The whole file. Throws PackError when engine reaches kDirectoryOffset
+  // or the file would end past kMaxPackageEnd (the engine's offsets are
+  // 32-bit signed numbers).
   std::vector<uint8_t> Build(std::string_view engine) const;
   // Reads the engine from enginePath (a regular file) and writes the file
   // to outPath through a temporary file in the same folder, renamed at the
@@ -100,14 +109,20 @@ class PackageWriter {
     std::vector<uint8_t> bytes;
   };
 
-  int64_t DataPointer() const;
+  // Where the first embedded file starts: kFirstFileOffset, or later when
+  // the directory needs more room.
+  int64_t FirstFileOffset() const;
+  int64_t DataPointerAt(int64_t firstFileOffset) const;
+  std::string DirectoryTextAt(int64_t firstFileOffset) const;
 
   std::vector<EmbeddedFile> files_;
   std::vector<Line> directoryOverrides_;  // keyed overrides and extra lines
   std::vector<Line> settings_[12];        // 1..10 sections, 11 unknown keys; 0 unused
   std::vector<std::string> settingsTail_;
   std::vector<InputIdentity> inputs_;
+  std::map<std::string, std::pair<int, size_t>> settingIndex_;  // upper-case key: section, line
   uint8_t filler_ = 0;
+  int64_t room_ = kDirectoryRoom;
 };
 
 // Writes bytes to path through a temporary file beside it that is renamed

@@ -1,0 +1,176 @@
+// The Linux host's CPU while it plays, against the least a program can do
+// to show a changing full frame every 25 ms (bench/reference/
+// sdl_full_frame.cpp), both on the private X server of bench/host_bench.sh:
+// - Host/ShowCpu/Idle: a still background, against the reference showing
+//   its frame once and then only waiting for events every 25 ms.
+// - Host/ShowCpu/Transitions: 1080p backgrounds following each other at
+//   once through a wipe, a box, the iris, blocks, a slide and the dissolve.
+// - Host/ShowCpu/Logos11: 11 masked logos of 160 x 160 moving over a still
+//   background.
+// Each iteration runs the engine executable with the show and then the
+// reference, each for the benchmark's argument in seconds after a 2 s
+// start; CPU is the run time of all their threads and of the X server's
+// (schedstat nanoseconds). Counters: cpu_percent and x_cpu_percent of one
+// core for the engine and the server while the engine plays, ref_percent
+// and ref_x_percent for the reference, x_ref = engine over reference and
+// x_ref_total the same with the server's share on both sides;
+// over_ref_percent = cpu_percent - ref_percent.
+// ZEMBRA_BENCH_ENGINE_PATH runs another engine executable (an older build).
+//   bench/host_bench.sh build --benchmark_filter=Host/ShowCpu
+
+#include <benchmark/benchmark.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <thread>
+
+#include "bench_shows.h"
+#include "proc_cpu.h"
+#include "show/logo.h"
+
+namespace {
+
+using WallClock = std::chrono::steady_clock;
+
+constexpr int kWidth = 1920;
+constexpr int kHeight = 1080;
+
+pid_t XServer() {
+  const char* text = std::getenv("ZEMBRA_BENCH_X_SERVER_PID");
+  return text != nullptr ? static_cast<pid_t>(std::atoi(text)) : 0;
+}
+
+std::string Engine() {
+  const char* other = std::getenv("ZEMBRA_BENCH_ENGINE_PATH");
+  return other != nullptr ? other : ZEMBRA_BENCH_ENGINE;
+}
+
+struct Share {
+  double self = 0;    // percent of one core
+  double server = 0;  // the X server's, meanwhile
+  bool ok = false;
+};
+
+// Starts program with its arguments in dir's environment, measures it from
+// 2 s in for `seconds`, then stops it with SIGTERM.
+Share Measure(const std::string& dir, const std::string& program, const std::string& argument,
+              const std::string& option, int seconds) {
+  Share share;
+  const pid_t pid = ::fork();
+  if (pid == 0) {
+    ::setenv("XDG_CONFIG_HOME", dir.c_str(), 1);
+    ::setenv("XDG_RUNTIME_DIR", dir.c_str(), 1);
+    ::setenv("TMPDIR", dir.c_str(), 1);
+    ::setenv("SDL_AUDIODRIVER", "dummy", 1);
+    ::execl(program.c_str(), program.c_str(), argument.c_str(), option.empty() ? nullptr : option.c_str(),
+            static_cast<char*>(nullptr));
+    ::_exit(127);
+  }
+  std::this_thread::sleep_for(std::chrono::seconds(2));
+  const double self0 = benchcpu::ProcessCpuSeconds(pid), server0 = benchcpu::ProcessCpuSeconds(XServer());
+  const auto wall0 = WallClock::now();
+  std::this_thread::sleep_for(std::chrono::seconds(seconds));
+  const double self1 = benchcpu::ProcessCpuSeconds(pid), server1 = benchcpu::ProcessCpuSeconds(XServer());
+  const double wall = std::chrono::duration<double>(WallClock::now() - wall0).count();
+  ::kill(pid, SIGTERM);
+  int status = 0;
+  ::waitpid(pid, &status, 0);
+  if (self0 < 0 || self1 < 0) return share;
+  share.self = 100 * (self1 - self0) / wall;
+  share.server = server0 >= 0 && server1 >= 0 ? 100 * (server1 - server0) / wall : 0;
+  share.ok = true;
+  return share;
+}
+
+struct WorkDir {
+  std::string path;
+  WorkDir() {
+    char pattern[] = "/tmp/zembra-bench-cpu-XXXXXX";
+    path = ::mkdtemp(pattern);
+  }
+  ~WorkDir() {
+    std::error_code ignored;
+    std::filesystem::remove_all(path, ignored);
+  }
+};
+
+showfixture::ShowBuilder TransitionShow() {
+  showfixture::ShowBuilder show;
+  const int effects[] = {2, 16, 34, 29, 17, 10};  // wipe, box, iris, blocks, slide, dissolve
+  for (int n = 0; n < 6; ++n) {
+    showfixture::Background b;
+    b.jpeg = benchshows::Picture(kWidth, kHeight, n);
+    b.effect = effects[n];
+    b.blockX = b.blockY = 64;
+    b.displayTime = 1;  // the next transition starts at once
+    show.AddBackground(b);
+  }
+  return show;
+}
+
+showfixture::ShowBuilder LogoShow() {
+  showfixture::ShowBuilder show = benchshows::StillShow(kWidth, kHeight, 0);
+  for (int l = 0; l < kMaxLogos; ++l) {
+    showfixture::Logo logo;
+    logo.boxWidth = logo.boxHeight = 160;
+    logo.masked = true;
+    logo.motionMode = 1 + l % 2;  // bounce and orbit
+    logo.options[1] = 40 + 8 * l;
+    logo.options[2] = 30 + 5 * l;
+    logo.options[3] = 3 + l % 4;
+    logo.options[4] = 2 + l % 3;
+    logo.options[8] = 20 + 5 * (l % 3);
+    showfixture::LogoFrame frame;
+    frame.picture = benchshows::Picture(160, 160, 10 + l);
+    frame.mask = benchshows::Picture(160, 160, 30 + l);
+    frame.width = frame.height = 160;
+    frame.displayTime = 600000;
+    logo.frames = {frame};
+    show.AddLogo(logo);
+  }
+  return show;
+}
+
+// idle: the reference shows its frame once and then only waits.
+void RunShowCpu(benchmark::State& state, showfixture::ShowBuilder show, bool idle = false) {
+  if (XServer() <= 0 || std::getenv("DISPLAY") == nullptr) {
+    state.SkipWithError("needs its own X server: run bench/host_bench.sh");
+    return;
+  }
+  const WorkDir dir;
+  const std::string scr = dir.path + "/Cpu.scr";
+  show.Writer().Write(Engine(), scr);
+  const int seconds = static_cast<int>(state.range(0));
+  Share engine, reference;
+  for (auto _ : state) {
+    engine = Measure(dir.path, scr, "/s", "", seconds);
+    reference = Measure(dir.path, ZEMBRA_BENCH_SDL_REFERENCE, std::to_string(seconds + 4), idle ? "idle" : "", seconds);
+  }
+  if (!engine.ok || !reference.ok) {
+    state.SkipWithError("a program ended before its measurement did");
+    return;
+  }
+  state.counters["cpu_percent"] = engine.self;
+  state.counters["x_cpu_percent"] = engine.server;
+  state.counters["ref_percent"] = reference.self;
+  state.counters["ref_x_percent"] = reference.server;
+  state.counters["x_ref"] = reference.self > 0 ? engine.self / reference.self : 0;
+  state.counters["x_ref_total"] =
+      reference.self + reference.server > 0 ? (engine.self + engine.server) / (reference.self + reference.server) : 0;
+  state.counters["over_ref_percent"] = engine.self - reference.self;
+}
+
+void BM_ShowCpuIdle(benchmark::State& state) { RunShowCpu(state, benchshows::StillShow(kWidth, kHeight, 0), true); }
+void BM_ShowCpuTransitions(benchmark::State& state) { RunShowCpu(state, TransitionShow()); }
+void BM_ShowCpuLogos(benchmark::State& state) { RunShowCpu(state, LogoShow()); }
+
+BENCHMARK(BM_ShowCpuIdle)->Name("Host/ShowCpu/Idle")->Arg(5)->Iterations(1)->Unit(benchmark::kSecond);
+BENCHMARK(BM_ShowCpuTransitions)->Name("Host/ShowCpu/Transitions")->Arg(5)->Iterations(1)->Unit(benchmark::kSecond);
+BENCHMARK(BM_ShowCpuLogos)->Name("Host/ShowCpu/Logos11")->Arg(5)->Iterations(1)->Unit(benchmark::kSecond);
+
+}  // namespace

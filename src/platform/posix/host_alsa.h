@@ -1,0 +1,13 @@
+#pragma once
+// libasound prints its own errors to standard error while SDL probes the
+// audio devices: on a machine without sound, some ten "ALSA lib ..." lines
+// before the one line the show prints about it. QuietAlsaMessages(false)
+// gives the library a handler of ours that drops them; with verbose the
+// library keeps its own printing. Call before the audio is first opened;
+// the handler is process-wide.
+
+namespace platform {
+
+void QuietAlsaMessages(bool verbose);
+
+}  // namespace platform

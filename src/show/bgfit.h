@@ -1,0 +1,70 @@
+#pragma once
+// Pictures fitted to the saver window: the optional settings BgFit{n} and
+// StartUpFit scale a decoded picture, aspect kept, to the window size
+// measured when the window was shown. "contain" makes the whole picture as
+// large as the window allows, "cover" fills the window and lets the
+// placement cut the picture's edges. The fitted picture takes the place of
+// the decoded one in its slot; centring, offsets, FullScreen and colours
+// then work on it as on any picture.
+//
+// Scaling down averages areas, after libjpeg has scaled the picture by 1/2,
+// 1/4 or 1/8 while decoding when that still leaves it larger than its
+// fitted size; scaling up interpolates bilinearly. On a palette display the
+// picture is decoded and scaled in true colour and only then mapped to 256
+// colours.
+
+#include <cstdint>
+#include <string_view>
+
+class TBitmap;
+class TJPEGImage;
+class TStream;
+
+enum class TBgFit : uint8_t { None, Contain, Cover };
+
+// "contain" and "cover" (exactly, lower case, as flags are written); any
+// other value, and the empty text of a missing key, is None.
+TBgFit ParseBgFit(std::string_view value);
+
+struct TFitSize {
+  int32_t Width = 0;
+  int32_t Height = 0;
+};
+
+// A fitted picture holds at most this many pixels (as many as the decoder
+// takes): covering a window with a very long strip would otherwise ask for
+// gigabytes. Such a picture is made smaller, aspect kept, and then does not
+// quite cover the window.
+inline constexpr int64_t kMaxFitPixels = int64_t{1} << 26;
+
+// The size of a width x height picture fitted into a frameWidth x
+// frameHeight window, rounded to the nearest pixel and at least 1 x 1, at
+// most kMaxFitPixels. None, and an empty picture or window, keep the
+// picture's own size.
+TFitSize FitSize(int32_t width, int32_t height, int32_t frameWidth, int32_t frameHeight, TBgFit fit);
+
+// The largest of 8, 4 and 2 by which libjpeg may divide a width x height
+// picture (rounding up, as its DCT scaling does) and still leave it at
+// least target large in both directions; 1 when none does.
+int DctScaleDenominator(int32_t width, int32_t height, TFitSize target);
+
+// Makes target a pf24bit copy of source (any format) scaled to width x
+// height: each direction averages areas when it shrinks and interpolates
+// bilinearly when it grows. A size of 0 or an empty source gives an empty
+// target.
+void ScalePicture(const TBitmap& source, TBitmap& target, int32_t width, int32_t height);
+
+// Decodes stream with jpeg as TJPEGImage::LoadFromStream does and puts the
+// picture, fitted into frameWidth x frameHeight, into target. The control's
+// own options stay as they were; its picture afterwards holds the decoded
+// (possibly DCT-scaled) result. When the control decodes to a colour table,
+// target is mapped to 256 colours after scaling. Throws what the decode
+// throws, leaving target as it was.
+void LoadFittedPicture(TJPEGImage& jpeg, TStream* stream, int32_t frameWidth, int32_t frameHeight,
+                       TBgFit fit, TBitmap& target);
+
+// The second half of LoadFittedPicture: decoded (a picture jpeg decoded, or
+// one it holds) fitted into target, mapped to 256 colours when jpeg decodes
+// to a colour table.
+void FitDecodedPicture(const TJPEGImage& jpeg, const TBitmap& decoded, int32_t frameWidth, int32_t frameHeight,
+                       TBgFit fit, TBitmap& target);

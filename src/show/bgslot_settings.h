@@ -1,0 +1,29 @@
+#pragma once
+// The optional settings of a picture slot and of the slideshow's order,
+// read beside the slot's other settings: BgFit{n}, BgStepX{n}, BgStepY{n}
+// (StartUpFit, StartUpStepX, StartUpStepY for the start-up picture),
+// BgOrder and BgOrderSeed. A missing key leaves the slot, and the show,
+// exactly as without these settings.
+
+#include <cstdint>
+
+#include "show/f_saver.h"
+
+class TStream;
+class TStringList;
+
+// Reads the fit and step keys of background n, or of the start-up picture
+// for kStartupSlot. A step key that is present is a number (a conversion
+// error otherwise), at least 1: a step of 0 would never finish.
+void ReadSlotExtensions(const TStringList& settings, int32_t n, BgSlot& slot);
+
+// Decodes stream into the slot's Bitmap: the decoded picture as it is, or,
+// with a fit, the picture fitted to the screen (bgfit.h).
+void LoadSlotPicture(TJPEGImage& jpeg, TStream* stream, BgSlot& slot);
+
+// The step of the effects that use the plain step: the slot's own, or 4.
+int32_t SlotStep(int32_t step);
+
+// Sets BgOrder up for BgSlotCount slots from BgOrder and BgOrderSeed; a
+// shuffle without a seed takes it from the clock.
+void StartBgOrder(const TStringList& settings);

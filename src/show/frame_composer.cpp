@@ -1,0 +1,123 @@
+#include "show/frame_composer.h"
+
+#include <algorithm>
+
+namespace {
+
+int64_t Area(const TRect& r) { return int64_t{r.Width()} * r.Height(); }
+
+TRect Union(const TRect& a, const TRect& b) {
+  return Rect(std::min(a.Left, b.Left), std::min(a.Top, b.Top), std::max(a.Right, b.Right),
+              std::max(a.Bottom, b.Bottom));
+}
+
+}  // namespace
+
+void TFrameComposer::SetScreen(int32_t width, int32_t height) {
+  width_ = std::max(width, 0);
+  height_ = std::max(height, 0);
+  layers_.clear();
+  damage_.clear();
+  InvalidateAll();
+}
+
+void TFrameComposer::AddDamage(int64_t left, int64_t top, int64_t right, int64_t bottom) {
+  // Clipped to the screen in 64 bits: a box may lie anywhere.
+  left = std::max<int64_t>(left, 0);
+  top = std::max<int64_t>(top, 0);
+  right = std::min<int64_t>(right, width_);
+  bottom = std::min<int64_t>(bottom, height_);
+  if (left >= right || top >= bottom) return;
+  TRect r = Rect(static_cast<int32_t>(left), static_cast<int32_t>(top), static_cast<int32_t>(right),
+                 static_cast<int32_t>(bottom));
+  // Merged with every rectangle whose union with it costs no more pixels
+  // than the two apart (overlapping or nearly so), until none is left.
+  for (size_t i = 0; i < damage_.size();) {
+    const TRect u = Union(damage_[i], r);
+    if (Area(u) <= Area(damage_[i]) + Area(r)) {
+      r = u;
+      damage_.erase(damage_.begin() + static_cast<std::ptrdiff_t>(i));
+      i = 0;
+      continue;
+    }
+    ++i;
+  }
+  damage_.push_back(r);
+  if (damage_.size() > kMaxRects) {
+    TRect all = damage_.front();
+    for (const TRect& d : damage_) all = Union(all, d);
+    damage_.assign(1, all);
+  }
+}
+
+void TFrameComposer::AddBox(const TNoted& noted) {
+  AddDamage(noted.layer.Left, noted.layer.Top, int64_t{noted.layer.Left} + noted.Width,
+            int64_t{noted.layer.Top} + noted.Height);
+}
+
+void TFrameComposer::Note(const TFrameLayer* layers, int count) {
+  const size_t n = static_cast<size_t>(std::max(count, 0));
+  for (size_t i = 0; i < std::max(n, layers_.size()); ++i) {
+    TNoted now;
+    if (i < n) {
+      now.layer = layers[i];
+      now.Width = now.layer.Bitmap != nullptr ? now.layer.Bitmap->Width() : 0;
+      now.Height = now.layer.Bitmap != nullptr ? now.layer.Bitmap->Height() : 0;
+    }
+    if (i >= layers_.size()) {
+      AddBox(now);
+    } else if (i >= n) {
+      AddBox(layers_[i]);
+    } else {
+      const TNoted& was = layers_[i];
+      if (was.layer.Bitmap == now.layer.Bitmap && was.layer.Left == now.layer.Left &&
+          was.layer.Top == now.layer.Top && was.layer.Mode == now.layer.Mode && was.Width == now.Width &&
+          was.Height == now.Height) {
+        if (now.layer.Bitmap != nullptr) {
+          const TRect& c = now.layer.Bitmap->Changed();
+          if (!c.IsEmpty()) {
+            AddDamage(int64_t{now.layer.Left} + c.Left, int64_t{now.layer.Top} + c.Top,
+                      int64_t{now.layer.Left} + c.Right, int64_t{now.layer.Top} + c.Bottom);
+          }
+        }
+      } else {
+        AddBox(was);
+        AddBox(now);
+      }
+    }
+  }
+  layers_.resize(n);
+  for (size_t i = 0; i < n; ++i) {
+    layers_[i].layer = layers[i];
+    layers_[i].Width = layers[i].Bitmap != nullptr ? layers[i].Bitmap->Width() : 0;
+    layers_[i].Height = layers[i].Bitmap != nullptr ? layers[i].Bitmap->Height() : 0;
+    if (layers[i].Bitmap != nullptr) layers[i].Bitmap->ClearChanged();
+  }
+}
+
+const std::vector<TRect>& TFrameComposer::Compose(TBitmap& composition) {
+  composed_.swap(damage_);
+  damage_.clear();
+  TCanvas& canvas = composition.Canvas();
+  for (const TRect& r : composed_) {
+    for (const TNoted& noted : layers_) {
+      if (noted.layer.Bitmap == nullptr) continue;
+      // The part of the layer's box inside r, in 64 bits: the box may lie
+      // anywhere.
+      const int64_t left = noted.layer.Left, top = noted.layer.Top;
+      const int64_t x0 = std::max<int64_t>(r.Left, left), y0 = std::max<int64_t>(r.Top, top);
+      const int64_t x1 = std::min<int64_t>(r.Right, left + noted.Width);
+      const int64_t y1 = std::min<int64_t>(r.Bottom, top + noted.Height);
+      if (x0 >= x1 || y0 >= y1) continue;
+      canvas.CopyRect(Rect(static_cast<int32_t>(x0), static_cast<int32_t>(y0), static_cast<int32_t>(x1),
+                           static_cast<int32_t>(y1)),
+                      *noted.layer.Bitmap,
+                      Rect(static_cast<int32_t>(x0 - left), static_cast<int32_t>(y0 - top),
+                           static_cast<int32_t>(x1 - left), static_cast<int32_t>(y1 - top)),
+                      noted.layer.Mode);
+    }
+  }
+  // The composition's own record of changes is of no use to anybody.
+  composition.ClearChanged();
+  return composed_;
+}

@@ -1,0 +1,237 @@
+#!/usr/bin/env bash
+# The saver window on a desktop of two displays: an X server (Xorg with
+# its dummy driver) whose RandR outputs DUMMY0 (800 x 600 at 0,0) and
+# DUMMY1 (640 x 480 at 800,0) SDL reports as two displays.
+#   displays_test.sh CASE BUILD_DIR XWINDOW_HELPER
+# Skipped (77) where that server cannot run.
+set -euo pipefail
+case_name=$1
+build=$2
+xwindow=$3
+here=$(cd "$(dirname "$0")" && pwd)
+if [ "$(stat -c %s "$build/src/engine/engine")" -ge 620000 ]; then
+  echo "skipped: the engine is a sanitizer build too big to carry a show"
+  exit 77
+fi
+xorg=$(command -v Xorg || true)
+if [ -z "$xorg" ] || [ ! -f /usr/lib/xorg/modules/drivers/dummy_drv.so ]; then
+  echo "skipped: no Xorg with the dummy driver"
+  exit 77
+fi
+
+work=$(mktemp -d)
+pids=()
+cleanup() {
+  for p in "${pids[@]}"; do kill "$p" 2>/dev/null || true; done
+  wait 2>/dev/null || true
+  rm -rf "$work"
+}
+trap cleanup EXIT
+fail() { echo "FAIL: $*" >&2; exit 1; }
+
+cat >"$work/xorg.conf" <<'CONF'
+Section "ServerFlags"
+  Option "AutoAddDevices" "false"
+  Option "AutoAddGPU" "false"
+EndSection
+Section "Device"
+  Identifier "dummy"
+  Driver "dummy"
+  VideoRam 32768
+EndSection
+Section "Monitor"
+  Identifier "monitor"
+  HorizSync 5.0-1000.0
+  VertRefresh 5.0-200.0
+EndSection
+Section "Screen"
+  Identifier "screen"
+  Device "dummy"
+  Monitor "monitor"
+  DefaultDepth 24
+  SubSection "Display"
+    Depth 24
+    Modes "800x600"
+  EndSubSection
+EndSection
+CONF
+mkfifo "$work/displayfd"
+"$xorg" -displayfd 3 -config "$work/xorg.conf" -configdir "$work/none" -logfile "$work/xorg.log" \
+  -noreset -nolisten tcp -novtswitch -keeptty 3>"$work/displayfd" >/dev/null 2>&1 &
+pids+=($!)
+display_number=
+read -r -t 20 display_number <"$work/displayfd" || true
+if [ -z "$display_number" ]; then
+  echo "skipped: Xorg with the dummy driver did not start here"
+  exit 77
+fi
+export DISPLAY=":$display_number"
+export TMPDIR="$work/tmp" XDG_CONFIG_HOME="$work/config" XDG_RUNTIME_DIR="$work/run" HOME="$work"
+mkdir -p "$TMPDIR" "$XDG_CONFIG_HOME" "$XDG_RUNTIME_DIR"
+export SDL_AUDIODRIVER=dummy
+
+# The second display, right of the first.
+xrandr --newmode zembra640 25.175 640 656 752 800 480 490 492 525 >/dev/null 2>&1 || true
+xrandr --addmode DUMMY1 zembra640 || fail "no output DUMMY1"
+xrandr --output DUMMY0 --mode 800x600 --pos 0x0 --output DUMMY1 --mode zembra640 --right-of DUMMY0 ||
+  fail "the second display could not be switched on"
+# A full query probes the outputs: only then does the server's current
+# state, which SDL reads, count DUMMY1 as connected.
+xrandr >/dev/null
+# The desktop is white, so that anything black is a window.
+xsetroot -solid white
+
+pixel() {  # pixel X Y -> "R,G,B" of the screen now
+  import -window root "$work/shot.png" 2>/dev/null || return 1
+  convert "$work/shot.png" -format '%[fx:int(255*p{'"$1"','"$2"'}.r)],%[fx:int(255*p{'"$1"','"$2"'}.g)],%[fx:int(255*p{'"$1"','"$2"'}.b)]' info:
+}
+wait_for() {
+  local deadline=$((SECONDS + $1))
+  shift
+  until "$@"; do
+    [ $SECONDS -lt $deadline ] || return 1
+    sleep 0.2
+  done
+}
+is() { local p; p=$(pixel "$2" "$3") && [ "$p" = "$1" ]; }
+not() { local p; p=$(pixel "$2" "$3") && [ "$p" != "$1" ]; }
+ended() { ! kill -0 "$1" 2>/dev/null; }
+exit_code_of() {
+  local code=0
+  wait "$1" || code=$?
+  echo "$code"
+}
+no_temp_files_left() {
+  local left
+  left=$(find "$TMPDIR" -mindepth 1 | head -5)
+  [ -z "$left" ] || fail "temporary files left: $left"
+}
+
+mkdir -p "$work/media"
+"$build/tools/zembra-demo-media" "$work/media" >/dev/null
+cp "$here/../../demo/demo.toml" "$work/media/show.toml"
+"$build/tools/zembra-pack" build "$work/media/show.toml" -o "$work/demo.scr" --engine "$build/src/engine/engine" >/dev/null
+chmod +x "$work/demo.scr"
+
+wait_for 10 is 255,255,255 1100 300 || fail "the second display is not white before the show"
+
+start_show() {
+  "$work/demo.scr" /s >"$work/show.log" 2>&1 &
+  show_pid=$!
+  pids+=($show_pid)
+  # The start-up picture (640 x 400) in the middle of the primary display,
+  # the second display black.
+  wait_for 20 not 0,0,0 400 150 || fail "the start-up picture never appeared on the primary display"
+  wait_for 10 is 0,0,0 1100 300 || fail "the second display is not covered black"
+}
+
+# The pointer rests on the second display, where the show finds it.
+xdotool mousemove 1100 300
+case "$case_name" in
+  key_on_second)
+    start_show
+    is 0,0,0 801 1 && is 0,0,0 1439 479 || fail "the cover does not fill the second display"
+    not 0,0,0 400 150 || fail "the show is not on the primary display"
+    cp "$work/shot.png" "$build/two_displays.png" 2>/dev/null || true
+    echo "ok: the show plays on the primary display, the second one is black"
+    # Without a window manager the key goes to the window under the pointer:
+    # the cover.
+    xdotool key space
+    wait_for 10 ended "$show_pid" || fail "a key on the second display did not end the show"
+    [ "$(exit_code_of "$show_pid")" = 0 ] || fail "bad exit code"
+    no_temp_files_left
+    wait_for 10 is 255,255,255 1100 300 || fail "the cover stayed after the show"
+    echo "ok: a key on the second display ends the show with 0; no temporary file left"
+    ;;
+  button_on_second)
+    start_show
+    xdotool click 1
+    wait_for 10 ended "$show_pid" || fail "a click on the second display did not end the show"
+    [ "$(exit_code_of "$show_pid")" = 0 ] || fail "bad exit code"
+    no_temp_files_left
+    echo "ok: a mouse button on the second display ends the show with 0"
+    ;;
+  key_on_primary)
+    xdotool mousemove 400 300
+    start_show
+    xdotool key space
+    wait_for 10 ended "$show_pid" || fail "a key on the primary display did not end the show"
+    [ "$(exit_code_of "$show_pid")" = 0 ] || fail "bad exit code"
+    no_temp_files_left
+    echo "ok: a key on the primary display ends the show with 0"
+    ;;
+  move_across)
+    start_show
+    # A move below the threshold (10 pixels with no settings) on the cover
+    # keeps the show; one over the edge into the primary display ends it.
+    xdotool mousemove 1104 303
+    ! wait_for 2 ended "$show_pid" || fail "a 5-pixel move on the second display ended the show"
+    xdotool mousemove 700 300
+    wait_for 10 ended "$show_pid" || fail "a move from the second display onto the first did not end the show"
+    [ "$(exit_code_of "$show_pid")" = 0 ] || fail "bad exit code"
+    echo "ok: pointer moves are measured across the displays"
+    ;;
+  display_removed)
+    # The pointer on the primary display, so that the server need not move
+    # it when the other display goes.
+    xdotool mousemove 400 300
+    start_show
+    ! wait_for 1 ended "$show_pid" || fail "the show ended on its own"
+    xrandr --output DUMMY1 --off
+    wait_for 10 ended "$show_pid" || fail "removing a display did not end the show"
+    [ "$(exit_code_of "$show_pid")" = 0 ] || fail "bad exit code"
+    no_temp_files_left
+    echo "ok: a display removed during the show ends it with 0"
+    ;;
+  focus)
+    # A window of another program, beneath the show once it starts.
+    "$xwindow" 100 100 >"$work/window" &
+    pids+=($!)
+    wait_for 10 test -s "$work/window" || fail "no test window"
+    other=$(cat "$work/window")
+    start_show
+    # The focus going to the cover (the window under the pointer) keeps
+    # the show; going to the other program's window ends it.
+    eval "$(xdotool getmouselocation --shell)"
+    cover=${WINDOW:-}
+    [ -n "$cover" ] && [ "$cover" != "$other" ] || fail "no cover under the pointer"
+    primary=$(xdotool search --onlyvisible --pid "$show_pid" 2>/dev/null | grep -vx "$cover" | head -1)
+    [ -n "$primary" ] || fail "no saver window"
+    xdotool windowfocus "$primary"
+    xdotool windowfocus "$cover"
+    ! wait_for 2 ended "$show_pid" || fail "the focus moving from the saver window to the cover ended the show"
+    xdotool windowfocus "$other"
+    wait_for 10 ended "$show_pid" || fail "the focus leaving the show's windows did not end it"
+    [ "$(exit_code_of "$show_pid")" = 0 ] || fail "bad exit code"
+    no_temp_files_left
+    echo "ok: the focus may pass between the show's windows; leaving them ends the show with 0"
+    ;;
+  sigterm)
+    start_show
+    start=$(date +%s%N)
+    kill -TERM "$show_pid"
+    while ! ended "$show_pid" && [ $(($(date +%s%N) - start)) -lt 1000000000 ]; do sleep 0.05; done
+    ended "$show_pid" || fail "SIGTERM did not end the show within 1 s"
+    [ "$(exit_code_of "$show_pid")" = 0 ] || fail "bad exit code"
+    no_temp_files_left
+    wait_for 10 is 255,255,255 1100 300 || fail "the cover stayed after the show"
+    echo "ok: SIGTERM ends a show on two displays within 1 s, covers and all"
+    ;;
+  display_added)
+    xrandr --output DUMMY1 --off
+    xdotool mousemove 400 300
+    "$work/demo.scr" /s >"$work/show.log" 2>&1 &
+    show_pid=$!
+    pids+=($show_pid)
+    wait_for 20 not 0,0,0 400 150 || fail "the show did not start on the one display"
+    ! wait_for 1 ended "$show_pid" || fail "the show ended on its own"
+    xrandr --output DUMMY1 --mode zembra640 --right-of DUMMY0
+    wait_for 10 ended "$show_pid" || fail "adding a display did not end the show"
+    [ "$(exit_code_of "$show_pid")" = 0 ] || fail "bad exit code"
+    no_temp_files_left
+    echo "ok: a display added during the show ends it with 0"
+    ;;
+  *)
+    fail "unknown case $case_name"
+    ;;
+esac

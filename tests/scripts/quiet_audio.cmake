@@ -1,0 +1,7 @@
+# A show without a sound device prints one line about it, under Xvfb.
+find_program(XVFB Xvfb)
+if(XVFB AND TARGET engine AND TARGET zembra-pack)
+  add_test(NAME quiet_audio.one_line
+           COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/host/quiet_audio_test.sh ${PROJECT_BINARY_DIR})
+  set_tests_properties(quiet_audio.one_line PROPERTIES TIMEOUT 120 SKIP_RETURN_CODE 77)
+endif()

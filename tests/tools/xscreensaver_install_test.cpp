@@ -1,0 +1,204 @@
+// zembra-pack xscreensaver --install / --uninstall: the user's
+// ~/.xscreensaver edited line by line, made from xscreensaver's defaults
+// when missing, and the XML where the settings dialog reads it.
+
+#include "pack/xscreensaver_install.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "pack/lib/package_writer.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string ReadAll(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+void WriteAll(const std::string& path, const std::string& text) {
+  std::ofstream(path, std::ios::binary) << text;
+}
+
+// A piece of xscreensaver's app-defaults as Debian ships them.
+constexpr const char* kAppDefaults =
+    "! XScreenSaver\n"
+    "#error Do not run app-defaults files through xrdb!\n"
+    "! /* (xrdb prevention kludge: whole file)\n"
+    "*mode:\t\t\trandom\n"
+    "*timeout:\t\t0:10:00\n"
+    "*programs:\t\t\t\t\\\n"
+    "\t\t\t\tmaze --root\t\t\\n\\\n"
+    "- GL: \t\t\tsuperquadrics --root\t\\n\\\n"
+    "\t\t\t\tattraction --root\t\\n\n"
+    "\n"
+    "*Dialog.headingFont:\t\tsans-serif bold 16\n"
+    "XScreenSaver.pointerPollTime:\t0:00:05\n";
+
+// The user's own file, with lines install must not touch.
+constexpr const char* kUserFile =
+    "# XScreenSaver Preferences File\n"
+    "timeout:\t0:05:00\n"
+    "mode:\t\tone\n"
+    "selected:\t1\n"
+    "\n"
+    "programs:\t\t\t\t\t\t\t\t      \\\n"
+    "\t\t\t\tmaze --root\t\t\t\t    \\n\\\n"
+    "  \"My own\"\t\t\t/usr/local/bin/mine --root\t\t    \\n\\\n"
+    "\t\t\t\tattraction --root\t\t\t    \\n\n"
+    "\n"
+    "pointerHysteresis:\t10\n";
+
+class XscreensaverInstallTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    char pattern[] = "/tmp/zembra-xs-install-XXXXXX";
+    ASSERT_NE(::mkdtemp(pattern), nullptr);
+    dir_ = pattern;
+    fs::create_directories(dir_ + "/home");
+    fs::create_directories(dir_ + "/config");
+    fs::create_directories(dir_ + "/my shows");
+    WriteAll(dir_ + "/app-defaults", kAppDefaults);
+    paths_.userFile = dir_ + "/home/.xscreensaver";
+    paths_.appDefaults = dir_ + "/app-defaults";
+    paths_.configDir = dir_ + "/config";
+    scr_ = dir_ + "/my shows/Demo.scr";
+    WriteAll(scr_, "#!/bin/sh\n");
+    ::chmod(scr_.c_str(), 0755);
+    ::setenv("XDG_DATA_HOME", (dir_ + "/data").c_str(), 1);
+  }
+  void TearDown() override {
+    ::unsetenv("XDG_DATA_HOME");
+    fs::remove_all(dir_);
+  }
+
+  std::string Line() const { return MakeXscreensaverEntry(scr_).programsLine; }
+
+  std::string dir_;
+  std::string scr_;
+  XscreensaverPaths paths_;
+};
+
+TEST_F(XscreensaverInstallTest, AddsTheHackFirstInTheListAndKeepsEveryOtherLine) {
+  WriteAll(paths_.userFile, kUserFile);
+  ::chmod(paths_.userFile.c_str(), 0600);
+  const XscreensaverInstall done = InstallXscreensaverHack(scr_, paths_);
+  EXPECT_FALSE(done.createdUserFile);
+  EXPECT_TRUE(done.addedLine);
+  const std::string line = "  \"Demo\"  '" + scr_ + "' --root \\n\\";
+  EXPECT_EQ(Line(), line);
+  std::string expected = kUserFile;
+  const std::string programs = "programs:\t\t\t\t\t\t\t\t      \\\n";
+  expected.insert(expected.find(programs) + programs.size(), line + "\n");
+  EXPECT_EQ(ReadAll(paths_.userFile), expected);
+  struct stat info {};
+  ASSERT_EQ(::stat(paths_.userFile.c_str(), &info), 0);
+  EXPECT_EQ(info.st_mode & 0777, 0600u) << "the file keeps its mode";
+
+  // The XML under the name the settings dialog looks for.
+  EXPECT_EQ(done.xmlPath, paths_.configDir + "/demo.scr.xml");
+  EXPECT_EQ(ReadAll(done.xmlPath), MakeXscreensaverEntry(scr_).settingsXml);
+
+  // Twice is once.
+  const XscreensaverInstall again = InstallXscreensaverHack(scr_, paths_);
+  EXPECT_FALSE(again.addedLine);
+  EXPECT_EQ(ReadAll(paths_.userFile), expected);
+
+  const XscreensaverUninstall undone = UninstallXscreensaverHack(scr_, paths_);
+  EXPECT_TRUE(undone.removedLine);
+  EXPECT_FALSE(undone.removedUserFile);
+  EXPECT_EQ(ReadAll(paths_.userFile), kUserFile) << "exactly what was added is gone";
+  EXPECT_EQ(undone.removedXml, paths_.configDir + "/demo.scr.xml");
+  EXPECT_FALSE(fs::exists(done.xmlPath));
+  EXPECT_FALSE(UninstallXscreensaverHack(scr_, paths_).removedLine);
+  EXPECT_EQ(ReadAll(paths_.userFile), kUserFile);
+}
+
+TEST_F(XscreensaverInstallTest, AMissingFileIsMadeFromTheDefaultsAndGoesAgainWithTheHack) {
+  const XscreensaverInstall done = InstallXscreensaverHack(scr_, paths_);
+  EXPECT_TRUE(done.createdUserFile);
+  EXPECT_EQ(ReadAll(paths_.userFile),
+            "# XScreenSaver preferences, made by zembra-pack from xscreensaver's defaults.\n"
+            "mode:\t\t\trandom\n"
+            "timeout:\t\t0:10:00\n"
+            "programs:\t\t\t\t\\\n" +
+                Line() +
+                "\n"
+                "\t\t\t\tmaze --root\t\t\\n\\\n"
+                "- GL: \t\t\tsuperquadrics --root\t\\n\\\n"
+                "\t\t\t\tattraction --root\t\\n\n");
+  const XscreensaverUninstall undone = UninstallXscreensaverHack(scr_, paths_);
+  EXPECT_TRUE(undone.removedUserFile);
+  EXPECT_FALSE(fs::exists(paths_.userFile));
+}
+
+TEST_F(XscreensaverInstallTest, UninstallFindsTheLineAfterTheDialogRewroteOrDisabledIt) {
+  struct Case {
+    const char* what;
+    std::string line;  // the hack's line as the user file now holds it
+    bool last;         // the list's last line
+  };
+  const std::string path = "'" + scr_ + "'";
+  const Case cases[] = {
+      {"respaced", "\t\"Demo\"\t\t" + path + " --root\t\t\t\\n\\", false},
+      {"switched off", "-\t\"Demo\"  " + path + "  --root \\n\\", false},
+      {"moved to the end", "  \"Demo\"  " + path + " --root \\n", true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::string before = "timeout: 0:01:00\nprograms:\t\\\n  maze --root \\n\\\n";
+    const std::string text = c.last ? before + c.line + "\nlock: False\n"
+                                    : before + c.line + "\n  attraction --root \\n\nlock: False\n";
+    WriteAll(paths_.userFile, text);
+    EXPECT_TRUE(UninstallXscreensaverHack(scr_, paths_).removedLine);
+    EXPECT_EQ(ReadAll(paths_.userFile),
+              "timeout: 0:01:00\nprograms:\t\\\n  maze --root \\n" +
+                  std::string(c.last ? "" : "\\\n  attraction --root \\n") + "\nlock: False\n");
+  }
+}
+
+TEST_F(XscreensaverInstallTest, AFileWithoutAProgramsListGetsOne) {
+  WriteAll(paths_.userFile, "timeout: 0:01:00\n");
+  InstallXscreensaverHack(scr_, paths_);
+  EXPECT_EQ(ReadAll(paths_.userFile), "timeout: 0:01:00\nprograms:\t\\\n" + Line() + "\n\n");
+}
+
+TEST_F(XscreensaverInstallTest, AListNotInXscreensaversFormIsLeftAloneWithAnError) {
+  const std::string text = "programs: maze --root\n";
+  WriteAll(paths_.userFile, text);
+  EXPECT_THROW(InstallXscreensaverHack(scr_, paths_), PackError);
+  EXPECT_EQ(ReadAll(paths_.userFile), text);
+}
+
+TEST_F(XscreensaverInstallTest, WithoutWriteAccessToTheDialogsFolderTheXmlIsKeptInTheUsersData) {
+  if (::geteuid() == 0) GTEST_SKIP() << "root may write to any folder";
+  ::chmod(paths_.configDir.c_str(), 0555);
+  const XscreensaverInstall done = InstallXscreensaverHack(scr_, paths_);
+  EXPECT_TRUE(done.xmlPath.empty());
+  EXPECT_EQ(done.xmlCopy, dir_ + "/data/zembra/xscreensaver/demo.scr.xml");
+  EXPECT_TRUE(fs::exists(done.xmlCopy));
+  EXPECT_EQ(UninstallXscreensaverHack(scr_, paths_).removedXml, done.xmlCopy);
+  ::chmod(paths_.configDir.c_str(), 0755);
+}
+
+TEST_F(XscreensaverInstallTest, ASymbolicLinkStaysALinkToTheEditedFile) {
+  const std::string real = dir_ + "/dotfiles-xscreensaver";
+  WriteAll(real, kUserFile);
+  fs::create_symlink(real, paths_.userFile);
+  InstallXscreensaverHack(scr_, paths_);
+  EXPECT_TRUE(fs::is_symlink(paths_.userFile));
+  EXPECT_NE(ReadAll(real).find(Line()), std::string::npos);
+  UninstallXscreensaverHack(scr_, paths_);
+  EXPECT_EQ(ReadAll(real), kUserFile);
+}
+
+}  // namespace

@@ -1,0 +1,278 @@
+#include "pack/lib/picture_import.h"
+
+#include <vips/vips.h>
+
+#include <cstring>
+#include <memory>
+#include <mutex>
+
+extern "C" {
+#include <libavcodec/avcodec.h>
+#include <libavutil/imgutils.h>
+#include <libswscale/swscale.h>
+}
+
+#include "show/JpgImg_decode.h"
+#include "vcl/Classes.h"
+#include "vcl/SysUtils.h"
+
+namespace {
+
+// The largest picture the packer reads, in pixels: bounds what a hostile
+// header can make it allocate. Far above any camera's.
+constexpr uint64_t kMaxSourcePixels = uint64_t{1} << 28;
+
+void StartVips() {
+  static std::once_flag started;
+  std::call_once(started, [] {
+    if (VIPS_INIT("zembra-pack") != 0) throw PictureError("the picture library cannot start");
+    // Images loaded from a buffer refer to it without a copy; a cached
+    // operation could outlive the buffer. Each picture is made once anyway.
+    vips_cache_set_max(0);
+    // Its warnings (a colour description it ignores, ...) say nothing the
+    // user can act on; errors come back as reasons.
+    g_log_set_handler("VIPS", G_LOG_LEVEL_WARNING, [](const gchar*, GLogLevelFlags, const gchar*, gpointer) {}, nullptr);
+  });
+}
+
+struct ImageUnref {
+  void operator()(VipsImage* image) const { g_object_unref(image); }
+};
+using Image = std::unique_ptr<VipsImage, ImageUnref>;
+
+std::string VipsReason() {
+  std::string text = vips_error_buffer();
+  vips_error_clear();
+  while (!text.empty() && (text.back() == '\n' || text.back() == ' ')) text.pop_back();
+  const size_t newline = text.find('\n');
+  if (newline != std::string::npos) text.erase(newline);
+  return text.empty() ? std::string("the picture library failed") : text;
+}
+
+// Runs one libvips operation that makes *out from the image; throws with
+// the library's reason.
+template <typename Operation>
+Image Apply(const Image& in, Operation operation) {
+  VipsImage* out = nullptr;
+  if (operation(in.get(), &out) != 0) throw PictureError(VipsReason());
+  return Image(out);
+}
+
+bool IsJpegStart(const std::vector<uint8_t>& bytes) {
+  return bytes.size() >= 3 && bytes[0] == 0xFF && bytes[1] == 0xD8 && bytes[2] == 0xFF;
+}
+
+bool IsBmpStart(const std::vector<uint8_t>& bytes) {
+  return bytes.size() >= 2 && bytes[0] == 'B' && bytes[1] == 'M';
+}
+
+// A picture libvips cannot load but FFmpeg's decoders can (12-bit JPEG,
+// BMP where libvips has no loader for it): decoded as 8-bit RGB.
+Image DecodeWithFfmpeg(const std::vector<uint8_t>& bytes, const std::string& vipsReason) {
+  const AVCodecID id = IsJpegStart(bytes) ? AV_CODEC_ID_MJPEG : IsBmpStart(bytes) ? AV_CODEC_ID_BMP : AV_CODEC_ID_NONE;
+  const AVCodec* codec = id != AV_CODEC_ID_NONE ? avcodec_find_decoder(id) : nullptr;
+  if (codec == nullptr) throw PictureError(vipsReason);
+  av_log_set_level(AV_LOG_QUIET);
+  struct Parts {
+    AVCodecContext* context = nullptr;
+    AVPacket* packet = nullptr;
+    AVFrame* frame = nullptr;
+    SwsContext* scaler = nullptr;
+    ~Parts() {
+      sws_freeContext(scaler);
+      av_frame_free(&frame);
+      av_packet_free(&packet);
+      avcodec_free_context(&context);
+    }
+  } p;
+  p.context = avcodec_alloc_context3(codec);
+  p.packet = av_packet_alloc();
+  p.frame = av_frame_alloc();
+  if (p.context == nullptr || p.packet == nullptr || p.frame == nullptr || avcodec_open2(p.context, codec, nullptr) < 0 ||
+      bytes.size() > INT32_MAX - AV_INPUT_BUFFER_PADDING_SIZE || av_new_packet(p.packet, static_cast<int>(bytes.size())) < 0) {
+    throw PictureError(vipsReason);
+  }
+  std::memcpy(p.packet->data, bytes.data(), bytes.size());
+  if (avcodec_send_packet(p.context, p.packet) < 0) throw PictureError(vipsReason);
+  avcodec_send_packet(p.context, nullptr);
+  if (avcodec_receive_frame(p.context, p.frame) < 0) throw PictureError(vipsReason);
+  const int width = p.frame->width;
+  const int height = p.frame->height;
+  if (width <= 0 || height <= 0 || uint64_t(width) * uint64_t(height) > kMaxSourcePixels)
+    throw PictureError("the picture's size " + std::to_string(width) + " x " + std::to_string(height) + " is out of range");
+  p.scaler = sws_getContext(width, height, static_cast<AVPixelFormat>(p.frame->format), width, height, AV_PIX_FMT_RGB24,
+                            SWS_POINT | SWS_ACCURATE_RND, nullptr, nullptr, nullptr);
+  if (p.scaler == nullptr) throw PictureError(vipsReason);
+  std::vector<uint8_t> rgb(size_t(width) * size_t(height) * 3);
+  uint8_t* planes[4] = {rgb.data(), nullptr, nullptr, nullptr};
+  int strides[4] = {width * 3, 0, 0, 0};
+  if (sws_scale(p.scaler, p.frame->data, p.frame->linesize, 0, height, planes, strides) != height)
+    throw PictureError(vipsReason);
+  VipsImage* image = vips_image_new_from_memory_copy(rgb.data(), rgb.size(), width, height, 3, VIPS_FORMAT_UCHAR);
+  if (image == nullptr) throw PictureError(VipsReason());
+  return Image(image);
+}
+
+// The picture's header as libvips reads it, or nullptr when it cannot.
+Image Header(const std::vector<uint8_t>& bytes, std::string& reason) {
+  VipsImage* image = vips_image_new_from_buffer(bytes.data(), bytes.size(), "", nullptr);
+  if (image == nullptr) {
+    reason = VipsReason();
+    // The last loader tried (ImageMagick's) says only that it found no
+    // decoder for the bytes.
+    if (reason.find("not a known") != std::string::npos || reason.find("delegate") != std::string::npos)
+      reason = "the file is not a picture in a format that can be read";
+    return nullptr;
+  }
+  return Image(image);
+}
+
+int Orientation(VipsImage* image) {
+  int orientation = 1;
+  if (vips_image_get_typeof(image, VIPS_META_ORIENTATION) != 0) vips_image_get_int(image, VIPS_META_ORIENTATION, &orientation);
+  return orientation;
+}
+
+bool HasProfile(VipsImage* image) { return vips_image_get_typeof(image, VIPS_META_ICC_NAME) != 0; }
+
+bool FitsInto(int width, int height, const PictureOptions& options) {
+  if (options.maxWidth <= 0 || options.maxHeight <= 0) return true;
+  return width <= options.maxWidth && height <= options.maxHeight;
+}
+
+// Upright, in sRGB (or grey for a mask), 8 bits, no transparency.
+Image Normalise(Image image, bool profileDone, const PictureOptions& options) {
+  if (!profileDone && HasProfile(image.get())) {
+    image = Apply(image, [](VipsImage* in, VipsImage** out) {
+      return vips_icc_transform(in, out, "srgb", "embedded", TRUE, "intent", VIPS_INTENT_RELATIVE, nullptr);
+    });
+  }
+  if (vips_image_hasalpha(image.get())) {
+    image = Apply(image, [](VipsImage* in, VipsImage** out) {
+      VipsArrayDouble* black = vips_array_double_newv(1, 0.0);
+      const int result = vips_flatten(in, out, "background", black, nullptr);
+      vips_area_unref(VIPS_AREA(black));
+      return result;
+    });
+  }
+  const VipsInterpretation target = options.mask ? VIPS_INTERPRETATION_B_W : VIPS_INTERPRETATION_sRGB;
+  image = Apply(image, [target](VipsImage* in, VipsImage** out) { return vips_colourspace(in, out, target, nullptr); });
+  if (vips_image_get_format(image.get()) != VIPS_FORMAT_UCHAR) {
+    image = Apply(image, [](VipsImage* in, VipsImage** out) { return vips_cast_uchar(in, out, nullptr); });
+  }
+  return image;
+}
+
+}  // namespace
+
+uint64_t PicturePixels(const std::vector<uint8_t>& source) {
+  StartVips();
+  std::string unused;
+  Image header = Header(source, unused);
+  if (!header) return 0;
+  return uint64_t(vips_image_get_width(header.get())) * uint64_t(vips_image_get_height(header.get()));
+}
+
+void SetPictureLibraryThreads(int threads) {
+  StartVips();
+  vips_concurrency_set(threads);
+}
+
+bool EngineDecodes(const std::vector<uint8_t>& bytes, std::string& reason, DecodeFor display) {
+  TMemoryStream data;
+  data.Write(bytes.data(), static_cast<int64_t>(bytes.size()));
+  TMemoryStream bitmap;
+  // The dialog's control keeps the control's defaults (256 colours, exact
+  // DCT, Floyd-Steinberg); the saver's decoder is stored with fast
+  // processing, one pass and no smoothing, and the start-up adjusts it to
+  // the display.
+  jpgimg::TDecodeOptions options;
+  options.progressStep = 0;
+  if (display != DecodeFor::kDialog) {
+    options.dctMethod = TDCTMethod::FastInteg;
+    options.dither = TDither::None;
+    options.fastProcessing = true;
+    options.noSmooth = true;
+    options.onePass = true;
+  }
+  if (display == DecodeFor::kTrueColour) options.numOfColors = TNumOfColors::TrueColor;
+  if (display == DecodeFor::kPaletteQuality) {
+    options.dctMethod = TDCTMethod::Integ;
+    options.dither = TDither::FS;
+    options.fastProcessing = false;
+    options.noSmooth = false;
+  }
+  try {
+    jpgimg::DecodeToBitmapStream(data, options, bitmap, nullptr, nullptr);
+  } catch (const Exception& e) {
+    reason = e.Message();
+    return false;
+  }
+  return true;
+}
+
+ImportedPicture ImportPicture(const std::vector<uint8_t>& source, const PictureOptions& options) {
+  StartVips();
+  if (source.empty()) throw PictureError("the file is empty");
+  std::string reason;
+  Image header = Header(source, reason);
+  ImportedPicture result;
+  if (header) {
+    const int width = vips_image_get_width(header.get());
+    const int height = vips_image_get_height(header.get());
+    if (uint64_t(width) * uint64_t(height) > kMaxSourcePixels)
+      throw PictureError("the picture's size " + std::to_string(width) + " x " + std::to_string(height) + " is out of range");
+    const char* loader = nullptr;
+    const bool jpeg = vips_image_get_string(header.get(), "vips-loader", &loader) == 0 && loader != nullptr &&
+                      std::strncmp(loader, "jpegload", 8) == 0;
+    std::string unused;
+    if (jpeg && Orientation(header.get()) <= 1 && !HasProfile(header.get()) && FitsInto(width, height, options) &&
+        EngineDecodes(source, unused)) {
+      result.jpeg = source;
+      result.keptAsItIs = true;
+      result.width = width;
+      result.height = height;
+      return result;
+    }
+  }
+
+  Image image;
+  bool profileDone = false;
+  if (header && !FitsInto(vips_image_get_width(header.get()), vips_image_get_height(header.get()), options)) {
+    // Shrink-on-load where the format has it (JPEG, WebP, HEIF), then
+    // Lanczos; upright and in sRGB on the way.
+    const bool profile = HasProfile(header.get());
+    VipsImage* out = nullptr;
+    const int failed =
+        profile ? vips_thumbnail_buffer(const_cast<uint8_t*>(source.data()), source.size(), &out, options.maxWidth, "height",
+                                        options.maxHeight, "size", VIPS_SIZE_DOWN, "export_profile", "srgb", nullptr)
+                : vips_thumbnail_buffer(const_cast<uint8_t*>(source.data()), source.size(), &out, options.maxWidth, "height",
+                                        options.maxHeight, "size", VIPS_SIZE_DOWN, nullptr);
+    if (failed != 0) throw PictureError(VipsReason());
+    image = Image(out);
+    profileDone = true;
+  } else if (header) {
+    VipsImage* loaded = vips_image_new_from_buffer(source.data(), source.size(), "", "access", VIPS_ACCESS_SEQUENTIAL, nullptr);
+    if (loaded == nullptr) throw PictureError(VipsReason());
+    image = Apply(Image(loaded), [](VipsImage* in, VipsImage** out) { return vips_autorot(in, out, nullptr); });
+  } else {
+    image = DecodeWithFfmpeg(source, reason);
+    if (!FitsInto(vips_image_get_width(image.get()), vips_image_get_height(image.get()), options)) {
+      image = Apply(image, [&options](VipsImage* in, VipsImage** out) {
+        return vips_thumbnail_image(in, out, options.maxWidth, "height", options.maxHeight, "size", VIPS_SIZE_DOWN, nullptr);
+      });
+    }
+  }
+  image = Normalise(std::move(image), profileDone, options);
+
+  void* buffer = nullptr;
+  size_t length = 0;
+  if (vips_jpegsave_buffer(image.get(), &buffer, &length, "Q", options.quality, "strip", TRUE, "interlace", FALSE, nullptr) != 0)
+    throw PictureError(VipsReason());
+  const uint8_t* bytes = static_cast<const uint8_t*>(buffer);
+  result.jpeg.assign(bytes, bytes + length);
+  g_free(buffer);
+  result.width = vips_image_get_width(image.get());
+  result.height = vips_image_get_height(image.get());
+  return result;
+}

@@ -1,0 +1,62 @@
+#pragma once
+// Pictures into the package: the engine decodes baseline 8-bit JPEG only,
+// so the packer turns every picture a user has (JPEG, PNG, WebP, TIFF, GIF's
+// first frame, BMP, HEIC and AVIF, 12-bit JPEG) into one. Through libvips:
+// upright by the EXIF orientation, embedded colour profiles converted to
+// sRGB, transparency laid over black, metadata dropped, larger pictures
+// shrunk into a maximum size (shrink-on-load, then Lanczos; never
+// enlarged), saved as a baseline JPEG at the given quality. A JPEG that the
+// engine decodes as it is, that is upright, has no colour profile and needs
+// no shrinking is kept byte for byte. Only the packer links this; the
+// engines never do.
+
+#include <cstdint>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+// A picture that cannot be made into a package picture; what() says why,
+// without the file's name.
+class PictureError : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
+struct PictureOptions {
+  // The JPEG quality of converted pictures (1..100).
+  int quality = 92;
+  // Pictures larger than this in either direction are shrunk to fit, their
+  // proportions kept; 0 x 0: no limit.
+  int maxWidth = 0;
+  int maxHeight = 0;
+  // A logo mask: stored as grey levels.
+  bool mask = false;
+};
+
+struct ImportedPicture {
+  std::vector<uint8_t> jpeg;
+  bool keptAsItIs = false;  // the source bytes, unchanged
+  int width = 0;            // of the stored picture
+  int height = 0;
+};
+
+// How many threads the picture library gives each conversion (0: one per
+// core, its default). Converting several pictures at once, each does best
+// with one: the cores are used and each pipeline keeps little memory.
+void SetPictureLibraryThreads(int threads);
+
+// The picture's width times height as its header gives them; 0 when it
+// cannot be read.
+uint64_t PicturePixels(const std::vector<uint8_t>& source);
+
+// Thread-safe: pictures may be imported in parallel.
+ImportedPicture ImportPicture(const std::vector<uint8_t>& source, const PictureOptions& options);
+
+// The displays a show decodes its pictures for: the saver on a true-colour
+// display, the saver on a palette display (with or without the show's
+// Quality flag), and the configuration dialog's picture control.
+enum class DecodeFor { kTrueColour, kPalette, kPaletteQuality, kDialog };
+
+// Whether the engine's own JPEG control decodes bytes with the options it
+// uses for that display. False with the decoder's message.
+bool EngineDecodes(const std::vector<uint8_t>& bytes, std::string& reason, DecodeFor display = DecodeFor::kTrueColour);

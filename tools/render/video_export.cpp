@@ -1,0 +1,396 @@
+#include "render/video_export.h"
+
+#include <algorithm>
+#include <condition_variable>
+#include <cstdio>
+#include <cstring>
+#include <deque>
+#include <functional>
+#include <mutex>
+#include <thread>
+#include <utility>
+
+extern "C" {
+#include <libavcodec/avcodec.h>
+#include <libavformat/avformat.h>
+#include <libavutil/audio_fifo.h>
+#include <libavutil/channel_layout.h>
+#include <libavutil/opt.h>
+#include <libswscale/swscale.h>
+}
+
+#include "render/export_calls.h"
+
+namespace {
+
+// Per container: the muxer, the codecs and their defaults.
+struct TFormat {
+  const char* extension;
+  const char* muxer;
+  const char* videoEncoder;
+  const char* audioEncoder;
+  int defaultQuality;
+  int mostQuality;
+  int64_t audioBitRate;
+};
+
+constexpr TFormat kFormats[] = {
+    {".mp4", "mp4", "libx264", "aac", 23, 51, 192000},
+    {".mkv", "matroska", "libx264", "aac", 23, 51, 192000},
+    {".webm", "webm", "libvpx-vp9", "libopus", 32, 63, 128000},
+};
+
+const TFormat* FormatForPath(const std::string& path) {
+  const size_t dot = path.find_last_of('.');
+  const size_t slash = path.find_last_of('/');
+  if (dot == std::string::npos || (slash != std::string::npos && dot < slash)) return nullptr;
+  std::string extension = path.substr(dot);
+  for (char& c : extension) c = static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
+  for (const TFormat& f : kFormats) {
+    if (extension == f.extension) return &f;
+  }
+  return nullptr;
+}
+
+std::string AvError(int code) {
+  char text[AV_ERROR_MAX_STRING_SIZE] = {};
+  Calls().av_strerror(code, text, sizeof text);
+  return text;
+}
+
+constexpr int kSampleRate = 48000;
+
+}  // namespace
+
+const char* VideoFormatForPath(const std::string& path) {
+  const TFormat* f = FormatForPath(path);
+  return f != nullptr ? f->muxer : nullptr;
+}
+
+bool VideoQualityFits(const std::string& path, int quality, int& most) {
+  const TFormat* f = FormatForPath(path);
+  most = f != nullptr ? f->mostQuality : 0;
+  return f != nullptr && quality >= 0 && quality <= f->mostQuality;
+}
+
+struct TVideoExport::TState {
+  std::string path;
+  TVideoSettings settings;
+  AVFormatContext* format = nullptr;
+  AVCodecContext* video = nullptr;
+  AVCodecContext* audio = nullptr;
+  AVStream* videoStream = nullptr;
+  AVStream* audioStream = nullptr;
+  SwsContext* scaler = nullptr;
+  AVFrame* picture = nullptr;
+  AVFrame* sound = nullptr;
+  AVPacket* packet = nullptr;
+  AVAudioFifo* fifo = nullptr;
+  int64_t frames = 0;
+  int64_t samples = 0;
+  bool created = false;  // the file exists: removed again unless closed
+  bool closed = false;
+
+  // The export's thread runs the jobs in order; a failed job ends it.
+  using Job = std::function<bool(std::string&)>;
+  static constexpr size_t kMostQueued = 6;  // frames waiting: bounds the memory
+  std::thread worker;
+  std::mutex mutex;
+  std::condition_variable changed;
+  std::deque<Job> jobs;
+  bool stopping = false;
+  bool failed = false;
+  std::string failure;
+
+  void Run() {
+    std::unique_lock<std::mutex> lock(mutex);
+    for (;;) {
+      changed.wait(lock, [&] { return !jobs.empty() || stopping; });
+      if (jobs.empty()) return;
+      Job job = std::move(jobs.front());
+      lock.unlock();
+      std::string reason;
+      const bool ok = failed || job(reason);
+      lock.lock();
+      jobs.pop_front();
+      if (!ok && !failed) {
+        failed = true;
+        failure = reason;
+      }
+      changed.notify_all();
+    }
+  }
+
+  bool Queue(Job job, std::string& error) {
+    std::unique_lock<std::mutex> lock(mutex);
+    changed.wait(lock, [&] { return jobs.size() < kMostQueued || failed; });
+    if (failed) {
+      error = failure;
+      return false;
+    }
+    jobs.push_back(std::move(job));
+    changed.notify_all();
+    return true;
+  }
+
+  // Waits for the jobs and ends the thread; false with the first failure.
+  bool Finish(std::string& error) {
+    if (worker.joinable()) {
+      {
+        std::lock_guard<std::mutex> lock(mutex);
+        stopping = true;
+      }
+      changed.notify_all();
+      worker.join();
+    }
+    if (failed) error = failure;
+    return !failed;
+  }
+
+  ~TState() {
+    {
+      std::lock_guard<std::mutex> lock(mutex);
+      failed = true;  // an export that was not closed is abandoned
+    }
+    std::string ignored;
+    Finish(ignored);
+    Calls().av_audio_fifo_free(fifo);
+    Calls().av_packet_free(&packet);
+    Calls().av_frame_free(&sound);
+    Calls().av_frame_free(&picture);
+    Calls().sws_freeContext(scaler);
+    Calls().avcodec_free_context(&audio);
+    Calls().avcodec_free_context(&video);
+    if (format != nullptr) {
+      if (format->pb != nullptr) Calls().avio_closep(&format->pb);
+      Calls().avformat_free_context(format);
+    }
+    if (created && !closed) std::remove(path.c_str());
+  }
+
+  bool Fail(const std::string& what, int code, std::string& error) {
+    error = path + ": " + what + (code != 0 ? ": " + AvError(code) : std::string());
+    return false;
+  }
+
+  // Sends frame (nullptr: flush) to the encoder and writes what comes out.
+  bool Encode(AVCodecContext* codec, AVStream* stream, AVFrame* frame, std::string& error) {
+    int code = Calls().avcodec_send_frame(codec, frame);
+    if (code < 0) return Fail("cannot encode", code, error);
+    for (;;) {
+      code = Calls().avcodec_receive_packet(codec, packet);
+      if (code == AVERROR(EAGAIN) || code == AVERROR_EOF) return true;
+      if (code < 0) return Fail("cannot encode", code, error);
+      Calls().av_packet_rescale_ts(packet, codec->time_base, stream->time_base);
+      packet->stream_index = stream->index;
+      code = Calls().av_interleaved_write_frame(format, packet);
+      if (code < 0) return Fail("cannot write", code, error);
+    }
+  }
+
+  bool OpenVideo(const TFormat& f, std::string& error) {
+    const AVCodec* codec = Calls().avcodec_find_encoder_by_name(f.videoEncoder);
+    if (codec == nullptr) return Fail(std::string("this FFmpeg has no encoder ") + f.videoEncoder, 0, error);
+    videoStream = Calls().avformat_new_stream(format, nullptr);
+    video = Calls().avcodec_alloc_context3(codec);
+    if (videoStream == nullptr || video == nullptr) return Fail("out of memory", 0, error);
+    video->width = settings.width;
+    video->height = settings.height;
+    video->pix_fmt = AV_PIX_FMT_YUV420P;
+    video->time_base = AVRational{1, settings.fps};
+    video->framerate = AVRational{settings.fps, 1};
+    video->gop_size = settings.fps * 10;
+    // What the scaler's default conversion produces.
+    video->colorspace = AVCOL_SPC_SMPTE170M;
+    video->color_primaries = AVCOL_PRI_SMPTE170M;
+    video->color_trc = AVCOL_TRC_SMPTE170M;
+    video->color_range = AVCOL_RANGE_MPEG;
+    if (format->oformat->flags & AVFMT_GLOBALHEADER) video->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
+    const int quality = settings.quality >= 0 ? settings.quality : f.defaultQuality;
+    Calls().av_opt_set_int(video->priv_data, "crf", quality, 0);
+    if (std::strcmp(f.videoEncoder, "libvpx-vp9") == 0) {
+      video->bit_rate = 0;  // constant quality
+      Calls().av_opt_set(video->priv_data, "deadline", "good", 0);
+      Calls().av_opt_set_int(video->priv_data, "cpu-used", 4, 0);
+      Calls().av_opt_set_int(video->priv_data, "row-mt", 1, 0);
+    }
+    video->thread_count = 0;  // as many threads as the encoder finds useful
+    int code = Calls().avcodec_open2(video, codec, nullptr);
+    if (code < 0) return Fail(std::string("cannot open the encoder ") + f.videoEncoder, code, error);
+    if ((code = Calls().avcodec_parameters_from_context(videoStream->codecpar, video)) < 0) {
+      return Fail("cannot set up the video stream", code, error);
+    }
+    videoStream->time_base = video->time_base;
+    videoStream->avg_frame_rate = video->framerate;
+    picture = Calls().av_frame_alloc();
+    if (picture == nullptr) return Fail("out of memory", 0, error);
+    picture->format = video->pix_fmt;
+    picture->width = video->width;
+    picture->height = video->height;
+    if ((code = Calls().av_frame_get_buffer(picture, 0)) < 0) return Fail("out of memory", code, error);
+    // The conversion runs on slices in threads of its own, so that the
+    // export's one thread is free again soon for the encoder's input.
+    scaler = Calls().sws_alloc_context();
+    if (scaler != nullptr) {
+      Calls().av_opt_set_int(scaler, "srcw", settings.width, 0);
+      Calls().av_opt_set_int(scaler, "srch", settings.height, 0);
+      Calls().av_opt_set_int(scaler, "src_format", AV_PIX_FMT_BGR0, 0);
+      Calls().av_opt_set_int(scaler, "dstw", settings.width, 0);
+      Calls().av_opt_set_int(scaler, "dsth", settings.height, 0);
+      Calls().av_opt_set_int(scaler, "dst_format", AV_PIX_FMT_YUV420P, 0);
+      Calls().av_opt_set_int(scaler, "sws_flags", SWS_BILINEAR, 0);
+      Calls().av_opt_set_int(scaler, "threads", 0, 0);  // as many as there are CPUs
+      if (Calls().sws_init_context(scaler, nullptr, nullptr) < 0)
+        Calls().sws_freeContext(std::exchange(scaler, nullptr));
+    }
+    if (scaler == nullptr) return Fail("cannot convert the pictures to yuv420p", 0, error);
+    return true;
+  }
+
+  bool OpenAudio(const TFormat& f, std::string& error) {
+    const AVCodec* codec = Calls().avcodec_find_encoder_by_name(f.audioEncoder);
+    if (codec == nullptr) return Fail(std::string("this FFmpeg has no encoder ") + f.audioEncoder, 0, error);
+    audioStream = Calls().avformat_new_stream(format, nullptr);
+    audio = Calls().avcodec_alloc_context3(codec);
+    if (audioStream == nullptr || audio == nullptr) return Fail("out of memory", 0, error);
+    audio->sample_rate = kSampleRate;
+    Calls().av_channel_layout_default(&audio->ch_layout, 2);
+    // The AAC encoder takes planar floats, Opus interleaved ones.
+    audio->sample_fmt = std::strcmp(f.audioEncoder, "aac") == 0 ? AV_SAMPLE_FMT_FLTP : AV_SAMPLE_FMT_FLT;
+    audio->bit_rate = f.audioBitRate;
+    audio->time_base = AVRational{1, kSampleRate};
+    if (format->oformat->flags & AVFMT_GLOBALHEADER) audio->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
+    int code = Calls().avcodec_open2(audio, codec, nullptr);
+    if (code < 0) return Fail(std::string("cannot open the encoder ") + f.audioEncoder, code, error);
+    if ((code = Calls().avcodec_parameters_from_context(audioStream->codecpar, audio)) < 0) {
+      return Fail("cannot set up the audio stream", code, error);
+    }
+    audioStream->time_base = audio->time_base;
+    fifo = Calls().av_audio_fifo_alloc(audio->sample_fmt, 2, audio->frame_size > 0 ? audio->frame_size : 1024);
+    sound = Calls().av_frame_alloc();
+    if (fifo == nullptr || sound == nullptr) return Fail("out of memory", 0, error);
+    return true;
+  }
+
+  // Encodes whole encoder frames from the queue; at the end also the rest
+  // (padded with silence when the encoder takes only whole frames).
+  bool DrainAudio(bool last, std::string& error) {
+    const int frameSize = audio->frame_size > 0 ? audio->frame_size : 1024;
+    const bool small = (audio->codec->capabilities & AV_CODEC_CAP_SMALL_LAST_FRAME) != 0;
+    while (Calls().av_audio_fifo_size(fifo) >= frameSize || (last && Calls().av_audio_fifo_size(fifo) > 0)) {
+      const int count = std::min(frameSize, Calls().av_audio_fifo_size(fifo));
+      Calls().av_frame_unref(sound);
+      sound->format = audio->sample_fmt;
+      sound->sample_rate = kSampleRate;
+      Calls().av_channel_layout_copy(&sound->ch_layout, &audio->ch_layout);
+      sound->nb_samples = count < frameSize && !small ? frameSize : count;
+      int code = Calls().av_frame_get_buffer(sound, 0);
+      if (code < 0) return Fail("out of memory", code, error);
+      Calls().av_samples_set_silence(sound->extended_data, 0, sound->nb_samples, 2, audio->sample_fmt);
+      Calls().av_audio_fifo_read(fifo, reinterpret_cast<void**>(sound->extended_data), count);
+      sound->pts = samples;
+      samples += sound->nb_samples;
+      if (!Encode(audio, audioStream, sound, error)) return false;
+    }
+    return true;
+  }
+};
+
+TVideoExport::TVideoExport() = default;
+TVideoExport::~TVideoExport() = default;
+
+bool TVideoExport::Open(const std::string& path, const TVideoSettings& settings, std::string& error) {
+  // The encoders' own notes (x264's settings line) are not for the user.
+  Calls().av_log_set_level(AV_LOG_ERROR);
+  const TFormat* f = FormatForPath(path);
+  if (f == nullptr) {
+    error = path + ": a video is written as .mp4, .mkv or .webm";
+    return false;
+  }
+  if (settings.width < 2 || settings.height < 2 || settings.width % 2 != 0 || settings.height % 2 != 0) {
+    error = path + ": a video's width and height must be even";
+    return false;
+  }
+  state_ = std::make_unique<TState>();
+  TState& s = *state_;
+  s.settings = settings;
+  s.path = path;
+  int code = Calls().avformat_alloc_output_context2(&s.format, nullptr, f->muxer, path.c_str());
+  if (code < 0 || s.format == nullptr) {
+    error = path + ": " + AvError(code);
+    return false;
+  }
+  if (!s.OpenVideo(*f, error) || (settings.audio && !s.OpenAudio(*f, error))) return false;
+  if ((code = Calls().avio_open(&s.format->pb, path.c_str(), AVIO_FLAG_WRITE)) < 0) {
+    error = "Cannot create file " + path;
+    return false;
+  }
+  s.created = true;
+  if ((code = Calls().avformat_write_header(s.format, nullptr)) < 0) return s.Fail("cannot write", code, error);
+  s.packet = Calls().av_packet_alloc();
+  if (s.packet == nullptr) return s.Fail("out of memory", 0, error);
+  s.worker = std::thread([&s] { s.Run(); });
+  return true;
+}
+
+bool TVideoExport::AddFrame(std::vector<uint32_t> pixels, std::string& error) {
+  TState& s = *state_;
+  return s.Queue([&s, pixels = std::move(pixels)](std::string& reason) {
+    int code = Calls().av_frame_make_writable(s.picture);
+    if (code < 0) return s.Fail("out of memory", code, reason);
+    AVFrame* source = Calls().av_frame_alloc();
+    if (source == nullptr) return s.Fail("out of memory", 0, reason);
+    source->format = AV_PIX_FMT_BGR0;
+    source->width = s.settings.width;
+    source->height = s.settings.height;
+    source->data[0] = reinterpret_cast<uint8_t*>(const_cast<uint32_t*>(pixels.data()));
+    source->linesize[0] = s.settings.width * 4;
+    code = Calls().sws_scale_frame(s.scaler, s.picture, source);
+    Calls().av_frame_free(&source);
+    if (code < 0) return s.Fail("cannot convert the picture to yuv420p", code, reason);
+    s.picture->pts = s.frames++;
+    return s.Encode(s.video, s.videoStream, s.picture, reason);
+  }, error);
+}
+
+bool TVideoExport::AddAudio(std::vector<float> samples, std::string& error) {
+  TState& s = *state_;
+  if (s.audio == nullptr || samples.empty()) return true;
+  return s.Queue([&s, samples = std::move(samples)](std::string& reason) {
+    const int count = static_cast<int>(samples.size() / 2);
+    std::vector<float> clipped(samples.size());
+    for (size_t i = 0; i < samples.size(); ++i) clipped[i] = std::clamp(samples[i], -1.0f, 1.0f);
+    int written = 0;
+    if (s.audio->sample_fmt == AV_SAMPLE_FMT_FLTP) {
+      std::vector<float> left(static_cast<size_t>(count)), right(static_cast<size_t>(count));
+      for (size_t i = 0; i < left.size(); ++i) {
+        left[i] = clipped[2 * i];
+        right[i] = clipped[2 * i + 1];
+      }
+      void* planes[2] = {left.data(), right.data()};
+      written = Calls().av_audio_fifo_write(s.fifo, planes, count);
+    } else {
+      void* planes[1] = {clipped.data()};
+      written = Calls().av_audio_fifo_write(s.fifo, planes, count);
+    }
+    if (written < count) return s.Fail("out of memory", 0, reason);
+    return s.DrainAudio(false, reason);
+  }, error);
+}
+
+bool TVideoExport::Close(std::string& error) {
+  TState& s = *state_;
+  const bool queued = s.Queue([&s](std::string& reason) {
+    if (s.audio != nullptr && (!s.DrainAudio(true, reason) || !s.Encode(s.audio, s.audioStream, nullptr, reason))) {
+      return false;
+    }
+    if (!s.Encode(s.video, s.videoStream, nullptr, reason)) return false;
+    int code = Calls().av_write_trailer(s.format);
+    if (code < 0) return s.Fail("cannot write", code, reason);
+    code = Calls().avio_closep(&s.format->pb);
+    if (code < 0) return s.Fail("cannot write", code, reason);
+    s.closed = true;
+    return true;
+  }, error);
+  return s.Finish(error) && queued;
+}
