@@ -16,6 +16,11 @@ constexpr int64_t kMainHeaderBytes = 56;
 
 }  // namespace
 
+std::string ClipTooShortReason(int64_t durationUs) {
+  return "the clip plays for " + std::to_string(durationUs) + " microseconds, less than one frame of the show (" +
+         std::to_string(kMinClipDurationUs / 1000) + " ms)";
+}
+
 bool ReadAviMainHeader(MediaSource& file, AviMainHeader& header, std::string& reason) {
   if (!riff::ReadForm(file, "AVI ")) {
     reason = "the file is not a RIFF AVI file";
@@ -53,9 +58,7 @@ bool ReadAviMainHeader(MediaSource& file, AviMainHeader& header, std::string& re
       return false;
     }
     if (header.DurationUs() < kMinClipDurationUs) {
-      reason = "the clip plays for " + std::to_string(header.DurationUs()) +
-               " microseconds, less than one frame of the show (" + std::to_string(kMinClipDurationUs / 1000) +
-               " ms)";
+      reason = ClipTooShortReason(header.DurationUs());
       return false;
     }
     return true;

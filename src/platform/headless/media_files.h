@@ -45,6 +45,9 @@ inline constexpr int64_t kMaxMediaDurationUs = int64_t{1} << 53;
 // and over.
 inline constexpr int64_t kMinClipDurationUs = 25000;
 
+// The reason a clip of durationUs below kMinClipDurationUs is refused.
+std::string ClipTooShortReason(int64_t durationUs);
+
 // MIDI files larger than this are refused rather than read into memory.
 inline constexpr int64_t kMaxMidiFileBytes = 16 << 20;
 

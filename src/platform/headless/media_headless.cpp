@@ -247,9 +247,7 @@ bool ReadMediaFile(const std::string& fileName, MediaFileFacts& facts, std::uniq
     } else if (ok && media.video && media.durationUs < kMinClipDurationUs) {
       // The same bound as an AVI file's own header.
       ok = false;
-      reason = "the clip plays for " + std::to_string(media.durationUs) +
-               " microseconds, less than one frame of the show (" + std::to_string(kMinClipDurationUs / 1000) +
-               " ms)";
+      reason = ClipTooShortReason(media.durationUs);
     } else if (ok) {
       kind = media.video ? MediaKind::kVideo : MediaKind::kWaveAudio;
       facts.lengthUs = media.durationUs;
