@@ -309,9 +309,24 @@ void TBgEffect::BuildTiles() {
     // division: the same as stepping back one tile at a time.
     if (x0 > 0) x0 -= (x0 + tileW - 1) / tileW * tileW;
     if (y0 > 0) y0 -= (y0 + tileH - 1) / tileH * tileH;
+    // An anchor far left of (above) the frame: the columns (rows) whose
+    // tiles end at or before the frame's edge draw nothing, whatever their
+    // shift, so the walk starts at the first one that reaches it. An odd
+    // number of skipped columns (rows) moves the stagger by one.
+    bool rowToggle = false;
+    bool firstColToggle = false;
+    if (x0 < 0) {
+      const int64_t skipped = -x0 / tileW;
+      x0 += skipped * tileW;
+      firstColToggle = (skipped & 1) != 0;
+    }
+    if (y0 < 0) {
+      const int64_t skipped = -y0 / tileH;
+      y0 += skipped * tileH;
+      rowToggle = (skipped & 1) != 0;
+    }
 
     TCanvas& target = targetBitmap_.Canvas();
-    bool rowToggle = false;
     for (int64_t y = y0; y - halfH < height_; y += tileH) {
       int64_t shiftX = 0;
       if (moved_ && movedHV_ && rowToggle) {
@@ -320,7 +335,7 @@ void TBgEffect::BuildTiles() {
       } else {
         rowToggle = true;
       }
-      bool colToggle = false;
+      bool colToggle = firstColToggle;
       for (int64_t x = x0; x - shiftX < width_; x += tileW) {
         int64_t shiftY = 0;
         if (moved_ && !movedHV_ && colToggle) {

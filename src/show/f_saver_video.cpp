@@ -10,6 +10,7 @@
 #include "show/f_saver.h"
 #include "show/f_saver_internal.h"
 #include "show/package.h"
+#include "show/size_limits.h"
 #include "show/thdtimer.h"
 #include "vcl/ExtCtrls.h"
 #include "vcl/MPlayer.h"
@@ -72,6 +73,9 @@ void TSaverForm::InitializeVideo() {
   VideoHeight = ReadNumber(settings, "VidVSize");
   VideoLeft = ReadNumber(settings, "VidPosX");
   VideoTop = ReadNumber(settings, "VidPosY");
+  // The panel and the device's frames have this size.
+  CheckDrawnSide("VidHSize", VideoWidth, ScreenWidth);
+  CheckDrawnSide("VidVSize", VideoHeight, ScreenHeight);
 
   VideoMotion.SetArea(ScreenWidth, ScreenHeight);
   VideoMotion.SetObjectSize(VideoWidth, VideoHeight);

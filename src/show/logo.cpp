@@ -7,6 +7,7 @@
 #include "show/bgeffect.h"
 #include "show/f_saver.h"
 #include "show/package.h"
+#include "show/size_limits.h"
 #include "show/thdtimer.h"
 #include "vcl/Registry.h"
 #include "vcl/Timer.h"
@@ -208,6 +209,9 @@ void TSaverForm::InitializeLogo(TComponent*) {
 
     logo->BigWidth = ReadNumber(settings, LogoKey("BigWidthLogo", l));
     logo->BigHeight = ReadNumber(settings, LogoKey("BigHeightLogo", l));
+    // Every frame, mask and effect bitmap of the logo has the box's size.
+    CheckDrawnSide(LogoKey("BigWidthLogo", l), logo->BigWidth, ScreenWidth);
+    CheckDrawnSide(LogoKey("BigHeightLogo", l), logo->BigHeight, ScreenHeight);
     // Frames beyond the table are not read either.
     logo->FrameCount = std::clamp(ReadNumber(settings, LogoKey("NumberLogo", l)), 0, kMaxFrames);
     logo->Option1 = ReadNumber(settings, LogoKey("Option1Logo", l));
@@ -242,6 +246,8 @@ void TSaverForm::InitializeLogo(TComponent*) {
       logo->DisplayTimes[f] = ReadNumber(settings, FrameKey("DisplayTime", f, l));
       logo->FrameWidths[f] = ReadNumber(settings, FrameKey("LogoWidth", f, l));
       logo->FrameHeights[f] = ReadNumber(settings, FrameKey("LogoHeight", f, l));
+      CheckDrawnSide(FrameKey("LogoWidth", f, l), logo->FrameWidths[f], ScreenWidth);
+      CheckDrawnSide(FrameKey("LogoHeight", f, l), logo->FrameHeights[f], ScreenHeight);
     }
 
     // One picture is decoded at a time; SetFrameImage copies it out before

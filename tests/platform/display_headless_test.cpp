@@ -1,5 +1,7 @@
 #include "platform/headless/display_headless.h"
 
+#include "platform/clip.h"
+
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -102,6 +104,53 @@ TEST(HeadlessDisplay, PresentIsClippedToTheClientArea) {
   HeadlessImage shot = headless->Screenshot();
   EXPECT_EQ(shot.At(0, 0), 11u);
   EXPECT_EQ(shot.At(3, 3), 44u);
+}
+
+TEST(HeadlessDisplay, SpansAreClippedWithoutWrappingAtTheEndsOfTheRange) {
+  struct Case {
+    int origin, length, limit, from, to;
+  };
+  const Case cases[] = {
+      {2, 3, 8, 2, 5},                      // inside
+      {-1, 4, 8, 0, 3},                     // cut at the start
+      {6, 4, 8, 6, 8},                      // cut at the end
+      {2147483646, 8, 8, 0, 0},             // origin + length passes INT32_MAX
+      {-2147483647 - 1, 2147483647, 8, 0, 0},  // ends at -1
+      {-5, 2147483647, 8, 0, 8},            // covers all of it
+      {0, -2147483647 - 1, 8, 0, 0},        // a negative length covers nothing
+  };
+  for (const Case& c : cases) {
+    const ClipSpan span = Clip(c.origin, c.length, c.limit);
+    EXPECT_EQ(span.Empty() ? 0 : span.From, c.from) << c.origin << " " << c.length;
+    EXPECT_EQ(span.Empty() ? 0 : span.To, c.to) << c.origin << " " << c.length;
+  }
+}
+
+TEST(HeadlessDisplay, APanelAtTheEndsOfTheCoordinateRangeDrawsOnlyWhereItLands) {
+  HeadlessDisplay display(8, 6);
+  auto window = display.CreateWindow(Opts(WindowKind::kSaver));
+  auto* headless = static_cast<HeadlessWindow*>(window.get());
+  window->SetColor(kRed);
+  window->Show();
+  auto panel = window->CreateVideoPanel();
+  panel->SetColor(0x000000);
+  panel->SetVisible(true);
+  // left + width would wrap to a negative column in 32 bits.
+  for (auto [left, top] : {std::pair{2147483646, 0}, std::pair{0, 2147483645},
+                           std::pair{-2147483647 - 1, -2147483647 - 1}}) {
+    panel->SetBounds(left, top, 4, 4);
+    for (uint32_t p : headless->Screenshot().pixels) ASSERT_EQ(p, kRedPixel) << left << "," << top;
+  }
+  panel->SetBounds(-2, 4, 4, 4);  // its right half lands on columns 0 and 1
+  const HeadlessImage shot = headless->Screenshot();
+  EXPECT_EQ(shot.At(0, 4), 0u);
+  EXPECT_EQ(shot.At(1, 5), 0u);
+  EXPECT_EQ(shot.At(2, 4), kRedPixel);
+  EXPECT_EQ(shot.At(0, 3), kRedPixel);
+  // A frame whose far edge passes INT32_MAX is not drawn at all.
+  auto frame = Solid(4, 4, 0x00AA00);
+  window->Present(frame.data(), 4, 4, 4 * 4, 2147483645, 0);
+  EXPECT_EQ(headless->Screenshot().At(7, 0), kRedPixel);
 }
 
 TEST(HeadlessDisplay, VideoFramesAreScaledToThePanel) {

@@ -1,4 +1,5 @@
 #include "platform/file.h"
+#include "platform/posix/temp_dir_owner.h"
 
 #include <signal.h>
 #include <sys/stat.h>
@@ -14,6 +15,7 @@
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -37,7 +39,9 @@ struct Child {
   int status = 0;
 };
 
-Child SpawnSelf(const char* mode, bool terminate) {
+// signal: sent once the child has printed its path (0: none). tmpdir: the
+// child's TMPDIR (nullptr: this process's).
+Child SpawnSelf(const char* mode, int signal, const char* tmpdir = nullptr) {
   int fds[2];
   EXPECT_EQ(::pipe(fds), 0);
   std::fflush(nullptr);
@@ -47,6 +51,7 @@ Child SpawnSelf(const char* mode, bool terminate) {
     ::close(fds[0]);
     ::close(fds[1]);
     ::setenv(kChildMode, mode, 1);
+    if (tmpdir != nullptr) ::setenv("TMPDIR", tmpdir, 1);
     ::execl("/proc/self/exe", "file_test_child", "--gtest_filter=PrivateTempDirChild.Run", nullptr);
     ::_exit(127);
   }
@@ -64,7 +69,7 @@ Child SpawnSelf(const char* mode, bool terminate) {
     if (n <= 0) break;
     out.append(buffer, static_cast<size_t>(n));
   }
-  if (terminate) ::kill(pid, SIGTERM);
+  if (signal != 0) ::kill(pid, signal);
   while (::read(fds[0], buffer, sizeof buffer) > 0) {
   }
   ::waitpid(pid, &child.status, 0);
@@ -98,7 +103,7 @@ TEST(PrivateTempDir, IsTheUsersOnlyAndUniquePerProcess) {
   EXPECT_EQ(st.st_uid, ::getuid());
   EXPECT_EQ(platform::PrivateTempDir(), dir) << "one directory per process";
 
-  const Child other = SpawnSelf("dir", false);
+  const Child other = SpawnSelf("dir", 0);
   ASSERT_FALSE(other.path.empty());
   EXPECT_EQ(other.status, 0);
   EXPECT_NE(other.path, dir);
@@ -155,7 +160,7 @@ TEST(PrivateTempDir, RemoveNowTakesRegisteredFilesAndTheDirectory) {
 }
 
 TEST(PrivateTempDir, SigtermRemovesRegisteredFilesAndTheDirectory) {
-  const Child child = SpawnSelf("file", true);
+  const Child child = SpawnSelf("file", SIGTERM);
   ASSERT_FALSE(child.path.empty());
   EXPECT_TRUE(WIFSIGNALED(child.status) && WTERMSIG(child.status) == SIGTERM) << child.status;
   EXPECT_FALSE(platform::FileExists(child.path));
@@ -224,6 +229,64 @@ TEST_F(CopyFileExclusiveTest, PlainCopyReplacesAndDeleteRemoves) {
 }  // namespace
 
 namespace {
+
+// A TMPDIR of the test's own, so that the stale directories it leaves and
+// removes are its own.
+class StaleTempDirTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    char pattern[] = "/tmp/zembra-stale-test-XXXXXX";
+    ASSERT_NE(::mkdtemp(pattern), nullptr);
+    base_ = pattern;
+  }
+  void TearDown() override { std::system(("rm -rf '" + base_ + "'").c_str()); }
+  std::string base_;
+};
+
+TEST_F(StaleTempDirTest, ADirectoryLeftByAKilledProcessGoesAtTheNextStart) {
+  const Child killed = SpawnSelf("file", SIGKILL, base_.c_str());
+  ASSERT_TRUE(WIFSIGNALED(killed.status) && WTERMSIG(killed.status) == SIGKILL) << killed.status;
+  const std::string dir = killed.path.substr(0, killed.path.rfind('/'));
+  ASSERT_TRUE(DirectoryExists(dir)) << "SIGKILL cannot be caught";
+  // Not ours to remove: a directory without a lock file, and one whose
+  // owner lives (this process's own lock file, made the same way).
+  const std::string foreign = base_ + "/zembra-Abc123";
+  ASSERT_EQ(::mkdir(foreign.c_str(), 0700), 0);
+  const std::string live = base_ + "/zembra-Live00";
+  ASSERT_EQ(::mkdir(live.c_str(), 0700), 0);
+  const int liveLock = platform::ClaimTempDir(live);
+  ASSERT_GE(liveLock, 0);
+
+  // The next start in the same folder.
+  const Child next = SpawnSelf("dir", 0, base_.c_str());
+  EXPECT_EQ(next.status, 0);
+  EXPECT_FALSE(DirectoryExists(dir));
+  EXPECT_FALSE(platform::FileExists(dir + platform::kTempDirLockSuffix));
+  EXPECT_FALSE(DirectoryExists(next.path)) << "the next one removed its own at exit";
+  EXPECT_FALSE(platform::FileExists(next.path + platform::kTempDirLockSuffix));
+  EXPECT_TRUE(DirectoryExists(foreign));
+  EXPECT_TRUE(DirectoryExists(live));
+  ::close(liveLock);
+  platform::RemoveStaleTempDirs(base_);
+  EXPECT_FALSE(DirectoryExists(live)) << "its owner let go";
+  EXPECT_TRUE(DirectoryExists(foreign));
+}
+
+TEST_F(StaleTempDirTest, FatalSignalsRemoveTheDirectoryAsSigtermDoes) {
+  std::vector<int> signals = {SIGHUP, SIGQUIT, SIGABRT, SIGUSR1, SIGUSR2, SIGPIPE, SIGALRM};
+#ifndef __SANITIZE_ADDRESS__
+  // AddressSanitizer keeps SIGSEGV for its own report.
+  signals.push_back(SIGSEGV);
+#endif
+  for (int sig : signals) {
+    const Child child = SpawnSelf("file", sig, base_.c_str());
+    ASSERT_FALSE(child.path.empty());
+    EXPECT_TRUE(WIFSIGNALED(child.status) && WTERMSIG(child.status) == sig) << sig << ": " << child.status;
+    const std::string dir = child.path.substr(0, child.path.rfind('/'));
+    EXPECT_FALSE(DirectoryExists(dir)) << "signal " << sig;
+    EXPECT_FALSE(platform::FileExists(dir + platform::kTempDirLockSuffix)) << "signal " << sig;
+  }
+}
 
 TEST(FileView, ReadsAnyRangeInPlaceAndRefusesWhatCannotBeOpened) {
   char pattern[] = "/tmp/zembra-file-view-XXXXXX";

@@ -281,6 +281,10 @@ TEST(AviHeader, GivesFramesTimesFrameTime) {
   EXPECT_EQ(header.width, 4u);
   EXPECT_EQ(header.height, 2u);
   EXPECT_EQ(header.DurationUs(), 200000);
+  // One frame of exactly one frame of the show plays.
+  platform::MemoryMediaSource shortest(Avi(4, 2, 25000, {{0, 0}}));
+  ASSERT_TRUE(platform::ReadAviMainHeader(shortest, header, reason)) << reason;
+  EXPECT_EQ(header.DurationUs(), 25000);
 }
 
 TEST(AviHeader, RefusesBrokenHeaders) {
@@ -291,7 +295,15 @@ TEST(AviHeader, RefusesBrokenHeaders) {
   Bytes cutHeader = Avi(4, 2, 40000, {{0, 0}});
   cutHeader.resize(50);
   Bytes tooLong = Avi(4, 2, 0xffffffff, {{0, 0}}, 0xfffffffe);
+  // Below one frame of the show: no frames, frames of a microsecond, and
+  // one frame just short of 25 ms.
+  Bytes noFrames = Avi(4, 2, 40000, {{0, 0}}, 0);
+  Bytes tinyFrames = Avi(4, 2, 1, {{0, 0}}, 100);
+  Bytes justShort = Avi(4, 2, 24999, {{0, 0}});
   const Bytes cases[] = {
+      noFrames,
+      tinyFrames,
+      justShort,
       {},
       Wave(WaveFormat(), 10),
       List("RIFF", "AVI ", List("LIST", "movi", {})),

@@ -237,6 +237,45 @@ TEST(BgEffectTiles, AFarAnchorIsFoundWithoutWalkingTileByTile) {
   EXPECT_EQ(TileRow(f.fx, 0, 2), 2);
 }
 
+TEST(BgEffectTiles, AFarAnchorLeftAndAboveStartsAtTheFirstTileThatReachesTheFrame) {
+  // -2147483647 = 2 - 3 * 715827883 and -2000000001 = -3 * 666666667:
+  // before the walk began at the first tile that reaches the frame, this
+  // drew 7 * 10^8 tiles a row.
+  EffectFixture f(1, 20, 10, 3, 3, 4, 4, /*posX=*/-2147483647, /*posY=*/-2000000001);
+  f.fx.SetTiled(true);
+  EXPECT_FALSE(f.fx.Step());
+  EXPECT_EQ(TileColumn(f.fx, 2, 0), 0);
+  EXPECT_EQ(TileColumn(f.fx, 1, 0), 2);
+  EXPECT_EQ(TileRow(f.fx, 0, 3), 0);
+  EXPECT_EQ(TileRow(f.fx, 0, 2), 2);
+}
+
+TEST(BgEffectTiles, AFarAnchorKeepsTheStaggerOfTheColumnsAndRowsItSkips) {
+  // Moved alone: y0 = -2000000001 + 1 = 1 - 3 * 666666667. The column at
+  // x = 2 is the 715827883rd from the anchor, an odd one, so it lies half a
+  // tile (1 pixel) higher than the column at x = -1.
+  EffectFixture down(1, 20, 10, 3, 3, 4, 4, /*posX=*/-2147483647, /*posY=*/-2000000001);
+  down.fx.SetTiled(true);
+  down.fx.SetMoved(true);
+  EXPECT_FALSE(down.fx.Step());
+  EXPECT_EQ(TileRow(down.fx, 0, 0), 2);
+  EXPECT_EQ(TileRow(down.fx, 2, 0), 0);
+  EXPECT_EQ(TileRow(down.fx, 5, 0), 2);
+  // Moved and MovedHV: the grid moves half a tile right, to x = 2 + 3k
+  // (-2147483648 + 1 = 2 - 3 * 715827883), and every other row lies back
+  // on x = 1 + 3k. Row y = 0 is the 666666667th from the anchor, an odd
+  // one, so it is such a row.
+  EffectFixture right(1, 20, 10, 3, 3, 4, 4, /*posX=*/-2147483648, /*posY=*/-2000000001);
+  right.fx.SetTiled(true);
+  right.fx.SetMoved(true);
+  right.fx.SetMovedHV(true);
+  EXPECT_FALSE(right.fx.Step());
+  EXPECT_EQ(TileColumn(right.fx, 1, 0), 0);
+  EXPECT_EQ(TileColumn(right.fx, 2, 0), 1);
+  EXPECT_EQ(TileColumn(right.fx, 2, 3), 0);
+  EXPECT_EQ(TileColumn(right.fx, 1, 6), 0);
+}
+
 TEST(BgEffectTiles, AnEmptyPictureMakesNoTilesAndTheStepEnds) {
   for (auto [w, h] : {std::pair{0, 5}, std::pair{5, 0}, std::pair{0, 0}}) {
     EffectFixture f(2, 8, 4, w, h, 4, 4, /*posX=*/3, /*posY=*/2);

@@ -52,6 +52,13 @@ std::vector<uint8_t> RedThenGreenClip(const std::string& extension, int width, i
              extension);
 }
 
+std::vector<uint8_t> OneFrameClip(const std::string& extension, int width, int height, int framesPerSecond) {
+  const std::string encoder = extension == ".mp4" ? "-c:v libx264 -preset ultrafast -pix_fmt yuv420p" : "";
+  return Run("-f lavfi -i color=c=red:s=" + std::to_string(width) + "x" + std::to_string(height) +
+                 ":r=" + std::to_string(framesPerSecond) + " -frames:v 1 " + encoder,
+             extension);
+}
+
 std::vector<uint8_t> ModuleFile() {
   std::vector<uint8_t> out;
   auto text = [&out](const std::string& t, size_t size) {

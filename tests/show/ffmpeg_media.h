@@ -19,6 +19,11 @@ std::vector<uint8_t> ToneFile(const std::string& extension, int durationMs);
 std::vector<uint8_t> RedThenGreenClip(const std::string& extension, int width, int height, int durationMs,
                                       const std::string& codec = "");
 
+// A clip of one red frame of width x height at framesPerSecond (H.264 for
+// ".mp4"): at 100 frames a second it plays for 10 ms. Empty when ffmpeg
+// could not make it.
+std::vector<uint8_t> OneFrameClip(const std::string& extension, int width, int height, int framesPerSecond);
+
 // A four-channel ProTracker module of one pattern (64 rows at speed 6 and
 // 125 beats a minute: 7.68 s) that plays one square-wave note.
 std::vector<uint8_t> ModuleFile();

@@ -136,6 +136,10 @@ TEST_F(MediaCheckTest, BuildRefusesWhatCannotPlayWithFileLineReasonAndWhatWould)
        "it is a video clip, not music"},
       {"tone.ogg", showfixture::ToneFile(".ogg", 500), "[video]\nfile = \"tone.ogg\"\nsize = [8, 8]\n",
        "it has no pictures"},
+      // One frame of 10 ms, read by FFmpeg: shorter than one frame of the
+      // show, as for an AVI file's own header.
+      {"flash.mp4", showfixture::OneFrameClip(".mp4", 16, 16, 100), "[video]\nfile = \"flash.mp4\"\nsize = [16, 16]\n",
+       "less than one frame of the show (25 ms)"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -150,6 +154,14 @@ TEST_F(MediaCheckTest, BuildRefusesWhatCannotPlayWithFileLineReasonAndWhatWould)
     EXPECT_NE(error.find(track ? "; convert it to Ogg Vorbis, MP3 or WAV" : "; convert it to MP4"), std::string::npos)
         << error;
   }
+}
+
+TEST_F(MediaCheckTest, AClipOfExactlyOneFrameOfTheShowIsTaken) {
+  // One frame at 40 a second: 25 ms.
+  const std::vector<uint8_t> clip = showfixture::OneFrameClip(".mp4", 16, 16, 40);
+  ASSERT_FALSE(clip.empty());
+  Write("flash.mp4", clip);
+  EXPECT_EQ(BuildError("[video]\nfile = \"flash.mp4\"\nsize = [16, 16]\n"), "");
 }
 
 TEST_F(MediaCheckTest, InspectFindsPicturesAndTracksTheEngineCannotUse) {

@@ -184,5 +184,13 @@ int main(int argc, char** argv) {
   } catch (const PackError& e) {
     std::fprintf(stderr, "zembra-pack: %s\n", e.what());
     return 2;
+  } catch (const std::exception& e) {
+    // Nothing escapes: whatever a library throws ends the command with its
+    // reason, as any other failure.
+    std::fprintf(stderr, "zembra-pack: %s\n", e.what());
+    return 2;
+  } catch (...) {
+    std::fprintf(stderr, "zembra-pack: an unexpected error\n");
+    return 2;
   }
 }

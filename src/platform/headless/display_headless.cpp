@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstring>
 
+#include "platform/clip.h"
+
 namespace platform {
 
 uint32_t ColorToPixel(uint32_t color) {
@@ -121,9 +123,10 @@ void HeadlessWindow::PresentRects(const uint32_t* pixels, int width, int height,
   const auto* bytes = reinterpret_cast<const uint8_t*>(pixels);
   for (int i = 0; i < count; ++i) {
     const FrameRect& r = rects[i];
-    const int x0 = std::max(r.left, 0), y0 = std::max(r.top, 0);
-    const int x1 = std::min(r.left + r.width, width), y1 = std::min(r.top + r.height, height);
-    if (x0 >= x1 || y0 >= y1) continue;
+    const ClipSpan columns = Clip(r.left, r.width, width);
+    const ClipSpan rows = Clip(r.top, r.height, height);
+    if (columns.Empty() || rows.Empty()) continue;
+    const int x0 = columns.From, x1 = columns.To, y0 = rows.From, y1 = rows.To;
     CopyIn(reinterpret_cast<const uint32_t*>(bytes + static_cast<int64_t>(y0) * stride) + x0, x1 - x0, y1 - y0,
            stride, left + x0, top + y0);
   }
@@ -142,11 +145,10 @@ void HeadlessWindow::PresentWhenSeen(std::function<void()> present) {
 }
 
 void HeadlessWindow::CopyIn(const uint32_t* pixels, int width, int height, int stride, int left, int top) {
-  const int x0 = std::max(left, 0);
-  const int y0 = std::max(top, 0);
-  const int x1 = std::min(left + width, surface_.width);
-  const int y1 = std::min(top + height, surface_.height);
-  if (pixels == nullptr || x0 >= x1 || y0 >= y1) return;
+  const ClipSpan columns = Clip(left, width, surface_.width);
+  const ClipSpan rows = Clip(top, height, surface_.height);
+  if (pixels == nullptr || columns.Empty() || rows.Empty()) return;
+  const int x0 = columns.From, x1 = columns.To, y0 = rows.From, y1 = rows.To;
   const auto* bytes = reinterpret_cast<const uint8_t*>(pixels);
   for (int y = y0; y < y1; ++y) {
     const auto* row = reinterpret_cast<const uint32_t*>(bytes + static_cast<int64_t>(y - top) * stride);
@@ -190,12 +192,15 @@ HeadlessImage HeadlessWindow::Screenshot() const {
   for (const HeadlessVideoPanel* panel : panels_) {
     if (!panel->Visible()) continue;
     const HeadlessImage& image = panel->Image();
-    for (int y = 0; y < image.height; ++y) {
-      const int sy = panel->Top() + y;
-      if (sy < 0 || sy >= shot.height) continue;
-      for (int x = 0; x < image.width; ++x) {
-        const int sx = panel->Left() + x;
-        if (sx >= 0 && sx < shot.width) shot.pixels[static_cast<size_t>(sy) * shot.width + sx] = image.At(x, y);
+    // Only the rows and columns that land on the shot are visited.
+    const ClipSpan columns = Clip(panel->Left(), image.width, shot.width);
+    const ClipSpan rows = Clip(panel->Top(), image.height, shot.height);
+    if (columns.Empty() || rows.Empty()) continue;
+    for (int sy = rows.From; sy < rows.To; ++sy) {
+      const int y = static_cast<int>(int64_t{sy} - panel->Top());
+      for (int sx = columns.From; sx < columns.To; ++sx) {
+        shot.pixels[static_cast<size_t>(sy) * shot.width + sx] =
+            image.At(static_cast<int>(int64_t{sx} - panel->Left()), y);
       }
     }
   }

@@ -1,6 +1,7 @@
 // The main header of an AVI file: the first chunk of its "hdrl" list.
 
 #include <algorithm>
+#include <string>
 
 #include "platform/headless/media_files.h"
 #include "platform/headless/media_riff.h"
@@ -14,6 +15,11 @@ namespace {
 constexpr int64_t kMainHeaderBytes = 56;
 
 }  // namespace
+
+std::string ClipTooShortReason(int64_t durationUs) {
+  return "the clip plays for " + std::to_string(durationUs) + " microseconds, less than one frame of the show (" +
+         std::to_string(kMinClipDurationUs / 1000) + " ms)";
+}
 
 bool ReadAviMainHeader(MediaSource& file, AviMainHeader& header, std::string& reason) {
   if (!riff::ReadForm(file, "AVI ")) {
@@ -49,6 +55,10 @@ bool ReadAviMainHeader(MediaSource& file, AviMainHeader& header, std::string& re
     }
     if (static_cast<uint64_t>(header.usPerFrame) * header.totalFrames >= static_cast<uint64_t>(kMaxMediaDurationUs)) {
       reason = "the clip's playing time is too long";
+      return false;
+    }
+    if (header.DurationUs() < kMinClipDurationUs) {
+      reason = ClipTooShortReason(header.DurationUs());
       return false;
     }
     return true;

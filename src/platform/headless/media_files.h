@@ -39,6 +39,15 @@ std::unique_ptr<MediaSource> OpenMediaSource(const std::string& path);
 // come from a damaged header, and would overflow the clock's arithmetic.
 inline constexpr int64_t kMaxMediaDurationUs = int64_t{1} << 53;
 
+// A clip plays for at least one frame of the show (the composition runs
+// every 25 ms): a shorter one, looped, would end again before anything of
+// it was seen, and one of 0 ms would end at the instant it started, over
+// and over.
+inline constexpr int64_t kMinClipDurationUs = 25000;
+
+// The reason a clip of durationUs below kMinClipDurationUs is refused.
+std::string ClipTooShortReason(int64_t durationUs);
+
 // MIDI files larger than this are refused rather than read into memory.
 inline constexpr int64_t kMaxMidiFileBytes = 16 << 20;
 
@@ -63,8 +72,10 @@ struct AviMainHeader {
   int64_t DurationUs() const { return static_cast<int64_t>(usPerFrame) * totalFrames; }
 };
 
-// Refuses a header with a frame time of 0 (the clip would have no time) and
-// one whose playing time exceeds kMaxMediaDurationUs.
+// Refuses a header with a frame time of 0 (the clip would have no time),
+// one whose playing time is below kMinClipDurationUs (no frames, or frames
+// of a few microseconds) and one whose playing time exceeds
+// kMaxMediaDurationUs.
 bool ReadAviMainHeader(MediaSource& file, AviMainHeader& header, std::string& reason);
 
 }  // namespace platform

@@ -1,6 +1,7 @@
 #include "platform/headless/media_headless.h"
 
 #include <algorithm>
+#include <string>
 
 #include "platform/headless/media_files.h"
 #include "platform/headless/media_probe.h"
@@ -243,6 +244,10 @@ bool ReadMediaFile(const std::string& fileName, MediaFileFacts& facts, std::uniq
     if (ok && named && kind == MediaKind::kVideo && !media.video) {
       ok = false;
       reason = "the clip has no video stream";
+    } else if (ok && media.video && media.durationUs < kMinClipDurationUs) {
+      // The same bound as an AVI file's own header.
+      ok = false;
+      reason = ClipTooShortReason(media.durationUs);
     } else if (ok) {
       kind = media.video ? MediaKind::kVideo : MediaKind::kWaveAudio;
       facts.lengthUs = media.durationUs;

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "platform/file.h"
+#include "platform/posix/temp_dir_owner.h"
 
 namespace platform {
 namespace {
@@ -59,6 +60,10 @@ class PosixFile final : public File {
 constexpr int kMaxTempFiles = 32;
 constexpr int kMaxPath = 4096;
 char gTempDir[kMaxPath];
+// The lock file beside the directory, and its descriptor (held while the
+// directory lives).
+char gTempDirLock[kMaxPath];
+int gTempDirLockFd = -1;
 char gTempFiles[kMaxTempFiles][kMaxPath];
 volatile sig_atomic_t gTempFileCount = 0;
 std::mutex gTempMutex;
@@ -73,6 +78,7 @@ void RemoveAllSignalSafe() {
     if (gTempFiles[i][0] != '\0' && ::unlink(gTempFiles[i]) != 0) ::rmdir(gTempFiles[i]);
   }
   if (gTempDir[0] != '\0') ::rmdir(gTempDir);
+  if (gTempDirLock[0] != '\0') ::unlink(gTempDirLock);
 }
 
 void OnTerminateSignal(int sig) {
@@ -86,7 +92,11 @@ void InstallCleanup() {
   if (installed) return;
   installed = true;
   std::atexit([] { RemovePrivateTempDir(); });
-  for (int sig : {SIGTERM, SIGINT, SIGHUP}) {
+  // Every signal whose default ends the process and that can be caught:
+  // the directory goes as it does on SIGTERM, and the signal then does what
+  // it would have done (a core dump included).
+  for (int sig : {SIGTERM, SIGINT, SIGHUP, SIGQUIT, SIGILL, SIGTRAP, SIGABRT, SIGBUS, SIGFPE, SIGUSR1,
+                  SIGSEGV, SIGUSR2, SIGPIPE, SIGALRM, SIGXCPU, SIGXFSZ, SIGVTALRM, SIGPROF, SIGSYS}) {
     struct sigaction old {};
     ::sigaction(sig, nullptr, &old);
     // A handler that someone installed before us (a host's own) stays.
@@ -165,16 +175,23 @@ char PathSeparator() { return '/'; }
 const std::string& PrivateTempDir() {
   std::lock_guard lock(gTempMutex);
   if (gTempDirText.empty()) {
-    const char* base = std::getenv("TMPDIR");
-    if (base == nullptr || *base == '\0') base = "/tmp";
-    std::string pattern = std::string(base) + "/zembra-XXXXXX";
-    if (pattern.size() >= kMaxPath) return gTempDirText;
+    const std::string base = TempDirBase();
+    std::string pattern = base + "/zembra-XXXXXX";
+    if (pattern.size() + std::strlen(kTempDirLockSuffix) >= kMaxPath) return gTempDirText;
+    // What processes that are gone (a SIGKILL, a power cut) left behind.
+    RemoveStaleTempDirs(base);
     std::vector<char> buffer(pattern.begin(), pattern.end());
     buffer.push_back('\0');
     // mkdtemp creates the directory exclusively with mode 0700.
     if (::mkdtemp(buffer.data()) == nullptr) return gTempDirText;
     gTempDirText = buffer.data();
     std::strncpy(gTempDir, gTempDirText.c_str(), kMaxPath - 1);
+    // A directory whose lock file could not be made is never taken for a
+    // stale one by a later start; it is removed at exit all the same.
+    gTempDirLockFd = ClaimTempDir(gTempDirText);
+    if (gTempDirLockFd >= 0) {
+      std::strncpy(gTempDirLock, (gTempDirText + kTempDirLockSuffix).c_str(), kMaxPath - 1);
+    }
     InstallCleanup();
   }
   return gTempDirText;
@@ -216,6 +233,9 @@ void RemovePrivateTempDir() {
   RemoveAllSignalSafe();
   gTempFileCount = 0;
   gTempDir[0] = '\0';
+  gTempDirLock[0] = '\0';
+  if (gTempDirLockFd >= 0) ::close(gTempDirLockFd);
+  gTempDirLockFd = -1;
   gTempDirText.clear();
 }
 

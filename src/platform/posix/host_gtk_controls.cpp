@@ -4,6 +4,7 @@
 #include <gtk/gtk.h>
 
 #include <algorithm>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
@@ -77,6 +78,17 @@ class InertPanel final : public VideoPanel {
   bool visible_ = false;
 };
 
+class GtkDialogWindow;
+
+// Set from a signal handler: every dialog is to close as Cancel closes it.
+volatile std::sig_atomic_t gCloseDialogs = 0;
+
+// The dialogs that are up, for the close that a signal asks for.
+std::vector<GtkDialogWindow*>& LiveDialogs() {
+  static std::vector<GtkDialogWindow*> dialogs;
+  return dialogs;
+}
+
 class GtkDialogWindow final : public DialogWindow {
  public:
   GtkDialogWindow(EventLoop& loop, const WindowOptions& options)
@@ -101,9 +113,12 @@ class GtkDialogWindow final : public DialogWindow {
     g_signal_connect(window_, "key-press-event", G_CALLBACK(&GtkDialogWindow::OnKey), this);
     gtk_widget_realize(window_);
     if (options.parent != 0) SetOwner(options.parent);
+    LiveDialogs().push_back(this);
   }
 
   ~GtkDialogWindow() override {
+    auto& dialogs = LiveDialogs();
+    dialogs.erase(std::remove(dialogs.begin(), dialogs.end(), this), dialogs.end());
     *alive_ = false;
     gtk_widget_destroy(window_);
     g_object_unref(window_);
@@ -223,17 +238,25 @@ class GtkDialogWindow final : public DialogWindow {
 
   // The frame's close box: the pack decides what closing means.
   static gboolean OnDelete(GtkWidget*, GdkEvent*, gpointer self) {
-    auto* dialog = static_cast<GtkDialogWindow*>(self);
-    std::weak_ptr<bool> alive = dialog->alive_;
-    dialog->loop_.Post([dialog, alive] {
-      if (alive.lock() && *alive.lock() && dialog->input_) {
-        InputEvent event;
-        event.kind = InputEvent::Kind::kClosed;
-        dialog->input_(event);
-      }
-    });
+    static_cast<GtkDialogWindow*>(self)->PostClosed();
     return TRUE;
   }
+
+ public:
+  // Tells the form, through the loop, that the dialog was closed: what the
+  // frame's close box and the termination signals do.
+  void PostClosed() {
+    std::weak_ptr<bool> alive = alive_;
+    loop_.Post([this, alive] {
+      if (alive.lock() && *alive.lock() && input_) {
+        InputEvent event;
+        event.kind = InputEvent::Kind::kClosed;
+        input_(event);
+      }
+    });
+  }
+
+ private:
 
   // Return and Escape press the default and the cancel button, as a system
   // dialog does, unless an open list has taken them.
@@ -272,6 +295,8 @@ GtkControls::GtkControls(EventLoop& loop, InputSource* next) : loop_(loop), next
 
 GtkControls::~GtkControls() = default;
 
+void GtkControls::CloseAllSoon() { gCloseDialogs = 1; }
+
 bool GtkControls::EnsureGtk() {
   if (!tried_) {
     tried_ = true;
@@ -290,6 +315,12 @@ std::unique_ptr<DialogWindow> GtkControls::CreateDialog(const WindowOptions& opt
 void GtkControls::Poll() {
   if (next_ != nullptr) next_->Poll();
   if (!available_) return;
+  // A signal asked every dialog to close; it stays asked until a dialog is
+  // up to hear it.
+  if (gCloseDialogs != 0 && !LiveDialogs().empty()) {
+    gCloseDialogs = 0;
+    for (GtkDialogWindow* dialog : std::vector<GtkDialogWindow*>(LiveDialogs())) dialog->PostClosed();
+  }
   // What GTK has pending now, bounded so that a busy GTK cannot starve the
   // loop's own calls and timers.
   for (int i = 0; i < 200 && g_main_context_iteration(nullptr, FALSE); ++i) {

@@ -29,6 +29,10 @@ class GtkControls final : public Controls, public InputSource {
   // nullptr when GTK cannot open the display.
   std::unique_ptr<DialogWindow> CreateDialog(const WindowOptions& options) override;
 
+  // Async-signal-safe: every dialog closes soon, as its close box (Cancel)
+  // closes it.
+  static void CloseAllSoon();
+
   void Poll() override;
   int64_t PollIntervalMs() const override;
 

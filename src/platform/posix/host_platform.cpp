@@ -14,6 +14,7 @@
 #include "platform/posix/host_instance_lock.h"
 #include "platform/posix/host_media.h"
 #include "platform/posix/host_sdl_display.h"
+#include "platform/posix/temp_dir_owner.h"
 #include "platform/registry.h"
 
 namespace platform {
@@ -45,6 +46,9 @@ std::string HostPlatform::RegistryPath() {
 }
 
 HostPlatform::HostPlatform(const HostOptions& options) : pieces_(std::make_unique<Pieces>()) {
+  // What shows that are gone (a SIGKILL, a power cut) left behind goes at
+  // every start, also when this one never writes a track or clip.
+  RemoveStaleTempDirs(TempDirBase());
   QuietAlsaMessages(options.verboseAudio);
   pieces_->display = std::make_unique<SdlDisplay>(options.foreignWindow);
   std::string error;
@@ -73,6 +77,9 @@ HostPlatform::HostPlatform(const HostOptions& options) : pieces_(std::make_uniqu
 
 HostPlatform::~HostPlatform() = default;
 
-void HostPlatform::CloseAllSoon() { SdlDisplay::CloseAllSoon(); }
+void HostPlatform::CloseAllSoon() {
+  SdlDisplay::CloseAllSoon();
+  GtkControls::CloseAllSoon();
+}
 
 }  // namespace platform

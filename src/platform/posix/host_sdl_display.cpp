@@ -9,6 +9,7 @@
 #include <stdexcept>
 #include <string>
 
+#include "platform/clip.h"
 #include "platform/posix/host_sdl_screens.h"
 
 namespace platform {
@@ -190,12 +191,16 @@ void SdlVideoPanel::ShowVideoFrame(const uint32_t* pixels, int width, int height
 
 void SdlVideoPanel::DrawInto(SDL_Surface* surface) const {
   if (!visible_ || surface == nullptr) return;
-  const int x0 = std::max(left_, 0), y0 = std::max(top_, 0);
-  const int x1 = std::min(left_ + width_, surface->w), y1 = std::min(top_ + height_, surface->h);
-  for (int y = y0; y < y1; ++y) {
+  // Only the rows and columns that land on the surface are visited.
+  const platform::ClipSpan columns = platform::Clip(left_, width_, surface->w);
+  const platform::ClipSpan rows = platform::Clip(top_, height_, surface->h);
+  if (columns.Empty() || rows.Empty()) return;
+  const int x0 = columns.From, x1 = columns.To;
+  for (int y = rows.From; y < rows.To; ++y) {
     auto* dst = reinterpret_cast<uint32_t*>(static_cast<uint8_t*>(surface->pixels) + static_cast<size_t>(y) * surface->pitch);
-    const uint32_t* src = pixels_.data() + static_cast<size_t>(y - top_) * width_ + (x0 - left_);
-    if (x1 > x0) std::memcpy(dst + x0, src, static_cast<size_t>(x1 - x0) * 4);
+    const uint32_t* src = pixels_.data() + static_cast<size_t>(int64_t{y} - top_) * width_ +
+                          static_cast<size_t>(int64_t{x0} - left_);
+    std::memcpy(dst + x0, src, static_cast<size_t>(x1 - x0) * 4);
   }
 }
 
@@ -284,9 +289,10 @@ void SdlWindow::Fill(uint32_t bgrx) {
 
 SDL_Rect SdlWindow::CopyIn(SDL_Surface* surface, const uint32_t* pixels, int width, int height, int stride, int left,
                            int top) {
-  const int x0 = std::max(left, 0), y0 = std::max(top, 0);
-  const int x1 = std::min(left + width, surface->w), y1 = std::min(top + height, surface->h);
-  if (x1 <= x0 || y1 <= y0) return SDL_Rect{0, 0, 0, 0};
+  const platform::ClipSpan columns = platform::Clip(left, width, surface->w);
+  const platform::ClipSpan rows = platform::Clip(top, height, surface->h);
+  if (columns.Empty() || rows.Empty()) return SDL_Rect{0, 0, 0, 0};
+  const int x0 = columns.From, x1 = columns.To, y0 = rows.From, y1 = rows.To;
   // SDL's 32-bit XRGB8888 surface has the same bytes as our BGRX words.
   for (int y = y0; y < y1; ++y) {
     const auto* src = reinterpret_cast<const uint8_t*>(pixels) + static_cast<size_t>(y - top) * stride +
@@ -314,9 +320,10 @@ void SdlWindow::PresentRects(const uint32_t* pixels, int width, int height, int 
   updated_.clear();
   for (int i = 0; i < count; ++i) {
     const FrameRect& r = rects[i];
-    const int x0 = std::max(r.left, 0), y0 = std::max(r.top, 0);
-    const int x1 = std::min(r.left + r.width, width), y1 = std::min(r.top + r.height, height);
-    if (x0 >= x1 || y0 >= y1) continue;
+    const platform::ClipSpan columns = platform::Clip(r.left, r.width, width);
+    const platform::ClipSpan rows = platform::Clip(r.top, r.height, height);
+    if (columns.Empty() || rows.Empty()) continue;
+    const int x0 = columns.From, x1 = columns.To, y0 = rows.From, y1 = rows.To;
     const auto* first = reinterpret_cast<const uint32_t*>(reinterpret_cast<const uint8_t*>(pixels) +
                                                           static_cast<size_t>(y0) * stride) + x0;
     const SDL_Rect area = CopyIn(surface, first, x1 - x0, y1 - y0, stride, left + x0, top + y0);
@@ -331,9 +338,12 @@ void SdlWindow::PanelChanged(const SDL_Rect& area) {
   SDL_Surface* surface = Surface();
   if (surface == nullptr || area.w <= 0 || area.h <= 0) return;
   for (SdlVideoPanel* p : panels_) p->DrawInto(surface);
-  SDL_Rect clipped;
-  const SDL_Rect all{0, 0, surface->w, surface->h};
-  if (SDL_IntersectRect(&area, &all, &clipped)) SDL_UpdateWindowSurfaceRects(window_, &clipped, 1);
+  // Clipped here, in 64 bits: SDL adds the corner and the size in int.
+  const platform::ClipSpan columns = platform::Clip(area.x, area.w, surface->w);
+  const platform::ClipSpan rows = platform::Clip(area.y, area.h, surface->h);
+  if (columns.Empty() || rows.Empty()) return;
+  const SDL_Rect clipped{columns.From, rows.From, columns.To - columns.From, rows.To - rows.From};
+  SDL_UpdateWindowSurfaceRects(window_, &clipped, 1);
 }
 
 std::unique_ptr<VideoPanel> SdlWindow::CreateVideoPanel() {

@@ -7,8 +7,10 @@
 #include <algorithm>
 #include <cstdio>
 #include <memory>
+#include <vector>
 
 #include "pack/lib/code_page.h"
+#include "pack/lib/input_files.h"
 #include "pack/lib/package_writer.h"
 #include "show/effect_names.h"
 #include "vcl/SysUtils.h"
@@ -114,7 +116,18 @@ bool IsMusicFile(const std::string& name) {
 }
 
 std::string ExifDateTaken(const std::string& path) {
-  const std::unique_ptr<ExifData, void (*)(ExifData*)> data(exif_data_new_from_file(path.c_str()), exif_data_unref);
+  // Read by the packer's rules (a FIFO put in the folder's place of a
+  // photo is not waited on); a file that cannot be read has no date, and
+  // its reading for the package says why.
+  std::vector<uint8_t> bytes;
+  try {
+    bytes = ReadRegularFile(path, kMaxPackageEnd);
+  } catch (const PackError&) {
+    return {};
+  }
+  if (bytes.empty()) return {};
+  const std::unique_ptr<ExifData, void (*)(ExifData*)> data(
+      exif_data_new_from_data(bytes.data(), static_cast<unsigned int>(bytes.size())), exif_data_unref);
   if (!data) return {};
   ExifEntry* entry = exif_data_get_entry(data.get(), EXIF_TAG_DATE_TIME_ORIGINAL);
   if (entry == nullptr) return {};

@@ -20,6 +20,7 @@
 #include "show/bgpace.h"
 #include "show/effect_names.h"
 #include "show/show_limits.h"
+#include "show/size_limits.h"
 #include "vcl/SysUtils.h"
 
 namespace {
@@ -76,6 +77,8 @@ std::string ClipType(const std::string& name) {
 struct Source {
   std::string file;
   std::string folder;
+  // The package being written: what it holds so far, and the files read.
+  PackageWriter* writer = nullptr;
   PictureOptions pictures;
   PicturePrefetch* prefetch = nullptr;  // pictures converted ahead, if any
   // Background pictures and tracks: read so far, in all, their bytes.
@@ -84,6 +87,9 @@ struct Source {
   size_t total = 0;
   mutable uint64_t bytes = 0;
 };
+
+// A manifest is text for people; one larger than this is no manifest.
+constexpr int64_t kMaxManifestBytes = 16 << 20;
 
 // One table of the manifest. Every key read is remembered, so that Finish
 // can refuse the keys nobody asked for (usually a misspelling).
@@ -229,10 +235,24 @@ class Table {
     const std::optional<std::string> path = Text(key);
     if (!path || path->empty()) Fail(key, "missing; it names the media file");
     const std::string full = (*path)[0] == '/' ? *path : source_.folder + *path;
-    std::ifstream in(full, std::ios::binary);
-    if (!in) Fail(key, "cannot read " + full);
-    std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    if (in.bad()) Fail(key, "cannot read " + full);
+    std::vector<uint8_t> bytes;
+    try {
+      // The size first: a file the package cannot hold is never read.
+      const int64_t size = RegularFileSize(full);
+      const int64_t end = source_.writer->NextFileOffset() + size;
+      if (end > kMaxPackageEnd) {
+        Fail(key, "with " + full + " (" + std::to_string(size) + " bytes) the package would be at least " +
+                      std::to_string(end) + " bytes; the engine reads offsets up to " +
+                      std::to_string(kMaxPackageEnd));
+      }
+      InputIdentity identity;
+      bytes = ReadRegularFile(full, kMaxPackageEnd, &identity);
+      source_.writer->AddInput(std::move(identity));
+    } catch (const ManifestError&) {
+      throw;
+    } catch (const PackError& e) {
+      Fail(key, e.what());
+    }
     const std::string name = FileNameOf(*path);
     if (kind == MediaKind::kPicture) bytes = Picture(key, full, bytes);
     if (kind == MediaKind::kMusic && !HasPlainExtension(name)) {
@@ -504,7 +524,7 @@ void ReadLogos(std::vector<Table>& logos, PackageWriter& w) {
     Table& t = logos[l];
     const std::string li = Num(static_cast<int64_t>(l));
     if (!t.Has("size")) t.Fail("size", "missing; it gives the logo box [width, height]");
-    const std::vector<int32_t> size = t.Numbers("size", {0, 0}, 1, INT32_MAX);
+    const std::vector<int32_t> size = t.Numbers("size", {0, 0}, 1, kMaxDrawnSide);
     w.AddSetting("BigWidthLogo" + li, Num(size[0]));
     w.AddSetting("BigHeightLogo" + li, Num(size[1]));
     MotionKeys keys;
@@ -532,7 +552,7 @@ void ReadLogos(std::vector<Table>& logos, PackageWriter& w) {
       w.AddSetting("TransitionType" + key, Num(ft.Effect("effect", 1) - 1));
       w.AddSetting("TransitionSpeed" + key, Num(ft.Number("step_interval", 25, 0, kMaxInterval)));
       w.AddSetting("DisplayTime" + key, Num(ft.Number("display_time", 1000, 0, INT32_MAX)));
-      const std::vector<int32_t> frameSize = ft.Numbers("size", size, 1, INT32_MAX);
+      const std::vector<int32_t> frameSize = ft.Numbers("size", size, 1, kMaxDrawnSide);
       w.AddSetting("LogoWidth" + key, Num(frameSize[0]));
       w.AddSetting("LogoHeight" + key, Num(frameSize[1]));
       ft.Finish();
@@ -594,7 +614,7 @@ void ReadVideo(std::optional<Table>& video, PackageWriter& w) {
   w.AddSetting("VideoFile", name);
   if (const std::string type = ClipType(name); !type.empty()) w.AddSetting("VideoType", type);
   if (!t.Has("size")) t.Fail("size", "missing; it gives the video panel [width, height]");
-  const std::vector<int32_t> size = t.Numbers("size", {0, 0}, 1, INT32_MAX);
+  const std::vector<int32_t> size = t.Numbers("size", {0, 0}, 1, kMaxDrawnSide);
   w.AddSetting("VidHSize", Num(size[0]));
   w.AddSetting("VidVSize", Num(size[1]));
   const std::vector<int32_t> offset = t.Numbers("offset", {0, 0});
@@ -679,10 +699,18 @@ void ReadManifest(const std::string& path, PackageWriter& writer, const PackProg
   source.file = path;
   const size_t slash = path.find_last_of('/');
   source.folder = slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
+  InputIdentity manifestFile;
+  std::vector<uint8_t> text;
+  try {
+    text = ReadRegularFile(path, kMaxManifestBytes, &manifestFile);
+  } catch (const PackError& e) {
+    throw ManifestError(std::string(e.what()));
+  }
+  writer.AddInput(std::move(manifestFile));
   source.progress = progress;
   toml::table document;
   try {
-    document = toml::parse_file(path);
+    document = toml::parse(std::string_view(reinterpret_cast<const char*>(text.data()), text.size()), path);
   } catch (const toml::parse_error& e) {
     const auto line = e.source().begin.line;
     throw ManifestError(path + ":" + std::to_string(line) + ": " + std::string(e.description()));
@@ -709,6 +737,7 @@ void ReadManifestText(const std::string& text, const std::string& name, const st
 namespace {
 
 void ReadDocument(const toml::table& document, Source& source, PackageWriter& writer) {
+  source.writer = &writer;
   Table root(source, document, "");
 
   // Every table is read before anything is written, so that the element

@@ -4,9 +4,11 @@
 #include <cctype>
 #include <fstream>
 #include <iterator>
+#include <map>
 #include <optional>
 #include <set>
 
+#include "pack/lib/input_files.h"
 #include "pack/lib/jpeg_info.h"
 #include "pack/lib/media_check.h"
 #include "pack/lib/package_writer.h"
@@ -16,6 +18,7 @@
 #include "show/bgpace.h"
 #include "show/effect_names.h"
 #include "show/show_limits.h"
+#include "show/size_limits.h"
 #include "vcl/Classes.h"
 #include "vcl/SysUtils.h"
 
@@ -28,6 +31,41 @@ constexpr int kMaxFrames = 11;
 constexpr int kMaxDialogEntries = 10;
 
 std::string Str(int64_t value) { return std::to_string(value); }
+
+// Problems of one kind (a key without its numbers: "AudioPointer" for
+// AudioPointer7) listed before the rest are only counted.
+constexpr int64_t kListedPerKind = 10;
+
+std::string KindOf(const std::string& key) {
+  std::string kind;
+  for (char c : key) {
+    if (c < '0' || c > '9') kind += c;
+  }
+  return kind;
+}
+
+// The numbers n for which list has a line "<literal>n=..." (letter case
+// ignored, n in decimal without leading zeros), as the engine would look
+// them up.
+std::set<int64_t> IndicesOf(const TStringList& list, const std::string& literal) {
+  std::set<int64_t> indices;
+  for (int i = 0; i < list.Count(); ++i) {
+    const std::string& line = list[i];
+    const size_t eq = line.find('=');
+    if (eq == std::string::npos || eq <= literal.size() || !AnsiSameText(line.substr(0, literal.size()), literal))
+      continue;
+    const std::string digits = line.substr(literal.size(), eq - literal.size());
+    if (digits.size() > 10 || (digits.size() > 1 && digits[0] == '0')) continue;
+    int64_t value = 0;
+    bool ok = true;
+    for (char c : digits) {
+      ok = ok && c >= '0' && c <= '9';
+      value = value * 10 + (c - '0');
+    }
+    if (ok) indices.insert(value);
+  }
+  return indices;
+}
 
 class Inspector {
  public:
@@ -54,6 +92,10 @@ class Inspector {
     CheckDuplicates(settings_);
     CheckFlags();
     CheckShow();
+    for (const auto& [kind, count] : kindCounts_) {
+      const int64_t listed = kindListed_[kind];
+      if (count > listed) report_.problems.push_back(kind + ": ... and " + Str(count - listed) + " more");
+    }
     if (!media_.empty()) {
       const auto count = static_cast<int64_t>(std::count(media_.begin(), media_.end(), '\n'));
       report_.listing += "media files (" + Str(count) + "):\n" + media_;
@@ -79,7 +121,14 @@ class Inspector {
     // One problem per key: the first reason found is the one that stops the
     // engine.
     if (!reported_.insert(key).second) return;
+    const std::string kind = KindOf(key);
+    if (++kindCounts_[kind] > kListedPerKind) return;
+    ++kindListed_[kind];
     report_.problems.push_back(key + ": " + reason);
+  }
+  // Problems of a kind that are counted without being found one by one.
+  void Unlisted(const std::string& kind, int64_t count) {
+    if (count > 0) kindCounts_[kind] += count;
   }
 
   std::optional<int32_t> Number(const TStringList& list, const std::string& key) {
@@ -103,6 +152,12 @@ class Inspector {
       Problem(key, "effect number " + Str(int64_t{*stored} + 1) + " (stored as " + Str(*stored) +
                        ") is outside 1..39; the transition would never end");
     }
+  }
+
+  // A box, panel or frame side: the engine refuses one above the bound on
+  // any screen.
+  void Side(const std::string& key, int32_t value) {
+    if (value > kMaxDrawnSide) Problem(key, SideTooLargeReason(value, kMaxDrawnSide));
   }
 
   void Count(const std::string& key, std::optional<int32_t> value, int limit, const std::string& what) {
@@ -339,8 +394,21 @@ class Inspector {
 
   void CheckMusic(std::optional<int32_t> count) {
     if (count && *count <= 0) Problem("AudioNo", "music is on but there is no track");
-    const int n = count ? std::max(*count, 0) : 0;
-    for (int i = 0; i < n; ++i) {
+    const int64_t n = count ? std::max(*count, 0) : 0;
+    // A track whose four keys are all missing gives the same four problems
+    // as any other such track: the first few tracks and those with a key
+    // of their own are checked one by one, the others only counted.
+    static const char* const kTrackKeys[] = {"AudioPointer", "AudioCount", "TimeBetweenTracks", "AudioFile"};
+    std::set<int64_t> tracks;
+    for (int64_t i = 0; i < std::min(n, kListedPerKind + 1); ++i) tracks.insert(i);
+    for (const char* literal : kTrackKeys) {
+      for (const TStringList* list : {&directory_, &settings_}) {
+        for (int64_t i : IndicesOf(*list, literal)) {
+          if (i < n) tracks.insert(i);
+        }
+      }
+    }
+    for (const int64_t i : tracks) {
       const std::string s = Str(i);
       Embedded("AudioPointer" + s, "AudioCount" + s, false);
       Setting("TimeBetweenTracks" + s);
@@ -357,6 +425,7 @@ class Inspector {
       }
       Media("AudioPointer" + s, "AudioCount" + s, ext[0] == '.' ? ext : "." + ext, MediaRole::kTrack, "track " + s);
     }
+    for (const char* literal : kTrackKeys) Unlisted(literal, n - static_cast<int64_t>(tracks.size()));
   }
 
   void CheckLogos(std::optional<int32_t> count) {
@@ -369,6 +438,7 @@ class Inspector {
       const std::string s = Str(l);
       for (const char* key : {"BigWidthLogo", "BigHeightLogo"}) {
         if (auto v = Setting(key + s); v && *v <= 0) Problem(key + s, "a logo box must be at least 1 pixel");
+        else if (v) Side(key + s, *v);
       }
       const std::optional<int32_t> frames = Setting("NumberLogo" + s);
       Count("NumberLogo" + s, frames, kMaxFrames, "frames a logo holds");
@@ -379,7 +449,10 @@ class Inspector {
       for (int f = 0; f < fn; ++f) {
         const std::string key = Str(f) + "Logo" + s;
         Effect("TransitionType" + key);
-        for (const char* name : {"TransitionSpeed", "DisplayTime", "LogoWidth", "LogoHeight"}) Setting(name + key);
+        for (const char* name : {"TransitionSpeed", "DisplayTime"}) Setting(name + key);
+        for (const char* name : {"LogoWidth", "LogoHeight"}) {
+          if (auto v = Setting(name + key)) Side(name + key, *v);
+        }
         Embedded("Image" + key, "SizeImage" + key, true);
         if (masks && Flag("MaskEnabled" + key)) Embedded("Mask" + key, "SizeMask" + key, true);
       }
@@ -391,6 +464,7 @@ class Inspector {
     for (int k = 1; k <= 8; ++k) Setting("VidOption" + Str(k));
     for (const char* key : {"VidHSize", "VidVSize"}) {
       if (auto v = Setting(key); v && *v <= 0) Problem(key, "the video panel must be at least 1 pixel");
+      else if (v) Side(key, *v);
     }
     Setting("VidPosX");
     Setting("VidPosY");
@@ -412,15 +486,14 @@ class Inspector {
   TStringList settings_;
   InspectReport report_;
   std::set<std::string> reported_;
+  std::map<std::string, int64_t> kindCounts_;
+  std::map<std::string, int64_t> kindListed_;
   std::string media_;  // the listing's lines of the tracks and the clip
 };
 
 }  // namespace
 
 InspectReport InspectPackage(const std::string& path, int screenWidth, int screenHeight) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) throw PackError("cannot read " + path);
-  std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  if (in.bad()) throw PackError("cannot read " + path);
-  return Inspector(std::move(bytes), screenWidth, screenHeight).Run();
+  const std::vector<uint8_t> file = ReadRegularFile(path, kMaxPackageEnd);
+  return Inspector(std::string(file.begin(), file.end()), screenWidth, screenHeight).Run();
 }

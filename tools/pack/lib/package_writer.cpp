@@ -134,6 +134,11 @@ std::vector<uint8_t> PackageWriter::Build(std::string_view engine) const {
   const int64_t firstFileOffset = FirstFileOffset();
   const std::string directory = DirectoryTextAt(firstFileOffset);
   const std::string settings = SettingsText();
+  const int64_t total = DataPointerAt(firstFileOffset) + static_cast<int64_t>(settings.size());
+  if (total > kMaxPackageEnd) {
+    throw PackError("the package would be " + std::to_string(total) + " bytes; the engine reads offsets up to " +
+                    std::to_string(kMaxPackageEnd));
+  }
   std::vector<uint8_t> out;
   out.reserve(static_cast<size_t>(DataPointerAt(firstFileOffset)) + settings.size());
   out.assign(engine.begin(), engine.end());
@@ -147,14 +152,24 @@ std::vector<uint8_t> PackageWriter::Build(std::string_view engine) const {
 }
 
 void PackageWriter::Write(const std::string& enginePath, const std::string& outPath) const {
-  std::ifstream in(enginePath, std::ios::binary);
-  if (!in) throw PackError("cannot read the engine " + enginePath);
-  const std::string engine((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  if (in.bad()) throw PackError("cannot read the engine " + enginePath);
-  WriteFileAtomically(outPath, Build(engine), 0755);
+  InputIdentity engineFile;
+  std::vector<uint8_t> engine;
+  try {
+    engine = ReadRegularFile(enginePath, kMaxPackageEnd, &engineFile);
+  } catch (const PackError& e) {
+    throw PackError(std::string("the engine: ") + e.what());
+  }
+  std::vector<InputIdentity> inputs = inputs_;
+  inputs.push_back(engineFile);
+  CheckOutputPath(outPath, inputs);
+  const std::vector<uint8_t> bytes =
+      Build(std::string_view(reinterpret_cast<const char*>(engine.data()), engine.size()));
+  for (const InputIdentity& input : inputs) CheckUnchanged(input);
+  WriteFileAtomically(outPath, bytes, 0755);
 }
 
 void WriteFileAtomically(const std::string& path, const std::vector<uint8_t>& bytes, unsigned mode) {
+  CheckOutputPath(path, {});
   std::string temp = path + ".XXXXXX";
   std::vector<char> name(temp.begin(), temp.end());
   name.push_back('\0');

@@ -20,6 +20,8 @@
 #include <string_view>
 #include <vector>
 
+#include "pack/lib/input_files.h"
+
 // A package that cannot be written (engine too big, directory too long, an
 // unreadable engine, an unwritable target). what() is a complete sentence
 // for the user.
@@ -71,11 +73,24 @@ class PackageWriter {
   // replaced, so a key added this way a second time is a real duplicate.
   void AddSettingsLine(std::string raw);
 
-  // The whole file. Throws PackError when engine reaches kDirectoryOffset.
+  // Remembers a file the show is packed from: Write refuses to write over
+  // it and checks that it did not change before the package is written.
+  void AddInput(InputIdentity input) { inputs_.push_back(std::move(input)); }
+  const std::vector<InputIdentity>& Inputs() const { return inputs_; }
+  // The least offset the next embedded file gets (more when the directory
+  // needs more than one room), without writing the directory out.
+  int64_t NextFileOffset() const { return DataPointerAt(kFirstFileOffset); }
+
+  // The whole file. Throws PackError when engine reaches kDirectoryOffset
+  // or the file would end past kMaxPackageEnd (the engine's offsets are
+  // 32-bit signed numbers).
   std::vector<uint8_t> Build(std::string_view engine) const;
-  // Reads the engine from enginePath and writes the file to outPath through
-  // a temporary file in the same folder, renamed at the end: on any error
-  // no partial outPath is left and an existing one stays as it was.
+  // Reads the engine from enginePath (a regular file) and writes the file
+  // to outPath through a temporary file in the same folder, renamed at the
+  // end: on any error no partial outPath is left and an existing one stays
+  // as it was. Refuses an outPath that is not a regular file or is one of
+  // the inputs (the engine included), and inputs that changed since they
+  // were read.
   void Write(const std::string& enginePath, const std::string& outPath) const;
 
   // The directory text as Build writes it (without the zero byte).
@@ -104,6 +119,7 @@ class PackageWriter {
   std::vector<Line> directoryOverrides_;  // keyed overrides and extra lines
   std::vector<Line> settings_[12];        // 1..10 sections, 11 unknown keys; 0 unused
   std::vector<std::string> settingsTail_;
+  std::vector<InputIdentity> inputs_;
   std::map<std::string, std::pair<int, size_t>> settingIndex_;  // upper-case key: section, line
   uint8_t filler_ = 0;
   int64_t room_ = kDirectoryRoom;
@@ -111,5 +127,6 @@ class PackageWriter {
 
 // Writes bytes to path through a temporary file beside it that is renamed
 // over path at the end; mode gives the permission bits. Throws PackError
-// naming path; no partial file is left behind.
+// naming path, also when path exists and is not a regular file; no partial
+// file is left behind.
 void WriteFileAtomically(const std::string& path, const std::vector<uint8_t>& bytes, unsigned mode);

@@ -1,10 +1,11 @@
 #include "pack/lib/picture_prefetch.h"
 
 #include <algorithm>
-#include <fstream>
 #include <functional>
-#include <iterator>
 #include <string_view>
+
+#include "pack/lib/input_files.h"
+#include "pack/lib/package_writer.h"
 
 namespace {
 
@@ -59,28 +60,34 @@ void PicturePrefetch::Work() {
     uint64_t hash = 0;
     size_t size = 0;
     std::vector<uint8_t> jpeg;
-    std::ifstream in(job.path, std::ios::binary);
-    if (in) {
-      const std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-      if (!in.bad()) {
-        hash = HashOf(bytes);
-        size = bytes.size();
-        const uint64_t pixels = PicturePixels(bytes);
-        {
-          std::unique_lock<std::mutex> lock(mutex_);
-          budget_.wait(lock, [this, pixels] { return inFlight_ == 0 || inFlight_ + pixels <= kPixelsInFlight; });
-          inFlight_ += pixels;
-        }
-        try {
-          jpeg = ImportPicture(bytes, job.options).jpeg;
-          ok = true;
-        } catch (const std::exception&) {
-          // The reading converts it again and reports why it fails.
-        }
-        std::lock_guard<std::mutex> lock(mutex_);
-        inFlight_ -= pixels;
-        budget_.notify_all();
+    // By the packer's rules for the files it reads (a FIFO is never
+    // waited on); one refused here is refused again, with its reason, when
+    // the manifest's reading comes to it.
+    std::vector<uint8_t> bytes;
+    bool read = false;
+    try {
+      bytes = ReadRegularFile(job.path, kMaxPackageEnd);
+      read = true;
+    } catch (const PackError&) {
+    }
+    if (read) {
+      hash = HashOf(bytes);
+      size = bytes.size();
+      const uint64_t pixels = PicturePixels(bytes);
+      {
+        std::unique_lock<std::mutex> lock(mutex_);
+        budget_.wait(lock, [this, pixels] { return inFlight_ == 0 || inFlight_ + pixels <= kPixelsInFlight; });
+        inFlight_ += pixels;
       }
+      try {
+        jpeg = ImportPicture(bytes, job.options).jpeg;
+        ok = true;
+      } catch (const std::exception&) {
+        // The reading converts it again and reports why it fails.
+      }
+      std::lock_guard<std::mutex> lock(mutex_);
+      inFlight_ -= pixels;
+      budget_.notify_all();
     }
     std::lock_guard<std::mutex> lock(mutex_);
     Slot& slot = slots_[index];
