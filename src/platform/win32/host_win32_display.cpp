@@ -416,11 +416,28 @@ Win32Display::Win32Display() {
   RegisterClassA(&messages);
   messageWindow_ = CreateWindowExA(0, kMessageClass, "", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, instance, nullptr);
   SetWindowLongPtrA(messageWindow_, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
+  wake_ = CreateEventA(nullptr, TRUE, FALSE, nullptr);
 }
 
 Win32Display::~Win32Display() {
   if (messageWindow_ != nullptr) DestroyWindow(messageWindow_);
+  if (wake_ != nullptr) CloseHandle(wake_);
 }
+
+void Win32Display::WaitForInput(int64_t timeoutMs) {
+  // A deferred call queued after this turn's pump runs in the next one.
+  if (!deferred_.empty()) return;
+  DWORD timeout = INFINITE;
+  if (timeoutMs != kNever) timeout = static_cast<DWORD>(std::clamp<int64_t>(timeoutMs, 0, 0x7fffffff));
+  // MWMO_INPUTAVAILABLE: a message already queued (seen but not removed)
+  // ends the wait too, not only one that arrives during it.
+  MsgWaitForMultipleObjectsEx(1, &wake_, timeout, QS_ALLINPUT, MWMO_INPUTAVAILABLE);
+  // A Wake that comes after this reset ends the next wait at once; what it
+  // announced is already in the loop's queue, which the loop reads next.
+  ResetEvent(wake_);
+}
+
+void Win32Display::Wake() { SetEvent(wake_); }
 
 int64_t Win32Display::ColorCount() const {
   HDC dc = GetDC(nullptr);
