@@ -65,7 +65,8 @@ class Win32Display final : public Display, public InputSource {
  private:
   static LRESULT CALLBACK MessageProc(HWND, UINT, WPARAM, LPARAM);
   HWND messageWindow_ = nullptr;
-  HANDLE wake_ = nullptr;  // manual-reset event that Wake sets
+  HANDLE wake_ = nullptr;  // auto-reset event that Wake sets
+  bool skipPump_ = false;  // the last wait saw no message
   std::function<void(UINT, WPARAM, LPARAM)> messageHandler_;
   std::deque<std::function<void()>> deferred_;
   std::vector<VideoPanel*> panels_;
