@@ -21,7 +21,7 @@ EventLoop::~EventLoop() = default;
 void EventLoop::Quit() {
   std::unique_lock<std::mutex> lock(clock_.Mutex());
   quit_ = true;
-  clock_.Notify();
+  NotifyLocked();
   clock_.Unlock(lock);
 }
 
@@ -33,8 +33,13 @@ bool EventLoop::QuitRequested() const {
 void EventLoop::Post(Callback call) {
   std::unique_lock<std::mutex> lock(clock_.Mutex());
   queue_.push_back(Item{nextSeq_++, std::move(call), nullptr});
-  clock_.Notify();
+  NotifyLocked();
   clock_.Unlock(lock);
+}
+
+void EventLoop::NotifyLocked() {
+  clock_.Notify();
+  if (inputWaiting_) input_->Wake();
 }
 
 bool EventLoop::Invoke(const Callback& call, const std::function<bool()>& abandon) {
@@ -53,7 +58,7 @@ WaitEnd EventLoop::InvokeThen(const Callback& call, const std::function<bool()>&
     invocation = std::make_shared<Invocation>();
     invocation->call = call;
     queue_.push_back(Item{nextSeq_++, nullptr, invocation});
-    clock_.Notify();
+    NotifyLocked();
   };
   const std::function<bool()> ended = [&] {
     return invocation->state == Invocation::State::kDone || (abandon && abandon());
@@ -230,6 +235,20 @@ void EventLoop::RunUntil(int64_t timeMs) {
     if (next <= timeMs) {
       deadline = next;
       kind = WaitKind::kDue;
+    }
+    if (input_ != nullptr && input_->WaitsForInput()) {
+      // The host's own wait, which a Post, an Invoke or Quit ends through
+      // Wake; a host event or the deadline ends it too.
+      PaySettleLocked(lock);
+      inputWaiting_ = true;
+      clock_.Unlock(lock);
+      input_->WaitForInput(deadline == kNever ? kNever : deadline - now);
+      lock.lock();
+      inputWaiting_ = false;
+      const bool ended = kind == WaitKind::kRunEnd && !quit_ && queue_.empty() && clock_.NowMs() >= deadline;
+      clock_.Unlock(lock);
+      if (ended) return;
+      continue;
     }
     if (input_ != nullptr) {
       const int64_t interval = input_->PollIntervalMs();

@@ -41,6 +41,16 @@ class InputSource {
   // The longest the loop may wait before polling again (the host has no way
   // to wake the loop's wait). kNever when the host posts to the loop itself.
   virtual int64_t PollIntervalMs() const { return 10; }
+  // True when the host's thread can sleep until its own events arrive
+  // (WaitForInput); the loop then waits there instead of on its clock and
+  // never polls on a period.
+  virtual bool WaitsForInput() const { return false; }
+  // Sleeps until a host event is pending, Wake is called, or timeoutMs
+  // (kNever: no limit) has passed. Main thread.
+  virtual void WaitForInput(int64_t timeoutMs) { (void)timeoutMs; }
+  // Ends the WaitForInput that is running, or else the next one at once.
+  // Any thread.
+  virtual void Wake() {}
 };
 
 class EventLoop {
@@ -145,6 +155,9 @@ class EventLoop {
   // since RunQueued); the loop's own wait settles it on the way.
   void PaySettle();
   void PaySettleLocked(std::unique_lock<std::mutex>& lock);
+  // Wakes the loop's wait after queue_ or quit_ changed; with the clock's
+  // mutex held.
+  void NotifyLocked();
 
   Clock& clock_;
   std::thread::id mainThread_;
@@ -155,6 +168,7 @@ class EventLoop {
   std::deque<Item> queue_;
   uint64_t nextSeq_ = 0;
   bool quit_ = false;
+  bool inputWaiting_ = false;  // the main thread is in input_->WaitForInput
 
   // Main thread only.
   std::map<TimerId, Timer> timers_;

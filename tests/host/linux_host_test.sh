@@ -410,7 +410,9 @@ PY
     wait_for 20 startup_shown || fail "the show did not start"
     saver_pid=$show_pid
     start_show "$work/demo.scr" /c
-    dialog_up() { xdotool search --onlyvisible --name '^demo$' >"$work/dialog" 2>/dev/null; }
+    # The show's window has the same name: take the dialog process's own,
+    # or a show that ends meanwhile takes its window with it.
+    dialog_up() { xdotool search --all --onlyvisible --pid "$show_pid" --name '^demo$' >"$work/dialog" 2>/dev/null; }
     wait_for 20 dialog_up || fail "no dialog while the show runs"
     wid=$(head -1 "$work/dialog")
     xdotool windowfocus --sync "$wid" 2>/dev/null || true

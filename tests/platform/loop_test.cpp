@@ -5,6 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
 #include <stdexcept>
 #include <string>
 #include <thread>
@@ -233,6 +236,67 @@ TEST_F(LoopTest, InputSourceIsPolledEveryTurnAtItsInterval) {
   EXPECT_EQ(input.polls[0], 0);
   EXPECT_EQ(input.polls[1], 40);
   EXPECT_EQ(input.polls[2], 80);
+}
+
+// A host that sleeps until its own events arrive: the loop waits there for
+// exactly the time to its next timer, never on a polling period, and a call
+// posted from another thread ends a wait that has no deadline.
+TEST_F(LoopTest, AnInputSourceThatWaitsSleepsUntilTheNextTimerAndPostsWakeIt) {
+  struct Input : platform::InputSource {
+    platform::VirtualClock* clock = nullptr;
+    std::mutex mutex;
+    std::condition_variable woken;
+    bool wake = false;
+    bool timedOut = false;
+    std::vector<int64_t> waits;
+    int polls = 0;
+    void Poll() override { ++polls; }
+    bool WaitsForInput() const override { return true; }
+    void WaitForInput(int64_t timeoutMs) override {
+      waits.push_back(timeoutMs);
+      if (timeoutMs != platform::kNever) {
+        clock->Spend(timeoutMs);
+        return;
+      }
+      std::unique_lock<std::mutex> lock(mutex);
+      // Bounded only so that a missing Wake fails the test instead of hanging it.
+      if (!woken.wait_for(lock, std::chrono::seconds(20), [&] { return wake; })) timedOut = true;
+      wake = false;
+    }
+    void Wake() override {
+      std::lock_guard<std::mutex> lock(mutex);
+      wake = true;
+      woken.notify_all();
+    }
+  } input;
+  input.clock = &Clock();
+  std::vector<int64_t> fired;
+  std::thread poster;
+  bool posted = false;
+  Loop().StartTimer(70, 0, [&] { fired.push_back(Now()); });
+  Loop().StartTimer(150, 0, [&] {
+    fired.push_back(Now());
+    poster = std::thread([&] {
+      Loop().Post([&] {
+        posted = true;
+        Loop().Quit();
+      });
+    });
+  });
+  Loop().SetInputSource(&input);
+  Loop().Run();
+  Loop().SetInputSource(nullptr);
+  poster.join();
+  EXPECT_EQ(fired, (std::vector<int64_t>{70, 150}));
+  EXPECT_TRUE(posted);
+  EXPECT_FALSE(input.timedOut);
+  // The wait with no deadline either ended by the post's Wake or never
+  // began (the post came first, so the loop ran it without waiting).
+  ASSERT_GE(input.waits.size(), 2u);
+  EXPECT_EQ(input.waits[0], 70);
+  EXPECT_EQ(input.waits[1], 80);
+  for (size_t i = 2; i < input.waits.size(); ++i) EXPECT_EQ(input.waits[i], platform::kNever);
+  EXPECT_GE(input.polls, 3);
 }
 
 TEST(VirtualClock, CountsParticipantsAndWaiters) {

@@ -416,11 +416,33 @@ Win32Display::Win32Display() {
   RegisterClassA(&messages);
   messageWindow_ = CreateWindowExA(0, kMessageClass, "", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, instance, nullptr);
   SetWindowLongPtrA(messageWindow_, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
+  wake_ = CreateEventA(nullptr, FALSE, FALSE, nullptr);
 }
 
 Win32Display::~Win32Display() {
   if (messageWindow_ != nullptr) DestroyWindow(messageWindow_);
+  if (wake_ != nullptr) CloseHandle(wake_);
 }
+
+void Win32Display::WaitForInput(int64_t timeoutMs) {
+  // A deferred call queued after this turn's pump runs in the next one.
+  if (!deferred_.empty()) return;
+  DWORD timeout = INFINITE;
+  if (timeoutMs != kNever) timeout = static_cast<DWORD>(std::clamp<int64_t>(timeoutMs, 0, 0x7fffffff));
+  // MWMO_INPUTAVAILABLE: a message already queued (seen but not removed)
+  // ends the wait too, not only one that arrives during it.
+  const DWORD end = MsgWaitForMultipleObjectsEx(1, &wake_, timeout, QS_ALLINPUT, MWMO_INPUTAVAILABLE);
+  // Ended by the deadline or by Wake, with no message queued: the pump of
+  // the turn that follows has nothing to take (a message that comes
+  // meanwhile ends the next wait at once, and that turn's pump takes it).
+  // Under Wine each empty PeekMessage is a round trip to the wineserver.
+  skipPump_ = end == WAIT_TIMEOUT || end == WAIT_OBJECT_0;
+  // The event resets itself when it ends a wait. Set after a wait that
+  // something else ended, it ends the next one at once: one turn more, and
+  // what it announced is in the loop's queue already.
+}
+
+void Win32Display::Wake() { SetEvent(wake_); }
 
 int64_t Win32Display::ColorCount() const {
   HDC dc = GetDC(nullptr);
@@ -464,7 +486,9 @@ void Win32Display::SetWindowEnabled(WindowHandle window, bool enabled) {
 
 void Win32Display::Poll() {
   MSG msg;
-  while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {
+  const bool skip = skipPump_;
+  skipPump_ = false;
+  while (!skip && PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {
     bool taken = false;
     for (Win32MessageFilter* filter : filters_) {
       if (filter->Filter(msg)) {

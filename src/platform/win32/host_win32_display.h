@@ -41,6 +41,11 @@ class Win32Display final : public Display, public InputSource {
 
   void Poll() override;
   int64_t PollIntervalMs() const override { return 10; }
+  // The loop sleeps in MsgWaitForMultipleObjectsEx until a message comes,
+  // another thread posts to the loop (Wake), or its next timer is due.
+  bool WaitsForInput() const override { return wake_ != nullptr; }
+  void WaitForInput(int64_t timeoutMs) override;
+  void Wake() override;
 
   // A hidden window that receives messages for the host (media
   // notifications). handler runs from Poll for each message sent to it.
@@ -60,6 +65,8 @@ class Win32Display final : public Display, public InputSource {
  private:
   static LRESULT CALLBACK MessageProc(HWND, UINT, WPARAM, LPARAM);
   HWND messageWindow_ = nullptr;
+  HANDLE wake_ = nullptr;  // auto-reset event that Wake sets
+  bool skipPump_ = false;  // the last wait saw no message
   std::function<void(UINT, WPARAM, LPARAM)> messageHandler_;
   std::deque<std::function<void()>> deferred_;
   std::vector<VideoPanel*> panels_;
