@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <random>
 #include <vector>
@@ -134,6 +135,75 @@ TEST(FrameComposer, RedrawsOnlyTheOldAndNewBoxOfAMovedLayerAndTheChangedArea) {
   composer.AddDamage(70, 30, 75, 40);
   rects = composer.Compose(composed);
   EXPECT_EQ(rects, std::vector<TRect>{Rect(60, 30, 75, 40)});
+}
+
+// Eleven masked boxes moving by a few pixels a frame, some partly off the
+// screen: the rectangles redrawn and presented cover no more pixels than
+// the boxes' own old-and-new areas summed (merging them into larger unions
+// would copy the screen between the boxes as well), and the frame is still
+// the whole composition's.
+int64_t ClippedArea(int64_t left, int64_t top, int64_t right, int64_t bottom, int64_t width, int64_t height) {
+  left = std::max<int64_t>(left, 0);
+  top = std::max<int64_t>(top, 0);
+  right = std::min(right, width);
+  bottom = std::min(bottom, height);
+  return left < right && top < bottom ? (right - left) * (bottom - top) : 0;
+}
+
+TEST(FrameComposer, ElevenMovingBoxesRedrawNoMoreThanTheirOwnOldAndNewAreas) {
+  constexpr int kW = 1920, kH = 1080, kBox = 160, kLogos = 11, kFrames = 60;
+  std::mt19937 random(21);
+  TBitmap background, composed, whole;
+  background.SetSize(kW, kH);
+  composed.SetSize(kW, kH);
+  Fill(background, random);
+  std::vector<TBitmap> masks(kLogos), images(kLogos);
+  struct Motion {
+    int x, y, dx, dy;
+  };
+  std::vector<Motion> motion;
+  for (int i = 0; i < kLogos; ++i) {
+    masks[i].SetSize(kBox, kBox);
+    images[i].SetSize(kBox, kBox);
+    Fill(masks[i], random);
+    Fill(images[i], random);
+    motion.push_back({static_cast<int>(random() % (kW - 40)) - 60, static_cast<int>(random() % (kH - 40)) - 60,
+                      1 + i % 4, 1 + (i * 3) % 5});
+  }
+  TFrameComposer composer;
+  composer.SetScreen(kW, kH);
+  std::vector<TFrameLayer> layers;
+  auto note = [&] {
+    layers.assign(1, TFrameLayer{&background, 0, 0, cmSrcCopy});
+    for (int i = 0; i < kLogos; ++i) {
+      layers.push_back({&masks[i], motion[i].x, motion[i].y, cmSrcAnd});
+      layers.push_back({&images[i], motion[i].x, motion[i].y, cmSrcPaint});
+    }
+    composer.Note(layers.data(), static_cast<int>(layers.size()));
+  };
+  note();
+  composer.Compose(composed);
+  int64_t redrawn = 0, boxes = 0;
+  for (int frame = 0; frame < kFrames; ++frame) {
+    for (Motion& m : motion) {
+      const int ox = m.x, oy = m.y;
+      if (m.x + m.dx < -80 || m.x + m.dx > kW - 80) m.dx = -m.dx;
+      if (m.y + m.dy < -80 || m.y + m.dy > kH - 80) m.dy = -m.dy;
+      m.x += m.dx;
+      m.y += m.dy;
+      const int64_t both = ClippedArea(std::max(ox, m.x), std::max(oy, m.y), std::min(ox, m.x) + int64_t{kBox},
+                                       std::min(oy, m.y) + int64_t{kBox}, kW, kH);
+      boxes += ClippedArea(ox, oy, ox + int64_t{kBox}, oy + int64_t{kBox}, kW, kH) +
+               ClippedArea(m.x, m.y, m.x + int64_t{kBox}, m.y + int64_t{kBox}, kW, kH) - both;
+    }
+    note();
+    for (const TRect& r : composer.Compose(composed)) redrawn += int64_t{r.Width()} * r.Height();
+  }
+  EXPECT_GT(redrawn, 0);
+  EXPECT_LE(redrawn, boxes) << "the redrawn rectangles cover more than the moving boxes";
+  whole.SetSize(kW, kH);
+  DrawWhole(whole, layers);
+  EXPECT_TRUE(SamePixels(composed, whole));
 }
 
 // ---- whole shows ------------------------------------------------------------
