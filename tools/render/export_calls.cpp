@@ -1,9 +1,9 @@
 #include "render/export_calls.h"
 
-#include <dlfcn.h>
-
 #include <cstdio>
 #include <cstdlib>
+
+#include "platform/headless/library_set.h"
 
 namespace {
 
@@ -28,40 +28,19 @@ struct Loaded {
   std::string reason;
 };
 
-// The symbol from the first library that has it; nullptr with the reason.
-// Kept out of line: it is called once for every function.
-[[gnu::noinline]] void* FindSymbol(void* const* handles, const char* name, std::string& reason) {
-  for (int i = 0; i < kLibraryCount; ++i) {
-    if (void* symbol = dlsym(handles[i], name)) return symbol;
-  }
-  reason = std::string("the export's libraries have no ") + name;
-  return nullptr;
-}
-
-template <typename Function>
-bool Find(void* const* handles, const char* name, Function& function, std::string& reason) {
-  void* symbol = FindSymbol(handles, name, reason);
-  function = reinterpret_cast<Function>(symbol);
-  return symbol != nullptr;
-}
-
 Loaded Load() {
   Loaded loaded;
-  void* handles[kLibraryCount] = {};
-  for (int i = 0; i < kLibraryCount; ++i) {
-    // Kept loaded for the rest of the program.
-    handles[i] = dlopen(kLibraries[i], RTLD_NOW | RTLD_GLOBAL);
-    if (handles[i] == nullptr) {
-      loaded.reason = std::string("the export's libraries cannot be loaded (") + kLibraries[i] + ")";
-      return loaded;
-    }
+  platform::LibrarySet libraries(kLibraries, kLibraryCount, "the export's libraries");
+  if (!libraries.Loaded()) {
+    loaded.reason = libraries.Reason();
+    return loaded;
   }
   TExportCalls& c = loaded.calls;
-  std::string& r = loaded.reason;
   loaded.ok = true;
-#define ZEMBRA_EXPORT_FIND(name) loaded.ok = loaded.ok && Find(handles, #name, c.name, r);
+#define ZEMBRA_EXPORT_FIND(name) loaded.ok = loaded.ok && libraries.Find(#name, c.name);
   ZEMBRA_EXPORT_CALLS(ZEMBRA_EXPORT_FIND)
 #undef ZEMBRA_EXPORT_FIND
+  if (!loaded.ok) loaded.reason = libraries.Reason();
   return loaded;
 }
 

@@ -1,6 +1,8 @@
 #include "platform/headless/ffmpeg_calls.h"
 
-#include <dlfcn.h>
+#include <iterator>
+
+#include "platform/headless/library_set.h"
 
 namespace platform {
 namespace {
@@ -21,37 +23,15 @@ struct Loaded {
   std::string reason;
 };
 
-// The symbol from the first library that has it; nullptr with the reason.
-// Kept out of line: it is called once for every function.
-[[gnu::noinline]] void* FindSymbol(void* const* handles, const char* name, std::string& reason) {
-  for (int i = 0; i < 4; ++i) {
-    if (void* symbol = dlsym(handles[i], name)) return symbol;
-  }
-  reason = std::string("FFmpeg has no ") + name;
-  return nullptr;
-}
-
-template <typename Function>
-bool Find(void* const* handles, const char* name, Function& function, std::string& reason) {
-  void* symbol = FindSymbol(handles, name, reason);
-  function = reinterpret_cast<Function>(symbol);
-  return symbol != nullptr;
-}
-
 Loaded Load() {
   Loaded loaded;
-  void* handles[4] = {};
-  for (int i = 0; i < 4; ++i) {
-    // Kept loaded for the rest of the program.
-    handles[i] = dlopen(kLibraries[i], RTLD_NOW | RTLD_GLOBAL);
-    if (handles[i] == nullptr) {
-      loaded.reason = std::string("FFmpeg cannot be loaded (") + kLibraries[i] + ")";
-      return loaded;
-    }
+  LibrarySet libraries(kLibraries, static_cast<int>(std::size(kLibraries)), "FFmpeg");
+  if (!libraries.Loaded()) {
+    loaded.reason = libraries.Reason();
+    return loaded;
   }
   FfmpegCalls& c = loaded.calls;
-  std::string& r = loaded.reason;
-#define ZEMBRA_FIND(name) Find(handles, #name, c.name, r)
+#define ZEMBRA_FIND(name) libraries.Find(#name, c.name)
   loaded.ok = ZEMBRA_FIND(av_strerror) && ZEMBRA_FIND(av_log_set_level) &&
               ZEMBRA_FIND(av_rescale) && ZEMBRA_FIND(av_rescale_q) && ZEMBRA_FIND(avcodec_find_decoder) &&
               ZEMBRA_FIND(avcodec_get_name) && ZEMBRA_FIND(av_frame_alloc) &&
@@ -66,6 +46,7 @@ Loaded Load() {
               ZEMBRA_FIND(sws_getContext) && ZEMBRA_FIND(sws_freeContext) && ZEMBRA_FIND(sws_getCoefficients) &&
               ZEMBRA_FIND(sws_setColorspaceDetails) && ZEMBRA_FIND(sws_scale);
 #undef ZEMBRA_FIND
+  if (!loaded.ok) loaded.reason = libraries.Reason();
   return loaded;
 }
 
