@@ -19,21 +19,14 @@
 #include <vector>
 
 #include "show/bgeffect.h"
+#include "bench_pictures.h"
 #include "vcl/Graphics.h"
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
+using benchpictures::FillSample;
 
-void FillSample(TBitmap& bitmap, int width, int height, uint32_t seed) {
-  bitmap.SetPixelFormat(pf32bit);
-  bitmap.SetSize(width, height);
-  for (int y = 0; y < height; ++y) {
-    uint32_t* row = bitmap.DeviceLine(y);
-    for (int x = 0; x < width; ++x)
-      row[x] = (static_cast<uint32_t>(x * 7 + y * 13) ^ seed) & kDeviceColorMask;
-  }
-}
+using Clock = std::chrono::steady_clock;
 
 struct EffectCase {
   int effect;

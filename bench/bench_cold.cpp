@@ -24,9 +24,13 @@
 #include <string>
 #include <vector>
 
+#include "bench_pictures.h"
 #include "vcl/Graphics.h"
 
 namespace {
+
+using benchpictures::FillSample;
+using benchpictures::MakePattern;
 
 using Clock = std::chrono::steady_clock;
 
@@ -45,20 +49,6 @@ size_t LastLevelCacheBytes() {
     largest = std::max(largest, value);
   }
   return largest != 0 ? largest : size_t{64} << 20;
-}
-
-void FillSample(TBitmap& bitmap, int width, int height, uint32_t seed) {
-  bitmap.SetSize(width, height);
-  for (int y = 0; y < height; ++y) {
-    uint32_t* row = bitmap.DeviceLine(y);
-    for (int x = 0; x < width; ++x) row[x] = (static_cast<uint32_t>(x * 7 + y * 13) ^ seed) & kDeviceColorMask;
-  }
-}
-
-void MakePattern(TBitmap& pattern) {
-  pattern.SetSize(8, 8);
-  for (int y = 0; y < 8; ++y)
-    for (int x = 0; x < 8; ++x) pattern.SetPixel(x, y, (x + y) % 3 ? clWhite : clBlack);
 }
 
 // Pairs of frames (a source and a destination); an even number of them,

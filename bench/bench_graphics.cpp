@@ -10,26 +10,15 @@
 #include <cstring>
 #include <vector>
 
+#include "bench_pictures.h"
 #include "vcl/Graphics.h"
 
 namespace {
 
+using benchpictures::FillSample;
+using benchpictures::MakePattern;
+
 using Clock = std::chrono::steady_clock;
-
-// Pictures with some structure, so that no operation sees only zeros.
-void FillSample(TBitmap& bitmap, int width, int height, uint32_t seed) {
-  bitmap.SetSize(width, height);
-  for (int y = 0; y < height; ++y) {
-    uint32_t* row = bitmap.DeviceLine(y);
-    for (int x = 0; x < width; ++x) row[x] = (static_cast<uint32_t>(x * 7 + y * 13) ^ seed) & kDeviceColorMask;
-  }
-}
-
-void MakePattern(TBitmap& pattern) {
-  pattern.SetSize(8, 8);
-  for (int y = 0; y < 8; ++y)
-    for (int x = 0; x < 8; ++x) pattern.SetPixel(x, y, (x + y) % 3 ? clWhite : clBlack);
-}
 
 struct Frame {
   int width;
