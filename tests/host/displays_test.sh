@@ -19,17 +19,9 @@ if [ -z "$xorg" ] || [ ! -f /usr/lib/xorg/modules/drivers/dummy_drv.so ]; then
   exit 77
 fi
 
-work=$(mktemp -d)
-pids=()
-cleanup() {
-  for p in "${pids[@]}"; do kill "$p" 2>/dev/null || true; done
-  wait 2>/dev/null || true
-  rm -rf "$work"
-}
-trap cleanup EXIT
-fail() { echo "FAIL: $*" >&2; exit 1; }
-
-cat >"$work/xorg.conf" <<'CONF'
+# Xorg instead of the shared library's Xvfb.
+start_x_server() {
+  cat >"$work/xorg.conf" <<'CONF'
 Section "ServerFlags"
   Option "AutoAddDevices" "false"
   Option "AutoAddGPU" "false"
@@ -55,20 +47,19 @@ Section "Screen"
   EndSubSection
 EndSection
 CONF
-mkfifo "$work/displayfd"
-"$xorg" -displayfd 3 -config "$work/xorg.conf" -configdir "$work/none" -logfile "$work/xorg.log" \
-  -noreset -nolisten tcp -novtswitch -keeptty 3>"$work/displayfd" >/dev/null 2>&1 &
-pids+=($!)
-display_number=
-read -r -t 20 display_number <"$work/displayfd" || true
-if [ -z "$display_number" ]; then
-  echo "skipped: Xorg with the dummy driver did not start here"
-  exit 77
-fi
-export DISPLAY=":$display_number"
-export TMPDIR="$work/tmp" XDG_CONFIG_HOME="$work/config" XDG_RUNTIME_DIR="$work/run" HOME="$work"
-mkdir -p "$TMPDIR" "$XDG_CONFIG_HOME" "$XDG_RUNTIME_DIR"
-export SDL_AUDIODRIVER=dummy
+  "$xorg" -displayfd 3 -config "$work/xorg.conf" -configdir "$work/none" -logfile "$work/xorg.log" \
+    -noreset -nolisten tcp -novtswitch -keeptty 3>"$work/displayfd" >/dev/null 2>&1 &
+  pids+=($!)
+  display_number=
+  read -r -t 20 display_number <"$work/displayfd" || true
+  if [ -z "$display_number" ]; then
+    echo "skipped: Xorg with the dummy driver did not start here"
+    exit 77
+  fi
+  export DISPLAY=":$display_number"
+}
+# shellcheck source=x11_test_lib.sh
+. "$here/x11_test_lib.sh"
 
 # The second display, right of the first.
 xrandr --newmode zembra640 25.175 640 656 752 800 480 490 492 525 >/dev/null 2>&1 || true
@@ -81,44 +72,15 @@ xrandr >/dev/null
 # The desktop is white, so that anything black is a window.
 xsetroot -solid white
 
-pixel() {  # pixel X Y -> "R,G,B" of the screen now
-  import -window root "$work/shot.png" 2>/dev/null || return 1
-  convert "$work/shot.png" -format '%[fx:int(255*p{'"$1"','"$2"'}.r)],%[fx:int(255*p{'"$1"','"$2"'}.g)],%[fx:int(255*p{'"$1"','"$2"'}.b)]' info:
-}
-wait_for() {
-  local deadline=$((SECONDS + $1))
-  shift
-  until "$@"; do
-    [ $SECONDS -lt $deadline ] || return 1
-    sleep 0.2
-  done
-}
 is() { local p; p=$(pixel "$2" "$3") && [ "$p" = "$1" ]; }
 not() { local p; p=$(pixel "$2" "$3") && [ "$p" != "$1" ]; }
-ended() { ! kill -0 "$1" 2>/dev/null; }
-exit_code_of() {
-  local code=0
-  wait "$1" || code=$?
-  echo "$code"
-}
-no_temp_files_left() {
-  local left
-  left=$(find "$TMPDIR" -mindepth 1 | head -5)
-  [ -z "$left" ] || fail "temporary files left: $left"
-}
 
-mkdir -p "$work/media"
-"$build/tools/zembra-demo-media" "$work/media" >/dev/null
-cp "$here/../../demo/demo.toml" "$work/media/show.toml"
-"$build/tools/zembra-pack" build "$work/media/show.toml" -o "$work/demo.scr" --engine "$build/src/engine/engine" >/dev/null
-chmod +x "$work/demo.scr"
+make_show "$here/../../demo/demo.toml" "$work/demo.scr"
 
 wait_for 10 is 255,255,255 1100 300 || fail "the second display is not white before the show"
 
-start_show() {
-  "$work/demo.scr" /s >"$work/show.log" 2>&1 &
-  show_pid=$!
-  pids+=($show_pid)
+start_demo_show() {
+  start_show "$work/demo.scr" /s
   # The start-up picture (640 x 400) in the middle of the primary display,
   # the second display black.
   wait_for 20 not 0,0,0 400 150 || fail "the start-up picture never appeared on the primary display"
@@ -129,7 +91,7 @@ start_show() {
 xdotool mousemove 1100 300
 case "$case_name" in
   key_on_second)
-    start_show
+    start_demo_show
     is 0,0,0 801 1 && is 0,0,0 1439 479 || fail "the cover does not fill the second display"
     not 0,0,0 400 150 || fail "the show is not on the primary display"
     cp "$work/shot.png" "$build/two_displays.png" 2>/dev/null || true
@@ -144,7 +106,7 @@ case "$case_name" in
     echo "ok: a key on the second display ends the show with 0; no temporary file left"
     ;;
   button_on_second)
-    start_show
+    start_demo_show
     xdotool click 1
     wait_for 10 ended "$show_pid" || fail "a click on the second display did not end the show"
     [ "$(exit_code_of "$show_pid")" = 0 ] || fail "bad exit code"
@@ -153,7 +115,7 @@ case "$case_name" in
     ;;
   key_on_primary)
     xdotool mousemove 400 300
-    start_show
+    start_demo_show
     xdotool key space
     wait_for 10 ended "$show_pid" || fail "a key on the primary display did not end the show"
     [ "$(exit_code_of "$show_pid")" = 0 ] || fail "bad exit code"
@@ -161,7 +123,7 @@ case "$case_name" in
     echo "ok: a key on the primary display ends the show with 0"
     ;;
   move_across)
-    start_show
+    start_demo_show
     # A move below the threshold (10 pixels with no settings) on the cover
     # keeps the show; one over the edge into the primary display ends it.
     xdotool mousemove 1104 303
@@ -175,7 +137,7 @@ case "$case_name" in
     # The pointer on the primary display, so that the server need not move
     # it when the other display goes.
     xdotool mousemove 400 300
-    start_show
+    start_demo_show
     ! wait_for 1 ended "$show_pid" || fail "the show ended on its own"
     xrandr --output DUMMY1 --off
     wait_for 10 ended "$show_pid" || fail "removing a display did not end the show"
@@ -189,7 +151,7 @@ case "$case_name" in
     pids+=($!)
     wait_for 10 test -s "$work/window" || fail "no test window"
     other=$(cat "$work/window")
-    start_show
+    start_demo_show
     # The focus going to the cover (the window under the pointer) keeps
     # the show; going to the other program's window ends it.
     eval "$(xdotool getmouselocation --shell)"
@@ -207,7 +169,7 @@ case "$case_name" in
     echo "ok: the focus may pass between the show's windows; leaving them ends the show with 0"
     ;;
   sigterm)
-    start_show
+    start_demo_show
     start=$(date +%s%N)
     kill -TERM "$show_pid"
     while ! ended "$show_pid" && [ $(($(date +%s%N) - start)) -lt 1000000000 ]; do sleep 0.05; done

@@ -16,12 +16,18 @@ trap cleanup EXIT
 fail() { echo "FAIL: $*" >&2; exit 1; }
 
 # A private X server; -displayfd picks a free display number. A script may
-# ask for another screen size (XVFB_SCREEN) before it sources this file.
+# ask for another screen size (XVFB_SCREEN), or start a server of its own
+# by defining start_x_server (which exports DISPLAY), before it sources
+# this file.
 mkfifo "$work/displayfd"
-Xvfb -displayfd 3 -screen 0 "${XVFB_SCREEN:-800x600x24}" -nolisten tcp 3>"$work/displayfd" >/dev/null 2>&1 &
-pids+=($!)
-read -r display_number <"$work/displayfd"
-export DISPLAY=":$display_number"
+if declare -F start_x_server >/dev/null; then
+  start_x_server
+else
+  Xvfb -displayfd 3 -screen 0 "${XVFB_SCREEN:-800x600x24}" -nolisten tcp 3>"$work/displayfd" >/dev/null 2>&1 &
+  pids+=($!)
+  read -r display_number <"$work/displayfd"
+  export DISPLAY=":$display_number"
+fi
 # Every file the engine makes goes here; the registry too.
 export TMPDIR="$work/tmp" XDG_CONFIG_HOME="$work/config" XDG_RUNTIME_DIR="$work/run" HOME="$work"
 mkdir -p "$TMPDIR" "$XDG_CONFIG_HOME" "$XDG_RUNTIME_DIR"
