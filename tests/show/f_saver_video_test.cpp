@@ -18,14 +18,8 @@ constexpr TColor kRed = RGBColor(220, 30, 30);
 constexpr TColor kGreen = RGBColor(30, 200, 40);
 constexpr TColor kBlue = RGBColor(30, 40, 210);
 
-ShowBuilder BlueShow() {
-  ShowBuilder show;
-  Background b;
-  b.jpeg = SolidJpeg(320, 200, kBlue);
-  b.displayTime = 60000;
-  show.AddBackground(b);
-  return show;
-}
+// A show whose background is blue all over and stays.
+ShowBuilder BlueShow() { return StillBackgroundShow(kBlue); }
 
 // One second at 10 frames a second: red for half a second, then green.
 std::vector<uint8_t> HalfRedHalfGreen() {

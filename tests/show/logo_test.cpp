@@ -20,14 +20,7 @@ constexpr TColor kBlue = RGBColor(30, 40, 210);
 constexpr TColor kYellow = RGBColor(230, 220, 20);
 
 // A show whose background is blue all over and stays.
-ShowBuilder BlueShow() {
-  ShowBuilder show;
-  Background b;
-  b.jpeg = SolidJpeg(320, 200, kBlue);
-  b.displayTime = 60000;
-  show.AddBackground(b);
-  return show;
-}
+ShowBuilder BlueShow() { return StillBackgroundShow(kBlue); }
 
 LogoFrame Frame(TColor color, int width, int height) {
   LogoFrame f;

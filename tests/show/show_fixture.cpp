@@ -321,6 +321,15 @@ std::string ShowBuilder::Write(const TempDir& dir, const std::string& name) {
   return path;
 }
 
+ShowBuilder StillBackgroundShow(TColor color) {
+  ShowBuilder show;
+  Background b;
+  b.jpeg = SolidJpeg(320, 200, color);
+  b.displayTime = 60000;
+  show.AddBackground(b);
+  return show;
+}
+
 ShowBuilder EveryElementShow() {
   constexpr TColor kShowRed = RGBColor(220, 30, 30);
   constexpr TColor kShowBlue = RGBColor(30, 40, 210);

@@ -125,6 +125,10 @@ class ShowBuilder {
   int tracks_ = 0;
 };
 
+// A show of one 320 x 200 background of one colour that stays for a minute:
+// what the logo and clip tests draw over.
+ShowBuilder StillBackgroundShow(TColor color);
+
 // A show with every element: a start-up picture, three backgrounds, three
 // moving logos of two frames (masked, rectangular, through a mask picture),
 // a MIDI and a wave track, and a moving video clip.

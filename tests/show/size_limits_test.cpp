@@ -17,14 +17,8 @@ using namespace showfixture;
 constexpr TColor kBlue = RGBColor(30, 40, 210);
 constexpr TColor kRed = RGBColor(220, 30, 30);
 
-ShowBuilder BlueShow() {
-  ShowBuilder show;
-  Background b;
-  b.jpeg = SolidJpeg(320, 200, kBlue);
-  b.displayTime = 60000;
-  show.AddBackground(b);
-  return show;
-}
+// A show whose background is blue all over and stays.
+ShowBuilder BlueShow() { return StillBackgroundShow(kBlue); }
 
 LogoFrame RedFrame(int width, int height) {
   LogoFrame f;
