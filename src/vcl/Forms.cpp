@@ -3,7 +3,6 @@
 #include <algorithm>
 
 #include "platform/platform.h"
-#include "vcl/Controls.h"
 #include "vcl/SysUtils.h"
 
 namespace {

@@ -3,8 +3,6 @@
 #include <algorithm>
 #include <cstring>
 
-#include "vcl/Forms.h"
-
 TDialogControl::TDialogControl(TComponent* owner, platform::ControlKind kind) : TControl(owner) {
   state_.kind = kind;
 }
