@@ -22,14 +22,16 @@ enum TAlign : uint8_t { alNone, alClient };
 
 // What a control sees of the form it lies on: the form's client size, its
 // window, and the form's list of its controls. TForm is the one host.
-class TControlHost {
+class TControlHost : public TComponent {
  public:
-  virtual ~TControlHost() = default;
   // The window's client size once it exists, the stored size before.
   virtual int ClientWidth() const = 0;
   virtual int ClientHeight() const = 0;
   // nullptr until the form's window is made.
   virtual platform::Window* Window() const = 0;
+
+ protected:
+  explicit TControlHost(TComponent* owner) : TComponent(owner) {}
 
  private:
   friend class TControl;

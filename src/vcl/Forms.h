@@ -28,7 +28,7 @@ inline constexpr TColor clBackground = 0x808000;
 // The face colour of dialogs and buttons.
 inline constexpr TColor clBtnFace = 0xF0F0F0;
 
-class TForm : public TComponent, public TControlHost {
+class TForm : public TControlHost {
  public:
   explicit TForm(TComponent* owner);
   ~TForm() override;
