@@ -21,6 +21,8 @@
 // Helpers the backends share:
 //   clip.h           clipping a span placed anywhere to a surface
 //   sound_font.h     the General MIDI soundfont of the Linux host and export
+//   mediafiles/      the MIDI, wave and AVI readers and the clip decoder of
+//                    the headless and Linux media devices (a library of its own)
 
 #include <exception>
 #include <string>
