@@ -1,5 +1,18 @@
 #include "show/show_keys.h"
 
+std::string IndexedKey(std::string_view name, int32_t index) {
+  std::string key(name);
+  key += std::to_string(index);
+  return key;
+}
+
+std::string FrameKey(std::string_view name, int32_t f, int32_t l) {
+  std::string key = IndexedKey(name, f);
+  key += "Logo";
+  key += std::to_string(l);
+  return key;
+}
+
 TMotionKeys VideoMotionKeys() {
   TMotionKeys keys;
   keys.Mode = "VidEffect";
@@ -10,7 +23,7 @@ TMotionKeys VideoMotionKeys() {
   return keys;
 }
 
-TMotionKeys LogoMotionKeys(int64_t l) {
+TMotionKeys LogoMotionKeys(int32_t l) {
   TMotionKeys keys;
   keys.Mode = IndexedKey("EffectLogo", l);
   for (int i = 1; i <= 13; ++i) {

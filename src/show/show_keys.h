@@ -43,14 +43,10 @@ inline constexpr int32_t kReferenceHeight = 193;
 // An indexed key: the name followed by the index in decimal without leading
 // zeros ("BgPointer" and 3 give BgPointer3, "Option8Logo" and 0 give
 // Option8Logo0).
-inline std::string IndexedKey(std::string_view name, int64_t index) {
-  return std::string(name) + std::to_string(index);
-}
+std::string IndexedKey(std::string_view name, int32_t index);
 // A key of frame f of logo l: "TransitionType", 1 and 0 give
 // TransitionType1Logo0.
-inline std::string FrameKey(std::string_view name, int64_t f, int64_t l) {
-  return IndexedKey(name, f) + "Logo" + std::to_string(l);
-}
+std::string FrameKey(std::string_view name, int32_t f, int32_t l);
 
 // The keys of an element's motion: the clip's "VidEffect" and "VidOption1"
 // to "VidOption13", or logo l's "EffectLogo{l}" and "Option1Logo{l}" to
@@ -63,4 +59,4 @@ struct TMotionKeys {
   bool ModeFirst = false;
 };
 TMotionKeys VideoMotionKeys();
-TMotionKeys LogoMotionKeys(int64_t l);
+TMotionKeys LogoMotionKeys(int32_t l);
