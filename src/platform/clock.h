@@ -219,6 +219,9 @@ class RealClock final : public Clock {
   std::list<Waiter*> waiters_;  // guarded by Mutex()
   uint64_t nextOrder_ = 0;
   std::vector<Waiter*> dueStages_;  // RunDueStages' list, kept for its storage
+  // At or before the earliest deadline of a stage (exact after
+  // RunDueStages; a stage that ends by its predicate leaves it early).
+  int64_t nextStageDue_ = kNever;
   // Notify runs then() and due(), which may notify again: that Notify only
   // asks the running one for another pass.
   bool notifying_ = false;

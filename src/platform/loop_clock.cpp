@@ -78,6 +78,7 @@ void RealClock::BeginStageLocked(Waiter& w, const FollowOn& stage) {
   w.then = stage.then;
   w.due = stage.due;
   w.order = nextOrder_++;
+  nextStageDue_ = std::min(nextStageDue_, w.deadline);
 }
 
 bool RealClock::NextStageLocked(Waiter& w, bool byReady) {
@@ -134,6 +135,8 @@ WaitEnd RealClock::WaitThen(std::unique_lock<std::mutex>& lock, const FollowOn& 
 
 int64_t RealClock::RunDueStages(std::unique_lock<std::mutex>&) {
   const int64_t now = NowMs();
+  // Most turns come before any stage is due.
+  if (now < nextStageDue_) return nextStageDue_;
   // Each stage due now goes on once here, in the order of the deadlines; a
   // stage that a due() begins is looked at on the next call.
   dueStages_.clear();
@@ -148,11 +151,11 @@ int64_t RealClock::RunDueStages(std::unique_lock<std::mutex>&) {
     // An earlier one's due() may have moved this one on (through Notify).
     if (!w->ended && w->order < begun) StageDueLocked(*w);
   }
-  int64_t next = kNever;
+  nextStageDue_ = kNever;
   for (const Waiter* w : waiters_) {
-    if (w->chain && !w->ended) next = std::min(next, w->deadline);
+    if (w->chain && !w->ended) nextStageDue_ = std::min(nextStageDue_, w->deadline);
   }
-  return next;
+  return nextStageDue_;
 }
 
 }  // namespace platform
