@@ -17,7 +17,7 @@
 
 #include "show/JpgImg.h"
 #include "show/bgfit.h"
-#include "show/jpgimg_fixture.h"
+#include "jpeg_maker.h"
 #include "vcl/Classes.h"
 
 namespace {

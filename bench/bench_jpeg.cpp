@@ -22,7 +22,7 @@
 
 #include "show/JpgImg.h"
 #include "show/JpgImg_decode.h"
-#include "show/jpgimg_fixture.h"
+#include "jpeg_maker.h"
 #include "vcl/Classes.h"
 
 namespace {

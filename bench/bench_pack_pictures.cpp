@@ -22,7 +22,7 @@
 #include <string>
 #include <vector>
 
-#include "show/jpgimg_fixture.h"
+#include "jpeg_maker.h"
 
 namespace {
 

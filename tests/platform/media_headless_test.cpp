@@ -12,7 +12,7 @@
 
 #include "platform/headless/headless_platform.h"
 #include "platform/headless/media_files.h"
-#include "platform/media_test_files.h"
+#include "media_files.h"
 
 namespace fs = std::filesystem;
 using namespace media_test;

@@ -10,7 +10,7 @@
 
 #include "platform/headless/headless_platform.h"
 #include "platform/headless/media_timeline.h"
-#include "platform/media_test_files.h"
+#include "media_files.h"
 
 namespace fs = std::filesystem;
 using namespace media_test;

@@ -20,7 +20,7 @@
 #include "show/JpgImg.h"
 #include "show/engine.h"
 #include "show/logo.h"
-#include "show/show_fixture.h"
+#include "show_fixture.h"
 #include "show/thdtimer.h"
 #include "vcl/SysUtils.h"
 

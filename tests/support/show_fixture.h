@@ -12,23 +12,10 @@
 
 #include "pack/lib/package_writer.h"
 #include "platform/headless/headless_platform.h"
+#include "temp_dir.h"
 #include "vcl/Graphics.h"
 
 namespace showfixture {
-
-// A folder of its own, removed with everything in it.
-class TempDir {
- public:
-  TempDir();
-  ~TempDir();
-  TempDir(const TempDir&) = delete;
-  TempDir& operator=(const TempDir&) = delete;
-  const std::string& Path() const { return path_; }
-  std::string File(const std::string& name) const;
-
- private:
-  std::string path_;
-};
 
 // A JPEG of one colour, or with each pixel from colorAt. Quality 100 without
 // chroma subsampling, so flat areas decode to their colour within a few

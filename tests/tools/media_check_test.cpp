@@ -18,7 +18,7 @@
 #include "pack/lib/package_check.h"
 #include "pack/lib/package_writer.h"
 #include "picture_fixture.h"
-#include "platform/media_test_files.h"
+#include "media_files.h"
 #include "show/ffmpeg_media.h"
 #include "vcl/Classes.h"
 

@@ -14,12 +14,12 @@
 #include <vector>
 
 #include <gtest/gtest.h>
-#include <jpeglib.h>
 
 #include "pack/lib/package_check.h"
 #include "pack/lib/manifest.h"
 #include "pack/lib/package_writer.h"
-#include "platform/media_test_files.h"
+#include "jpeg_maker.h"
+#include "media_files.h"
 #include "vcl/Classes.h"
 
 namespace {
@@ -38,31 +38,11 @@ std::string AviText() {
   return std::string(bytes.begin(), bytes.end());
 }
 
-// A small baseline JPEG, made here with libjpeg.
+// A small baseline JPEG of one shade, at the library's default quality.
 std::string MakeJpeg(int width, int height, uint8_t shade) {
-  jpeg_compress_struct cinfo{};
-  jpeg_error_mgr jerr{};
-  cinfo.err = jpeg_std_error(&jerr);
-  jpeg_create_compress(&cinfo);
-  unsigned char* out = nullptr;
-  unsigned long size = 0;
-  jpeg_mem_dest(&cinfo, &out, &size);
-  cinfo.image_width = static_cast<JDIMENSION>(width);
-  cinfo.image_height = static_cast<JDIMENSION>(height);
-  cinfo.input_components = 3;
-  cinfo.in_color_space = JCS_RGB;
-  jpeg_set_defaults(&cinfo);
-  jpeg_start_compress(&cinfo, TRUE);
-  std::vector<JSAMPLE> row(static_cast<size_t>(width) * 3, shade);
-  while (cinfo.next_scanline < cinfo.image_height) {
-    JSAMPROW rows[] = {row.data()};
-    jpeg_write_scanlines(&cinfo, rows, 1);
-  }
-  jpeg_finish_compress(&cinfo);
-  std::string bytes(reinterpret_cast<char*>(out), size);
-  jpeg_destroy_compress(&cinfo);
-  std::free(out);
-  return bytes;
+  const std::vector<uint8_t> bytes = jpegfixture::MakeJpeg(
+      {.width = width, .height = height, .quality = 75, .pixel = [shade](int, int, int) { return shade; }});
+  return std::string(bytes.begin(), bytes.end());
 }
 
 std::string ReadAll(const std::string& path) {
