@@ -23,6 +23,7 @@
 #include <vector>
 
 #include "jpeg_maker.h"
+#include "temp_dir.h"
 
 namespace {
 
@@ -64,9 +65,8 @@ struct Photos {
 const Photos& PhotoFolder() {
   static Photos photos = [] {
     Photos p;
-    char pattern[] = "/tmp/zembra-bench-photos-XXXXXX";
-    if (::mkdtemp(pattern) == nullptr) std::abort();
-    p.dir = pattern;
+    static const showfixture::TempDir folder("zembra-bench-photos");
+    p.dir = folder.Path();
     const std::vector<uint8_t> shots[2] = {MakePhoto(0), MakePhoto(1)};
     std::ofstream manifest(p.dir + "/show.toml");
     manifest << "[show]\nmax_size = [1920, 1080]\n[config]\npicture = \"config.jpg\"\n";
@@ -83,7 +83,6 @@ const Photos& PhotoFolder() {
       manifest << "[[background]]\npicture = \"" << name << "\"\n";
     }
     std::ofstream(p.dir + "/engine", std::ios::binary) << "MZ stand-in engine";
-    std::atexit([] { std::system(("rm -rf '" + PhotoFolder().dir + "'").c_str()); });
     return p;
   }();
   return photos;

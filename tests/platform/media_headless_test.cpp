@@ -13,6 +13,7 @@
 #include "platform/headless/headless_platform.h"
 #include "platform/headless/media_files.h"
 #include "media_files.h"
+#include "temp_dir.h"
 
 namespace fs = std::filesystem;
 using namespace media_test;
@@ -340,13 +341,6 @@ TEST(MediaKindForFile, ChoosesTheDeviceByExtension) {
 // A headless platform with the media devices and a folder for the files.
 class HeadlessMediaTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    std::string pattern = (fs::temp_directory_path() / "zembra-media-XXXXXX").string();
-    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-    dir_ = pattern;
-  }
-  void TearDown() override { fs::remove_all(dir_); }
-
   std::string Write(const std::string& name, const Bytes& bytes) {
     std::string path = (dir_ / name).string();
     WriteFile(path, bytes);
@@ -375,7 +369,8 @@ class HeadlessMediaTest : public ::testing::Test {
 
   platform::HeadlessPlatform headless_;
   platform::HeadlessMedia& media_ = headless_.Media();
-  fs::path dir_;
+  showfixture::TempDir temp_{"zembra-media"};
+  const fs::path dir_ = temp_.Path();
 };
 
 TEST_F(HeadlessMediaTest, OpensTheDeviceTheExtensionNames) {

@@ -21,6 +21,7 @@
 #include "jpeg_maker.h"
 #include "media_files.h"
 #include "vcl/Classes.h"
+#include "temp_dir.h"
 
 namespace {
 
@@ -107,9 +108,6 @@ path = [7, 8]
 class PackTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    char pattern[] = "/tmp/zembra-pack-test-XXXXXX";
-    ASSERT_NE(::mkdtemp(pattern), nullptr);
-    dir_ = pattern;
     media_ = {
         {"config.jpg", MakeJpeg(16, 8, 10)}, {"startup.jpg", MakeJpeg(16, 8, 20)},
         {"a.mid", MidiText(480)},            {"b.mid", MidiText(960)},
@@ -119,7 +117,6 @@ class PackTest : public ::testing::Test {
     };
     for (auto& [name, bytes] : media_) WriteAll(dir_ + "/" + name, bytes);
   }
-  void TearDown() override { std::system(("rm -rf '" + dir_ + "'").c_str()); }
 
   std::string Manifest(const std::string& text, const std::string& name = "show.toml") {
     const std::string path = dir_ + "/" + name;
@@ -142,7 +139,8 @@ class PackTest : public ::testing::Test {
     return {};
   }
 
-  std::string dir_;
+  showfixture::TempDir temp_{"zembra-pack-test"};
+  const std::string dir_ = temp_.Path();
   std::vector<std::pair<std::string, std::string>> media_;
 };
 
