@@ -66,15 +66,13 @@ void Shows(const std::string& dir) {
     logo.options[3] = 2;
     logo.options[8] = 40;
     for (int f = 0; f < 2; ++f) {
-      LogoFrame frame;
-      frame.picture = SolidJpeg(12, 8, RGBColor(30, 200, 40 * f));
-      if (logo.masked && f == 1) frame.mask = SolidJpeg(12, 8, clBlack);
-      frame.width = 12;
-      frame.height = 8;
-      frame.effect = 2 + 15 * f;
-      frame.speed = 30;
-      frame.displayTime = 300;
-      logo.frames.push_back(frame);
+      logo.frames.push_back({.picture = SolidJpeg(12, 8, RGBColor(30, 200, 40 * f)),
+                             .mask = logo.masked && f == 1 ? SolidJpeg(12, 8, clBlack) : std::vector<uint8_t>{},
+                             .width = 12,
+                             .height = 8,
+                             .effect = 2 + 15 * f,
+                             .speed = 30,
+                             .displayTime = 300});
     }
     logos.AddLogo(logo);
   }
@@ -106,13 +104,8 @@ void Shows(const std::string& dir) {
   Logo huge;
   huge.boxWidth = 10000;
   huge.boxHeight = 10000;
-  for (int f = 0; f < 2; ++f) {
-    LogoFrame frame;
-    frame.picture = SolidJpeg(8, 8, RGBColor(30, 200, 40));
-    frame.width = 10000;
-    frame.height = 10000;
-    huge.frames.push_back(frame);
-  }
+  for (int f = 0; f < 2; ++f)
+    huge.frames.push_back({.picture = SolidJpeg(8, 8, RGBColor(30, 200, 40)), .width = 10000, .height = 10000});
   hugeLogo.AddLogo(huge);
   WriteSeed(dir, "huge-logo", PackageOf(hugeLogo));
   ShowBuilder tallPanel = Backgrounds(false);

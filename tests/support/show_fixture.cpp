@@ -64,6 +64,15 @@ std::vector<uint8_t> AviClip(int width, int height, int frames, int fps,
   });
 }
 
+LogoFrame SolidLogoFrame(int width, int height, TColor color, int displayTime) {
+  LogoFrame frame;
+  frame.picture = SolidJpeg(width, height, color);
+  frame.width = width;
+  frame.height = height;
+  frame.displayTime = displayTime;
+  return frame;
+}
+
 ShowBuilder::ShowBuilder() {
   writer_.AddSetting("Version", "1");
   writer_.AddSetting("NoneScr", "false");

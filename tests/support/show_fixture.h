@@ -46,14 +46,17 @@ struct Background {
 };
 
 struct LogoFrame {
-  std::vector<uint8_t> picture;
-  std::vector<uint8_t> mask;  // empty: the rectangular mask
+  std::vector<uint8_t> picture{};
+  std::vector<uint8_t> mask{};  // empty: the rectangular mask
   int width = 0;              // the picture's size in the box
   int height = 0;
   int effect = 1;
   int speed = 100;
   int displayTime = 1000;
 };
+
+// A frame of one colour that fills width x height of its box.
+LogoFrame SolidLogoFrame(int width, int height, TColor color, int displayTime = 1000);
 
 struct Logo {
   int boxWidth = 40;
