@@ -81,13 +81,9 @@ void Shows(const std::string& dir) {
   ShowBuilder media = Backgrounds(false);
   media.AddTrack({MidiFile(400), "one.mid", 0});
   media.AddTrack({WavFile(300), "two.wav", 1});
-  Video video;
-  video.clip = AviClip(8, 6, 3, 10, [](int f) { return RGBColor(80 * f, 100, 0); });
-  video.mode = 2;
-  video.options[1] = 20;
-  video.options[3] = 2;
-  video.options[8] = 50;
-  media.SetVideo(video);
+  media.SetVideo({.clip = AviClip(8, 6, 3, 10, [](int f) { return RGBColor(80 * f, 100, 0); }),
+                  .mode = 2,
+                  .options = {0, 20, 0, 2, 0, 0, 0, 0, 50}});
   WriteSeed(dir, "music-and-video", PackageOf(media));
 
   // The hostile shows the engine once hung or ran out of memory on: a
