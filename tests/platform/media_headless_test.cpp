@@ -11,8 +11,8 @@
 #include <filesystem>
 
 #include "platform/headless/headless_platform.h"
-#include "platform/headless/media_files.h"
-#include "media_files.h"
+#include "platform/mediafiles/media_files.h"
+#include "media_makers.h"
 #include "temp_dir.h"
 
 namespace fs = std::filesystem;

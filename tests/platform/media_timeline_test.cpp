@@ -10,7 +10,7 @@
 
 #include "platform/headless/headless_platform.h"
 #include "platform/headless/media_timeline.h"
-#include "media_files.h"
+#include "media_makers.h"
 #include "temp_dir.h"
 
 namespace fs = std::filesystem;

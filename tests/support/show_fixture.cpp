@@ -7,7 +7,7 @@
 #include <cstdlib>
 
 #include "jpeg_maker.h"
-#include "media_files.h"
+#include "media_makers.h"
 #include "platform/file.h"
 #include "show/engine.h"
 #include "show/package.h"

@@ -19,7 +19,7 @@
 #include "pack/lib/manifest.h"
 #include "pack/lib/package_writer.h"
 #include "jpeg_maker.h"
-#include "media_files.h"
+#include "media_makers.h"
 #include "vcl/Classes.h"
 #include "temp_dir.h"
 

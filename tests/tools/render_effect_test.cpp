@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "jpeg_maker.h"
-#include "media_files.h"
+#include "media_makers.h"
 #include "temp_dir.h"
 
 namespace {

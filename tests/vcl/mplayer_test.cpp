@@ -12,7 +12,7 @@
 
 #include "platform/headless/headless_platform.h"
 #include "platform/headless/media_headless.h"
-#include "media_files.h"
+#include "media_makers.h"
 #include "vcl/ExtCtrls.h"
 #include "vcl/Forms.h"
 #include "temp_dir.h"

@@ -14,7 +14,7 @@
 
 #include "demo/font5x7.h"
 #include "jpeg_maker.h"
-#include "media_files.h"
+#include "media_makers.h"
 
 namespace {
 

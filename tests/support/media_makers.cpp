@@ -1,4 +1,4 @@
-#include "media_files.h"
+#include "media_makers.h"
 
 #include <fstream>
 
