@@ -19,7 +19,7 @@
 #include "pack/lib/package_writer.h"
 #include "picture_fixture.h"
 #include "media_makers.h"
-#include "show/ffmpeg_media.h"
+#include "ffmpeg_media.h"
 #include "vcl/Classes.h"
 #include "temp_dir.h"
 
