@@ -17,9 +17,9 @@
 
 namespace showfixture {
 
-// A JPEG of one colour, or with each pixel from colorAt. Quality 100 without
-// chroma subsampling, so flat areas decode to their colour within a few
-// levels.
+// A JPEG of one colour, or with each pixel from colorAt. Quality 100 (with
+// the library's 4:2:0 subsampling), so flat areas decode to their colour
+// within a few levels.
 std::vector<uint8_t> SolidJpeg(int width, int height, TColor color);
 std::vector<uint8_t> Jpeg(int width, int height, const std::function<TColor(int x, int y)>& colorAt);
 
@@ -48,7 +48,7 @@ struct Background {
 struct LogoFrame {
   std::vector<uint8_t> picture{};
   std::vector<uint8_t> mask{};  // empty: the rectangular mask
-  int width = 0;              // the picture's size in the box
+  int width = 0;                // the picture's size in the box
   int height = 0;
   int effect = 1;
   int speed = 100;
