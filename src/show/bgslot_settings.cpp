@@ -10,8 +10,6 @@
 
 namespace {
 
-constexpr int32_t kPlainStep = 4;
-
 // A step key: 0 when it is missing.
 int32_t ReadStep(const TStringList& settings, const std::string& key) {
   if (ReadValue(settings, key).empty()) return 0;

@@ -37,7 +37,7 @@
 #include "show/bgfit.h"
 #include "show/bgorder.h"
 #include "show/motion.h"
-#include "show/show_limits.h"
+#include "show/show_keys.h"
 #include "vcl/Graphics.h"
 
 class TBgEffect;
@@ -165,7 +165,7 @@ class TBgSlotTable {
 };
 
 // The slot of the start-up picture, after the background pictures'
-// (kMaxBgSlots, show_limits.h).
+// (kMaxBgSlots, show_keys.h).
 inline constexpr int kStartupSlot = kMaxBgSlots;
 
 // Module state of the show (see the header comment for its life cycle).

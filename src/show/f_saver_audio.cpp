@@ -105,7 +105,7 @@ void TSaverForm::StopAudio(TComponent*) {
     DeleteTrackFile();
   }
   const int64_t pauseMs =
-      int64_t{ReadNumber(SettingsList(), IndexedKey("TimeBetweenTracks", TrackIndex))} * 1000 + 100;
+      int64_t{ReadNumber(SettingsList(), IndexedKey("TimeBetweenTracks", TrackIndex))} * 1000 + kTrackGapMs;
   AudioTimer->SetInterval(Low16(pauseMs));
   ++TrackIndex;
   if (TrackIndex == TrackCount) TrackIndex = 0;

@@ -18,17 +18,14 @@
 #include <memory>
 
 #include "show/motion.h"
+#include "show/motion_settings.h"
+#include "show/show_keys.h"
 #include "vcl/Graphics.h"
 
 class TBgEffect;
 class TComponent;
 class TThreadedTimer;
 class TTimer;
-
-// The fixed tables: a larger "NumberOfLogos" or "NumberLogo" uses the first
-// logos and frames that fit.
-inline constexpr int kMaxLogos = 11;
-inline constexpr int kMaxFrames = 11;
 
 class TLogo {
  public:
@@ -68,18 +65,9 @@ class TLogo {
   float AreaHeight = 0;
   int32_t BigWidth = 0;
   int32_t BigHeight = 0;
-  int32_t Option1 = 0;
-  int32_t Option2 = 0;
-  int32_t Option3 = 0;
-  int32_t Option4 = 0;
-  int32_t Option5 = 0;
-  int32_t Option8 = 0;  // ms between motion steps
-  int32_t MotionMode = 0;
+  TMotionSettings MotionSettings;
   int32_t Left = 0;  // the box's top-left corner on the screen
   int32_t Top = 0;
-  bool Option10 = false;
-  bool Option11 = false;
-  bool Option12 = false;
   int32_t TransitionTypes[kMaxFrames] = {};   // effect number of each frame
   int32_t TransitionSpeeds[kMaxFrames] = {};  // ms between transition steps
   int32_t DisplayTimes[kMaxFrames] = {};      // ms after the transition
