@@ -19,9 +19,9 @@ using jpegfixture::Space;
 struct Seed {
   const char* name;
   int width, height;
-  Space space;                // kYcck: CMYK input stored as YCCK
+  Space space = Space::kRgb;  // kYcck: CMYK input stored as YCCK
   bool storeRgb = false;      // RGB stored as RGB
-  int hSamp = 2, vSamp = 2;  // of the first component
+  int hSamp = 2, vSamp = 2;   // of the first component
   bool progressive = false;
   bool arithmetic = false;
   int restartRows = 0;
@@ -66,27 +66,27 @@ int main(int argc, char** argv) {
     return 2;
   }
   const Seed seeds[] = {
-      {"rgb420", 24, 16, Space::kRgb},
-      {"rgb444", 9, 7, Space::kRgb, false, 1, 1},
-      {"rgb422", 20, 10, Space::kRgb, false, 2, 1},
-      {"rgb411", 33, 4, Space::kRgb, false, 4, 1},
-      {"rgb-stored", 8, 8, Space::kRgb, true, 1, 1},
-      {"gray", 17, 13, Space::kGray},
-      {"gray-1x1", 1, 1, Space::kGray},
-      {"rgb-1x1", 1, 1, Space::kRgb},
-      {"cmyk", 8, 8, Space::kCmyk},
-      {"ycck", 8, 8, Space::kYcck},
-      {"progressive", 24, 24, Space::kRgb, false, 2, 2, true},
-      {"progressive-gray", 16, 9, Space::kGray, false, 1, 1, true},
-      {"arithmetic", 16, 16, Space::kRgb, false, 2, 2, false, true},
-      {"arithmetic-progressive", 16, 16, Space::kRgb, false, 2, 2, true, true},
-      {"restart", 32, 32, Space::kRgb, false, 2, 2, false, false, 1},
-      {"density-dpcm", 8, 8, Space::kRgb, false, 2, 2, false, false, 0, 2},
-      {"comment", 12, 12, Space::kRgb, false, 2, 2, false, false, 0, 0, "seed comment"},
-      {"exif", 12, 12, Space::kRgb, false, 2, 2, false, false, 0, 0, nullptr, true},
-      {"quality100", 8, 8, Space::kRgb, false, 2, 2, false, false, 0, 0, nullptr, false, 100},
-      {"truncated", 32, 32, Space::kRgb, false, 2, 2, false, false, 0, 0, nullptr, false, 75,
-       true},
+      {.name = "rgb420", .width = 24, .height = 16},
+      {.name = "rgb444", .width = 9, .height = 7, .hSamp = 1, .vSamp = 1},
+      {.name = "rgb422", .width = 20, .height = 10, .vSamp = 1},
+      {.name = "rgb411", .width = 33, .height = 4, .hSamp = 4, .vSamp = 1},
+      {.name = "rgb-stored", .width = 8, .height = 8, .storeRgb = true, .hSamp = 1, .vSamp = 1},
+      {.name = "gray", .width = 17, .height = 13, .space = Space::kGray},
+      {.name = "gray-1x1", .width = 1, .height = 1, .space = Space::kGray},
+      {.name = "rgb-1x1", .width = 1, .height = 1},
+      {.name = "cmyk", .width = 8, .height = 8, .space = Space::kCmyk},
+      {.name = "ycck", .width = 8, .height = 8, .space = Space::kYcck},
+      {.name = "progressive", .width = 24, .height = 24, .progressive = true},
+      {.name = "progressive-gray", .width = 16, .height = 9, .space = Space::kGray, .hSamp = 1, .vSamp = 1,
+       .progressive = true},
+      {.name = "arithmetic", .width = 16, .height = 16, .arithmetic = true},
+      {.name = "arithmetic-progressive", .width = 16, .height = 16, .progressive = true, .arithmetic = true},
+      {.name = "restart", .width = 32, .height = 32, .restartRows = 1},
+      {.name = "density-dpcm", .width = 8, .height = 8, .densityUnit = 2},
+      {.name = "comment", .width = 12, .height = 12, .comment = "seed comment"},
+      {.name = "exif", .width = 12, .height = 12, .appMarker = true},
+      {.name = "quality100", .width = 8, .height = 8, .quality = 100},
+      {.name = "truncated", .width = 32, .height = 32, .truncate = true},
   };
   // Option bytes: none (the file's own last byte, 0xD9, picks grey with the
   // fast settings), the control's defaults, the saver's options, true
