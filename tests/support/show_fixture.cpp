@@ -50,7 +50,7 @@ std::vector<uint8_t> MidiFile(int durationMs) {
 
 std::vector<uint8_t> WavFile(int durationMs) {
   // 8-bit samples are unsigned: 128 is silence.
-  const media_test::WaveFormat format{.tag = 1, .channels = 1, .sampleRate = 8000, .byteRate = 8000, .blockAlign = 1, .bits = 8};
+  const media_test::WaveFormat format{.byteRate = 8000, .blockAlign = 1, .bits = 8};
   return media_test::Wave(format, media_test::Bytes(static_cast<size_t>(durationMs) * 8, 128));
 }
 

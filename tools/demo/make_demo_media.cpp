@@ -295,8 +295,7 @@ std::vector<uint8_t> Chime() {
     }
     media_test::LE16(samples, static_cast<uint16_t>(static_cast<int16_t>(std::clamp(v, -1.0, 1.0) * 30000)));
   }
-  const media_test::WaveFormat format{.tag = 1, .channels = 1, .sampleRate = kRate, .byteRate = kRate * 2,
-                                      .blockAlign = 2, .bits = 16};
+  const media_test::WaveFormat format{.sampleRate = kRate, .byteRate = kRate * 2};  // 16-bit mono PCM
   return media_test::Wave(format, samples);
 }
 
