@@ -38,22 +38,17 @@ int PhotoCount() {
   return n > 0 ? n : 8;
 }
 
-// A camera-like photo: smooth colour fields, fine texture and noise, at
-// quality 90. Two different ones, alternated, stand for a holiday's worth.
+// A camera-like photo at quality 90. Two different ones, alternated, stand
+// for a holiday's worth.
 std::vector<uint8_t> MakePhoto(int seed) {
-  jpegfixture::JpegParams params;
-  params.width = kPhotoWidth;
-  params.height = kPhotoHeight;
-  params.quality = 90;
-  uint32_t noise = 12345u + static_cast<uint32_t>(seed);
-  params.pixel = [&noise, seed](int x, int y, int c) {
-    const double u = x / static_cast<double>(kPhotoWidth), v = y / static_cast<double>(kPhotoHeight);
-    const double texture = 18 * std::sin(x * 0.23 + seed) * std::cos(y * 0.19);
-    noise = noise * 1664525u + 1013904223u;
-    const double value = 128 + 85 * std::sin(3 * u + 2 * v + c * 2.1 + seed) + texture + (noise >> 28) - 8.0;
-    return static_cast<uint8_t>(value < 0 ? 0 : value > 255 ? 255 : value);
-  };
-  return jpegfixture::MakeJpeg(params);
+  return jpegfixture::PhotoJpeg({.width = kPhotoWidth,
+                                 .height = kPhotoHeight,
+                                 .quality = 90,
+                                 .noiseSeed = 12345u + static_cast<uint32_t>(seed),
+                                 .fieldPhase = static_cast<double>(seed),
+                                 .textureX = 0.23,
+                                 .textureY = 0.19,
+                                 .texturePhase = static_cast<double>(seed)});
 }
 
 struct Photos {

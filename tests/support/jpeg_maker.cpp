@@ -1,5 +1,6 @@
 #include "jpeg_maker.h"
 
+#include <cmath>
 #include <cstdlib>
 
 namespace jpegfixture {
@@ -76,6 +77,24 @@ std::vector<uint8_t> MakeJpeg(const JpegParams& s) {
   jpeg_destroy_compress(&c);
   std::free(out);
   return bytes;
+}
+
+std::vector<uint8_t> PhotoJpeg(const PhotoParams& p) {
+  JpegParams params;
+  params.width = p.width;
+  params.height = p.height;
+  params.quality = p.quality;
+  uint32_t noise = p.noiseSeed;
+  params.pixel = [&noise, &p](int x, int y, int c) {
+    const double u = static_cast<double>(x) / p.width, v = static_cast<double>(y) / p.height;
+    const double texture = p.textureAmplitude * std::sin(x * p.textureX + (c * p.textureChannelPhase + p.texturePhase)) *
+                           std::cos(y * p.textureY);
+    noise = noise * 1664525u + 1013904223u;
+    const double value = 128 + p.fieldAmplitude * std::sin(p.fieldU * u + p.fieldV * v + c * 2.1 + p.fieldPhase) +
+                         texture + static_cast<double>(noise >> 28) - 8;
+    return static_cast<uint8_t>(value < 0 ? 0 : value > 255 ? 255 : value);
+  };
+  return MakeJpeg(params);
 }
 
 Decoded ReferenceDecode(const std::vector<uint8_t>& jpeg,

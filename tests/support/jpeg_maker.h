@@ -49,6 +49,31 @@ uint8_t DefaultPixel(const JpegParams& s, int x, int y, int c);
 // Compresses the picture s describes with libjpeg.
 std::vector<uint8_t> MakeJpeg(const JpegParams& s);
 
+// A photograph-like picture for the benchmarks, as a camera writes it (4:2:0
+// subsampling): smooth colour fields, a texture of a few pixels' period and
+// a little noise. Channel c of pixel (x, y), with u = x / width and
+// v = y / height:
+//   128 + fieldAmplitude * sin(fieldU * u + fieldV * v + 2.1 c + fieldPhase)
+//       + textureAmplitude * sin(textureX * x + textureChannelPhase * c + texturePhase) * cos(textureY * y)
+//       + (the noise's top four bits) - 8
+struct PhotoParams {
+  int width = 0;
+  int height = 0;
+  int quality = 85;
+  uint32_t noiseSeed = 12345;
+  double fieldAmplitude = 85;
+  double fieldU = 3;
+  double fieldV = 2;
+  double fieldPhase = 0;
+  double textureAmplitude = 18;
+  double textureX = 0.21;
+  double textureY = 0.17;
+  double textureChannelPhase = 0;
+  double texturePhase = 0;
+};
+
+std::vector<uint8_t> PhotoJpeg(const PhotoParams& p);
+
 // What libjpeg alone produces: rows top-down, output_components bytes per
 // pixel, unpadded; the colour map when the output was quantized.
 struct Decoded {
