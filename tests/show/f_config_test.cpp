@@ -20,7 +20,7 @@
 #include "show/JpgImg.h"
 #include "show/engine.h"
 #include "show/logo.h"
-#include "show/show_fixture.h"
+#include "show_fixture.h"
 #include "show/thdtimer.h"
 #include "vcl/SysUtils.h"
 
@@ -50,11 +50,7 @@ Logo MovingLogo(int mode, int speed, int stepH, int stepV) {
   logo.options[8] = speed;
   logo.options[3] = stepH;
   logo.options[4] = stepV;
-  LogoFrame frame;
-  frame.picture = showfixture::SolidJpeg(40, 30, 0x00FF00);
-  frame.width = 40;
-  frame.height = 30;
-  logo.frames.push_back(frame);
+  logo.frames.push_back(showfixture::SolidLogoFrame(40, 30, 0x00FF00));
   return logo;
 }
 
