@@ -8,6 +8,7 @@
 #include "platform/platform.h"
 #include "show/JpgImg.h"
 #include "show/f_saver.h"
+#include "show/fitted_picture.h"
 #include "vcl/Graphics.h"
 #include "vcl/Thread.h"
 

@@ -6,6 +6,7 @@
 #include "platform/platform.h"
 #include "show/JpgImg.h"
 #include "show/f_saver_internal.h"
+#include "show/fitted_picture.h"
 #include "show/package.h"
 
 namespace {
