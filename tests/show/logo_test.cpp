@@ -131,8 +131,8 @@ TEST(SaverLogo, OneFrameComesBackOverItselfAfterEachDisplayTime) {
   std::multimap<int64_t, Probe> probes;
   for (int64_t t : {100, 600, 1700}) {
     probes.emplace(t, [&](platform::HeadlessPlatform&) {
-      frames.push_back(Logos[0]->CurrentFrame);
-      transitions.push_back(Logos[0]->TransitionTimer->Enabled());
+      frames.push_back(SaverForm->Show.Logos[0]->CurrentFrame);
+      transitions.push_back(SaverForm->Show.Logos[0]->TransitionTimer->Enabled());
     });
   }
   Play(show.Write(dir), {}, probes);
@@ -155,7 +155,7 @@ TEST(SaverLogo, MotionTicksMoveTheBoxAtTheirInterval) {
   std::vector<std::pair<int32_t, int32_t>> positions;
   std::multimap<int64_t, Probe> probes;
   for (int64_t t : {50, 150, 250})
-    probes.emplace(t, [&](platform::HeadlessPlatform&) { positions.emplace_back(Logos[0]->Left, Logos[0]->Top); });
+    probes.emplace(t, [&](platform::HeadlessPlatform&) { positions.emplace_back(SaverForm->Show.Logos[0]->Left, SaverForm->Show.Logos[0]->Top); });
   const RunResult run = Play(show.Write(dir), {260}, probes);
   // Start makes one step without placing the box; each tick places it.
   EXPECT_EQ(positions, (std::vector<std::pair<int32_t, int32_t>>{{0, 0}, {10, 6}, {15, 9}}));
@@ -177,7 +177,7 @@ TEST(SaverLogo, UserOptionsFromTheRegistryReplaceSpeedAndSteps) {
   options.saverValues = {{"BgFullScreen", 0}, {"Option3Logo0", 7}, {"Option4Logo0", 1}, {"Option8Logo0", 40}};
   std::pair<int32_t, int32_t> position;
   RunShow(show.Write(dir), options, {},
-          {{50, [&](platform::HeadlessPlatform&) { position = {Logos[0]->Left, Logos[0]->Top}; }}});
+          {{50, [&](platform::HeadlessPlatform&) { position = {SaverForm->Show.Logos[0]->Left, SaverForm->Show.Logos[0]->Top}; }}});
   // One tick of 40 ms by 50 ms, after the start step: 2 x (7, 1).
   EXPECT_EQ(position, (std::pair<int32_t, int32_t>{14, 2}));
 }
@@ -212,8 +212,8 @@ TEST(SaverLogo, BoxPartlyOffTheScreenShowsOnlyItsVisiblePart) {
   show.AddLogo(logo);
   int32_t left = 0, top = 0;
   const RunResult run = Play(show.Write(dir), {150}, {{120, [&](platform::HeadlessPlatform&) {
-                                                        left = Logos[0]->Left;
-                                                        top = Logos[0]->Top;
+                                                        left = SaverForm->Show.Logos[0]->Left;
+                                                        top = SaverForm->Show.Logos[0]->Top;
                                                       }}});
   ASSERT_TRUE(run.messages.empty());
   // The box runs from x 299 to 339 on a screen 320 wide.
@@ -247,7 +247,7 @@ TEST(SaverLogo, FrameIsCentredInTheBoxWithHalvesTakenByIntegerDivision) {
     show.AddLogo(logo);
     bool checked = false;
     Play(show.Write(dir), {}, {{10, [&](platform::HeadlessPlatform&) {
-                                 const TLogo& l = *Logos[0];
+                                 const TLogo& l = *SaverForm->Show.Logos[0];
                                  const TBitmap& image = *l.Images[0];
                                  const TBitmap& mask = *l.Masks[0];
                                  EXPECT_EQ(image.Pixel(c.firstColumn - 1, 10), clBlack);
@@ -308,7 +308,7 @@ TEST(SaverLogo, MotionSettingsAreScaledAndGivenInTenths) {
     options.height = 600;
     bool checked = false;
     RunShow(show.Write(dir), options, {}, {{10, [&](platform::HeadlessPlatform&) {
-                                              c.check(Logos[0]->Motion);
+                                              c.check(SaverForm->Show.Logos[0]->Motion);
                                               checked = true;
                                             }}});
     EXPECT_TRUE(checked);
@@ -329,8 +329,8 @@ TEST(SaverLogo, BlockEffectsUseATenthOfTheBoxWidth) {
   show.AddLogo(logo);
   int32_t stepX = 0, stepY = 0;
   Play(show.Write(dir), {}, {{110, [&](platform::HeadlessPlatform&) {
-                                stepX = Logos[0]->ImageEffect->StepX();
-                                stepY = Logos[0]->MaskEffect->StepY();
+                                stepX = SaverForm->Show.Logos[0]->ImageEffect->StepX();
+                                stepY = SaverForm->Show.Logos[0]->MaskEffect->StepY();
                               }}});
   EXPECT_EQ(stepX, 16);
   EXPECT_EQ(stepY, 16);
@@ -347,8 +347,8 @@ TEST(SaverLogo, LogoWithoutFramesIsCountedButNeverStarted) {
   int32_t count = -1;
   bool idle = false;
   const RunResult run = Play(show.Write(dir), {200}, {{150, [&](platform::HeadlessPlatform&) {
-                                                        count = LogoCount;
-                                                        const TLogo& l = *Logos[0];
+                                                        count = SaverForm->Show.LogoCount;
+                                                        const TLogo& l = *SaverForm->Show.Logos[0];
                                                         idle = l.Left == 0 && l.Top == 0 && !l.MotionTimer->Enabled() &&
                                                                l.ImageEffect->OutputBitmap().Empty();
                                                       }}});
@@ -369,8 +369,8 @@ TEST(SaverLogo, CountsBeyondTheTablesUseTheFirstThatFit) {
   }
   int32_t logos = -1, frames = -1;
   const RunResult run = Play(show.Write(dir), {}, {{10, [&](platform::HeadlessPlatform&) {
-                                                     logos = LogoCount;
-                                                     frames = Logos[0]->FrameCount;
+                                                     logos = SaverForm->Show.LogoCount;
+                                                     frames = SaverForm->Show.Logos[0]->FrameCount;
                                                    }}});
   EXPECT_TRUE(run.messages.empty());
   EXPECT_EQ(logos, kMaxLogos);
@@ -392,7 +392,7 @@ TEST(SaverLogo, MissingSettingStopsTheSetUpAndTheCompositionWithAMessage) {
   show.Set("BigHeightLogo1", "");
   int32_t movedLeft = -1;
   const RunResult run = Play(show.Write(dir), {}, {{350, [&](platform::HeadlessPlatform&) {
-                                                     movedLeft = Logos[0]->Left;
+                                                     movedLeft = SaverForm->Show.Logos[0]->Left;
                                                    }}});
   ASSERT_EQ(run.messages.size(), 1u);
   EXPECT_EQ(run.messages[0].text, "'' is not a valid integer value.");
@@ -422,7 +422,7 @@ TEST(SaverLogo, PicturesAndMasksAreKeptInTheDeviceFormatOnce) {
   std::vector<const TBitmap*> first, later;
   bool device = true;
   auto collect = [&device](std::vector<const TBitmap*>& into) {
-    const TLogo* l = Logos[0];
+    const TLogo* l = SaverForm->Show.Logos[0].get();
     for (int f = 0; f < l->FrameCount; ++f) {
       for (const TBitmap* b : {l->Images[f].get(), l->Masks[f].get()}) {
         into.push_back(b);
