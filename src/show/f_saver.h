@@ -88,7 +88,7 @@ class TSaverForm : public TScrForm {
   // ended (StopAudio).
   void SkipTrack(const std::string& reason);
 
-  // Builds and starts every logo (logo.cpp).
+  // Builds and starts every logo (f_saver_logos.cpp, TLogo in logo.h).
   void InitializeLogo(TComponent* Sender);
 
   // The video clip: InitializeVideo starts it in VideoPanel; LoopVideo is
@@ -129,7 +129,9 @@ class TSaverForm : public TScrForm {
   bool OpenSaverKey();
   void CloseSaverKey();
 
-  // The running show's state.
+  // The running show's state. The name hides TForm::Show(): the form is
+  // shown through TForm (as the screen-saver pack does), or as
+  // form->TForm::Show().
   TShowState Show;
 
  private:

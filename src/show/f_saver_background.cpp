@@ -66,7 +66,8 @@ void TSaverForm::InitializeBg() {
   pictures.Open = [file = Show.Package->PackageFile](const TPackagePlace& place) -> std::unique_ptr<TStream> {
     return std::make_unique<TViewStream>(file, place.Offset, place.Length);
   };
-  if (Show.BgSlotCount > 0) Show.BgLoader = std::make_unique<TBgLoader>(*JPEGImage, std::move(pictures), Show.BgSlots, BgReading);
+  if (Show.BgSlotCount > 0)
+    Show.BgLoader = std::make_unique<TBgLoader>(*JPEGImage, std::move(pictures), Show.BgSlots, BgReading);
 
   if (OpenSaverKey()) {
     Show.BgFullScreenOption = Show.SaverRegistry->ReadBool("BgFullScreen");
