@@ -1,4 +1,4 @@
-// Fuzz target for the headless media readers: any bytes, read as a MIDI
+// Fuzz target for the media file readers: any bytes, read as a MIDI
 // file, a wave file and an AVI clip's main header, as the media devices
 // read a track or a clip before they play it. A reader may refuse with a
 // reason; it must never read outside the bytes, give a negative or
@@ -8,7 +8,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "platform/headless/media_files.h"
+#include "platform/mediafiles/media_files.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::vector<uint8_t> bytes(data, data + size);

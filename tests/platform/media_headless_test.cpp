@@ -11,7 +11,7 @@
 #include <filesystem>
 
 #include "platform/headless/headless_platform.h"
-#include "platform/headless/media_files.h"
+#include "platform/mediafiles/media_files.h"
 #include "platform/media_test_files.h"
 
 namespace fs = std::filesystem;

@@ -3,7 +3,7 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "platform/headless/library_set.h"
+#include "platform/posix/library_set.h"
 
 namespace {
 

@@ -3,10 +3,10 @@
 #include <algorithm>
 #include <string>
 
-#include "platform/headless/media_files.h"
-#include "platform/headless/media_probe.h"
-#include "platform/headless/media_video_decoder.h"
 #include "platform/loop.h"
+#include "platform/mediafiles/media_files.h"
+#include "platform/mediafiles/media_probe.h"
+#include "platform/mediafiles/media_video_decoder.h"
 
 namespace platform {
 namespace {

@@ -8,7 +8,7 @@
 #include <set>
 
 #include "platform/headless/media_headless.h"
-#include "platform/headless/media_probe.h"
+#include "platform/mediafiles/media_probe.h"
 
 namespace {
 

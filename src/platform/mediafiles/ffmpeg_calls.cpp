@@ -1,8 +1,8 @@
-#include "platform/headless/ffmpeg_calls.h"
+#include "platform/mediafiles/ffmpeg_calls.h"
 
 #include <iterator>
 
-#include "platform/headless/library_set.h"
+#include "platform/posix/library_set.h"
 
 namespace platform {
 namespace {

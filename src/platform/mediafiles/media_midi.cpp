@@ -6,8 +6,8 @@
 #include <cmath>
 #include <vector>
 
-#include "platform/headless/media_files.h"
-#include "platform/headless/media_riff.h"
+#include "platform/mediafiles/media_files.h"
+#include "platform/mediafiles/media_riff.h"
 
 namespace platform {
 namespace {

@@ -1,7 +1,7 @@
 #include <cstring>
 
 #include "platform/file.h"
-#include "platform/headless/media_files.h"
+#include "platform/mediafiles/media_files.h"
 
 namespace platform {
 namespace {

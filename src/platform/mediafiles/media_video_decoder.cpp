@@ -1,9 +1,9 @@
-#include "platform/headless/media_video_decoder.h"
+#include "platform/mediafiles/media_video_decoder.h"
 
 #include <cmath>
 #include <utility>
 
-#include "platform/headless/ffmpeg_calls.h"
+#include "platform/mediafiles/ffmpeg_calls.h"
 
 namespace platform {
 namespace {

@@ -1,8 +1,8 @@
 #pragma once
-// The FFmpeg functions the headless video device and the media probe call,
-// loaded from the libraries only when a clip is first opened or a file
-// probed: a program that never plays or probes media (zembra-render decode)
-// starts without loading FFmpeg and the hundred libraries it pulls in. The
+// The FFmpeg functions the clip decoder and the media probe call, loaded
+// from the libraries only when a clip is first opened or a file probed: a
+// program that never plays or probes media (zembra-render decode) starts
+// without loading FFmpeg and the hundred libraries it pulls in. The
 // libraries are the versions the build's headers name. Any thread: they are
 // loaded once, and the calls never change after.
 

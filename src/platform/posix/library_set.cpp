@@ -1,4 +1,4 @@
-#include "platform/headless/library_set.h"
+#include "platform/posix/library_set.h"
 
 #include <dlfcn.h>
 

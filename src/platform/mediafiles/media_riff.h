@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <cstring>
 
-#include "platform/headless/media_files.h"
+#include "platform/mediafiles/media_files.h"
 
 namespace platform::riff {
 

@@ -1,10 +1,10 @@
-#include "platform/headless/media_probe.h"
+#include "platform/mediafiles/media_probe.h"
 
 #include <algorithm>
 #include <cmath>
 
-#include "platform/headless/ffmpeg_calls.h"
-#include "platform/headless/media_files.h"
+#include "platform/mediafiles/ffmpeg_calls.h"
+#include "platform/mediafiles/media_files.h"
 
 namespace platform {
 namespace {

@@ -1,10 +1,10 @@
 #pragma once
-// What the headless media devices learn from a file itself: the playing
-// time of a MIDI sequence (header, tracks, tempo map and ticks), of a wave
-// file (its header and data size) and of an AVI clip (frame count times
-// frame time from its main header). Files are expected input: every length
-// is checked against the file, and a file that does not hold together is
-// refused with the reason.
+// What the media devices (headless, and the Linux host's through them)
+// learn from a file itself: the playing time of a MIDI sequence (header,
+// tracks, tempo map and ticks), of a wave file (its header and data size)
+// and of an AVI clip (frame count times frame time from its main header).
+// Files are expected input: every length is checked against the file, and
+// a file that does not hold together is refused with the reason.
 
 #include <cstdint>
 #include <memory>

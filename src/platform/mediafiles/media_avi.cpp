@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <string>
 
-#include "platform/headless/media_files.h"
-#include "platform/headless/media_riff.h"
+#include "platform/mediafiles/media_files.h"
+#include "platform/mediafiles/media_riff.h"
 
 namespace platform {
 namespace {
