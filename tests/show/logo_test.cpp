@@ -4,9 +4,13 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
+#include "show/JpgImg.h"
 #include "show/bgeffect.h"
 #include "show/f_saver.h"
 #include "show/logo.h"
+#include "show/package.h"
 #include "show/thdtimer.h"
 #include "show_fixture.h"
 
@@ -438,6 +442,63 @@ TEST(SaverLogo, PicturesAndMasksAreKeptInTheDeviceFormatOnce) {
   ASSERT_EQ(first.size(), 4u);
   EXPECT_TRUE(device);
   EXPECT_EQ(later, first);
+}
+
+// A logo needs no saver form: ReadLogo reads it from the package, and what
+// the logo changes on the screen reaches the frame composition only through
+// its hooks.
+TEST(Logo, ReadWithoutAFormTellsItsHooksOfEveryStepAndMove) {
+  TempDir dir;
+  ShowBuilder show = BlueShow();
+  Logo logo;
+  logo.motionMode = 1;  // bounce: 5 right, 3 down a tick, every 100 ms
+  logo.options[3] = 5;
+  logo.options[4] = 3;
+  logo.options[8] = 100;
+  logo.frames.push_back(Frame(kRed, 20, 10));
+  logo.frames.push_back(Frame(kGreen, 30, 20));
+  show.AddLogo(logo);
+  platform::HeadlessOptions options;
+  options.modulePath = show.Write(dir);
+  platform::HeadlessPlatform headless(options);
+  TShowPackage package;
+  package.OpenPackage(TPackageSide::psSaver);
+  TComponent owner(nullptr);
+  TJPEGImage jpeg(&owner);
+  std::string calls;  // b: BeforeChange, c: Changed
+  TLogo read(&owner, TLogoHooks{[&] { calls += 'b'; }, [&] { calls += 'c'; }});
+  std::vector<int> userReads;
+  ReadLogo(TLogoSource{package.SettingsList, package, jpeg, 320, 200,
+                       [&](int l, TLogo& target) {
+                         userReads.push_back(l);
+                         // The user's steps are read before the frames'.
+                         EXPECT_EQ(target.FrameWidths[0], 0);
+                         target.Option3 = 7;
+                       }},
+           0, read);
+  EXPECT_EQ(userReads, std::vector<int>{0});
+  EXPECT_EQ(read.Option3, 7);
+  EXPECT_EQ(read.Option4, 3);
+  ASSERT_EQ(read.FrameCount, 2);
+  EXPECT_EQ(read.BigWidth, 40);
+  EXPECT_EQ(read.FrameWidths[1], 40);  // every frame a whole box from here on
+  ASSERT_TRUE(read.Images[1]);
+  EXPECT_TRUE(Near(read.Images[1]->Pixel(20, 15), kGreen));
+  EXPECT_EQ(read.Images[1]->Pixel(4, 4), clBlack);  // outside its 30 x 20 picture
+  EXPECT_TRUE(calls.empty()) << "reading changes nothing on the screen";
+
+  read.Start();
+  // Frame 0 appears at once: a pending frame is composed first, then the
+  // composition is told.
+  EXPECT_EQ(calls, "bc");
+  calls.clear();
+  headless.Loop().RunUntil(250);
+  // Two motion ticks (at 100 and 200 ms) moved the box, each after the
+  // step Start made, by the user's 7 across and the show's 3 down; no
+  // transition ran.
+  EXPECT_EQ(calls, "cc");
+  EXPECT_EQ(read.Left, 3 * 7);
+  EXPECT_EQ(read.Top, 3 * 3);
 }
 
 }  // namespace
