@@ -6,9 +6,3 @@ BgSlot& TBgSlotTable::operator[](int32_t index) {
   if (at >= slots_.size()) slots_.resize(at + 1);
   return slots_[at];
 }
-
-void TBgSlotTable::Clear() {
-  slots_.clear();
-  slots_.shrink_to_fit();
-  startup_ = BgSlot{};
-}

@@ -38,8 +38,6 @@ struct BgSlot {
 class TBgSlotTable {
  public:
   BgSlot& operator[](int32_t index);
-  // Frees every picture and puts every slot back to its start values.
-  void Clear();
 
  private:
   std::vector<BgSlot> slots_;

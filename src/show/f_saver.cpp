@@ -234,16 +234,12 @@ void TSaverForm::FormDestroy(TComponent*) {
   // The loader's worker stops before the package and the slots go.
   Show.BgLoader.reset();
   if (Show.Package) Show.Package->ClosePackage();
-  Show.Package.reset();
-  Show.CompositionBitmap.reset();
-  Show.BgSlots.Clear();
-  for (std::unique_ptr<TLogo>& logo : Show.Logos) logo.reset();
   if (Show.ShowVideo) {
     delete VideoPlayer;
     VideoPlayer = nullptr;
   }
   DeleteTempFile(Show.VideoPath);
-  // Everything else back to its start values, so that nothing of this show
-  // is left for the form's last moments.
+  // The rest of the show (the package, the bitmaps, the slots, the logos
+  // with their timers) goes, and every field is back to its start value.
   Show = TShowState{};
 }
