@@ -1,4 +1,4 @@
-# No include circle among the files of a folder. A unit is a file name
+# No include circle among the files of src/show. A unit is a file name
 # without its extension (logo.h and logo.cpp are the unit logo); unit A uses
 # unit B when a file of A includes a header of B with #include "...". Units
 # that use each other, directly or through others, are one part split over
@@ -6,12 +6,12 @@
 #
 # Registered as a test per folder when this file is included by the tests'
 # CMakeLists; run as the check itself with
-#   cmake -DDIR=<folder> -DROOT=<include root> -P include_cycles.cmake
+#   cmake -DDIR=<folder> -DROOT=<include root> -P show_include_cycles.cmake
 
 if(CMAKE_SCRIPT_MODE_FILE)
   cmake_minimum_required(VERSION 3.20)
   if(NOT IS_DIRECTORY "${DIR}")
-    message(FATAL_ERROR "include_cycles: no folder ${DIR}")
+    message(FATAL_ERROR "show_include_cycles: no folder ${DIR}")
   endif()
   get_filename_component(_dir "${DIR}" ABSOLUTE)
   file(GLOB _files LIST_DIRECTORIES false "${_dir}/*.h" "${_dir}/*.hpp" "${_dir}/*.c" "${_dir}/*.cpp")
@@ -105,7 +105,7 @@ if(CMAKE_SCRIPT_MODE_FILE)
   list(LENGTH _units _count)
   message(STATUS "${_count} units of ${_dir}, no include circle")
 else()
-  add_test(NAME include_cycles.show
+  add_test(NAME show_include_cycles
            COMMAND ${CMAKE_COMMAND} -DDIR=${PROJECT_SOURCE_DIR}/src/show -DROOT=${PROJECT_SOURCE_DIR}/src
                    -P ${CMAKE_CURRENT_LIST_FILE})
   # The check finds a circle that is there: a uses b through its header, b's
@@ -115,9 +115,9 @@ else()
   file(WRITE ${_fixture}/b.h "#pragma once\n")
   file(WRITE ${_fixture}/b.cpp "#include \"lib/b.h\"\n#include \"lib/a.h\"\n")
   file(WRITE ${_fixture}/c.cpp "#include \"lib/a.h\"\n")
-  add_test(NAME include_cycles.finds_a_circle
+  add_test(NAME show_include_cycles.finds_a_circle
            COMMAND ${CMAKE_COMMAND} -DDIR=${_fixture} -DROOT=${CMAKE_CURRENT_BINARY_DIR}/include_cycle_fixture
                    -P ${CMAKE_CURRENT_LIST_FILE})
-  set_tests_properties(include_cycles.finds_a_circle PROPERTIES
+  set_tests_properties(show_include_cycles.finds_a_circle PROPERTIES
                        PASS_REGULAR_EXPRESSION "include circle: a, b\n")
 endif()
