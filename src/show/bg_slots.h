@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "show/bgfit.h"
-#include "show/show_limits.h"
+#include "show/show_keys.h"
 #include "vcl/Graphics.h"
 
 // One background picture and its settings. Slots below kMaxBgSlots hold the
@@ -45,5 +45,5 @@ class TBgSlotTable {
 };
 
 // The slot of the start-up picture, after the background pictures'
-// (kMaxBgSlots, show_limits.h).
+// (kMaxBgSlots, show_keys.h).
 inline constexpr int kStartupSlot = kMaxBgSlots;

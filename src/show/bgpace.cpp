@@ -2,6 +2,9 @@
 
 #include <algorithm>
 
+#include "show/effect_names.h"
+#include "show/show_keys.h"
+
 namespace {
 
 // A counter running 0, s, 2s, ... is tested before it advances: the steps
@@ -23,7 +26,9 @@ constexpr int kMaxStep = 4096;
 
 }  // namespace
 
-bool UsesPlainStep(int effect) { return effect >= 2 && effect <= 39 && effect != 10 && (effect < 29 || effect > 32); }
+bool UsesPlainStep(int effect) {
+  return effect > kShowAtOnce && effect <= kEffectCount && effect != 10 && !IsBlockEffect(effect);
+}
 
 int64_t EffectStepCount(int effect, const TEffectGeometry& g, int32_t stepX, int32_t stepY) {
   const int64_t w = g.RegionWidth, h = g.RegionHeight, sx = stepX, sy = stepY;

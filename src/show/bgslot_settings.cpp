@@ -6,13 +6,11 @@
 #include "platform/platform.h"
 #include "show/JpgImg.h"
 #include "show/bgorder.h"
-#include "show/f_saver_internal.h"
+#include "show/show_keys.h"
 #include "show/fitted_picture.h"
 #include "show/package.h"
 
 namespace {
-
-constexpr int32_t kPlainStep = 4;
 
 // A step key: 0 when it is missing.
 int32_t ReadStep(const TStringList& settings, const std::string& key) {

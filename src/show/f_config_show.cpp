@@ -9,13 +9,8 @@
 #include "scrplus/ScrSettings.h"
 #include "show/JpgImg.h"
 #include "show/f_config.h"
+#include "show/show_keys.h"
 #include "vcl/Registry.h"
-
-namespace {
-
-std::string Indexed(const char* key, int index) { return key + std::to_string(index); }
-
-}  // namespace
 
 void TConfigForm::FormShow(TComponent*) {
   ScrGeneral->GenChkMute->SetVisible(false);
@@ -48,11 +43,11 @@ void TConfigForm::GetDataFromList() {
     const int32_t logos = std::min<int32_t>(EntryCount, kMaxEntries);
     int32_t counted = 0;
     for (int l = 0; l < logos; ++l) {
-      if (ReadNumber(settings, Indexed("NumberLogo", l)) > 0) {
-        EntryEffect[l] = ReadNumber(settings, Indexed("EffectLogo", l));
-        EntrySpeed[l] = ReadNumber(settings, Indexed("Option8Logo", l));
-        EntryStepH[l] = ReadNumber(settings, Indexed("Option3Logo", l));
-        EntryStepV[l] = ReadNumber(settings, Indexed("Option4Logo", l));
+      if (ReadNumber(settings, IndexedKey("NumberLogo", l)) > 0) {
+        EntryEffect[l] = ReadNumber(settings, IndexedKey("EffectLogo", l));
+        EntrySpeed[l] = ReadNumber(settings, IndexedKey("Option8Logo", l));
+        EntryStepH[l] = ReadNumber(settings, IndexedKey("Option3Logo", l));
+        EntryStepV[l] = ReadNumber(settings, IndexedKey("Option4Logo", l));
         ++counted;
       }
     }
@@ -155,9 +150,9 @@ void TConfigForm::LoadRegistry() {
   BgFullScreenChoice = SaverRegistry->ReadBool("BgFullScreen");
   ScrGeneral->GenChkMute->SetChecked(SaverRegistry->ReadBool("AudioMute"));
   for (int l = 0; l < EntryCount; ++l) {
-    EntrySpeed[l] = SaverRegistry->ReadInteger(Indexed("Option8Logo", l));
-    EntryStepH[l] = SaverRegistry->ReadInteger(Indexed("Option3Logo", l));
-    EntryStepV[l] = SaverRegistry->ReadInteger(Indexed("Option4Logo", l));
+    EntrySpeed[l] = SaverRegistry->ReadInteger(IndexedKey("Option8Logo", l));
+    EntryStepH[l] = SaverRegistry->ReadInteger(IndexedKey("Option3Logo", l));
+    EntryStepV[l] = SaverRegistry->ReadInteger(IndexedKey("Option4Logo", l));
   }
   SaverRegistry->CloseKey();
 }
@@ -169,9 +164,9 @@ void TConfigForm::SaveRegistry() {
   SaverRegistry->WriteBool("BgFullScreen", BgFullScreenChoice);
   SaverRegistry->WriteBool("AudioMute", ScrGeneral->GenChkMute->Checked());
   for (int l = 0; l < EntryCount; ++l) {
-    SaverRegistry->WriteInteger(Indexed("Option8Logo", l), EntrySpeed[l]);
-    SaverRegistry->WriteInteger(Indexed("Option3Logo", l), EntryStepH[l]);
-    SaverRegistry->WriteInteger(Indexed("Option4Logo", l), EntryStepV[l]);
+    SaverRegistry->WriteInteger(IndexedKey("Option8Logo", l), EntrySpeed[l]);
+    SaverRegistry->WriteInteger(IndexedKey("Option3Logo", l), EntryStepH[l]);
+    SaverRegistry->WriteInteger(IndexedKey("Option4Logo", l), EntryStepV[l]);
   }
   SaverRegistry->CloseKey();
 }

@@ -97,7 +97,7 @@ void TSaverForm::StopAudio(TComponent*) {
     DeleteTempFile(Show.TrackPath);
   }
   const int64_t pauseMs =
-      int64_t{ReadNumber(SettingsList(), IndexedKey("TimeBetweenTracks", Show.TrackIndex))} * 1000 + 100;
+      int64_t{ReadNumber(SettingsList(), IndexedKey("TimeBetweenTracks", Show.TrackIndex))} * 1000 + kTrackGapMs;
   AudioTimer->SetInterval(Low16(pauseMs));
   ++Show.TrackIndex;
   if (Show.TrackIndex == Show.TrackCount) Show.TrackIndex = 0;

@@ -18,14 +18,6 @@
 #include "vcl/Timer.h"
 #include "vcl/ViewStream.h"
 
-namespace {
-
-constexpr int32_t kShowAtOnce = 1;
-
-bool IsBlockEffect(int32_t effect) { return effect >= 29 && effect <= 32; }
-
-}  // namespace
-
 void TSaverForm::InitializeBg() {
   const TStringList& settings = SettingsList();
   // Pictures beyond the table are not read; the first ones that fit are

@@ -5,15 +5,7 @@
 #include <set>
 #include <string>
 
-// The threaded timers count their interval in 16 bits: a number from the
-// package is taken modulo 65536.
-inline uint16_t Low16(int64_t ms) { return static_cast<uint16_t>(static_cast<uint64_t>(ms) & 0xFFFF); }
-
-// A key with a decimal index and no leading zeros: "BgPointer" and 3 give
-// BgPointer3.
-inline std::string IndexedKey(const char* literal, int32_t index) {
-  return literal + std::to_string(index);
-}
+#include "show/show_keys.h"
 
 // The extension part of a source file name: its last four characters, or
 // the whole name when it is shorter, with a dot in front unless it has one.

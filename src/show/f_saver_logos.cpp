@@ -7,8 +7,8 @@
 
 #include "show/JpgImg.h"
 #include "show/f_saver.h"
-#include "show/f_saver_internal.h"
 #include "show/logo.h"
+#include "show/motion_settings.h"
 #include "show/package.h"
 #include "vcl/Registry.h"
 
@@ -18,11 +18,8 @@ void TSaverForm::InitializeLogo(TComponent*) {
   Show.LogoCount = std::clamp(ReadNumber(settings, "NumberOfLogos"), 0, kMaxLogos);
   const TLogoSource source{settings, *Show.Package, *JPEGImage, Show.ScreenWidth, Show.ScreenHeight,
                            [this](int l, TLogo& logo) {
-                             // The user's speed and steps replace the show's own.
                              if (!OpenSaverKey()) return;
-                             logo.Option3 = Show.SaverRegistry->ReadInteger(IndexedKey("Option3Logo", l));
-                             logo.Option4 = Show.SaverRegistry->ReadInteger(IndexedKey("Option4Logo", l));
-                             logo.Option8 = Show.SaverRegistry->ReadInteger(IndexedKey("Option8Logo", l));
+                             ReadUserMotion(*Show.SaverRegistry, l, logo.MotionSettings);
                              CloseSaverKey();
                            }};
   const TLogoHooks hooks{[this] { PresentPendingFrame(); }, [this] { Show.FrameChanged = true; }};

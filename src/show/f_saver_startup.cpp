@@ -19,7 +19,6 @@ namespace {
 
 // The black second before the start-up picture.
 constexpr uint16_t kBlackPhaseMs = 1000;
-constexpr int32_t kShowAtOnce = 1;
 // The picture that stands for "nothing" when there is no start-up picture.
 constexpr int kBlankSize = 10;
 
@@ -50,8 +49,8 @@ void TSaverForm::InitializeStartup() {
   TCanvas& previous = Show.BackgroundEffect->PreviousBitmap().Canvas();
   previous.Brush().SetColor(clBlack);
   previous.FillRect(Rect(0, 0, Show.ScreenWidth, Show.ScreenHeight));
-  Show.BackgroundEffect->SetStepX(4);
-  Show.BackgroundEffect->SetStepY(4);
+  Show.BackgroundEffect->SetStepX(kPlainStep);
+  Show.BackgroundEffect->SetStepY(kPlainStep);
 
   // Only the exact text "false" turns the start-up picture off.
   if (ReadValue(settings, "StartUpImage") == "false") Show.StartUpImageOn = false;

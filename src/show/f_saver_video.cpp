@@ -9,6 +9,7 @@
 #include "platform/file.h"
 #include "show/f_saver.h"
 #include "show/f_saver_internal.h"
+#include "show/motion_settings.h"
 #include "show/package.h"
 #include "show/size_limits.h"
 #include "show/thdtimer.h"
@@ -30,34 +31,16 @@ std::string VideoFileName(const TStringList& settings) {
   if (type.empty() || !FileTypeExtension(type, extension)) return kVideoFileName;
   return kVideoStem + extension;
 }
-// The path sizes are given in a reference area of this size; the video
-// scales them by whole screen multiples.
-constexpr int32_t kReferenceWidth = 281;
-constexpr int32_t kReferenceHeight = 193;
 
 }  // namespace
 
 void TSaverForm::InitializeVideo() {
   const TStringList& settings = SettingsList();
-  const int32_t mode = ReadNumber(settings, "VidEffect");
-  const int32_t v1 = ReadNumber(settings, "VidOption1");
-  const int32_t v2 = ReadNumber(settings, "VidOption2");
-  int32_t v3 = ReadNumber(settings, "VidOption3");
-  int32_t v4 = ReadNumber(settings, "VidOption4");
-  const int32_t v5 = ReadNumber(settings, "VidOption5");
-  ReadNumber(settings, "VidOption6");  // read, without effect
-  ReadNumber(settings, "VidOption7");  // read, without effect
-  int32_t v8 = ReadNumber(settings, "VidOption8");
-  const bool f10 = ReadFlag(settings, "VidOption10");
-  const bool f11 = ReadFlag(settings, "VidOption11");
-  const bool f12 = ReadFlag(settings, "VidOption12");
-  ReadFlag(settings, "VidOption13");  // read, without effect
+  TMotionSettings motion = ReadMotionSettings(settings, VideoMotionKeys());
 
   // The dialog stores the video's speed and steps as option entry 0.
   if (OpenSaverKey()) {
-    v3 = Show.SaverRegistry->ReadInteger("Option3Logo0");
-    v4 = Show.SaverRegistry->ReadInteger("Option4Logo0");
-    v8 = Show.SaverRegistry->ReadInteger("Option8Logo0");
+    ReadUserMotion(*Show.SaverRegistry, 0, motion);
     CloseSaverKey();
   }
 
@@ -71,23 +54,15 @@ void TSaverForm::InitializeVideo() {
 
   Show.VideoMotion.SetArea(Show.ScreenWidth, Show.ScreenHeight);
   Show.VideoMotion.SetObjectSize(Show.VideoWidth, Show.VideoHeight);
-  Show.VideoMotion.SetMode(mode);
+  Show.VideoMotion.SetMode(motion.Mode);
   // The line comes before the flags: it is prepared with the motion's
   // initial direction whatever the flags say.
-  Show.VideoMotion.SetLine(v1, v2);
-  Show.VideoMotion.SetRadii(ClampToInt32(int64_t{Show.ScreenWidth / kReferenceWidth} * v1),
-                       ClampToInt32(int64_t{Show.ScreenHeight / kReferenceHeight} * v2));
-  float s1 = static_cast<float>(v3);
-  float s2 = static_cast<float>(v4);
-  const float s3 = static_cast<float>(v5);
-  if (mode == mmLissajous) {
-    s1 = s1 * 0.1f;
-    s2 = s2 * 0.1f;
-  } else if (mode == mmBall) {
-    s2 = s2 * 0.1f;
-  }
-  Show.VideoMotion.SetSpeeds(s1, s2, s3);
-  Show.VideoMotion.SetFlags(f10, f11, f12);
+  Show.VideoMotion.SetLine(motion.PathX, motion.PathY);
+  // The video scales the path by whole multiples of the reference area.
+  Show.VideoMotion.SetRadii(ClampToInt32(int64_t{Show.ScreenWidth / kReferenceWidth} * motion.PathX),
+                       ClampToInt32(int64_t{Show.ScreenHeight / kReferenceHeight} * motion.PathY));
+  SetMotionSpeeds(Show.VideoMotion, motion);
+  Show.VideoMotion.SetFlags(motion.Flag1, motion.Flag2, motion.Flag3);
 
   VideoPlayer->SetVisible(false);
   VideoPlayer->SetOnNotify([this](TComponent* sender) { LoopVideo(sender); });
@@ -122,8 +97,8 @@ void TSaverForm::InitializeVideo() {
   VideoPanel->SetVisible(true);
 
   // The clip's file stays while the player holds it; FormDestroy deletes it.
-  VideoTimer->SetInterval(Low16(v8));
-  if (mode != mmNone) VideoTimer->SetEnabled(true);
+  VideoTimer->SetInterval(Low16(motion.StepInterval));
+  if (motion.Mode != mmNone) VideoTimer->SetEnabled(true);
 }
 
 void TSaverForm::SkipVideo(const std::string& reason) {

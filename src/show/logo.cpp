@@ -13,25 +13,8 @@
 
 namespace {
 
-// The box sizes and the motion path sizes are given in a reference area of
-// this size and scaled to the screen.
-constexpr float kReferenceWidth = 281.0f;
-constexpr float kReferenceHeight = 193.0f;
 // The ordinary transitions of a logo advance by this many pixels per step.
 constexpr int32_t kLogoStep = 2;
-constexpr int32_t kShowAtOnce = 1;
-
-bool IsBlockEffect(int32_t effect) { return effect >= 29 && effect <= 32; }
-
-// "BigWidthLogo" of logo 3 is BigWidthLogo3.
-std::string LogoKey(const char* literal, int l) { return literal + std::to_string(l); }
-// "TransitionType" of frame 1 of logo 0 is TransitionType1Logo0.
-std::string FrameKey(const char* literal, int f, int l) {
-  return literal + std::to_string(f) + "Logo" + std::to_string(l);
-}
-
-// The threaded timers count their interval in 16 bits.
-uint16_t Low16(int32_t ms) { return static_cast<uint16_t>(static_cast<uint32_t>(ms) & 0xFFFF); }
 
 }  // namespace
 
@@ -90,7 +73,7 @@ void TLogo::SetFrameMask(const TBitmap& picture, int f) {
 void TLogo::Start() {
   Motion.SetArea(TruncToInt32(AreaWidth), TruncToInt32(AreaHeight));
   Motion.SetObjectSize(BigWidth, BigHeight);
-  Motion.SetMode(MotionMode);
+  Motion.SetMode(MotionSettings.Mode);
   for (TBgEffect* effect : {ImageEffect, MaskEffect}) {
     effect->SetWidth(BigWidth);
     effect->SetHeight(BigHeight);
@@ -98,29 +81,19 @@ void TLogo::Start() {
     effect->SetStepY(kLogoStep);
   }
   // Each product is a float before it is divided and truncated.
-  const float productX = AreaWidth * static_cast<float>(Option1);
-  const float productY = AreaHeight * static_cast<float>(Option2);
-  const int32_t rx = TruncToInt32(static_cast<float>(productX / kReferenceWidth));
-  const int32_t ry = TruncToInt32(static_cast<float>(productY / kReferenceHeight));
+  const float productX = AreaWidth * static_cast<float>(MotionSettings.PathX);
+  const float productY = AreaHeight * static_cast<float>(MotionSettings.PathY);
+  const int32_t rx = TruncToInt32(static_cast<float>(productX / static_cast<float>(kReferenceWidth)));
+  const int32_t ry = TruncToInt32(static_cast<float>(productY / static_cast<float>(kReferenceHeight)));
   Motion.SetRadii(rx, ry);
-  float s1 = static_cast<float>(Option3);
-  float s2 = static_cast<float>(Option4);
-  const float s3 = static_cast<float>(Option5);
-  // Lissajous frequencies and the ball's damping are given in tenths.
-  if (MotionMode == mmLissajous) {
-    s1 = s1 * 0.1f;
-    s2 = s2 * 0.1f;
-  } else if (MotionMode == mmBall) {
-    s2 = s2 * 0.1f;
-  }
-  Motion.SetSpeeds(s1, s2, s3);
-  Motion.SetFlags(Option10, Option11, Option12);
+  SetMotionSpeeds(Motion, MotionSettings);
+  Motion.SetFlags(MotionSettings.Flag1, MotionSettings.Flag2, MotionSettings.Flag3);
   // The sweep line takes the same scaled values as the radii.
   Motion.SetLine(rx, ry);
   // The first step places the motion on its path; the box is drawn there
   // only from the first motion tick on.
   Motion.Step();
-  MotionTimer->SetInterval(Low16(Option8));
+  MotionTimer->SetInterval(Low16(MotionSettings.StepInterval));
   MotionTimer->SetEnabled(true);
   StartFrames();
 }
@@ -185,70 +158,55 @@ void TLogo::TransitionTimerTimer(TComponent*) {
   DisplayTimer->SetEnabled(!TransitionTimer->Enabled());
 }
 
-void ReadLogo(const TLogoSource& source, int l, TLogo& target) {
+void ReadLogo(const TLogoSource& source, int l, TLogo& logo) {
   const TStringList& settings = source.Settings;
-  TLogo* logo = &target;
-  {
-    logo->AreaWidth = static_cast<float>(source.ScreenWidth);
-    logo->AreaHeight = static_cast<float>(source.ScreenHeight);
+  logo.AreaWidth = static_cast<float>(source.ScreenWidth);
+  logo.AreaHeight = static_cast<float>(source.ScreenHeight);
 
-    logo->BigWidth = ReadNumber(settings, LogoKey("BigWidthLogo", l));
-    logo->BigHeight = ReadNumber(settings, LogoKey("BigHeightLogo", l));
-    // Every frame, mask and effect bitmap of the logo has the box's size.
-    CheckDrawnSide(LogoKey("BigWidthLogo", l), logo->BigWidth, source.ScreenWidth);
-    CheckDrawnSide(LogoKey("BigHeightLogo", l), logo->BigHeight, source.ScreenHeight);
-    // Frames beyond the table are not read either.
-    logo->FrameCount = std::clamp(ReadNumber(settings, LogoKey("NumberLogo", l)), 0, kMaxFrames);
-    logo->Option1 = ReadNumber(settings, LogoKey("Option1Logo", l));
-    logo->Option2 = ReadNumber(settings, LogoKey("Option2Logo", l));
-    logo->Option3 = ReadNumber(settings, LogoKey("Option3Logo", l));
-    logo->Option4 = ReadNumber(settings, LogoKey("Option4Logo", l));
-    logo->Option5 = ReadNumber(settings, LogoKey("Option5Logo", l));
-    ReadNumber(settings, LogoKey("Option6Logo", l));  // read, without effect
-    ReadNumber(settings, LogoKey("Option7Logo", l));  // read, without effect
-    logo->Option8 = ReadNumber(settings, LogoKey("Option8Logo", l));
-    logo->MotionMode = ReadNumber(settings, LogoKey("EffectLogo", l));
-    logo->Option10 = ReadFlag(settings, LogoKey("Option10Logo", l));
-    logo->Option11 = ReadFlag(settings, LogoKey("Option11Logo", l));
-    logo->Option12 = ReadFlag(settings, LogoKey("Option12Logo", l));
-    ReadFlag(settings, LogoKey("Option13Logo", l));  // read, without effect
-    logo->MaskEnabled = ReadFlag(settings, LogoKey("LogoMaskEnabled", l));
+  logo.BigWidth = ReadNumber(settings, IndexedKey("BigWidthLogo", l));
+  logo.BigHeight = ReadNumber(settings, IndexedKey("BigHeightLogo", l));
+  // Every frame, mask and effect bitmap of the logo has the box's size.
+  CheckDrawnSide(IndexedKey("BigWidthLogo", l), logo.BigWidth, source.ScreenWidth);
+  CheckDrawnSide(IndexedKey("BigHeightLogo", l), logo.BigHeight, source.ScreenHeight);
+  // Frames beyond the table are not read either.
+  logo.FrameCount = std::clamp(ReadNumber(settings, IndexedKey("NumberLogo", l)), 0, kMaxFrames);
+  logo.MotionSettings = ReadMotionSettings(settings, LogoMotionKeys(l));
+  logo.MaskEnabled = ReadFlag(settings, IndexedKey("LogoMaskEnabled", l));
 
-    // The user's speed and steps replace the show's own.
-    if (source.ReadUserSettings) source.ReadUserSettings(l, *logo);
+  // The user's speed and steps replace the show's own.
+  if (source.ReadUserSettings) source.ReadUserSettings(l, logo);
 
-    for (int f = 0; f < logo->FrameCount; ++f) {
-      logo->FrameMaskEnabled[f] = ReadFlag(settings, FrameKey("MaskEnabled", f, l));
-      ReadFlag(settings, FrameKey("ImageVid", f, l));  // read, without effect
-      logo->TransitionTypes[f] =
-          ClampToInt32(int64_t{ReadNumber(settings, FrameKey("TransitionType", f, l))} + 1);
-      logo->TransitionSpeeds[f] = ReadNumber(settings, FrameKey("TransitionSpeed", f, l));
-      logo->DisplayTimes[f] = ReadNumber(settings, FrameKey("DisplayTime", f, l));
-      logo->FrameWidths[f] = ReadNumber(settings, FrameKey("LogoWidth", f, l));
-      logo->FrameHeights[f] = ReadNumber(settings, FrameKey("LogoHeight", f, l));
-      CheckDrawnSide(FrameKey("LogoWidth", f, l), logo->FrameWidths[f], source.ScreenWidth);
-      CheckDrawnSide(FrameKey("LogoHeight", f, l), logo->FrameHeights[f], source.ScreenHeight);
-    }
+  for (int f = 0; f < logo.FrameCount; ++f) {
+    logo.FrameMaskEnabled[f] = ReadFlag(settings, FrameKey("MaskEnabled", f, l));
+    ReadFlag(settings, FrameKey("ImageVid", f, l));  // read, without effect
+    logo.TransitionTypes[f] =
+        ClampToInt32(int64_t{ReadNumber(settings, FrameKey("TransitionType", f, l))} + 1);
+    logo.TransitionSpeeds[f] = ReadNumber(settings, FrameKey("TransitionSpeed", f, l));
+    logo.DisplayTimes[f] = ReadNumber(settings, FrameKey("DisplayTime", f, l));
+    logo.FrameWidths[f] = ReadNumber(settings, FrameKey("LogoWidth", f, l));
+    logo.FrameHeights[f] = ReadNumber(settings, FrameKey("LogoHeight", f, l));
+    CheckDrawnSide(FrameKey("LogoWidth", f, l), logo.FrameWidths[f], source.ScreenWidth);
+    CheckDrawnSide(FrameKey("LogoHeight", f, l), logo.FrameHeights[f], source.ScreenHeight);
+  }
 
-    // One picture is decoded at a time; SetFrameImage copies it out before
-    // the next one is loaded.
-    for (int f = 0; f < logo->FrameCount; ++f) {
-      auto stream = source.Package.ExtractToMemory(FrameKey("Image", f, l), FrameKey("SizeImage", f, l));
+  // One picture is decoded at a time; SetFrameImage copies it out before
+  // the next one is loaded.
+  for (int f = 0; f < logo.FrameCount; ++f) {
+    auto stream = source.Package.ExtractToMemory(FrameKey("Image", f, l), FrameKey("SizeImage", f, l));
+    source.Jpeg.LoadFromStream(stream.get());
+    logo.SetFrameImage(source.Jpeg.Picture().Bitmap(), f);
+  }
+  if (logo.MaskEnabled) {
+    for (int f = 0; f < logo.FrameCount; ++f) {
+      if (!logo.FrameMaskEnabled[f]) continue;
+      auto stream = source.Package.ExtractToMemory(FrameKey("Mask", f, l), FrameKey("SizeMask", f, l));
       source.Jpeg.LoadFromStream(stream.get());
-      logo->SetFrameImage(source.Jpeg.Picture().Bitmap(), f);
+      logo.SetFrameMask(source.Jpeg.Picture().Bitmap(), f);
     }
-    if (logo->MaskEnabled) {
-      for (int f = 0; f < logo->FrameCount; ++f) {
-        if (!logo->FrameMaskEnabled[f]) continue;
-        auto stream = source.Package.ExtractToMemory(FrameKey("Mask", f, l), FrameKey("SizeMask", f, l));
-        source.Jpeg.LoadFromStream(stream.get());
-        logo->SetFrameMask(source.Jpeg.Picture().Bitmap(), f);
-      }
-    }
-    // From here on every frame is a whole box.
-    for (int f = 0; f < logo->FrameCount; ++f) {
-      logo->FrameWidths[f] = logo->BigWidth;
-      logo->FrameHeights[f] = logo->BigHeight;
-    }
+  }
+  // From here on every frame is a whole box.
+  for (int f = 0; f < logo.FrameCount; ++f) {
+    logo.FrameWidths[f] = logo.BigWidth;
+    logo.FrameHeights[f] = logo.BigHeight;
   }
 }

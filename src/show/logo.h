@@ -20,6 +20,8 @@
 #include <memory>
 
 #include "show/motion.h"
+#include "show/motion_settings.h"
+#include "show/show_keys.h"
 #include "vcl/Graphics.h"
 
 class TBgEffect;
@@ -29,11 +31,6 @@ class TShowPackage;
 class TStringList;
 class TThreadedTimer;
 class TTimer;
-
-// The fixed tables: a larger "NumberOfLogos" or "NumberLogo" uses the first
-// logos and frames that fit.
-inline constexpr int kMaxLogos = 11;
-inline constexpr int kMaxFrames = 11;
 
 // What a logo tells the frame composition. BeforeChange: the logo is about
 // to change its effects' pixels (a frame noted but not composed yet is
@@ -83,18 +80,9 @@ class TLogo {
   float AreaHeight = 0;
   int32_t BigWidth = 0;
   int32_t BigHeight = 0;
-  int32_t Option1 = 0;
-  int32_t Option2 = 0;
-  int32_t Option3 = 0;
-  int32_t Option4 = 0;
-  int32_t Option5 = 0;
-  int32_t Option8 = 0;  // ms between motion steps
-  int32_t MotionMode = 0;
+  TMotionSettings MotionSettings;
   int32_t Left = 0;  // the box's top-left corner on the screen
   int32_t Top = 0;
-  bool Option10 = false;
-  bool Option11 = false;
-  bool Option12 = false;
   int32_t TransitionTypes[kMaxFrames] = {};   // effect number of each frame
   int32_t TransitionSpeeds[kMaxFrames] = {};  // ms between transition steps
   int32_t DisplayTimes[kMaxFrames] = {};      // ms after the transition
@@ -126,7 +114,7 @@ struct TLogoSource {
   int32_t ScreenHeight = 0;
   // Called after logo l's own settings are read and before its frames'
   // are: the user's speed and steps, where stored, replace the show's
-  // (Option3, Option4, Option8).
+  // (in MotionSettings).
   std::function<void(int l, TLogo& logo)> ReadUserSettings;
 };
 

@@ -473,12 +473,12 @@ TEST(Logo, ReadWithoutAFormTellsItsHooksOfEveryStepAndMove) {
                          userReads.push_back(l);
                          // The user's steps are read before the frames'.
                          EXPECT_EQ(target.FrameWidths[0], 0);
-                         target.Option3 = 7;
+                         target.MotionSettings.Speed1 = 7;
                        }},
            0, read);
   EXPECT_EQ(userReads, std::vector<int>{0});
-  EXPECT_EQ(read.Option3, 7);
-  EXPECT_EQ(read.Option4, 3);
+  EXPECT_EQ(read.MotionSettings.Speed1, 7);
+  EXPECT_EQ(read.MotionSettings.Speed2, 3);
   ASSERT_EQ(read.FrameCount, 2);
   EXPECT_EQ(read.BigWidth, 40);
   EXPECT_EQ(read.FrameWidths[1], 40);  // every frame a whole box from here on

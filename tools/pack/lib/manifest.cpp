@@ -19,22 +19,15 @@
 #include "show/bgfit.h"
 #include "show/bgpace.h"
 #include "show/effect_names.h"
-#include "show/show_limits.h"
+#include "show/show_keys.h"
 #include "show/size_limits.h"
 #include "vcl/SysUtils.h"
 
 namespace {
 
-// The engine's fixed tables.
-constexpr int kMaxBackgrounds = kMaxBgSlots;
-constexpr int kMaxLogos = 11;
-constexpr int kMaxFrames = 11;
-constexpr int kMaxTexts = 4;
-// Timer intervals are held in 16 bits of milliseconds.
-constexpr int64_t kMaxInterval = 65535;
 // The pause after a track is whole seconds; the engine waits that times
-// 1000 plus 100 ms, which must stay within a 16-bit interval.
-constexpr int64_t kMaxPauseMs = 65000;
+// 1000 plus kTrackGapMs, which must stay within a timer interval.
+constexpr int64_t kMaxPauseMs = (kMaxTimerInterval - kTrackGapMs) / 1000 * 1000;
 
 constexpr const char* kMotionNames[] = {"none", "bounce", "orbit", "ball", "lissajous", "sweep", "glide"};
 
@@ -385,19 +378,19 @@ struct PictureDefaults {
 // The step of picture n's transition: "step" as given, or worked out from
 // "transition_time" for its effect on the reference screen. Nothing is
 // written when neither is set, or for an effect that takes no plain step.
-void WritePace(Table& t, PackageWriter& w, const std::string& i, const PictureDefaults& defaults,
+void WritePace(Table& t, PackageWriter& w, int64_t n, const PictureDefaults& defaults,
                const std::vector<uint8_t>& jpeg, TBgFit fit, int effect, const std::vector<int32_t>& offset,
                bool fullScreen, bool tiled) {
   // Read through Get, so that a misspelt key's suggestions include it.
   const bool hasStep = t.Get("step") != nullptr;
-  std::optional<int32_t> time = t.Number("transition_time", 0, kMaxInterval);
+  std::optional<int32_t> time = t.Number("transition_time", 0, kMaxTimerInterval);
   if (hasStep && time) t.Fail("step", "give either step or transition_time, not both");
   if (hasStep) {
     const toml::node* node = t.Get("step");
     const std::vector<int32_t> step =
         node->is_array() ? t.Numbers("step", {0, 0}, 1, 65535) : std::vector<int32_t>(2, t.Number("step", 1, 65535).value());
-    w.AddSetting("BgStepX" + i, Num(step[0]));
-    w.AddSetting("BgStepY" + i, Num(step[1]));
+    w.AddSetting(IndexedKey("BgStepX", n), Num(step[0]));
+    w.AddSetting(IndexedKey("BgStepY", n), Num(step[1]));
     return;
   }
   if (!time) time = defaults.transitionTime;
@@ -418,43 +411,38 @@ void WritePace(Table& t, PackageWriter& w, const std::string& i, const PictureDe
     g.PosY = g.FrameHeight / 2 - fitted.Height / 2 + 2 * offset[1];
   }
   const int32_t step = StepForTime(effect, g, *time);
-  w.AddSetting("BgStepX" + i, Num(step));
-  w.AddSetting("BgStepY" + i, Num(step));
+  w.AddSetting(IndexedKey("BgStepX", n), Num(step));
+  w.AddSetting(IndexedKey("BgStepY", n), Num(step));
 }
 
-// The motion keys that logos and the video share, under their own names.
-struct MotionKeys {
-  std::string mode, option[14];
-};
-
-void ReadMotion(Table& t, PackageWriter& w, const MotionKeys& keys, int fallbackMode) {
-  w.AddSetting(keys.mode, Num(t.Motion("motion", fallbackMode)));
+void ReadMotion(Table& t, PackageWriter& w, const TMotionKeys& keys, int fallbackMode) {
+  w.AddSetting(keys.Mode, Num(t.Motion("motion", fallbackMode)));
   const std::vector<int32_t> path = t.Numbers("path", {0, 0});
   const std::vector<int32_t> speeds = t.Numbers("speeds", {1, 1, 0});
   const std::vector<int32_t> unused = t.Numbers("unused", {0, 0});
-  const int32_t interval = t.Number("step_interval", 25, 0, kMaxInterval);
+  const int32_t interval = t.Number("step_interval", 25, 0, kMaxTimerInterval);
   const std::vector<bool> flags = t.Flags("flags", 3);
   const bool unusedFlag = t.Flag("unused_flag", false);
-  w.AddSetting(keys.option[1], Num(path[0]));
-  w.AddSetting(keys.option[2], Num(path[1]));
-  for (int i = 0; i < 3; ++i) w.AddSetting(keys.option[3 + i], Num(speeds[static_cast<size_t>(i)]));
-  w.AddSetting(keys.option[6], Num(unused[0]));
-  w.AddSetting(keys.option[7], Num(unused[1]));
-  w.AddSetting(keys.option[8], Num(interval));
-  for (int i = 0; i < 3; ++i) w.AddSetting(keys.option[10 + i], Bool(flags[static_cast<size_t>(i)]));
-  w.AddSetting(keys.option[13], Bool(unusedFlag));
+  w.AddSetting(keys.Options[1], Num(path[0]));
+  w.AddSetting(keys.Options[2], Num(path[1]));
+  for (int i = 0; i < 3; ++i) w.AddSetting(keys.Options[3 + i], Num(speeds[static_cast<size_t>(i)]));
+  w.AddSetting(keys.Options[6], Num(unused[0]));
+  w.AddSetting(keys.Options[7], Num(unused[1]));
+  w.AddSetting(keys.Options[8], Num(interval));
+  for (int i = 0; i < 3; ++i) w.AddSetting(keys.Options[10 + i], Bool(flags[static_cast<size_t>(i)]));
+  w.AddSetting(keys.Options[13], Bool(unusedFlag));
 }
 
 void ReadTracks(std::vector<Table>& tracks, PackageWriter& w) {
   for (size_t n = 0; n < tracks.size(); ++n) {
     Table& t = tracks[n];
-    const std::string i = Num(static_cast<int64_t>(n));
     std::string name;
-    w.AddFile("AudioPointer" + i, "AudioCount" + i, t.CountedMedia("file", &name, MediaKind::kMusic));
-    w.AddSetting("AudioFile" + i, name);
+    w.AddFile(IndexedKey("AudioPointer", n), IndexedKey("AudioCount", n),
+              t.CountedMedia("file", &name, MediaKind::kMusic));
+    w.AddSetting(IndexedKey("AudioFile", n), name);
     const int32_t pause = t.Number("pause", 0, 0, kMaxPauseMs);
     if (pause % 1000 != 0) t.Fail("pause", "the engine waits whole seconds: give a multiple of 1000 ms");
-    w.AddSetting("TimeBetweenTracks" + i, Num(pause / 1000));
+    w.AddSetting(IndexedKey("TimeBetweenTracks", n), Num(pause / 1000));
     t.Finish();
   }
 }
@@ -490,7 +478,7 @@ void ReadConfig(std::optional<Table>& config, PackageWriter& w, Table& root) {
     }
   }
   texts.resize(kMaxTexts);
-  for (int i = 0; i < kMaxTexts; ++i) w.AddSetting("Text" + Num(i + 1), texts[static_cast<size_t>(i)]);
+  for (int i = 0; i < kMaxTexts; ++i) w.AddSetting(IndexedKey("Text", i + 1), texts[static_cast<size_t>(i)]);
   t.Finish();
 }
 
@@ -522,48 +510,42 @@ void ReadLogos(std::vector<Table>& logos, PackageWriter& w) {
   w.AddSetting("NumberOfLogos", Num(static_cast<int64_t>(logos.size())));
   for (size_t l = 0; l < logos.size(); ++l) {
     Table& t = logos[l];
-    const std::string li = Num(static_cast<int64_t>(l));
     if (!t.Has("size")) t.Fail("size", "missing; it gives the logo box [width, height]");
     const std::vector<int32_t> size = t.Numbers("size", {0, 0}, 1, kMaxDrawnSide);
-    w.AddSetting("BigWidthLogo" + li, Num(size[0]));
-    w.AddSetting("BigHeightLogo" + li, Num(size[1]));
-    MotionKeys keys;
-    keys.mode = "EffectLogo" + li;
-    for (int i = 1; i <= 13; ++i) keys.option[i] = "Option" + Num(i) + "Logo" + li;
-    ReadMotion(t, w, keys, 1);
+    w.AddSetting(IndexedKey("BigWidthLogo", l), Num(size[0]));
+    w.AddSetting(IndexedKey("BigHeightLogo", l), Num(size[1]));
+    ReadMotion(t, w, LogoMotionKeys(l), 1);
 
     std::vector<Table> frames = t.Tables("frame", kMaxFrames);
-    w.AddSetting("NumberLogo" + li, Num(static_cast<int64_t>(frames.size())));
+    w.AddSetting(IndexedKey("NumberLogo", l), Num(static_cast<int64_t>(frames.size())));
     bool anyMask = false;
     std::vector<std::vector<uint8_t>> masks(frames.size());
     std::vector<std::string> maskNames(frames.size());
     for (size_t f = 0; f < frames.size(); ++f) {
       Table& ft = frames[f];
-      const std::string key = Num(static_cast<int64_t>(f)) + "Logo" + li;
       std::string name;
-      w.AddFile("Image" + key, "SizeImage" + key, ft.Media("picture", &name, MediaKind::kPicture));
-      w.AddSetting("ImageVideoFile" + key, name);
+      w.AddFile(FrameKey("Image", f, l), FrameKey("SizeImage", f, l), ft.Media("picture", &name, MediaKind::kPicture));
+      w.AddSetting(FrameKey("ImageVideoFile", f, l), name);
       const bool hasMask = ft.Has("mask");
       if (hasMask) masks[f] = ft.Media("mask", &maskNames[f], MediaKind::kPicture);
       anyMask = anyMask || hasMask;
-      w.AddSetting("MaskEnabled" + key, Bool(hasMask));
-      w.AddSetting("MaskFile" + key, maskNames[f]);
-      w.AddSetting("ImageVid" + key, Bool(ft.Flag("image_vid", false)));
-      w.AddSetting("TransitionType" + key, Num(ft.Effect("effect", 1) - 1));
-      w.AddSetting("TransitionSpeed" + key, Num(ft.Number("step_interval", 25, 0, kMaxInterval)));
-      w.AddSetting("DisplayTime" + key, Num(ft.Number("display_time", 1000, 0, INT32_MAX)));
+      w.AddSetting(FrameKey("MaskEnabled", f, l), Bool(hasMask));
+      w.AddSetting(FrameKey("MaskFile", f, l), maskNames[f]);
+      w.AddSetting(FrameKey("ImageVid", f, l), Bool(ft.Flag("image_vid", false)));
+      w.AddSetting(FrameKey("TransitionType", f, l), Num(ft.Effect("effect", 1) - 1));
+      w.AddSetting(FrameKey("TransitionSpeed", f, l), Num(ft.Number("step_interval", 25, 0, kMaxTimerInterval)));
+      w.AddSetting(FrameKey("DisplayTime", f, l), Num(ft.Number("display_time", 1000, 0, INT32_MAX)));
       const std::vector<int32_t> frameSize = ft.Numbers("size", size, 1, kMaxDrawnSide);
-      w.AddSetting("LogoWidth" + key, Num(frameSize[0]));
-      w.AddSetting("LogoHeight" + key, Num(frameSize[1]));
+      w.AddSetting(FrameKey("LogoWidth", f, l), Num(frameSize[0]));
+      w.AddSetting(FrameKey("LogoHeight", f, l), Num(frameSize[1]));
       ft.Finish();
     }
     // A logo's masks follow all its frame pictures.
     for (size_t f = 0; f < frames.size(); ++f) {
       if (!frames[f].Has("mask")) continue;
-      const std::string key = Num(static_cast<int64_t>(f)) + "Logo" + li;
-      w.AddFile("Mask" + key, "SizeMask" + key, masks[f]);
+      w.AddFile(FrameKey("Mask", f, l), FrameKey("SizeMask", f, l), masks[f]);
     }
-    w.AddSetting("LogoMaskEnabled" + li, Bool(t.Flag("masked", anyMask)));
+    w.AddSetting(IndexedKey("LogoMaskEnabled", l), Bool(t.Flag("masked", anyMask)));
     t.Finish();
   }
 }
@@ -571,36 +553,35 @@ void ReadLogos(std::vector<Table>& logos, PackageWriter& w) {
 void ReadBackgrounds(std::vector<Table>& backgrounds, PackageWriter& w, const PictureDefaults& defaults) {
   for (size_t n = 0; n < backgrounds.size(); ++n) {
     Table& t = backgrounds[n];
-    const std::string i = Num(static_cast<int64_t>(n));
     std::string name;
     const std::vector<uint8_t> jpeg = t.CountedMedia("picture", &name, MediaKind::kPicture);
-    w.AddFile("BgPointer" + i, "BgSize" + i, jpeg);
-    w.AddSetting("BgFileName" + i, name);
-    w.AddSetting("BgImgSpeed" + i, Num(t.Number("speed", 0, INT32_MIN, INT32_MAX)));
-    w.AddSetting("BgImgTrnTime" + i, Num(t.Number("display_time", 5000, 0, INT32_MAX)));
+    w.AddFile(IndexedKey("BgPointer", n), IndexedKey("BgSize", n), jpeg);
+    w.AddSetting(IndexedKey("BgFileName", n), name);
+    w.AddSetting(IndexedKey("BgImgSpeed", n), Num(t.Number("speed", 0, INT32_MIN, INT32_MAX)));
+    w.AddSetting(IndexedKey("BgImgTrnTime", n), Num(t.Number("display_time", 5000, 0, INT32_MAX)));
     const int effect = t.Effect("effect", 1);
-    w.AddSetting("BgTranstype" + i, Num(effect - 1));
+    w.AddSetting(IndexedKey("BgTranstype", n), Num(effect - 1));
     const std::vector<int32_t> offset = t.Numbers("offset", {0, 0});
-    w.AddSetting("BgPosX" + i, Num(offset[0]));
-    w.AddSetting("BgPosY" + i, Num(offset[1]));
+    w.AddSetting(IndexedKey("BgPosX", n), Num(offset[0]));
+    w.AddSetting(IndexedKey("BgPosY", n), Num(offset[1]));
     const std::vector<int32_t> block = t.Numbers("block", {32, 32}, 1, INT32_MAX);
-    w.AddSetting("BgBlockX" + i, Num(block[0]));
-    w.AddSetting("BgBlockY" + i, Num(block[1]));
+    w.AddSetting(IndexedKey("BgBlockX", n), Num(block[0]));
+    w.AddSetting(IndexedKey("BgBlockY", n), Num(block[1]));
     const std::vector<int32_t> color = t.Numbers("color", {0, 0, 0}, 0, 255);
-    w.AddSetting("BgColorR" + i, Num(color[0]));
-    w.AddSetting("BgColorG" + i, Num(color[1]));
-    w.AddSetting("BgColorB" + i, Num(color[2]));
+    w.AddSetting(IndexedKey("BgColorR", n), Num(color[0]));
+    w.AddSetting(IndexedKey("BgColorG", n), Num(color[1]));
+    w.AddSetting(IndexedKey("BgColorB", n), Num(color[2]));
     const bool tiled = t.Flag("tiled", false);
-    w.AddSetting("BgTiled" + i, Bool(tiled));
-    w.AddSetting("BgMoved" + i, Bool(t.Flag("moved", false)));
-    w.AddSetting("BgHV" + i, Bool(t.Flag("hv", false)));
+    w.AddSetting(IndexedKey("BgTiled", n), Bool(tiled));
+    w.AddSetting(IndexedKey("BgMoved", n), Bool(t.Flag("moved", false)));
+    w.AddSetting(IndexedKey("BgHV", n), Bool(t.Flag("hv", false)));
     const bool fullScreen = t.Flag("full_screen", false);
-    w.AddSetting("UseFullScreen" + i, Bool(fullScreen));
+    w.AddSetting(IndexedKey("UseFullScreen", n), Bool(fullScreen));
     std::optional<std::string> fit = t.Fit("fit");
     if (!fit) fit = defaults.fit;
-    if (fit) w.AddSetting("BgFit" + i, *fit);
+    if (fit) w.AddSetting(IndexedKey("BgFit", n), *fit);
     const TBgFit fitValue = fit ? ParseBgFit(*fit) : TBgFit::None;
-    WritePace(t, w, i, defaults, jpeg, fitValue, effect, offset, fullScreen, tiled);
+    WritePace(t, w, static_cast<int64_t>(n), defaults, jpeg, fitValue, effect, offset, fullScreen, tiled);
     t.Finish();
   }
   w.AddSetting("BgImgCount", Num(static_cast<int64_t>(backgrounds.size())));
@@ -620,10 +601,7 @@ void ReadVideo(std::optional<Table>& video, PackageWriter& w) {
   const std::vector<int32_t> offset = t.Numbers("offset", {0, 0});
   w.AddSetting("VidPosX", Num(offset[0]));
   w.AddSetting("VidPosY", Num(offset[1]));
-  MotionKeys keys;
-  keys.mode = "VidEffect";
-  for (int i = 1; i <= 13; ++i) keys.option[i] = "VidOption" + Num(i);
-  ReadMotion(t, w, keys, 0);
+  ReadMotion(t, w, VideoMotionKeys(), 0);
   t.Finish();
 }
 
@@ -748,7 +726,7 @@ void ReadDocument(const toml::table& document, Source& source, PackageWriter& wr
   std::optional<Table> video = root.SubTable("video");
   std::vector<Table> tracks = root.Tables("track", SIZE_MAX);
   std::vector<Table> logos = root.Tables("logo", kMaxLogos);
-  std::vector<Table> backgrounds = root.Tables("background", kMaxBackgrounds);
+  std::vector<Table> backgrounds = root.Tables("background", kMaxBgSlots);
   std::optional<Table> directory = root.SubTable("directory");
   std::optional<Table> settings = root.SubTable("settings");
   root.Finish();
@@ -784,7 +762,7 @@ void ReadDocument(const toml::table& document, Source& source, PackageWriter& wr
   source.pictures.maxHeight = maxSize[1];
   PictureDefaults defaults;
   defaults.fit = s.Fit("fit");
-  defaults.transitionTime = s.Number("transition_time", 0, kMaxInterval);
+  defaults.transitionTime = s.Number("transition_time", 0, kMaxTimerInterval);
   const bool hasScreen = s.Has("screen");
   const std::vector<int32_t> screen = s.Numbers("screen", {1920, 1080}, 1, 65535);
   defaults.screenWidth = screen[0];

@@ -17,17 +17,14 @@
 #include "show/bgfit.h"
 #include "show/bgpace.h"
 #include "show/effect_names.h"
-#include "show/show_limits.h"
+#include "show/show_keys.h"
 #include "show/size_limits.h"
 #include "vcl/Classes.h"
 #include "vcl/SysUtils.h"
 
 namespace {
 
-// The engine's fixed tables.
-constexpr int kMaxBackgrounds = kMaxBgSlots;
-constexpr int kMaxLogos = 11;
-constexpr int kMaxFrames = 11;
+// The configuration dialog's option entries.
 constexpr int kMaxDialogEntries = 10;
 
 std::string Str(int64_t value) { return std::to_string(value); }
@@ -287,21 +284,22 @@ class Inspector {
   }
 
   void CheckBackgrounds(std::optional<int32_t> count) {
-    Count("BgImgCount", count, kMaxBackgrounds, "background pictures the engine holds");
+    Count("BgImgCount", count, kMaxBgSlots, "background pictures the engine holds");
     if (count && *count == 0) Problem("BgImgCount", "backgrounds are on but there is no picture");
-    const int n = count ? std::clamp(*count, 0, kMaxBackgrounds) : 0;
+    const int n = count ? std::clamp(*count, 0, kMaxBgSlots) : 0;
     for (int i = 0; i < n; ++i) {
-      const std::string s = Str(i);
-      for (const char* key : {"BgImgSpeed", "BgImgTrnTime", "BgPosX", "BgPosY"}) Setting(key + s);
-      Effect("BgTranstype" + s);
+      for (const char* key : {"BgImgSpeed", "BgImgTrnTime", "BgPosX", "BgPosY"}) Setting(IndexedKey(key, i));
+      Effect(IndexedKey("BgTranstype", i));
       for (const char* key : {"BgBlockX", "BgBlockY"}) {
-        if (auto v = Setting(key + s); v && *v <= 0) Problem(key + s, "a block size must be at least 1");
+        const std::string name = IndexedKey(key, i);
+        if (auto v = Setting(name); v && *v <= 0) Problem(name, "a block size must be at least 1");
       }
       for (const char* key : {"BgColorR", "BgColorG", "BgColorB"}) {
-        if (auto v = Setting(key + s); v && (*v < 0 || *v > 255)) Problem(key + s, Str(*v) + " is outside 0..255");
+        const std::string name = IndexedKey(key, i);
+        if (auto v = Setting(name); v && (*v < 0 || *v > 255)) Problem(name, Str(*v) + " is outside 0..255");
       }
-      Embedded("BgPointer" + s, "BgSize" + s, true);
-      CheckPictureExtensions("BgFit" + s, "BgStepX" + s, "BgStepY" + s);
+      Embedded(IndexedKey("BgPointer", i), IndexedKey("BgSize", i), true);
+      CheckPictureExtensions(IndexedKey("BgFit", i), IndexedKey("BgStepX", i), IndexedKey("BgStepY", i));
     }
     const std::string order = settings_.Values("BgOrder");
     if (settings_.IndexOfName("BgOrder") >= 0 && order != "shuffle")
@@ -330,7 +328,7 @@ class Inspector {
     if (!Flag("BgEnabled")) return;
     int32_t count = 0;
     if (!TryStrToInt(settings_.Values("BgImgCount"), count)) return;
-    count = std::clamp(count, 0, kMaxBackgrounds);
+    count = std::clamp(count, 0, kMaxBgSlots);
     int width = screenWidth_, height = screenHeight_;
     if (width <= 0 || height <= 0) {
       width = 1920;
@@ -355,31 +353,33 @@ class Inspector {
     };
     for (int n = 0; n < count; ++n) {
       const std::string s = Str(n);
-      const int effect = number("BgTranstype" + s, -1) + 1;
-      const std::optional<std::string_view> jpeg = EmbeddedBytes("BgPointer" + s, "BgSize" + s);
+      const int effect = number(IndexedKey("BgTranstype", n), -1) + 1;
+      const std::optional<std::string_view> jpeg = EmbeddedBytes(IndexedKey("BgPointer", n), IndexedKey("BgSize", n));
       const std::optional<JpegSize> size =
           jpeg ? ReadJpegSize(std::vector<uint8_t>(jpeg->begin(), jpeg->end())) : std::nullopt;
       if (!size) {
         out += "  background " + s + ": the picture's size cannot be read\n";
         continue;
       }
-      const TBgFit fit = ParseBgFit(settings_.Values("BgFit" + s));
+      const TBgFit fit = ParseBgFit(settings_.Values(IndexedKey("BgFit", n)));
       const TFitSize fitted = FitSize(size->width, size->height, width, height, fit);
       TEffectGeometry g;
       g.FrameWidth = width;
       g.FrameHeight = height;
-      if (Flag("UseFullScreen" + s) || Flag("BgTiled" + s)) {
+      if (Flag(IndexedKey("UseFullScreen", n)) || Flag(IndexedKey("BgTiled", n))) {
         g.RegionWidth = width;
         g.RegionHeight = height;
       } else {
         g.RegionWidth = fitted.Width;
         g.RegionHeight = fitted.Height;
-        g.PosX = static_cast<int32_t>(width / 2 - fitted.Width / 2 + 2 * int64_t{number("BgPosX" + s, 0)});
-        g.PosY = static_cast<int32_t>(height / 2 - fitted.Height / 2 + 2 * int64_t{number("BgPosY" + s, 0)});
+        g.PosX = static_cast<int32_t>(width / 2 - fitted.Width / 2 + 2 * int64_t{number(IndexedKey("BgPosX", n), 0)});
+        g.PosY = static_cast<int32_t>(height / 2 - fitted.Height / 2 + 2 * int64_t{number(IndexedKey("BgPosY", n), 0)});
       }
-      const bool blocks = effect >= 29 && effect <= 32;
-      const int32_t stepX = blocks ? number("BgBlockX" + s, 0) : std::max(number("BgStepX" + s, 4), 1);
-      const int32_t stepY = blocks ? number("BgBlockY" + s, 0) : std::max(number("BgStepY" + s, 4), 1);
+      const bool blocks = IsBlockEffect(effect);
+      const int32_t stepX =
+          blocks ? number(IndexedKey("BgBlockX", n), 0) : std::max(number(IndexedKey("BgStepX", n), kPlainStep), 1);
+      const int32_t stepY =
+          blocks ? number(IndexedKey("BgBlockY", n), 0) : std::max(number(IndexedKey("BgStepY", n), kPlainStep), 1);
       TransitionTime time;
       time.slot = n;
       time.effect = effect;
@@ -410,20 +410,21 @@ class Inspector {
     }
     for (const int64_t i : tracks) {
       const std::string s = Str(i);
-      Embedded("AudioPointer" + s, "AudioCount" + s, false);
-      Setting("TimeBetweenTracks" + s);
+      Embedded(IndexedKey("AudioPointer", i), IndexedKey("AudioCount", i), false);
+      Setting(IndexedKey("TimeBetweenTracks", i));
       // The engine takes the file type from the last four characters.
-      const std::string file = settings_.Values("AudioFile" + s);
+      const std::string file = settings_.Values(IndexedKey("AudioFile", i));
       const std::string ext = file.size() >= 4 ? file.substr(file.size() - 4) : file;
       // ".mp3", or "flac" after a dot, to which the engine adds its own.
       const size_t first = !ext.empty() && ext[0] == '.' ? 1 : 0;
       bool plain = ext.size() == 4 && (first == 1 || (file.size() >= 5 && file[file.size() - 5] == '.'));
       for (size_t k = first; plain && k < ext.size(); ++k) plain = std::isalnum(static_cast<unsigned char>(ext[k])) != 0;
       if (!plain) {
-        Problem("AudioFile" + s, "'" + file + "' does not end in a dot and three or four letters or digits");
+        Problem(IndexedKey("AudioFile", i), "'" + file + "' does not end in a dot and three or four letters or digits");
         continue;
       }
-      Media("AudioPointer" + s, "AudioCount" + s, ext[0] == '.' ? ext : "." + ext, MediaRole::kTrack, "track " + s);
+      Media(IndexedKey("AudioPointer", i), IndexedKey("AudioCount", i), ext[0] == '.' ? ext : "." + ext,
+            MediaRole::kTrack, "track " + s);
     }
     for (const char* literal : kTrackKeys) Unlisted(literal, n - static_cast<int64_t>(tracks.size()));
   }
@@ -435,33 +436,35 @@ class Inspector {
                                             Str(kMaxDialogEntries) + " option entries");
     const int n = count ? std::clamp(*count, 0, kMaxLogos) : 0;
     for (int l = 0; l < n; ++l) {
-      const std::string s = Str(l);
+      const TMotionKeys motionKeys = LogoMotionKeys(l);
       for (const char* key : {"BigWidthLogo", "BigHeightLogo"}) {
-        if (auto v = Setting(key + s); v && *v <= 0) Problem(key + s, "a logo box must be at least 1 pixel");
-        else if (v) Side(key + s, *v);
+        const std::string name = IndexedKey(key, l);
+        if (auto v = Setting(name); v && *v <= 0) Problem(name, "a logo box must be at least 1 pixel");
+        else if (v) Side(name, *v);
       }
-      const std::optional<int32_t> frames = Setting("NumberLogo" + s);
-      Count("NumberLogo" + s, frames, kMaxFrames, "frames a logo holds");
-      for (int k = 1; k <= 8; ++k) Setting("Option" + Str(k) + "Logo" + s);
-      Setting("EffectLogo" + s);
-      const bool masks = Flag("LogoMaskEnabled" + s);
+      const std::optional<int32_t> frames = Setting(IndexedKey("NumberLogo", l));
+      Count(IndexedKey("NumberLogo", l), frames, kMaxFrames, "frames a logo holds");
+      for (int k = 1; k <= 8; ++k) Setting(motionKeys.Options[k]);
+      Setting(motionKeys.Mode);
+      const bool masks = Flag(IndexedKey("LogoMaskEnabled", l));
       const int fn = frames ? std::clamp(*frames, 0, kMaxFrames) : 0;
       for (int f = 0; f < fn; ++f) {
-        const std::string key = Str(f) + "Logo" + s;
-        Effect("TransitionType" + key);
-        for (const char* name : {"TransitionSpeed", "DisplayTime"}) Setting(name + key);
+        Effect(FrameKey("TransitionType", f, l));
+        for (const char* name : {"TransitionSpeed", "DisplayTime"}) Setting(FrameKey(name, f, l));
         for (const char* name : {"LogoWidth", "LogoHeight"}) {
-          if (auto v = Setting(name + key)) Side(name + key, *v);
+          if (auto v = Setting(FrameKey(name, f, l))) Side(FrameKey(name, f, l), *v);
         }
-        Embedded("Image" + key, "SizeImage" + key, true);
-        if (masks && Flag("MaskEnabled" + key)) Embedded("Mask" + key, "SizeMask" + key, true);
+        Embedded(FrameKey("Image", f, l), FrameKey("SizeImage", f, l), true);
+        if (masks && Flag(FrameKey("MaskEnabled", f, l)))
+          Embedded(FrameKey("Mask", f, l), FrameKey("SizeMask", f, l), true);
       }
     }
   }
 
   void CheckVideo() {
-    Setting("VidEffect");
-    for (int k = 1; k <= 8; ++k) Setting("VidOption" + Str(k));
+    const TMotionKeys motionKeys = VideoMotionKeys();
+    Setting(motionKeys.Mode);
+    for (int k = 1; k <= 8; ++k) Setting(motionKeys.Options[k]);
     for (const char* key : {"VidHSize", "VidVSize"}) {
       if (auto v = Setting(key); v && *v <= 0) Problem(key, "the video panel must be at least 1 pixel");
       else if (v) Side(key, *v);

@@ -1,0 +1,44 @@
+#pragma once
+// The motion of the clip's panel and of a logo's box as the package gives
+// it: one set of numbers per element, read once from the element's keys
+// (show_keys.h) and handed to its TMotion.
+
+#include <cstdint>
+
+#include "show/motion.h"
+#include "show/show_keys.h"
+
+class TRegistry;
+class TStringList;
+
+struct TMotionSettings {
+  int32_t Mode = mmNone;  // the mode key: VidEffect, EffectLogo{l}
+  // Option1, Option2: the path's size in the reference area (the radii of
+  // the orbit and the Lissajous figure, the sweep line).
+  int32_t PathX = 0;
+  int32_t PathY = 0;
+  // Option3 .. Option5: the speeds, as TMotion::SetSpeeds takes them once
+  // SetMotionSpeeds has scaled them.
+  int32_t Speed1 = 0;
+  int32_t Speed2 = 0;
+  int32_t Speed3 = 0;
+  int32_t StepInterval = 0;  // Option8: ms between motion steps
+  // Option10 .. Option12, as TMotion::SetFlags takes them.
+  bool Flag1 = false;
+  bool Flag2 = false;
+  bool Flag3 = false;
+};
+
+// Reads every motion key of an element, including Option6, Option7 and
+// Option13, which have no effect, in the order keys.ModeFirst gives.
+// EConvertError for a missing or malformed number.
+TMotionSettings ReadMotionSettings(const TStringList& settings, const TMotionKeys& keys);
+
+// The user's speed and steps from the open per-saver key: the dialog
+// stores them for entry l as Option8Logo{l}, Option3Logo{l} and
+// Option4Logo{l}; the clip's are entry 0.
+void ReadUserMotion(TRegistry& registry, int entry, TMotionSettings& motion);
+
+// Gives motion its speeds: the Lissajous frequencies and the ball's damping
+// are given in tenths.
+void SetMotionSpeeds(TMotion& motion, const TMotionSettings& settings);

@@ -1,0 +1,62 @@
+#pragma once
+// The facts about a show that the engine and the packer share: the sizes of
+// the engine's fixed tables, how an indexed settings key is spelt, the
+// effect numbers the saver picks or tells apart itself, the reference area
+// of the motion paths and the width of a timer interval. Both sides use
+// these names; neither restates a number or a key spelling.
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+// The fixed tables. Background pictures are decoded when the slideshow
+// needs them, so only the current and the next one take memory, whatever
+// their number; a larger "BgImgCount", "NumberOfLogos" or "NumberLogo{l}"
+// uses the first entries that fit.
+inline constexpr int kMaxBgSlots = 10000;
+inline constexpr int kMaxLogos = 11;
+inline constexpr int kMaxFrames = 11;
+// The configuration dialog shows the texts Text1 to Text4.
+inline constexpr int kMaxTexts = 4;
+
+// The threaded timers count their interval in 16 bits of milliseconds: a
+// number from the package is taken modulo 65536.
+inline constexpr int64_t kMaxTimerInterval = 0xFFFF;
+constexpr uint16_t Low16(int64_t ms) { return static_cast<uint16_t>(static_cast<uint64_t>(ms) & 0xFFFF); }
+// After a track, the music waits its TimeBetweenTracks{n} seconds and this
+// much more before the next one starts.
+inline constexpr int64_t kTrackGapMs = 100;
+
+// Effect numbers the saver itself chooses or treats apart.
+inline constexpr int32_t kShowAtOnce = 1;  // a first picture or frame appears with it
+// The block effects step by block sizes (BgBlockX{n}, BgBlockY{n}; a tenth
+// of the frame width for a logo) instead of the plain step.
+constexpr bool IsBlockEffect(int32_t effect) { return effect >= 29 && effect <= 32; }
+// The step of the other effects when a picture names none of its own.
+inline constexpr int32_t kPlainStep = 4;
+
+// The motion paths of the logos and of the clip are given in a reference
+// area of this size and scaled to the screen.
+inline constexpr int32_t kReferenceWidth = 281;
+inline constexpr int32_t kReferenceHeight = 193;
+
+// An indexed key: the name followed by the index in decimal without leading
+// zeros ("BgPointer" and 3 give BgPointer3, "Option8Logo" and 0 give
+// Option8Logo0).
+std::string IndexedKey(std::string_view name, int32_t index);
+// A key of frame f of logo l: "TransitionType", 1 and 0 give
+// TransitionType1Logo0.
+std::string FrameKey(std::string_view name, int32_t f, int32_t l);
+
+// The keys of an element's motion: the clip's "VidEffect" and "VidOption1"
+// to "VidOption13", or logo l's "EffectLogo{l}" and "Option1Logo{l}" to
+// "Option13Logo{l}". There is no option 9: the mode takes its place.
+struct TMotionKeys {
+  std::string Mode;
+  std::string Options[14];  // Options[1] .. Options[13]; [0] and [9] stay empty
+  // The clip's set-up reads its mode before its options, a logo's in the
+  // place of option 9; the first malformed key read is the one reported.
+  bool ModeFirst = false;
+};
+TMotionKeys VideoMotionKeys();
+TMotionKeys LogoMotionKeys(int32_t l);
