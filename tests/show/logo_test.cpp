@@ -464,7 +464,7 @@ TEST(Logo, ReadWithoutAFormTellsItsHooksOfEveryStepAndMove) {
   TShowPackage package;
   package.OpenPackage(TPackageSide::psSaver);
   TComponent owner(nullptr);
-  TJPEGImage jpeg(&owner);
+  TJPEGImage jpeg(nullptr);
   std::string calls;  // b: BeforeChange, c: Changed
   TLogo read(&owner, TLogoHooks{[&] { calls += 'b'; }, [&] { calls += 'c'; }});
   std::vector<int> userReads;
