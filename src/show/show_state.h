@@ -52,8 +52,8 @@ struct TShowState {
   bool StartUpImageOn = true;
   bool StartUpPending = true;
 
-  // Background slideshow. The loader reads the package's file and fills
-  // BgSlots from its worker: FormDestroy stops it before either goes.
+  // Background slideshow. The loader's worker decodes from the package's
+  // file for BgSlots: FormDestroy stops it before either goes.
   TBgSlotTable BgSlots;
   int32_t BgSlotCount = 0;
   int32_t BgIndex = 0;  // the slot the next SetBgComponent loads
