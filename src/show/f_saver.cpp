@@ -12,6 +12,7 @@
 #include "vcl/ExtCtrls.h"
 #include "vcl/MPlayer.h"
 #include "vcl/Registry.h"
+#include "vcl/SysUtils.h"
 #include "vcl/Timer.h"
 
 TSaverForm* SaverForm = nullptr;
@@ -71,8 +72,10 @@ void NoteFrame(TSaverForm& form) {
   // A child window paints over the frame; where it moved away from, the
   // frame has to be shown again.
   const TPanel* panel = form.VideoPanel;
+  // A panel may lie anywhere in the int range: its far edges are clamped.
   const TRect now = panel != nullptr && panel->Visible()
-                        ? Rect(panel->Left(), panel->Top(), panel->Left() + panel->Width(), panel->Top() + panel->Height())
+                        ? Rect(panel->Left(), panel->Top(), ClampToInt32(int64_t{panel->Left()} + panel->Width()),
+                               ClampToInt32(int64_t{panel->Top()} + panel->Height()))
                         : TRect{};
   if (!(now == show.NotedPanel)) {
     show.FrameComposer.AddDamage(show.NotedPanel.Left, show.NotedPanel.Top, show.NotedPanel.Right,
