@@ -27,6 +27,7 @@
 #include <limits>
 #include <list>
 #include <mutex>
+#include <vector>
 
 namespace platform {
 
@@ -130,6 +131,18 @@ class Clock {
     }
   }
 
+  // The deadlines of WaitThen stages that this clock leaves to the main
+  // loop. With the lock held: runs due() of every stage whose deadline has
+  // passed (in the order of the deadlines), without waking the waiting
+  // threads, and returns the earliest deadline still to come (kNever: none).
+  // The event loop calls it at the start of every turn and waits no longer
+  // than the deadline it returns. The virtual clock moves its stages on
+  // itself: nothing to run, kNever.
+  virtual int64_t RunDueStages(std::unique_lock<std::mutex>& lock) {
+    (void)lock;
+    return kNever;
+  }
+
   // Wakes the waiters whose predicate now holds. Call with Mutex() held,
   // after changing state a predicate reads. A clock may deliver the
   // wake-ups only when the lock is released through Unlock or a wait of
@@ -151,13 +164,27 @@ class Clock {
 // The machine's steady clock. Notify wakes only the waiters whose predicate
 // now holds (it tests them itself, under the mutex), so a change that
 // concerns one worker does not wake every sleeping one.
+//
+// A WaitThen chain goes from stage to stage without waking its thread, as
+// on the virtual clock: a stage whose ready() a Notify makes true goes on
+// in that Notify, on the notifying thread, and a stage whose deadline
+// passes goes on in the event loop's RunDueStages, on the main thread. So
+// a threaded timer's event costs the main loop one turn and its worker
+// nothing. Should the loop not turn within kLateMs of a stage's deadline
+// (a long handler, a modal wait of the OS), the waiting thread moves the
+// stage on itself.
 class RealClock final : public Clock {
  public:
+  // How late after a stage's deadline its own thread takes it over.
+  static constexpr int64_t kLateMs = 100;
+
   RealClock();
   int64_t NowMs() const override;
   bool WaitUntil(std::unique_lock<std::mutex>& lock, int64_t deadlineMs,
                  const std::function<bool()>& ready, WaitKind kind = WaitKind::kDue) override;
   void Settle(std::unique_lock<std::mutex>&) override {}
+  WaitEnd WaitThen(std::unique_lock<std::mutex>& lock, const FollowOn& first) override;
+  int64_t RunDueStages(std::unique_lock<std::mutex>& lock) override;
   void Notify() override;
   void AddParticipant() override {}
   void RemoveParticipant() override {}
@@ -166,10 +193,39 @@ class RealClock final : public Clock {
   struct Waiter {
     const std::function<bool()>* ready;
     std::condition_variable wake;
+    // A WaitThen: the stage waited now and what follows it.
+    bool chain = false;
+    int64_t deadline = kNever;
+    uint64_t order = 0;  // among equal deadlines, the stage begun first is due first
+    const std::function<bool(FollowOn&)>* then = nullptr;
+    const std::function<bool(FollowOn&)>* due = nullptr;
+    bool followingOn = false;  // then() began the stage waited now
+    bool ended = false;        // no stage follows the last one
+    WaitEnd end = WaitEnd::kTimedOut;
   };
+
+  void BeginStageLocked(Waiter& w, const FollowOn& stage);
+  // The stage of w ended, by its ready() or by its deadline: begins the
+  // next one when then() or due() asks for it, else ends the chain.
+  // Returns whether the chain goes on.
+  bool NextStageLocked(Waiter& w, bool byReady);
+  // Moves w on through every stage whose ready() already holds. Returns
+  // whether the chain ended (its thread is to be woken).
+  bool FollowReadyLocked(Waiter& w);
+  // The deadline of w's stage passed.
+  void StageDueLocked(Waiter& w);
 
   int64_t originNs_;
   std::list<Waiter*> waiters_;  // guarded by Mutex()
+  uint64_t nextOrder_ = 0;
+  std::vector<Waiter*> dueStages_;  // RunDueStages' list, kept for its storage
+  // At or before the earliest deadline of a stage (exact after
+  // RunDueStages; a stage that ends by its predicate leaves it early).
+  int64_t nextStageDue_ = kNever;
+  // Notify runs then() and due(), which may notify again: that Notify only
+  // asks the running one for another pass.
+  bool notifying_ = false;
+  bool notifyAgain_ = false;
 };
 
 }  // namespace platform

@@ -122,7 +122,10 @@ void EventLoop::Guarded(const Callback& call) {
 bool EventLoop::RunQueued() {
   uint64_t end;
   {
-    std::lock_guard<std::mutex> lock(clock_.Mutex());
+    std::unique_lock<std::mutex> lock(clock_.Mutex());
+    // Timers' workers whose sleep ended queue their next call now, to run
+    // in this turn.
+    clock_.RunDueStages(lock);
     end = nextSeq_;
   }
   bool ran = false;
@@ -221,12 +224,16 @@ int64_t EventLoop::NextDue() const {
 void EventLoop::RunUntil(int64_t timeMs) {
   for (;;) {
     Turn();
-    const int64_t next = NextDue();
+    int64_t next = NextDue();
     std::unique_lock<std::mutex> lock(clock_.Mutex());
     if (quit_) {
       PaySettleLocked(lock);
       return;
     }
+    if (!queue_.empty()) continue;
+    // A stage the turn's calls began (a timer's next sleep) ends the wait
+    // too; one due already is run by the next turn.
+    next = std::min(next, clock_.RunDueStages(lock));
     if (!queue_.empty()) continue;
     const int64_t now = clock_.NowMs();
     if (next <= now) continue;

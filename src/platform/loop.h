@@ -13,6 +13,9 @@
 // Order within one turn: the input source is polled, then the posted calls
 // and the invoked calls queued before the turn began run in the order they
 // came, then the timers that are due run in the order of their due times.
+// A worker whose InvokeThen wait ended by its deadline queues its call
+// when the turn begins (Clock::RunDueStages), in the order of the
+// deadlines.
 //
 // Threads: the thread that constructs the loop is its main thread. Run,
 // RunUntil, RunUntilIdle, ProcessMessages, StartTimer, StopTimer and

@@ -2,7 +2,9 @@
 // condition variable and is woken when its predicate holds or its deadline
 // has come.
 
+#include <algorithm>
 #include <chrono>
+#include <vector>
 
 #include "platform/clock.h"
 
@@ -52,9 +54,108 @@ bool RealClock::WaitUntil(std::unique_lock<std::mutex>& lock, int64_t deadlineMs
 }
 
 void RealClock::Notify() {
-  for (Waiter* w : waiters_) {
-    if ((*w->ready)()) w->wake.notify_one();
+  if (notifying_) {
+    notifyAgain_ = true;
+    return;
   }
+  notifying_ = true;
+  do {
+    notifyAgain_ = false;
+    for (Waiter* w : waiters_) {
+      if (w->chain) {
+        if (!w->ended && FollowReadyLocked(*w)) w->wake.notify_one();
+      } else if ((*w->ready)()) {
+        w->wake.notify_one();
+      }
+    }
+  } while (notifyAgain_);
+  notifying_ = false;
+}
+
+void RealClock::BeginStageLocked(Waiter& w, const FollowOn& stage) {
+  w.deadline = stage.deadlineMs;
+  w.ready = stage.ready;
+  w.then = stage.then;
+  w.due = stage.due;
+  w.order = nextOrder_++;
+  nextStageDue_ = std::min(nextStageDue_, w.deadline);
+}
+
+bool RealClock::NextStageLocked(Waiter& w, bool byReady) {
+  const std::function<bool(FollowOn&)>* ask = byReady ? w.then : w.due;
+  FollowOn next;
+  if (ask != nullptr && (*ask)(next)) {
+    BeginStageLocked(w, next);
+    w.followingOn = byReady;
+    return true;
+  }
+  w.ended = true;
+  if (byReady) {
+    w.end = w.followingOn ? WaitEnd::kFollowOnReady : WaitEnd::kReady;
+  } else {
+    w.end = w.followingOn ? WaitEnd::kFollowOnTimedOut : WaitEnd::kTimedOut;
+  }
+  return false;
+}
+
+bool RealClock::FollowReadyLocked(Waiter& w) {
+  while (!w.ended && (*w.ready)()) NextStageLocked(w, true);
+  return w.ended;
+}
+
+void RealClock::StageDueLocked(Waiter& w) {
+  // As at the end of a plain wait: a predicate that holds at the deadline
+  // ends the stage as ready.
+  if (!NextStageLocked(w, (*w.ready)()) || FollowReadyLocked(w)) w.wake.notify_one();
+}
+
+WaitEnd RealClock::WaitThen(std::unique_lock<std::mutex>& lock, const FollowOn& first) {
+  Waiter w{nullptr, {}};
+  w.chain = true;
+  BeginStageLocked(w, first);
+  if (FollowReadyLocked(w)) return w.end;
+  waiters_.push_back(&w);
+  const auto origin = steady_clock::time_point(std::chrono::nanoseconds(originNs_));
+  while (!w.ended) {
+    if (w.deadline >= kFarMs) {
+      w.wake.wait(lock);
+      continue;
+    }
+    // The loop moves the stage on at its deadline; this thread only when
+    // the loop is that much late.
+    const int64_t late = w.deadline + kLateMs;
+    if (w.wake.wait_until(lock, origin + std::chrono::milliseconds(late)) == std::cv_status::timeout &&
+        !w.ended && NowMs() >= late) {
+      StageDueLocked(w);
+    }
+  }
+  waiters_.remove(&w);
+  return w.end;
+}
+
+int64_t RealClock::RunDueStages(std::unique_lock<std::mutex>&) {
+  const int64_t now = NowMs();
+  // Most turns come before any stage is due.
+  if (now < nextStageDue_) return nextStageDue_;
+  // Each stage due now goes on once here, in the order of the deadlines; a
+  // stage that a due() begins is looked at on the next call.
+  dueStages_.clear();
+  for (Waiter* w : waiters_) {
+    if (w->chain && !w->ended && w->deadline <= now) dueStages_.push_back(w);
+  }
+  std::sort(dueStages_.begin(), dueStages_.end(), [](const Waiter* a, const Waiter* b) {
+    return a->deadline != b->deadline ? a->deadline < b->deadline : a->order < b->order;
+  });
+  const uint64_t begun = nextOrder_;
+  for (Waiter* w : dueStages_) {
+    // An earlier one's due() may have moved this one on (through Notify).
+    if (!w->ended && w->order < begun) StageDueLocked(*w);
+  }
+  nextStageDue_ = kNever;
+  for (const Waiter* w : waiters_) {
+    if (w->chain && !w->ended) nextStageDue_ = std::min(nextStageDue_, w->deadline);
+  }
+  return nextStageDue_;
 }
 
 }  // namespace platform

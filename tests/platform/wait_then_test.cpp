@@ -5,8 +5,10 @@
 #include <gtest/gtest.h>
 
 #include <thread>
+#include <vector>
 
 #include "platform/headless/virtual_clock.h"
+#include "platform/loop.h"
 #include "platform/virtual_time_fixture.h"
 
 namespace {
@@ -153,6 +155,171 @@ TEST(RealClockWaitThen, WaitsTheFollowOnOnTheWaitingThread) {
   first.ready = &yes;
   first.then = &then;
   EXPECT_EQ(clock.WaitThen(lock, first), platform::WaitEnd::kFollowOnReady);
+}
+
+// On the real clock a stage's deadline is the main loop's to pass: the
+// waiting thread sleeps on, and RunDueStages runs due() on the calling
+// thread. Deadlines lie in the past here, so nothing waits for real time.
+TEST(RealClockWaitThen, AStageDueGoesOnWhereTheLoopRunsItWithoutWakingTheThread) {
+  platform::RealClock clock;
+  int ownTests = 0;   // the first predicate, tested on the waiting thread
+  int dueHere = 0;    // due() on this (the loop's) thread
+  int dueThere = 0;   // due() on the waiting thread
+  bool go = false;
+  platform::WaitEnd end = platform::WaitEnd::kReady;
+  const auto here = std::this_thread::get_id();
+  std::thread waiter([&] {
+    const auto self = std::this_thread::get_id();
+    const std::function<bool()> going = [&] {
+      if (std::this_thread::get_id() == self) ++ownTests;
+      return go;
+    };
+    const std::function<bool()> never = [] { return false; };
+    const std::function<bool(platform::FollowOn&)> due = [&](platform::FollowOn&) {
+      ++(std::this_thread::get_id() == here ? dueHere : dueThere);
+      return false;
+    };
+    const std::function<bool(platform::FollowOn&)> then = [&](platform::FollowOn& next) {
+      next.deadlineMs = clock.NowMs();  // due at once, but within the loop's grace
+      next.ready = &never;
+      next.due = &due;
+      return true;
+    };
+    platform::FollowOn first;
+    first.ready = &going;
+    first.then = &then;
+    std::unique_lock<std::mutex> lock(clock.Mutex());
+    end = clock.WaitThen(lock, first);
+  });
+  // The waiter tests its predicate once under the mutex, which it holds
+  // until it waits: once the test is seen, it waits.
+  for (;;) {
+    std::unique_lock<std::mutex> lock(clock.Mutex());
+    if (ownTests > 0) break;
+    lock.unlock();
+    std::this_thread::yield();
+  }
+  {
+    std::unique_lock<std::mutex> lock(clock.Mutex());
+    go = true;
+    clock.Notify();  // begins the stage here
+    EXPECT_EQ(clock.RunDueStages(lock), platform::kNever);
+    clock.Unlock(lock);
+  }
+  waiter.join();
+  EXPECT_EQ(end, platform::WaitEnd::kFollowOnTimedOut);
+  EXPECT_EQ(ownTests, 1);
+  EXPECT_EQ(dueHere, 1);
+  EXPECT_EQ(dueThere, 0);
+}
+
+TEST(RealClockWaitThen, AStageNotDueYetIsLeftAloneAndItsDeadlineReturned) {
+  platform::RealClock clock;
+  bool stop = false;
+  int dues = 0;
+  int64_t deadline = 0;
+  platform::WaitEnd end = platform::WaitEnd::kReady;
+  {
+    std::unique_lock<std::mutex> lock(clock.Mutex());
+    EXPECT_EQ(clock.RunDueStages(lock), platform::kNever);  // no stage at all
+  }
+  std::thread waiter([&] {
+    const std::function<bool()> yes = [] { return true; };
+    const std::function<bool()> stopped = [&] { return stop; };
+    const std::function<bool(platform::FollowOn&)> due = [&](platform::FollowOn&) {
+      ++dues;
+      return false;
+    };
+    const std::function<bool(platform::FollowOn&)> then = [&](platform::FollowOn& next) {
+      deadline = next.deadlineMs = clock.NowMs() + 600000;
+      next.ready = &stopped;
+      next.due = &due;
+      return true;
+    };
+    platform::FollowOn first;
+    first.ready = &yes;
+    first.then = &then;
+    std::unique_lock<std::mutex> lock(clock.Mutex());
+    end = clock.WaitThen(lock, first);
+  });
+  for (;;) {
+    std::unique_lock<std::mutex> lock(clock.Mutex());
+    if (deadline != 0) {
+      EXPECT_EQ(clock.RunDueStages(lock), deadline);
+      stop = true;  // ends the stage by its predicate
+      clock.Notify();
+      clock.Unlock(lock);
+      break;
+    }
+    lock.unlock();
+    std::this_thread::yield();
+  }
+  waiter.join();
+  EXPECT_EQ(end, platform::WaitEnd::kFollowOnReady);
+  EXPECT_EQ(dues, 0);
+}
+
+// Without a loop that turns, the waiting thread passes a stage's deadline
+// itself, kLateMs after it.
+TEST(RealClockWaitThen, AStageTheLoopLeavesLateGoesOnOnTheWaitingThread) {
+  platform::RealClock clock;
+  const auto self = std::this_thread::get_id();
+  int dueHere = 0, calls = 0;
+  const std::function<bool()> yes = [] { return true; };
+  const std::function<bool()> never = [] { return false; };
+  const std::function<bool(platform::FollowOn&)> due = [&](platform::FollowOn& next) {
+    if (std::this_thread::get_id() == self) ++dueHere;
+    // Once more, then the chain ends.
+    if (++calls == 2) return false;
+    next.deadlineMs = clock.NowMs() - 2 * platform::RealClock::kLateMs;
+    next.ready = &never;
+    next.due = &due;
+    return true;
+  };
+  const std::function<bool(platform::FollowOn&)> then = [&](platform::FollowOn& next) {
+    next.deadlineMs = clock.NowMs() - 2 * platform::RealClock::kLateMs;
+    next.ready = &never;
+    next.due = &due;
+    return true;
+  };
+  platform::FollowOn first;
+  first.ready = &yes;
+  first.then = &then;
+  std::unique_lock<std::mutex> lock(clock.Mutex());
+  EXPECT_EQ(clock.WaitThen(lock, first), platform::WaitEnd::kTimedOut);
+  EXPECT_EQ(dueHere, 2);
+}
+
+// A worker's calls through InvokeThen on a real-clock loop: each call, the
+// sleep after it and the next call all happen on the main thread; the
+// worker wakes once, when its chain ends.
+TEST(RealClockWaitThen, AWorkersCallsAndSleepsRunOnTheLoopWithoutWakingTheWorker) {
+  platform::RealClock clock;
+  platform::EventLoop loop(clock);
+  const auto mainThread = std::this_thread::get_id();
+  std::vector<int> calls;
+  int offMain = 0;  // then() or again() away from the main thread
+  platform::WaitEnd end = platform::WaitEnd::kReady;
+  const std::function<bool()> never = [] { return false; };
+  std::thread worker([&] {
+    const std::function<bool(platform::FollowOn&)> then = [&](platform::FollowOn& next) {
+      if (std::this_thread::get_id() != mainThread) ++offMain;
+      next.deadlineMs = clock.NowMs();  // a sleep of 0 ms
+      next.ready = &never;
+      return true;
+    };
+    const std::function<bool()> again = [&] {
+      if (std::this_thread::get_id() != mainThread) ++offMain;
+      return calls.size() < 5;
+    };
+    end = loop.InvokeThen([&] { calls.push_back(static_cast<int>(calls.size())); }, nullptr, then, again);
+    loop.Quit();
+  });
+  loop.Run();
+  worker.join();
+  EXPECT_EQ(end, platform::WaitEnd::kFollowOnTimedOut);
+  EXPECT_EQ(calls, (std::vector<int>{0, 1, 2, 3, 4}));
+  EXPECT_EQ(offMain, 0);
 }
 
 }  // namespace

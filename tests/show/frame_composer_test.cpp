@@ -104,6 +104,69 @@ TEST(FrameComposer, ComposingWhatChangedGivesTheWholeFrameThroughMovesChangesAnd
   }
 }
 
+// Masked boxes composed row by row (a mask and its image in one pass)
+// give the canvas's pixels for every kind of mask, also where a layer of
+// another pixel format or a mask and image of different boxes send the
+// rectangle back to the canvas.
+TEST(FrameComposer, MaskedBoxesGiveTheCanvasPixelsForEveryKindOfMask) {
+  enum MaskKind { kClear, kOpaque, kHalves, kStripes, kNoise };
+  struct Case {
+    const char* name;
+    MaskKind mask;
+    TPixelFormat imageFormat;
+    int imageWidth;  // of the mask's 12 unless it differs
+  };
+  const Case cases[] = {
+      {"all transparent", kClear, pf32bit, 12},
+      {"all opaque", kOpaque, pf32bit, 12},
+      {"left half opaque", kHalves, pf32bit, 12},
+      {"one-pixel stripes", kStripes, pf32bit, 12},
+      {"noise", kNoise, pf32bit, 12},
+      {"image narrower than its mask", kNoise, pf32bit, 9},
+      {"24-bit image", kNoise, pf24bit, 12},
+  };
+  constexpr int kWidth = 40, kHeight = 30;
+  for (const Case& c : cases) {
+    std::mt19937 random(3);
+    TBitmap background, masks[3], images[3];
+    background.SetSize(kWidth, kHeight);
+    Fill(background, random);
+    for (int l = 0; l < 3; ++l) {
+      masks[l].SetSize(12, 10);
+      for (int y = 0; y < 10; ++y)
+        for (int x = 0; x < 12; ++x) {
+          const uint32_t noise = random() & kDeviceColorMask;
+          const uint32_t words[] = {kDeviceColorMask, 0, x < 6 ? 0u : kDeviceColorMask,
+                                    x % 2 != 0 ? kDeviceColorMask : 0u, noise};
+          masks[l].DeviceLine(y)[x] = words[c.mask];
+        }
+      images[l].SetSize(c.imageWidth, 10);
+      Fill(images[l], random);
+      images[l].SetPixelFormat(c.imageFormat);
+    }
+    TBitmap composed, reference;
+    composed.SetSize(kWidth, kHeight);
+    reference.SetSize(kWidth, kHeight);
+    TFrameComposer composer;
+    composer.SetScreen(kWidth, kHeight);
+    // Overlapping, partly off the screen, moving by a pixel or two.
+    int places[3][2] = {{-3, 2}, {5, 6}, {30, 24}};
+    for (int frame = 0; frame < 12; ++frame) {
+      std::vector<TFrameLayer> layers = {{&background, 0, 0, cmSrcCopy}};
+      for (int l = 0; l < 3; ++l) {
+        layers.push_back({&masks[l], places[l][0], places[l][1], cmSrcAnd});
+        layers.push_back({&images[l], places[l][0], places[l][1], cmSrcPaint});
+        places[l][0] += 1 + l;
+        places[l][1] += frame % 2 == 0 ? 1 : -2;
+      }
+      composer.Note(layers.data(), static_cast<int>(layers.size()));
+      composer.Compose(composed);
+      DrawWhole(reference, layers);
+      ASSERT_TRUE(SamePixels(composed, reference)) << c.name << ", frame " << frame;
+    }
+  }
+}
+
 TEST(FrameComposer, RedrawsOnlyTheOldAndNewBoxOfAMovedLayerAndTheChangedArea) {
   TBitmap background, box, composed;
   background.SetSize(100, 80);
