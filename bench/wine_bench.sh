@@ -79,7 +79,8 @@ engine_pids=$(pgrep -f "$work/win.scr" | tr '\n' ' ')
 # Only this prefix's server: other Wine users may run their own.
 server_pids=
 for pid in $(pgrep wineserver); do
-  tr '\0' '\n' <"/proc/$pid/environ" 2>/dev/null | grep -qx "WINEPREFIX=$WINEPREFIX" && server_pids="$server_pids $pid"
+  # A server of another test may end between pgrep and the read.
+  { tr '\0' '\n' <"/proc/$pid/environ"; } 2>/dev/null | grep -qx "WINEPREFIX=$WINEPREFIX" && server_pids="$server_pids $pid"
 done
 e0=$(cpu $engine_pids)
 s0=$(cpu $server_pids)
