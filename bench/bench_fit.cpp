@@ -18,29 +18,17 @@
 #include "show/JpgImg.h"
 #include "show/bgfit.h"
 #include "show/fitted_picture.h"
-#include "show/jpgimg_fixture.h"
+#include "jpeg_maker.h"
 #include "vcl/Classes.h"
 
 namespace {
 
 using Clock = std::chrono::steady_clock;
 
-// A photograph-like picture: smooth colour fields, texture of a few pixels'
-// period and a little noise, quality 85 with 4:2:0 subsampling.
+// A photograph-like picture, quality 85 with 4:2:0 subsampling.
 std::vector<uint8_t> Photo(int width, int height) {
-  jpegfixture::JpegParams params;
-  params.width = width;
-  params.height = height;
-  params.quality = 85;
-  uint32_t noise = 2024;
-  params.pixel = [&noise, width, height](int x, int y, int c) {
-    const double u = static_cast<double>(x) / width, v = static_cast<double>(y) / height;
-    const double texture = 18 * std::sin(x * 0.13 + c) * std::cos(y * 0.11);
-    noise = noise * 1664525u + 1013904223u;
-    const double value = 128 + 85 * std::sin(4 * u + 3 * v + c * 2.1) + texture + static_cast<double>(noise >> 28) - 8;
-    return static_cast<uint8_t>(value < 0 ? 0 : value > 255 ? 255 : value);
-  };
-  return jpegfixture::MakeJpeg(params);
+  return jpegfixture::PhotoJpeg({.width = width, .height = height, .noiseSeed = 2024, .fieldU = 4, .fieldV = 3,
+                                 .textureX = 0.13, .textureY = 0.11, .textureChannelPhase = 1});
 }
 
 // The saver's control on a true-colour display.

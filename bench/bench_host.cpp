@@ -159,23 +159,9 @@ void BM_HostPresent(benchmark::State& state) {
 }
 BENCHMARK(BM_HostPresent)->Name("Host/Present/1920x1080")->UseManualTime()->MinTime(2)->Unit(benchmark::kMillisecond);
 
-// A folder of its own for a show and the files a run leaves, removed at
-// the end.
-struct WorkDir {
-  std::string path;
-  WorkDir() {
-    char pattern[] = "/tmp/zembra-bench-host-XXXXXX";
-    path = ::mkdtemp(pattern);
-  }
-  ~WorkDir() {
-    std::error_code ignored;
-    std::filesystem::remove_all(path, ignored);
-  }
-};
-
 void BM_HostFrameTimer(benchmark::State& state) {
-  const WorkDir dir;
-  const std::string show = dir.path + "/Bench.scr";
+  const showfixture::TempDir dir("zembra-bench-host");
+  const std::string show = dir.Path() + "/Bench.scr";
   WriteFileAtomically(show, benchshows::StillShow(kWidth, kHeight, kMaxLogos, kLogoWidth, kLogoHeight).Writer().Build("MZ stand-in engine"), 0600);
   auto host = OpenHost(state, show);
   if (!host) return;
@@ -225,11 +211,11 @@ BENCHMARK(BM_HostFrameTimer)
 // first frame) the frame timer ticks every 25 ms and finds nothing changed.
 void BM_HostIdleShowCpu(benchmark::State& state) {
   if (!OnPrivateServer(state)) return;
-  const WorkDir dir;
-  const std::string show = dir.path + "/Idle.scr";
+  const showfixture::TempDir dir("zembra-bench-host");
+  const std::string show = dir.Path() + "/Idle.scr";
   benchshows::StillShow(kWidth, kHeight, 0).Writer().Write(ZEMBRA_BENCH_ENGINE, show);
-  const std::string config = "XDG_CONFIG_HOME=" + dir.path, temp = "TMPDIR=" + dir.path,
-                    run = "XDG_RUNTIME_DIR=" + dir.path;
+  const std::string config = "XDG_CONFIG_HOME=" + dir.Path(), temp = "TMPDIR=" + dir.Path(),
+                    run = "XDG_RUNTIME_DIR=" + dir.Path();
   const auto measure = std::chrono::seconds(state.range(0));
   double enginePercent = 0, serverPercent = 0;
   int exitCode = -1;

@@ -87,18 +87,6 @@ Share Measure(const std::string& dir, const std::string& program, const std::str
   return share;
 }
 
-struct WorkDir {
-  std::string path;
-  WorkDir() {
-    char pattern[] = "/tmp/zembra-bench-cpu-XXXXXX";
-    path = ::mkdtemp(pattern);
-  }
-  ~WorkDir() {
-    std::error_code ignored;
-    std::filesystem::remove_all(path, ignored);
-  }
-};
-
 showfixture::ShowBuilder TransitionShow() {
   showfixture::ShowBuilder show;
   const int effects[] = {2, 16, 34, 29, 17, 10};  // wipe, box, iris, blocks, slide, dissolve
@@ -142,14 +130,14 @@ void RunShowCpu(benchmark::State& state, showfixture::ShowBuilder show, bool idl
     state.SkipWithError("needs its own X server: run bench/host_bench.sh");
     return;
   }
-  const WorkDir dir;
-  const std::string scr = dir.path + "/Cpu.scr";
+  const showfixture::TempDir dir("zembra-bench-cpu");
+  const std::string scr = dir.Path() + "/Cpu.scr";
   show.Writer().Write(Engine(), scr);
   const int seconds = static_cast<int>(state.range(0));
   Share engine, reference;
   for (auto _ : state) {
-    engine = Measure(dir.path, scr, "/s", "", seconds);
-    reference = Measure(dir.path, ZEMBRA_BENCH_SDL_REFERENCE, std::to_string(seconds + 4), idle ? "idle" : "", seconds);
+    engine = Measure(dir.Path(), scr, "/s", "", seconds);
+    reference = Measure(dir.Path(), ZEMBRA_BENCH_SDL_REFERENCE, std::to_string(seconds + 4), idle ? "idle" : "", seconds);
   }
   if (!engine.ok || !reference.ok) {
     state.SkipWithError("a program ended before its measurement did");

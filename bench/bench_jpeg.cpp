@@ -22,30 +22,17 @@
 
 #include "show/JpgImg.h"
 #include "show/JpgImg_decode.h"
-#include "show/jpgimg_fixture.h"
+#include "jpeg_maker.h"
 #include "vcl/Classes.h"
 
 namespace {
 
 using Clock = std::chrono::steady_clock;
 
-// A photograph-like picture: smooth colour fields, fine texture and a little
-// noise, at quality 85 with 4:2:0 subsampling, as a camera would write it.
+// A photograph-like picture at quality 85 with 4:2:0 subsampling, as a
+// camera would write it.
 std::vector<uint8_t> MakePhoto(int width, int height) {
-  jpegfixture::JpegParams params;
-  params.width = width;
-  params.height = height;
-  params.quality = 85;
-  uint32_t noise = 12345;
-  params.pixel = [&noise, width, height](int x, int y, int c) {
-    const double u = static_cast<double>(x) / width;
-    const double v = static_cast<double>(y) / height;
-    const double texture = 20 * std::sin(x * 0.21) * std::cos(y * 0.17);
-    noise = noise * 1664525u + 1013904223u;
-    const double value = 128 + 90 * std::sin(3 * u + 2 * v + c * 2.1) + texture + static_cast<double>(noise >> 28) - 8;
-    return static_cast<uint8_t>(value < 0 ? 0 : value > 255 ? 255 : value);
-  };
-  return jpegfixture::MakeJpeg(params);
+  return jpegfixture::PhotoJpeg({.width = width, .height = height, .fieldAmplitude = 90, .textureAmplitude = 20});
 }
 
 enum class Options { kSaver, kTrueColor };

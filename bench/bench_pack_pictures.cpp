@@ -22,7 +22,8 @@
 #include <string>
 #include <vector>
 
-#include "show/jpgimg_fixture.h"
+#include "jpeg_maker.h"
+#include "temp_dir.h"
 
 namespace {
 
@@ -37,22 +38,17 @@ int PhotoCount() {
   return n > 0 ? n : 8;
 }
 
-// A camera-like photo: smooth colour fields, fine texture and noise, at
-// quality 90. Two different ones, alternated, stand for a holiday's worth.
+// A camera-like photo at quality 90. Two different ones, alternated, stand
+// for a holiday's worth.
 std::vector<uint8_t> MakePhoto(int seed) {
-  jpegfixture::JpegParams params;
-  params.width = kPhotoWidth;
-  params.height = kPhotoHeight;
-  params.quality = 90;
-  uint32_t noise = 12345u + static_cast<uint32_t>(seed);
-  params.pixel = [&noise, seed](int x, int y, int c) {
-    const double u = x / static_cast<double>(kPhotoWidth), v = y / static_cast<double>(kPhotoHeight);
-    const double texture = 18 * std::sin(x * 0.23 + seed) * std::cos(y * 0.19);
-    noise = noise * 1664525u + 1013904223u;
-    const double value = 128 + 85 * std::sin(3 * u + 2 * v + c * 2.1 + seed) + texture + (noise >> 28) - 8.0;
-    return static_cast<uint8_t>(value < 0 ? 0 : value > 255 ? 255 : value);
-  };
-  return jpegfixture::MakeJpeg(params);
+  return jpegfixture::PhotoJpeg({.width = kPhotoWidth,
+                                 .height = kPhotoHeight,
+                                 .quality = 90,
+                                 .noiseSeed = 12345u + static_cast<uint32_t>(seed),
+                                 .fieldPhase = static_cast<double>(seed),
+                                 .textureX = 0.23,
+                                 .textureY = 0.19,
+                                 .texturePhase = static_cast<double>(seed)});
 }
 
 struct Photos {
@@ -64,9 +60,8 @@ struct Photos {
 const Photos& PhotoFolder() {
   static Photos photos = [] {
     Photos p;
-    char pattern[] = "/tmp/zembra-bench-photos-XXXXXX";
-    if (::mkdtemp(pattern) == nullptr) std::abort();
-    p.dir = pattern;
+    static const showfixture::TempDir folder("zembra-bench-photos");
+    p.dir = folder.Path();
     const std::vector<uint8_t> shots[2] = {MakePhoto(0), MakePhoto(1)};
     std::ofstream manifest(p.dir + "/show.toml");
     manifest << "[show]\nmax_size = [1920, 1080]\n[config]\npicture = \"config.jpg\"\n";
@@ -83,7 +78,6 @@ const Photos& PhotoFolder() {
       manifest << "[[background]]\npicture = \"" << name << "\"\n";
     }
     std::ofstream(p.dir + "/engine", std::ios::binary) << "MZ stand-in engine";
-    std::atexit([] { std::system(("rm -rf '" + PhotoFolder().dir + "'").c_str()); });
     return p;
   }();
   return photos;

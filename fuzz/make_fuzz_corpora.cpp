@@ -66,15 +66,13 @@ void Shows(const std::string& dir) {
     logo.options[3] = 2;
     logo.options[8] = 40;
     for (int f = 0; f < 2; ++f) {
-      LogoFrame frame;
-      frame.picture = SolidJpeg(12, 8, RGBColor(30, 200, 40 * f));
-      if (logo.masked && f == 1) frame.mask = SolidJpeg(12, 8, clBlack);
-      frame.width = 12;
-      frame.height = 8;
-      frame.effect = 2 + 15 * f;
-      frame.speed = 30;
-      frame.displayTime = 300;
-      logo.frames.push_back(frame);
+      logo.frames.push_back({.picture = SolidJpeg(12, 8, RGBColor(30, 200, 40 * f)),
+                             .mask = logo.masked && f == 1 ? SolidJpeg(12, 8, clBlack) : std::vector<uint8_t>{},
+                             .width = 12,
+                             .height = 8,
+                             .effect = 2 + 15 * f,
+                             .speed = 30,
+                             .displayTime = 300});
     }
     logos.AddLogo(logo);
   }
@@ -83,13 +81,9 @@ void Shows(const std::string& dir) {
   ShowBuilder media = Backgrounds(false);
   media.AddTrack({MidiFile(400), "one.mid", 0});
   media.AddTrack({WavFile(300), "two.wav", 1});
-  Video video;
-  video.clip = AviClip(8, 6, 3, 10, [](int f) { return RGBColor(80 * f, 100, 0); });
-  video.mode = 2;
-  video.options[1] = 20;
-  video.options[3] = 2;
-  video.options[8] = 50;
-  media.SetVideo(video);
+  media.SetVideo({.clip = AviClip(8, 6, 3, 10, [](int f) { return RGBColor(80 * f, 100, 0); }),
+                  .mode = 2,
+                  .options = {0, 20, 0, 2, 0, 0, 0, 0, 50}});
   WriteSeed(dir, "music-and-video", PackageOf(media));
 
   // The hostile shows the engine once hung or ran out of memory on: a
@@ -106,13 +100,8 @@ void Shows(const std::string& dir) {
   Logo huge;
   huge.boxWidth = 10000;
   huge.boxHeight = 10000;
-  for (int f = 0; f < 2; ++f) {
-    LogoFrame frame;
-    frame.picture = SolidJpeg(8, 8, RGBColor(30, 200, 40));
-    frame.width = 10000;
-    frame.height = 10000;
-    huge.frames.push_back(frame);
-  }
+  for (int f = 0; f < 2; ++f)
+    huge.frames.push_back({.picture = SolidJpeg(8, 8, RGBColor(30, 200, 40)), .width = 10000, .height = 10000});
   hugeLogo.AddLogo(huge);
   WriteSeed(dir, "huge-logo", PackageOf(hugeLogo));
   ShowBuilder tallPanel = Backgrounds(false);

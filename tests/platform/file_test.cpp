@@ -1,5 +1,6 @@
 #include "platform/file.h"
 #include "platform/posix/temp_dir_owner.h"
+#include "temp_dir.h"
 
 #include <signal.h>
 #include <sys/stat.h>
@@ -170,14 +171,11 @@ TEST(PrivateTempDir, SigtermRemovesRegisteredFilesAndTheDirectory) {
 class CopyFileExclusiveTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    char pattern[] = "/tmp/zembra-file-test-XXXXXX";
-    ASSERT_NE(::mkdtemp(pattern), nullptr);
-    dir_ = pattern;
     source_ = dir_ + "/source.scr";
     std::ofstream(source_, std::ios::binary) << std::string(200000, 'S') << "end";
   }
-  void TearDown() override { std::system(("rm -rf '" + dir_ + "'").c_str()); }
-  std::string dir_;
+  showfixture::TempDir temp_{"zembra-file-test"};
+  const std::string dir_ = temp_.Path();
   std::string source_;
 };
 
@@ -234,13 +232,8 @@ namespace {
 // removes are its own.
 class StaleTempDirTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    char pattern[] = "/tmp/zembra-stale-test-XXXXXX";
-    ASSERT_NE(::mkdtemp(pattern), nullptr);
-    base_ = pattern;
-  }
-  void TearDown() override { std::system(("rm -rf '" + base_ + "'").c_str()); }
-  std::string base_;
+  showfixture::TempDir temp_{"zembra-stale-test"};
+  const std::string base_ = temp_.Path();
 };
 
 TEST_F(StaleTempDirTest, ADirectoryLeftByAKilledProcessGoesAtTheNextStart) {
@@ -289,9 +282,8 @@ TEST_F(StaleTempDirTest, FatalSignalsRemoveTheDirectoryAsSigtermDoes) {
 }
 
 TEST(FileView, ReadsAnyRangeInPlaceAndRefusesWhatCannotBeOpened) {
-  char pattern[] = "/tmp/zembra-file-view-XXXXXX";
-  ASSERT_NE(::mkdtemp(pattern), nullptr);
-  const std::string dir = pattern;
+  showfixture::TempDir temp("zembra-file-view");
+  const std::string& dir = temp.Path();
   const std::string path = dir + "/Show.scr";
   std::string bytes(70000, '\0');
   for (size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<char>(i * 7 + i / 251);

@@ -9,6 +9,7 @@
 #include <stdexcept>
 
 #include "platform/media.h"
+#include "temp_dir.h"
 
 namespace platform {
 namespace {
@@ -68,9 +69,8 @@ TEST(HeadlessPlatform, MessageBoxesAreRecordedAndThePasswordAnswerIsChosen) {
 }
 
 TEST(HeadlessPlatform, ARegistryFileIsCreatedAndKeepsWhatWasWritten) {
-  const std::string path =
-      (std::filesystem::temp_directory_path() / "zembra-headless-platform-test.reg").string();
-  std::filesystem::remove(path);
+  const showfixture::TempDir dir("zembra-headless-platform-test");
+  const std::string path = dir.File("store.reg");
   HeadlessOptions options;
   options.registryFile = path;
   {
@@ -89,7 +89,6 @@ TEST(HeadlessPlatform, ARegistryFileIsCreatedAndKeepsWhatWasWritten) {
     ASSERT_TRUE(again.Registry().ReadValue("Software\\ScreenSaver\\Show", "BgFullScreen", value));
     EXPECT_EQ(value.integer, 1u);
   }
-  std::filesystem::remove(path);
 }
 
 TEST(HeadlessPlatform, AnUnreadableRegistryFileIsRefused) {

@@ -12,7 +12,8 @@
 
 #include "platform/headless/headless_platform.h"
 #include "platform/mediafiles/media_files.h"
-#include "platform/media_test_files.h"
+#include "media_makers.h"
+#include "temp_dir.h"
 
 namespace fs = std::filesystem;
 using namespace media_test;
@@ -226,8 +227,8 @@ TEST(WaveDuration, ComesFromTheHeaderAndTheData) {
     Bytes file;
     int64_t us;
   };
-  WaveFormat stereo{1, 2, 44100, 176400, 4, 16};
-  WaveFormat adpcm{2, 1, 22050, 11155, 512, 4};
+  WaveFormat stereo{.channels = 2, .sampleRate = 44100, .byteRate = 176400, .blockAlign = 4};
+  WaveFormat adpcm{.tag = 2, .sampleRate = 22050, .byteRate = 11155, .blockAlign = 512, .bits = 4};
   const Case cases[] = {
       {"8 kHz mono 16-bit", Wave(WaveFormat(), 16000), 1000000},
       {"44.1 kHz stereo", Wave(stereo, 44100 * 4 / 2), 500000},
@@ -258,10 +259,10 @@ TEST(WaveDuration, RefusesBrokenHeaders) {
       noData,
       shortFormat,
       cutHeader,
-      Wave(WaveFormat{1, 0, 8000, 16000, 2, 16}, 100),
-      Wave(WaveFormat{1, 1, 0, 16000, 2, 16}, 100),
-      Wave(WaveFormat{1, 1, 8000, 16000, 0, 16}, 100),
-      Wave(WaveFormat{2, 1, 8000, 0, 256, 4}, 100),
+      Wave(WaveFormat{.channels = 0}, 100),
+      Wave(WaveFormat{.sampleRate = 0}, 100),
+      Wave(WaveFormat{.blockAlign = 0}, 100),
+      Wave(WaveFormat{.tag = 2, .byteRate = 0, .blockAlign = 256, .bits = 4}, 100),
   };
   for (size_t i = 0; i < std::size(cases); ++i) {
     platform::MemoryMediaSource source(cases[i]);
@@ -340,13 +341,6 @@ TEST(MediaKindForFile, ChoosesTheDeviceByExtension) {
 // A headless platform with the media devices and a folder for the files.
 class HeadlessMediaTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    std::string pattern = (fs::temp_directory_path() / "zembra-media-XXXXXX").string();
-    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-    dir_ = pattern;
-  }
-  void TearDown() override { fs::remove_all(dir_); }
-
   std::string Write(const std::string& name, const Bytes& bytes) {
     std::string path = (dir_ / name).string();
     WriteFile(path, bytes);
@@ -375,7 +369,8 @@ class HeadlessMediaTest : public ::testing::Test {
 
   platform::HeadlessPlatform headless_;
   platform::HeadlessMedia& media_ = headless_.Media();
-  fs::path dir_;
+  showfixture::TempDir temp_{"zembra-media"};
+  const fs::path dir_ = temp_.Path();
 };
 
 TEST_F(HeadlessMediaTest, OpensTheDeviceTheExtensionNames) {

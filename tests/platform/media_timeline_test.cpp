@@ -10,7 +10,8 @@
 
 #include "platform/headless/headless_platform.h"
 #include "platform/headless/media_timeline.h"
-#include "platform/media_test_files.h"
+#include "media_makers.h"
+#include "temp_dir.h"
 
 namespace fs = std::filesystem;
 using namespace media_test;
@@ -19,12 +20,6 @@ namespace {
 
 class MediaTimelineTest : public ::testing::Test {
  protected:
-  MediaTimelineTest() {
-    std::string pattern = (fs::temp_directory_path() / "zembra-timeline-XXXXXX").string();
-    dir_ = ::mkdtemp(pattern.data()) != nullptr ? pattern : "";
-  }
-  ~MediaTimelineTest() override { fs::remove_all(dir_); }
-
   std::unique_ptr<platform::MediaDevice> Open(const std::string& name, const Bytes& bytes) {
     const std::string path = (dir_ / name).string();
     WriteFile(path, bytes);
@@ -41,7 +36,8 @@ class MediaTimelineTest : public ::testing::Test {
   void RunUntil(int64_t ms) { headless_.Loop().RunUntil(ms); }
 
   platform::HeadlessPlatform headless_;
-  fs::path dir_;
+  showfixture::TempDir temp_{"zembra-timeline"};
+  const fs::path dir_ = temp_.Path();
 };
 
 TEST_F(MediaTimelineTest, EachPlayIsLoggedFromItsStartToItsEnd) {

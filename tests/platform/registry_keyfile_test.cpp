@@ -10,6 +10,7 @@
 #include <iterator>
 
 #include "platform/registry.h"
+#include "temp_dir.h"
 
 namespace fs = std::filesystem;
 using platform::RegistryStore;
@@ -23,12 +24,8 @@ constexpr char kShowKey[] = "Software\\ScreenSaver\\Show";
 class KeyFileRegistry : public ::testing::Test {
  protected:
   void SetUp() override {
-    std::string pattern = (fs::temp_directory_path() / "zembra-registry-XXXXXX").string();
-    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-    dir_ = pattern;
     path_ = (dir_ / "registry.ini").string();
   }
-  void TearDown() override { fs::remove_all(dir_); }
 
   std::unique_ptr<RegistryStore> Open() {
     std::string error;
@@ -47,7 +44,8 @@ class KeyFileRegistry : public ::testing::Test {
     return st.st_mode & 0777;
   }
 
-  fs::path dir_;
+  showfixture::TempDir temp_{"zembra-registry"};
+  const fs::path dir_ = temp_.Path();
   std::string path_;
 };
 

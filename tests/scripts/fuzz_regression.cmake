@@ -10,11 +10,8 @@ set_tests_properties(jpgimg_fuzz_regression PROPERTIES TIMEOUT 300)
 
 # The other fuzz targets, each replayed over its corpus in tests/data.
 # make_fuzz_corpora writes the seeds (with the tests' show builder).
-add_executable(make_fuzz_corpora ${PROJECT_SOURCE_DIR}/fuzz/make_fuzz_corpora.cpp
-               ${CMAKE_CURRENT_SOURCE_DIR}/show/show_fixture.cpp)
-target_include_directories(make_fuzz_corpora PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/show ${CMAKE_CURRENT_SOURCE_DIR})
-target_link_libraries(make_fuzz_corpora PRIVATE zembra_show zembra_packlib zembra_platform_headless
-                      GTest::gtest zembra_warnings)
+add_executable(make_fuzz_corpora ${PROJECT_SOURCE_DIR}/fuzz/make_fuzz_corpora.cpp)
+target_link_libraries(make_fuzz_corpora PRIVATE zembra_test_support zembra_warnings)
 foreach(target media package show manifest registry)
   add_executable(${target}_fuzz_replay ${PROJECT_SOURCE_DIR}/fuzz/${target}_fuzz.cpp
                  ${PROJECT_SOURCE_DIR}/fuzz/fuzz_replay.cpp)

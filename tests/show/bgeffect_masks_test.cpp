@@ -20,7 +20,7 @@ void StepTo(EffectFixture& f, int cx) {
 TEST(Iris, GrowsFromTheCentreAndEndsWithTheQuarterWidthMargin) {
   // W = 200, H = 100, steps 4: ends on the step with cx = cy = 152
   // (152 >= 100 + 50 and 152 >= 50 + 50), the 39th.
-  EffectFixture f(34, 200, 100, 200, 100, 4, 4);
+  EffectFixture f({.effect = 34, .frame = {200, 100}, .picture = {200, 100}});
   StepTo(f, 40);
   ASSERT_TRUE(f.fx.Step());  // drawn with radius 40
   const Rows map = Map(f.fx);
@@ -38,7 +38,7 @@ TEST(Iris, GrowsFromTheCentreAndEndsWithTheQuarterWidthMargin) {
 TEST(Iris, OnAPortraitPictureBothCountersUseTheQuarterOfTheWidth) {
   // W = 40, H = 100: ends once cx >= 20 + 10 and cy >= 50 + 10, so at
   // cx = cy = 60, the 16th step; the ellipse then covers the region.
-  EffectFixture f(34, 40, 100, 40, 100, 4, 4);
+  EffectFixture f({.effect = 34, .frame = {40, 100}, .picture = {40, 100}});
   EXPECT_EQ(f.RunToEnd(), 16);
   EXPECT_EQ(Count(Map(f.fx), '#'), 4000);
 }
@@ -58,7 +58,7 @@ TEST(Sweeps, EachHandSweepsHalfATurnIn91StepsAndEndsWithTheWholePicture) {
       {38, 10, 15, 30, 15},  // left through up to right: the left half
   };
   for (const Case& c : cases) {
-    EffectFixture f(c.effect, 40, 30, 40, 30, 4, 4);
+    EffectFixture f({.effect = c.effect, .frame = {40, 30}, .picture = {40, 30}});
     ASSERT_TRUE(f.fx.Step());
     EXPECT_EQ(Count(Map(f.fx), '#'), 0) << "effect " << c.effect << ": nothing swept yet";
     StepTo(f, 180);
@@ -76,7 +76,7 @@ TEST(Sweeps, EachHandSweepsHalfATurnIn91StepsAndEndsWithTheWholePicture) {
 
 TEST(Sweeps, TheSweptPartOnlyGrows) {
   for (int effect = 35; effect <= 39; ++effect) {
-    EffectFixture f(effect, 30, 20, 30, 20, 6, 6, /*posX=*/0, /*posY=*/0);
+    EffectFixture f({.effect = effect, .frame = {30, 20}, .picture = {30, 20}, .step = {6, 6}});
     int last = 0;  // the hand itself shows the old picture, so allow its length
     for (bool running = true; running;) {
       running = f.fx.Step();
@@ -90,7 +90,7 @@ TEST(Sweeps, TheSweptPartOnlyGrows) {
 
 TEST(ClockSweep, TurnsOnceFromTwelveOClockAndEndsOnThe360thStep) {
   // StepX = 1: hands at cx = 0 to 358; the step with cx = 359 ends it.
-  EffectFixture f(39, 40, 40, 40, 40, 1, 1);
+  EffectFixture f({.effect = 39, .frame = {40, 40}, .picture = {40, 40}, .step = {1, 1}});
   ASSERT_TRUE(f.fx.Step());
   EXPECT_EQ(Count(Map(f.fx), '#'), 0);
   StepTo(f, 90);
@@ -114,7 +114,7 @@ TEST(ClockSweep, TurnsOnceFromTwelveOClockAndEndsOnThe360thStep) {
 
 TEST(MaskEffects, ComposeOnlyTheRegionAndKeepTheFrameAroundIt) {
   for (int effect = 34; effect <= 39; ++effect) {
-    EffectFixture f(effect, 30, 20, 10, 8, 3, 3, /*posX=*/12, /*posY=*/6);
+    EffectFixture f({.effect = effect, .frame = {30, 20}, .picture = {10, 8}, .step = {3, 3}, .pos = {12, 6}});
     for (bool running = true; running;) {
       running = f.fx.Step();
       const Rows map = Map(f.fx);

@@ -13,7 +13,7 @@ namespace {
 using Rows = std::vector<std::string>;
 
 TEST(PatternDissolve, TheFirstStageShowsExactlyTheBlackPixelsOfTheFirstPattern) {
-  EffectFixture f(10, 16, 16, 16, 16);
+  EffectFixture f({.effect = 10, .frame = {16, 16}, .picture = {16, 16}});
   EXPECT_TRUE(f.fx.Step());
   const Rows map = Map(f.fx);
   for (int y = 0; y < 16; ++y) {
@@ -27,7 +27,7 @@ TEST(PatternDissolve, TheFirstStageShowsExactlyTheBlackPixelsOfTheFirstPattern) 
 TEST(PatternDissolve, EightEverDenserStagesThenTheWholePictureOnTheNinthStep) {
   // A place at multiples of 8 inside a larger frame; StepX and StepY play
   // no part.
-  EffectFixture f(10, 40, 24, 16, 16, /*stepX=*/0, /*stepY=*/-3, /*posX=*/8, /*posY=*/8);
+  EffectFixture f({.effect = 10, .frame = {40, 24}, .picture = {16, 16}, .step = {0, -3}, .pos = {8, 8}});
   const int perCell[8] = {4, 8, 16, 32, 40, 48, 56, 60};
   Rows before = Map(f.fx.PreviousBitmap(), 0, 0, 40, 24, 8, 8);
   for (int k = 0; k < 8; ++k) {
@@ -51,7 +51,7 @@ TEST(PatternDissolve, EightEverDenserStagesThenTheWholePictureOnTheNinthStep) {
 }
 
 TEST(PatternDissolve, OffTheEightPixelGridTheStagesAreMixedButTheEndIsClean) {
-  EffectFixture f(10, 20, 20, 16, 16, 4, 4, /*posX=*/3, /*posY=*/2);
+  EffectFixture f({.effect = 10, .frame = {20, 20}, .picture = {16, 16}, .pos = {3, 2}});
   EXPECT_TRUE(f.fx.Step());
   EXPECT_GT(Count(Map(f.fx), '?'), 0);  // cleared and kept pixels do not coincide
   EXPECT_EQ(1 + f.RunToEnd(), 9);
@@ -61,7 +61,7 @@ TEST(PatternDissolve, OffTheEightPixelGridTheStagesAreMixedButTheEndIsClean) {
 
 TEST(PatternDissolve, ACounterLeftOutsideTheStagesFinishesInsteadOfReadingPastThePatterns) {
   // The effect number changes during a running wipe, whose counter is 20.
-  EffectFixture f(2, 100, 2, 100, 2, 4, 4);
+  EffectFixture f({.effect = 2, .frame = {100, 2}, .picture = {100, 2}});
   for (int i = 0; i < 6; ++i) ASSERT_TRUE(f.fx.Step());
   ASSERT_EQ(f.fx.CountX(), 24);
   f.fx.SetEffectType(10);
@@ -108,7 +108,7 @@ TEST(Blocks, EachBlockEffectRevealsItsBlocksInOrder) {
       {32, 50, 30, 4, {{0, 29, 1}, {0, 5, 1}, {0, 4, 2}, {0, 0, 2}, {25, 29, 3}, {49, 0, 4}}},
   };
   for (const Case& c : cases) {
-    EffectFixture f(c.effect, c.w, c.h, c.w, c.h, 25, 25);
+    EffectFixture f({.effect = c.effect, .frame = {c.w, c.h}, .picture = {c.w, c.h}, .step = {25, 25}});
     int steps = 0;
     const auto when = RevealSteps(f, c.w, c.h, &steps);
     EXPECT_EQ(steps, c.steps) << "effect " << c.effect;
@@ -126,7 +126,7 @@ TEST(Blocks, StepCountIsTheNumberOfBlocks) {
   const Size sizes[] = {{50, 30, 25, 25}, {7, 5, 2, 3}, {1, 1, 5, 5}, {12, 12, 1, 4}};
   for (int effect = 29; effect <= 32; ++effect) {
     for (const Size& s : sizes) {
-      EffectFixture f(effect, s.w, s.h, s.w, s.h, s.sx, s.sy);
+      EffectFixture f({.effect = effect, .frame = {s.w, s.h}, .picture = {s.w, s.h}, .step = {s.sx, s.sy}});
       const int blocks = ((s.w + s.sx - 1) / s.sx) * ((s.h + s.sy - 1) / s.sy);
       EXPECT_EQ(f.RunToEnd(), blocks) << effect << ": " << s.w << "x" << s.h;
       EXPECT_EQ(Count(Map(f.fx), '#'), s.w * s.h) << effect << ": " << s.w << "x" << s.h;
@@ -137,7 +137,7 @@ TEST(Blocks, StepCountIsTheNumberOfBlocks) {
 TEST(Blocks, ABlockSizeOfZeroNeverFinishesButEveryStepReturns) {
   for (int effect = 29; effect <= 32; ++effect) {
     for (auto [sx, sy] : {std::pair{0, 5}, std::pair{5, 0}, std::pair{0, 0}}) {
-      EffectFixture f(effect, 10, 10, 10, 10, sx, sy);
+      EffectFixture f({.effect = effect, .frame = {10, 10}, .picture = {10, 10}, .step = {sx, sy}});
       for (int i = 0; i < 500; ++i) ASSERT_TRUE(f.fx.Step()) << effect << " " << sx << "x" << sy;
     }
   }

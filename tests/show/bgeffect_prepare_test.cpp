@@ -32,7 +32,7 @@ TEST(Prepare, TargetHoldsTheBackgroundAndThePictureAtItsPlace) {
   };
   const TColor background = clRed;
   for (const PlacementCase& c : cases) {
-    EffectFixture f(1, 24, 40, c.w, c.h, 4, 4, c.posX, c.posY);
+    EffectFixture f({.effect = 1, .frame = {24, 40}, .picture = {c.w, c.h}, .pos = {c.posX, c.posY}});
     f.fx.SourceBitmap().SetPixelFormat(pf24bit);
     f.fx.SetBgColor(background);
     EXPECT_FALSE(f.fx.Step()) << c.name;
@@ -72,7 +72,7 @@ TEST(Prepare, FullScreenRegionIsTheWholeNewFrame) {
   };
   const TColor background = clBlue;
   for (const PlacementCase& c : cases) {
-    EffectFixture f(1, 24, 40, c.w, c.h, 4, 4, c.posX, c.posY);
+    EffectFixture f({.effect = 1, .frame = {24, 40}, .picture = {c.w, c.h}, .pos = {c.posX, c.posY}});
     f.fx.SourceBitmap().SetPixelFormat(pf24bit);
     f.fx.SetBgColor(background);
     f.fx.SetFullScreen(true);

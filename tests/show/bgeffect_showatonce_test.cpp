@@ -39,7 +39,7 @@ TEST(BgEffectShowAtOnce, DrawsTheRegionOverTheOldFrameAndKeepsItAsPrevious) {
   };
   for (const Placement& c : cases) {
     SCOPED_TRACE(c.name);
-    EffectFixture f(1, kFrameW, kFrameH, c.w, c.h, 4, 4, c.posX, c.posY);
+    EffectFixture f({.effect = 1, .frame = {kFrameW, kFrameH}, .picture = {c.w, c.h}, .pos = {c.posX, c.posY}});
     f.fx.SetFullScreen(c.fullScreen);
     f.fx.SetBgColor(kOld);
     // What the caller showed last: only the restore puts the old frame

@@ -25,7 +25,7 @@ int PictureLeft(const TBitmap& out, int y) {
 TEST(Slides, SlideFromLeftEndsOnTheFirstPositionPastItsPlace) {
   // PosX = 10, W = 100, StepX = 4: drawn at x = -100, -96, ..., 8, 12; the
   // step at 12 ends it (cx = 112 >= 110) and the picture stays at 12.
-  EffectFixture f(17, 200, 2, 100, 2, /*stepX=*/4, 4, /*posX=*/10);
+  EffectFixture f({.effect = 17, .frame = {200, 2}, .picture = {100, 2}, .pos = {10, 0}});
   int steps = 0;
   for (bool running = true; running; ++steps) {
     running = f.fx.Step();
@@ -59,7 +59,7 @@ TEST(Slides, EachSlideStartsOutsideTheFrameAndEndsAtItsPlace) {
       {20, 12, 5, 8, 12, 2},    // 30 - cy <= 5: cy = 28, drawn at 2
   };
   for (const Case& c : cases) {
-    EffectFixture f(c.effect, 40, 30, 10, 6, 4, 4, c.posX, c.posY);
+    EffectFixture f({.effect = c.effect, .frame = {40, 30}, .picture = {10, 6}, .pos = {c.posX, c.posY}});
     EXPECT_TRUE(f.fx.Step());
     EXPECT_EQ(Count(Map(f.fx.OutputBitmap(), 0, 0, 40, 30, c.endX, c.endY), '#'), 0)
         << "effect " << c.effect << ": the first step leaves the picture outside";
@@ -71,21 +71,21 @@ TEST(Slides, EachSlideStartsOutsideTheFrameAndEndsAtItsPlace) {
 
 TEST(Slides, SlideFromRightEndsExactlyAtItsPlaceWhenTheStepFits) {
   // Width = 800, PosX = 200, StepX = 4: drawn at 800, 796, ..., 200.
-  EffectFixture f(18, 800, 1, 100, 1, 4, 4, /*posX=*/200);
+  EffectFixture f({.effect = 18, .frame = {800, 1}, .picture = {100, 1}, .pos = {200, 0}});
   EXPECT_EQ(f.RunToEnd(), 151);
   EXPECT_EQ(PictureLeft(f.fx.OutputBitmap(), 0), 200);
 }
 
 TEST(Slides, APlacePartlyOutsideTheFrameEndsAsSoonAsTheCounterPassesIt) {
   // PosX = -50, W = 100: ends once cx >= 50, at cx = 52, drawn at -48.
-  EffectFixture f(17, 200, 1, 100, 1, 4, 4, /*posX=*/-50);
+  EffectFixture f({.effect = 17, .frame = {200, 1}, .picture = {100, 1}, .pos = {-50, 0}});
   EXPECT_EQ(f.RunToEnd(), 14);
   EXPECT_EQ(Count(Map(f.fx.OutputBitmap(), 0, 0, 200, 1, -48, 0), '#'), 52);
 }
 
 TEST(Stretches, StretchFromTopEndsOneStepPastThePicture) {
   // H = 10, StepY = 4: heights 0, 4, 8, 12; the last stretch is 12 rows.
-  EffectFixture f(23, 3, 16, 3, 10, 4, 4);
+  EffectFixture f({.effect = 23, .frame = {3, 16}, .picture = {3, 10}});
   EXPECT_TRUE(f.fx.Step());
   EXPECT_EQ(Count(Map(f.fx), '.'), 48);  // an empty rectangle
   EXPECT_TRUE(f.fx.Step());
@@ -117,7 +117,7 @@ TEST(Stretches, EachStretchGrowsFromItsEdgeOfThePlace) {
       {24, 9, 11, 9, 4},
   };
   for (const Case& c : cases) {
-    EffectFixture f(c.effect, 20, 20, 8, 8, 4, 4, /*posX=*/6, /*posY=*/4);
+    EffectFixture f({.effect = c.effect, .frame = {20, 20}, .picture = {8, 8}, .pos = {6, 4}});
     f.fx.Step();
     f.fx.Step();
     const TBitmap& out = f.fx.OutputBitmap();
@@ -132,7 +132,7 @@ TEST(Stretches, EachStretchGrowsFromItsEdgeOfThePlace) {
 TEST(Pushes, PushRightTakesWidthOverStepPlusOneSteps) {
   // Width = 800, StepX = 4: 201 steps; the last draws the old frame at 800
   // and the new one at 0.
-  EffectFixture f(25, 800, 1, 800, 1, 4, 4);
+  EffectFixture f({.effect = 25, .frame = {800, 1}, .picture = {800, 1}});
   EXPECT_EQ(f.RunToEnd(), 201);
   EXPECT_TRUE(SamePixels(f.fx.OutputBitmap(), f.fx.TargetBitmap()));
 }
@@ -145,7 +145,7 @@ TEST(Pushes, TheNewFrameEntersAndPushesTheOldOneOut) {
   };
   const Case cases[] = {{25, -8, 0}, {26, 8, 0}, {27, 0, -4}, {28, 0, 4}};
   for (const Case& c : cases) {
-    EffectFixture f(c.effect, 12, 8, 12, 8, 4, 4);
+    EffectFixture f({.effect = c.effect, .frame = {12, 8}, .picture = {12, 8}});
     f.fx.Step();
     f.fx.Step();
     const auto map = Map(f.fx.OutputBitmap(), 0, 0, 12, 8, c.dx, c.dy);
@@ -161,7 +161,7 @@ TEST(Pushes, TheStripUncoveredByTheLastStepKeepsThePreviousStepsPixels) {
   // Width = 10, StepX = 4: cx = 0, 4, 8, 12. The last step draws the new
   // frame at x = 2; columns 0 and 1 keep what the step at cx = 8 drew there,
   // new-frame columns 2 and 3.
-  EffectFixture f(25, 10, 1, 10, 1, 4, 4);
+  EffectFixture f({.effect = 25, .frame = {10, 1}, .picture = {10, 1}});
   EXPECT_EQ(f.RunToEnd(), 4);
   const TBitmap& out = f.fx.OutputBitmap();
   EXPECT_EQ(out.Pixel(0, 0), PictureColor(2, 0));
@@ -170,7 +170,7 @@ TEST(Pushes, TheStripUncoveredByTheLastStepKeepsThePreviousStepsPixels) {
 }
 
 TEST(Pushes, PushDownBringsBgColorOverTheWholeFrame) {
-  EffectFixture f(27, 6, 6, 2, 2, 4, 4, /*posX=*/1, /*posY=*/1);
+  EffectFixture f({.effect = 27, .frame = {6, 6}, .picture = {2, 2}, .pos = {1, 1}});
   f.fx.SetBgColor(clLime);
   EXPECT_EQ(f.RunToEnd(), 3);  // cy = 0, 4, 8 >= 6
   const TBitmap& out = f.fx.OutputBitmap();
@@ -188,7 +188,7 @@ TEST(Pushes, PushDownBringsBgColorOverTheWholeFrame) {
 TEST(Zoom, GrowsFromTheCentreKeepingTheProportions) {
   // W = 200, H = 100, steps 4: first rectangle (100, 50, 100, 50), at
   // cx = cy = 40 (60, 30, 140, 70), the end at cx = 100 (0, 0, 200, 100).
-  EffectFixture f(33, 200, 100, 200, 100, 4, 4);
+  EffectFixture f({.effect = 33, .frame = {200, 100}, .picture = {200, 100}});
   EXPECT_TRUE(f.fx.Step());
   EXPECT_EQ(Count(Map(f.fx), '.'), 20000);
   for (int i = 1; i <= 10; ++i) EXPECT_TRUE(f.fx.Step());
@@ -207,7 +207,7 @@ TEST(Zoom, GrowsFromTheCentreKeepingTheProportions) {
 TEST(Zoom, WidthFollowsCxAndHeightFollowsCy) {
   // StepX = 4, StepY = 8: on the eleventh step cx = 40 and cy = 80, so
   // k = 0.5 * 80 = 40: the rectangle (60, 10, 140, 90).
-  EffectFixture f(33, 200, 100, 200, 100, 4, 8);
+  EffectFixture f({.effect = 33, .frame = {200, 100}, .picture = {200, 100}, .step = {4, 8}});
   for (int i = 1; i <= 11; ++i) ASSERT_TRUE(f.fx.Step());
   const TBitmap& out = f.fx.OutputBitmap();
   EXPECT_TRUE(IsPicturePixel(out, 60, 10));
@@ -220,7 +220,7 @@ TEST(Zoom, WidthFollowsCxAndHeightFollowsCy) {
 
 TEST(Zoom, AZeroWidthRegionEndsOnTheFirstStepDrawingNothing) {
   for (int h : {0, 7}) {
-    EffectFixture f(33, 6, 8, 0, h, 4, 4, /*posX=*/2, /*posY=*/1);
+    EffectFixture f({.effect = 33, .frame = {6, 8}, .picture = {0, h}, .pos = {2, 1}});
     EXPECT_FALSE(f.fx.Step()) << h;
     EXPECT_EQ(Count(Map(f.fx), '.'), 48) << h;
   }
@@ -228,7 +228,7 @@ TEST(Zoom, AZeroWidthRegionEndsOnTheFirstStepDrawingNothing) {
 
 TEST(Zoom, AHeightFarBeyondTheIntegerRangeIsClampedNotWrapped) {
   // A tall picture and a huge StepY: k = 25 * (2^31 - 1) rows.
-  EffectFixture f(33, 4, 100, 4, 100, /*stepX=*/1, /*stepY=*/INT32_MAX);
+  EffectFixture f({.effect = 33, .frame = {4, 100}, .picture = {4, 100}, .step = {1, INT32_MAX}});
   EXPECT_EQ(f.RunToEnd(), 3);  // left = 2, 1, 0
   const TBitmap& out = f.fx.OutputBitmap();
   for (int y = 0; y < 100; y += 9)

@@ -24,7 +24,7 @@ struct Frames {
 };
 
 Frames HashEveryStep(int effect, int w, int h, int stepX) {
-  EffectFixture f(effect, w, h, w, h, stepX, stepX);
+  EffectFixture f({.effect = effect, .frame = {w, h}, .picture = {w, h}, .step = {stepX, stepX}});
   Frames frames;
   for (bool running = true; running && frames.steps < 100000;) {
     running = f.fx.Step();
@@ -127,7 +127,7 @@ TEST(Sweeps, TopAndBottomHandsReachTheFarCornersOfTallPictures) {
   };
   for (int effect : {36, 38}) {
     for (const Size s : {Size{50, 200}, Size{100, 130}, Size{20, 301}}) {
-      EffectFixture f(effect, s.w, s.h, s.w, s.h, 4, 4);
+      EffectFixture f({.effect = effect, .frame = {s.w, s.h}, .picture = {s.w, s.h}});
       int steps = 0;
       while (f.fx.CountX() <= 180) {
         ASSERT_TRUE(f.fx.Step());
@@ -148,7 +148,7 @@ TEST(ClockSweep, RevealsTallPicturesStepByStep) {
     int w, h;
   };
   for (const Size s : {Size{50, 200}, Size{100, 130}, Size{64, 300}, Size{121, 160}}) {
-    EffectFixture f(39, s.w, s.h, s.w, s.h, 4, 4);
+    EffectFixture f({.effect = 39, .frame = {s.w, s.h}, .picture = {s.w, s.h}});
     ASSERT_TRUE(f.fx.Step());
     double last = NewShare(f.fx);
     EXPECT_LT(last, 0.01) << s.w << " x " << s.h << ": the hand at twelve o'clock";

@@ -81,7 +81,7 @@ TEST(BgEffectComponent, ShowAtOnceOnAFreshComponentTakesOneStep) {
 
 TEST(BgEffectComponent, EffectNumbersOutsideTheTableNeverFinishAndShowTheOldFrame) {
   for (int effect : {0, 40, 1000, -1}) {
-    EffectFixture f(effect, 8, 4, 4, 4);
+    EffectFixture f({.effect = effect, .frame = {8, 4}, .picture = {4, 4}});
     for (int i = 0; i < 50; ++i) ASSERT_TRUE(f.fx.Step()) << effect;
     EXPECT_EQ(Count(Map(f.fx), '.'), 32) << effect;
     EXPECT_TRUE(f.fx.Running());
@@ -89,7 +89,7 @@ TEST(BgEffectComponent, EffectNumbersOutsideTheTableNeverFinishAndShowTheOldFram
 }
 
 TEST(BgEffectComponent, TheNextStepAfterTheEndStartsANewTransition) {
-  EffectFixture f(2, 10, 2, 10, 2, /*stepX=*/5);
+  EffectFixture f({.effect = 2, .frame = {10, 2}, .picture = {10, 2}, .step = {5, 4}});
   EXPECT_EQ(f.RunToEnd(), 3);  // widths 0, 5, 10
   // A second picture, a different effect: the transition starts from the
   // finished frame, which is now the previous one.
@@ -103,7 +103,7 @@ TEST(BgEffectComponent, TheNextStepAfterTheEndStartsANewTransition) {
 }
 
 TEST(BgEffectComponent, FullScreenCoversTheFrameWithBgColorAndPlacesAtZero) {
-  EffectFixture f(2, 12, 6, 4, 2, /*stepX=*/4, /*stepY=*/4, /*posX=*/5, /*posY=*/3);
+  EffectFixture f({.effect = 2, .frame = {12, 6}, .picture = {4, 2}, .pos = {5, 3}});
   f.fx.SetFullScreen(true);
   f.fx.SetBgColor(clLime);
   EXPECT_TRUE(f.fx.Step());
@@ -122,7 +122,7 @@ TEST(BgEffectComponent, FullScreenCoversTheFrameWithBgColorAndPlacesAtZero) {
 }
 
 TEST(BgEffectComponent, WithoutFullScreenTheOldPictureStaysAroundASmallerOne) {
-  EffectFixture f(1, 10, 4, 3, 2, 4, 4, /*posX=*/2, /*posY=*/1);
+  EffectFixture f({.effect = 1, .frame = {10, 4}, .picture = {3, 2}, .pos = {2, 1}});
   f.fx.SetBgColor(clLime);
   EXPECT_FALSE(f.fx.Step());
   const std::vector<std::string> expected = {
@@ -135,7 +135,7 @@ TEST(BgEffectComponent, WithoutFullScreenTheOldPictureStaysAroundASmallerOne) {
 }
 
 TEST(BgEffectComponent, ReadsPlacementOnTheFirstStepOnly) {
-  EffectFixture f(4, 4, 8, 4, 8, 4, /*stepY=*/2);
+  EffectFixture f({.effect = 4, .frame = {4, 8}, .picture = {4, 8}, .step = {4, 2}});
   EXPECT_TRUE(f.fx.Step());
   f.fx.SetFullScreen(true);  // read on the first step only: no effect now
   f.fx.SetBgColor(clLime);
@@ -144,7 +144,7 @@ TEST(BgEffectComponent, ReadsPlacementOnTheFirstStepOnly) {
 }
 
 TEST(BgEffectComponent, ReadsPositionAndStepsOnEveryStep) {
-  EffectFixture f(2, 12, 4, 6, 2, /*stepX=*/2, 4, /*posX=*/0, /*posY=*/0);
+  EffectFixture f({.effect = 2, .frame = {12, 4}, .picture = {6, 2}, .step = {2, 4}});
   EXPECT_TRUE(f.fx.Step());
   EXPECT_TRUE(f.fx.Step());  // width 2 at (0, 0)
   f.fx.SetPosX(6);
@@ -169,7 +169,7 @@ TEST(BgEffectComponent, ReadsPositionAndStepsOnEveryStep) {
 }
 
 TEST(BgEffectComponent, TheNewFrameKeepsBgColorAsItsBrushForLaterResizes) {
-  EffectFixture f(1, 6, 2, 6, 2);  // the picture covers the frame
+  EffectFixture f({.effect = 1, .frame = {6, 2}, .picture = {6, 2}});  // the picture covers the frame
   f.fx.SetBgColor(clLime);
   EXPECT_FALSE(f.fx.Step());
   f.fx.SetWidth(8);
@@ -184,7 +184,7 @@ int TileColumn(const TBgEffect& fx, int x, int y) { return RedOf(fx.TargetBitmap
 int TileRow(const TBgEffect& fx, int x, int y) { return GreenOf(fx.TargetBitmap().Pixel(x, y)); }
 
 TEST(BgEffectTiles, AnchorTheGridAtThePicturePositionWithoutColour) {
-  EffectFixture f(1, 300, 60, 100, 50, 4, 4, /*posX=*/10, /*posY=*/5);
+  EffectFixture f({.effect = 1, .frame = {300, 60}, .picture = {100, 50}, .pos = {10, 5}});
   f.fx.SetTiled(true);
   f.fx.SetBgColor(clLime);
   EXPECT_FALSE(f.fx.Step());
@@ -200,7 +200,7 @@ TEST(BgEffectTiles, AnchorTheGridAtThePicturePositionWithoutColour) {
 }
 
 TEST(BgEffectTiles, MovedHVShiftsTheFirstRowHalfATileRight) {
-  EffectFixture f(1, 250, 100, 100, 50);
+  EffectFixture f({.effect = 1, .frame = {250, 100}, .picture = {100, 50}});
   f.fx.SetTiled(true);
   f.fx.SetMoved(true);
   f.fx.SetMovedHV(true);
@@ -213,7 +213,7 @@ TEST(BgEffectTiles, MovedHVShiftsTheFirstRowHalfATileRight) {
 }
 
 TEST(BgEffectTiles, MovedAloneShiftsEveryOtherColumnDown) {
-  EffectFixture f(1, 300, 100, 100, 50, 4, 4, /*posX=*/0, /*posY=*/0);
+  EffectFixture f({.effect = 1, .frame = {300, 100}, .picture = {100, 50}});
   f.fx.SetTiled(true);
   f.fx.SetMoved(true);
   f.fx.Step();
@@ -226,7 +226,7 @@ TEST(BgEffectTiles, MovedAloneShiftsEveryOtherColumnDown) {
 }
 
 TEST(BgEffectTiles, AFarAnchorIsFoundWithoutWalkingTileByTile) {
-  EffectFixture f(1, 20, 10, 3, 3, 4, 4, /*posX=*/2000000000, /*posY=*/2000000001);
+  EffectFixture f({.effect = 1, .frame = {20, 10}, .picture = {3, 3}, .pos = {2000000000, 2000000001}});
   f.fx.SetTiled(true);
   EXPECT_FALSE(f.fx.Step());
   // 2000000000 = 3 * 666666666 + 2, 2000000001 = 3 * 666666667: the grid
@@ -241,7 +241,7 @@ TEST(BgEffectTiles, AFarAnchorLeftAndAboveStartsAtTheFirstTileThatReachesTheFram
   // -2147483647 = 2 - 3 * 715827883 and -2000000001 = -3 * 666666667:
   // before the walk began at the first tile that reaches the frame, this
   // drew 7 * 10^8 tiles a row.
-  EffectFixture f(1, 20, 10, 3, 3, 4, 4, /*posX=*/-2147483647, /*posY=*/-2000000001);
+  EffectFixture f({.effect = 1, .frame = {20, 10}, .picture = {3, 3}, .pos = {-2147483647, -2000000001}});
   f.fx.SetTiled(true);
   EXPECT_FALSE(f.fx.Step());
   EXPECT_EQ(TileColumn(f.fx, 2, 0), 0);
@@ -254,7 +254,7 @@ TEST(BgEffectTiles, AFarAnchorKeepsTheStaggerOfTheColumnsAndRowsItSkips) {
   // Moved alone: y0 = -2000000001 + 1 = 1 - 3 * 666666667. The column at
   // x = 2 is the 715827883rd from the anchor, an odd one, so it lies half a
   // tile (1 pixel) higher than the column at x = -1.
-  EffectFixture down(1, 20, 10, 3, 3, 4, 4, /*posX=*/-2147483647, /*posY=*/-2000000001);
+  EffectFixture down({.effect = 1, .frame = {20, 10}, .picture = {3, 3}, .pos = {-2147483647, -2000000001}});
   down.fx.SetTiled(true);
   down.fx.SetMoved(true);
   EXPECT_FALSE(down.fx.Step());
@@ -265,7 +265,7 @@ TEST(BgEffectTiles, AFarAnchorKeepsTheStaggerOfTheColumnsAndRowsItSkips) {
   // (-2147483648 + 1 = 2 - 3 * 715827883), and every other row lies back
   // on x = 1 + 3k. Row y = 0 is the 666666667th from the anchor, an odd
   // one, so it is such a row.
-  EffectFixture right(1, 20, 10, 3, 3, 4, 4, /*posX=*/-2147483648, /*posY=*/-2000000001);
+  EffectFixture right({.effect = 1, .frame = {20, 10}, .picture = {3, 3}, .pos = {-2147483648, -2000000001}});
   right.fx.SetTiled(true);
   right.fx.SetMoved(true);
   right.fx.SetMovedHV(true);
@@ -278,7 +278,7 @@ TEST(BgEffectTiles, AFarAnchorKeepsTheStaggerOfTheColumnsAndRowsItSkips) {
 
 TEST(BgEffectTiles, AnEmptyPictureMakesNoTilesAndTheStepEnds) {
   for (auto [w, h] : {std::pair{0, 5}, std::pair{5, 0}, std::pair{0, 0}}) {
-    EffectFixture f(2, 8, 4, w, h, 4, 4, /*posX=*/3, /*posY=*/2);
+    EffectFixture f({.effect = 2, .frame = {8, 4}, .picture = {w, h}, .pos = {3, 2}});
     f.fx.SetTiled(true);
     f.fx.SetMoved(true);
     // The frame becomes the region, and the target keeps its fresh white.
@@ -328,7 +328,8 @@ bool RevealsInPlace(int effect) {
 
 TEST(BgEffectExtremes, HugeStepsFinishQuicklyWithoutOverflow) {
   for (int effect = 1; effect <= 39; ++effect) {
-    EffectFixture f(effect, 24, 16, 12, 8, INT32_MAX, INT32_MAX, /*posX=*/6, /*posY=*/4);
+    EffectFixture f(
+        {.effect = effect, .frame = {24, 16}, .picture = {12, 8}, .step = {INT32_MAX, INT32_MAX}, .pos = {6, 4}});
     const int steps = f.RunToEnd(20);
     EXPECT_GE(steps, 1) << "effect " << effect;
     EXPECT_LE(steps, effect == 10 ? 9 : 2) << "effect " << effect;
@@ -342,7 +343,7 @@ TEST(BgEffectExtremes, NegativeStepsNeverFinishButEveryStepReturns) {
   // Only the two effects whose length does not depend on the steps end.
   for (int effect = 1; effect <= 39; ++effect) {
     for (int step : {-7, INT32_MIN}) {
-      EffectFixture f(effect, 24, 16, 12, 8, step, step, /*posX=*/6, /*posY=*/4);
+      EffectFixture f({.effect = effect, .frame = {24, 16}, .picture = {12, 8}, .step = {step, step}, .pos = {6, 4}});
       const int steps = f.RunToEnd(60);
       EXPECT_EQ(steps, effect == 1 ? 1 : effect == 10 ? 9 : -1) << "effect " << effect;
     }
@@ -352,7 +353,7 @@ TEST(BgEffectExtremes, NegativeStepsNeverFinishButEveryStepReturns) {
 TEST(BgEffectExtremes, PositionsAtTheEndsOfTheRangeDrawNothingInsideTheFrame) {
   for (int effect = 1; effect <= 39; ++effect) {
     for (int pos : {INT32_MAX, INT32_MIN}) {
-      EffectFixture f(effect, 24, 16, 12, 8, 5, 5, pos, pos);
+      EffectFixture f({.effect = effect, .frame = {24, 16}, .picture = {12, 8}, .step = {5, 5}, .pos = {pos, pos}});
       f.RunToEnd(200);
       // Pushes bring in the whole new frame (BgColor black); everything else
       // leaves the frame as it was.

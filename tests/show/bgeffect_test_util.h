@@ -31,22 +31,36 @@ inline void FillBitmap(TBitmap& bitmap, TColor color) {
   bitmap.Canvas().FillRect(Rect(0, 0, bitmap.Width(), bitmap.Height()));
 }
 
-// A component with a frameW x frameH frame of kOld, a w x h picture and the
-// given effect, steps and picture position.
+struct Size {
+  int width = 0;
+  int height = 0;
+};
+
+// What an effect test starts from, named field by field:
+//   EffectFixture f({.effect = 2, .frame = {10, 4}, .picture = {10, 4}, .step = {5, 4}});
+struct EffectSetup {
+  int effect = 1;
+  Size frame;          // the frame on screen, all kOld
+  Size picture;        // the source picture, each pixel its PictureColor
+  TPoint step{4, 4};   // StepX, StepY
+  TPoint pos{0, 0};    // PosX, PosY: where the picture lies in the frame
+};
+
+// A component with the frame, the picture, the effect, its steps and the
+// picture's position of setup.
 struct EffectFixture {
   TBgEffect fx{nullptr};
 
-  EffectFixture(int effect, int frameW, int frameH, int w, int h, int stepX = 4, int stepY = 4,
-                int posX = 0, int posY = 0) {
-    fx.SetHeight(frameH);
-    fx.SetWidth(frameW);
+  explicit EffectFixture(const EffectSetup& setup) {
+    fx.SetHeight(setup.frame.height);
+    fx.SetWidth(setup.frame.width);
     FillBitmap(fx.PreviousBitmap(), kOld);
-    PaintPicture(fx.SourceBitmap(), w, h);
-    fx.SetEffectType(effect);
-    fx.SetStepX(stepX);
-    fx.SetStepY(stepY);
-    fx.SetPosX(posX);
-    fx.SetPosY(posY);
+    PaintPicture(fx.SourceBitmap(), setup.picture.width, setup.picture.height);
+    fx.SetEffectType(setup.effect);
+    fx.SetStepX(setup.step.X);
+    fx.SetStepY(setup.step.Y);
+    fx.SetPosX(setup.pos.X);
+    fx.SetPosY(setup.pos.Y);
   }
 
   // Steps until Step returns false; the number of calls, or -1 when it had

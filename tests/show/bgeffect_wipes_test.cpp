@@ -23,7 +23,7 @@ std::vector<Rows> Stages(EffectFixture& f, int limit = 1000) {
 }
 
 TEST(Wipes, WipeRightGrowsByStepAndIsCutAtTheEdge) {
-  EffectFixture f(2, 10, 2, 10, 2, /*stepX=*/4);
+  EffectFixture f({.effect = 2, .frame = {10, 2}, .picture = {10, 2}});
   const std::vector<Rows> stages = Stages(f);
   const std::vector<Rows> expected = {
       {"..........", ".........."},
@@ -49,7 +49,7 @@ TEST(Wipes, EachWipeGrowsFromItsEdgeAndTakesCeilPlusOneSteps) {
       {5, 6, 3, 2, {"......", "######", "######"}},
   };
   for (const WipeCase& c : cases) {
-    EffectFixture f(c.effect, c.w, c.h, c.w, c.h, c.step, c.step);
+    EffectFixture f({.effect = c.effect, .frame = {c.w, c.h}, .picture = {c.w, c.h}, .step = {c.step, c.step}});
     EXPECT_TRUE(f.fx.Step());
     EXPECT_TRUE(f.fx.Step());
     EXPECT_EQ(Map(f.fx), (Rows{c.afterSecondStep[0], c.afterSecondStep[1], c.afterSecondStep[2]}))
@@ -61,13 +61,13 @@ TEST(Wipes, EachWipeGrowsFromItsEdgeAndTakesCeilPlusOneSteps) {
 }
 
 TEST(Wipes, WipeUpOfAnEmptyPictureEndsOnTheFirstStepDrawingNothing) {
-  EffectFixture f(5, 6, 3, 6, 0);
+  EffectFixture f({.effect = 5, .frame = {6, 3}, .picture = {6, 0}});
   EXPECT_FALSE(f.fx.Step());
   EXPECT_EQ(Count(Map(f.fx), '.'), 18);
 }
 
 TEST(Wipes, OnlyThePictureRectangleChanges) {
-  EffectFixture f(4, 8, 5, 3, 2, 4, /*stepY=*/1, /*posX=*/4, /*posY=*/2);
+  EffectFixture f({.effect = 4, .frame = {8, 5}, .picture = {3, 2}, .step = {4, 1}, .pos = {4, 2}});
   EXPECT_EQ(f.RunToEnd(), 3);
   const Rows expected = {"........", "........", "....###.", "....###.", "........"};
   EXPECT_EQ(Map(f.fx), expected);
@@ -75,7 +75,7 @@ TEST(Wipes, OnlyThePictureRectangleChanges) {
 
 TEST(Diagonals, FromTopLeftMovesAStaircaseAndEndsAtWPlusH) {
   // Row offsets s = 0 and 4 (4 <= H); cx = 0, 4, 8, 12.
-  EffectFixture f(6, 8, 4, 8, 4, 4, 4);
+  EffectFixture f({.effect = 6, .frame = {8, 4}, .picture = {8, 4}});
   const std::vector<Rows> stages = Stages(f);
   ASSERT_EQ(stages.size(), 4u);
   EXPECT_EQ(stages[0], (Rows{"####....", "####....", "####....", "####...."}));
@@ -86,7 +86,7 @@ TEST(Diagonals, FromTopLeftMovesAStaircaseAndEndsAtWPlusH) {
 TEST(Diagonals, StairsStepOnePixelSidewaysPerRow) {
   // One-pixel bands: each row's block lies one pixel further left than the
   // row above it; the blocks accumulate.
-  EffectFixture f(6, 6, 3, 6, 3, /*stepX=*/2, /*stepY=*/1);
+  EffectFixture f({.effect = 6, .frame = {6, 3}, .picture = {6, 3}, .step = {2, 1}});
   const std::vector<Rows> stages = Stages(f);
   EXPECT_EQ(stages[0], (Rows{"##....", "#.....", "......"}));
   EXPECT_EQ(stages[1], (Rows{"####..", "###...", "##...."}));
@@ -101,7 +101,7 @@ TEST(Diagonals, EachCornerStartsItsStaircaseAndFinishesTheRegion) {
   };
   const Case cases[] = {{6, 0, 0}, {7, 9, 5}, {8, 0, 5}, {9, 9, 0}};
   for (const Case& c : cases) {
-    EffectFixture f(c.effect, 10, 6, 10, 6, 2, 2);
+    EffectFixture f({.effect = c.effect, .frame = {10, 6}, .picture = {10, 6}, .step = {2, 2}});
     EXPECT_TRUE(f.fx.Step());
     EXPECT_TRUE(f.fx.Step());
     const Rows second = Map(f.fx);
@@ -117,7 +117,7 @@ TEST(Diagonals, ABandHeightOfZeroOrLessEndsAndShowsThePictureOnTheLastStep) {
   // drawn, the transition keeps its length and ends complete.
   for (int effect : {6, 7, 8, 9}) {
     for (int stepY : {0, -3}) {
-      EffectFixture f(effect, 8, 4, 8, 4, /*stepX=*/4, stepY);
+      EffectFixture f({.effect = effect, .frame = {8, 4}, .picture = {8, 4}, .step = {4, stepY}});
       for (int i = 0; i < 3; ++i) {
         ASSERT_TRUE(f.fx.Step());
         EXPECT_EQ(Count(Map(f.fx), '.'), 32);
@@ -129,14 +129,14 @@ TEST(Diagonals, ABandHeightOfZeroOrLessEndsAndShowsThePictureOnTheLastStep) {
 }
 
 TEST(Diagonals, AStepXOfZeroNeverFinishesButEveryStepReturns) {
-  EffectFixture f(7, 8, 4, 8, 4, /*stepX=*/0, /*stepY=*/1);
+  EffectFixture f({.effect = 7, .frame = {8, 4}, .picture = {8, 4}, .step = {0, 1}});
   for (int i = 0; i < 200; ++i) ASSERT_TRUE(f.fx.Step());
   EXPECT_EQ(f.fx.CountX(), 0);
 }
 
 TEST(Splits, SplitOutVerticalEndsOnceTheCounterPassesHalfTheHeight) {
   // H = 100, StepY = 4: cy = 0, 4, ..., 52 (52 > 50), the fourteenth step.
-  EffectFixture f(11, 3, 100, 3, 100, 4, 4);
+  EffectFixture f({.effect = 11, .frame = {3, 100}, .picture = {3, 100}});
   EXPECT_TRUE(f.fx.Step());
   const Rows first = Map(f.fx);
   for (int y = 0; y < 100; ++y) EXPECT_EQ(first[y], y >= 46 && y < 54 ? "###" : "...") << y;
@@ -145,7 +145,7 @@ TEST(Splits, SplitOutVerticalEndsOnceTheCounterPassesHalfTheHeight) {
 }
 
 TEST(Splits, SplitInHorizontalMeetsInTheMiddleColumnAndEndsOnTheThirdStep) {
-  EffectFixture f(14, 9, 1, 9, 1, 4, 4);
+  EffectFixture f({.effect = 14, .frame = {9, 1}, .picture = {9, 1}});
   const std::vector<Rows> stages = Stages(f);
   const std::vector<Rows> expected = {{"####.####"}, {"#########"}, {"#########"}};
   EXPECT_EQ(stages, expected);
@@ -165,7 +165,7 @@ TEST(Splits, EachSplitCoversTheRegion) {
       {14, 3, {"##..##", "##..##", "##..##", "##..##", "##..##", "##..##"}},
   };
   for (const Case& c : cases) {
-    EffectFixture f(c.effect, 6, 6, 6, 6, 2, 2);
+    EffectFixture f({.effect = c.effect, .frame = {6, 6}, .picture = {6, 6}, .step = {2, 2}});
     const std::vector<Rows> stages = Stages(f);
     EXPECT_EQ(stages.front(), c.first) << "effect " << c.effect;
     EXPECT_EQ(static_cast<int>(stages.size()), c.steps) << "effect " << c.effect;
@@ -177,7 +177,7 @@ TEST(Splits, TheEndTestIsStrictlyGreaterThanHalf) {
   // An 8 x 8 region in steps of 2: the counter reaches half (4) on the third
   // step, where the bands already cover the region, and ends on the fourth.
   for (int effect = 11; effect <= 14; ++effect) {
-    EffectFixture f(effect, 8, 8, 8, 8, 2, 2);
+    EffectFixture f({.effect = effect, .frame = {8, 8}, .picture = {8, 8}, .step = {2, 2}});
     const std::vector<Rows> stages = Stages(f);
     EXPECT_EQ(stages.size(), 4u) << "effect " << effect;
     EXPECT_EQ(Count(stages[2], '#'), 64) << "effect " << effect;
@@ -186,7 +186,7 @@ TEST(Splits, TheEndTestIsStrictlyGreaterThanHalf) {
 
 TEST(Boxes, BoxOutRunsUntilBothCountersPassTheWholeRegion) {
   // Covered once cx >= 50, but it runs until cx = cy = 104: 27 steps.
-  EffectFixture f(16, 100, 50, 100, 50, 4, 4);
+  EffectFixture f({.effect = 16, .frame = {100, 50}, .picture = {100, 50}});
   EXPECT_TRUE(f.fx.Step());
   EXPECT_EQ(Count(Map(f.fx), '#'), 0);
   EXPECT_TRUE(f.fx.Step());
@@ -201,7 +201,7 @@ TEST(Boxes, BoxOutRunsUntilBothCountersPassTheWholeRegion) {
 TEST(Boxes, BoxInOnAPortraitPictureUsesTheLargerSideAndHalfSum) {
   // W = 50, H = 100: R = 100, B = 75, x0 = -25, y0 = 0; the top band alone
   // covers the region by the end; cx = cy = 104 ends it after 27 steps.
-  EffectFixture f(15, 50, 100, 50, 100, 4, 4);
+  EffectFixture f({.effect = 15, .frame = {50, 100}, .picture = {50, 100}});
   EXPECT_TRUE(f.fx.Step());
   EXPECT_TRUE(f.fx.Step());
   const Rows second = Map(f.fx);
@@ -216,7 +216,7 @@ TEST(Boxes, BoxInOnAPortraitPictureUsesTheLargerSideAndHalfSum) {
 
 TEST(Boxes, BoxInOnALandscapePictureClosesInFromTheFourSides) {
   // W = 8, H = 4: R = 8, B = 2 + 4 = 6, x0 = 0, y0 = 2 - 4 = -2.
-  EffectFixture f(15, 8, 4, 8, 4, 1, 1);
+  EffectFixture f({.effect = 15, .frame = {8, 4}, .picture = {8, 4}, .step = {1, 1}});
   f.fx.Step();
   f.fx.Step();
   f.fx.Step();  // cx = cy = 2
@@ -241,7 +241,7 @@ TEST(BgEffectWipes, EveryStepShowsWhatTheWholeBandGives) {
   constexpr int kW = 30, kH = 24, kPicW = 26, kPicH = 20, kPicY = 3;
   for (int effect : {2, 3, 4, 5, 16}) {
     SCOPED_TRACE(effect);
-    EffectFixture f(effect, kW, kH, kPicW, kPicH, 4, 4, 2, kPicY);
+    EffectFixture f({.effect = effect, .frame = {kW, kH}, .picture = {kPicW, kPicH}, .pos = {2, kPicY}});
     int count = 0;  // the band the next step draws
     int posX = 2;
     // The box keeps every band it drew; a wipe shows its band alone.

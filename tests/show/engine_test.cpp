@@ -8,37 +8,16 @@
 #include <string>
 #include <vector>
 
-#include "pack/lib/package_writer.h"
 #include "platform/headless/headless_platform.h"
 #include "scrplus/ScrForm.h"
+#include "show_fixture.h"
 #include "vcl/Graphics.h"
 #include "vcl/SysUtils.h"
 
 namespace {
 
-// A show with nothing switched on, in a folder of its own (tests run in
-// parallel): a black screen once FormShow has run.
-std::string WriteEmptyShow(const std::string& name) {
-  PackageWriter writer;
-  const char* const settings[][2] = {
-      {"Version", "1"},          {"NoneScr", "false"},   {"VideoScr", "false"},
-      {"ImageScr", "false"},     {"NumberOfLogos", "0"}, {"BgEnabled", "false"},
-      {"BgImgCount", "0"},       {"StartUpImage", "false"}, {"AudioEnabled", "false"},
-      {"AudioNo", "0"},
-  };
-  for (const auto& setting : settings) writer.AddSetting(setting[0], setting[1]);
-  char folder[] = "/tmp/zembra-engine-test-XXXXXX";
-  if (::mkdtemp(folder) == nullptr) throw std::runtime_error("mkdtemp failed");
-  const std::string path = std::string(folder) + "/" + name;
-  WriteFileAtomically(path, writer.Build("MZ stand-in engine"), 0600);
-  return path;
-}
-
 class EngineTest : public ::testing::Test {
  protected:
-  EngineTest() : scr_(WriteEmptyShow("EngineTest.scr")) {}
-  ~EngineTest() override { std::filesystem::remove_all(std::filesystem::path(scr_).parent_path()); }
-
   platform::HeadlessOptions Options() const {
     platform::HeadlessOptions options;
     options.screenWidth = 160;
@@ -56,7 +35,10 @@ class EngineTest : public ::testing::Test {
     return RunEngine(arg != nullptr ? 2 : 1, argv);
   }
 
-  std::string scr_;
+  // A show with nothing switched on, in a folder of its own (tests run in
+  // parallel): a black screen once FormShow has run.
+  showfixture::TempDir dir_{"zembra-engine-test"};
+  const std::string scr_ = showfixture::ShowBuilder().Write(dir_, "EngineTest.scr");
 };
 
 TEST_F(EngineTest, ExactSlashSPlaysTheShowWhileHoldingTheLock) {

@@ -21,7 +21,7 @@
 #include "show/engine.h"
 #include "show/f_saver.h"
 #include "show/logo.h"
-#include "show/show_fixture.h"
+#include "show_fixture.h"
 #include "show/thdtimer.h"
 #include "vcl/SysUtils.h"
 
@@ -51,11 +51,7 @@ Logo MovingLogo(int mode, int speed, int stepH, int stepV) {
   logo.options[8] = speed;
   logo.options[3] = stepH;
   logo.options[4] = stepV;
-  LogoFrame frame;
-  frame.picture = showfixture::SolidJpeg(40, 30, 0x00FF00);
-  frame.width = 40;
-  frame.height = 30;
-  logo.frames.push_back(frame);
+  logo.frames.push_back(showfixture::SolidLogoFrame(40, 30, 0x00FF00));
   return logo;
 }
 

@@ -83,11 +83,7 @@ TEST(SaverMediaFormats, ClipOfEveryContainerShowsItsPicturesAndLoops) {
     const std::vector<uint8_t> clip = RedThenGreenClip(c.extension, 32, 24, 1000, c.codec);
     ASSERT_FALSE(clip.empty()) << "ffmpeg made no " << c.extension;
     TempDir dir;
-    ShowBuilder show;
-    Background b;
-    b.jpeg = SolidJpeg(320, 200, kBlue);
-    b.displayTime = 60000;
-    show.AddBackground(b);
+    ShowBuilder show = StillBackgroundShow(kBlue);
     Video video;
     video.clip = clip;
     show.SetVideo(video);

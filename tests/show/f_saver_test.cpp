@@ -31,15 +31,9 @@ Background StillBlue() {
 
 TEST(SaverFrame, IdleShowIsPresentedOnce) {
   TempDir dir;
-  ShowBuilder show;
-  show.AddBackground(StillBlue());
+  ShowBuilder show = StillBackgroundShow(kBlue);
   Logo logo;  // standing still, one frame that never changes again
-  LogoFrame frame;
-  frame.picture = SolidJpeg(40, 30, kRed);
-  frame.width = 40;
-  frame.height = 30;
-  frame.displayTime = 0;
-  logo.frames = {frame};
+  logo.frames = {SolidLogoFrame(40, 30, kRed, /*displayTime=*/0)};
   show.AddLogo(logo);
   // 5 s of 25 ms ticks: 200 of them, one with something new.
   const RunResult run = Play(show.Write(dir), {5000});
@@ -50,19 +44,13 @@ TEST(SaverFrame, IdleShowIsPresentedOnce) {
 
 TEST(SaverFrame, TicksPresentOnlyWhatChanged) {
   TempDir dir;
-  ShowBuilder show;
-  show.AddBackground(StillBlue());
+  ShowBuilder show = StillBackgroundShow(kBlue);
   Logo logo;
   logo.motionMode = 1;  // one step every 100 ms
   logo.options[3] = 1;
   logo.options[4] = 1;
   logo.options[8] = 100;
-  LogoFrame frame;
-  frame.picture = SolidJpeg(40, 30, kRed);
-  frame.width = 40;
-  frame.height = 30;
-  frame.displayTime = 0;
-  logo.frames = {frame};
+  logo.frames = {SolidLogoFrame(40, 30, kRed, /*displayTime=*/0)};
   show.AddLogo(logo);
   // The first frame, then one per motion step: 10 steps in 1000 ms.
   const RunResult run = Play(show.Write(dir), {}, {}, 1010);
@@ -71,15 +59,10 @@ TEST(SaverFrame, TicksPresentOnlyWhatChanged) {
 
 TEST(SaverFrame, ShowWithoutLogosDrawsTheBackgroundOnly) {
   TempDir dir;
-  ShowBuilder show;
-  show.AddBackground(StillBlue());
+  ShowBuilder show = StillBackgroundShow(kBlue);
   // Logos are defined, but the element is off.
   Logo logo;
-  LogoFrame frame;
-  frame.picture = SolidJpeg(40, 30, kRed);
-  frame.width = 40;
-  frame.height = 30;
-  logo.frames = {frame};
+  logo.frames = {SolidLogoFrame(40, 30, kRed)};
   show.AddLogo(logo);
   show.Set("ImageScr", "TRUE");
   int32_t logos = -1;
@@ -100,11 +83,7 @@ TEST(SaverFrame, HugeNumbersSaturateInsteadOfOverflowing) {
   logo.options[1] = kMax;  // 320 x Option1 / 281 does not fit either
   logo.options[3] = 1;
   logo.options[8] = 100;
-  LogoFrame frame;
-  frame.picture = SolidJpeg(40, 30, kRed);
-  frame.width = 40;
-  frame.height = 30;
-  logo.frames = {frame};
+  logo.frames = {SolidLogoFrame(40, 30, kRed)};
   show.AddLogo(logo);
   Video video;
   video.clip = AviClip(8, 8, 2, 10, [](int) { return kRed; });

@@ -15,7 +15,7 @@
 #include "pack/lib/package_check.h"
 #include "show/f_saver.h"
 #include "show_fixture.h"
-#include "tools/picture_fixture.h"
+#include "picture_fixture.h"
 #include "vcl/Classes.h"
 
 namespace {

@@ -11,7 +11,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "show/jpgimg_fixture.h"
+#include "jpeg_maker.h"
 #include "vcl/Classes.h"
 
 namespace {

@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "show/JpgImg_decode.h"
-#include "show/jpgimg_fixture.h"
+#include "jpeg_maker.h"
 #include "vcl/Classes.h"
 
 namespace {

@@ -26,13 +26,7 @@ constexpr TColor kYellow = RGBColor(230, 220, 20);
 // A show whose background is blue all over and stays.
 ShowBuilder BlueShow() { return StillBackgroundShow(kBlue); }
 
-LogoFrame Frame(TColor color, int width, int height) {
-  LogoFrame f;
-  f.picture = SolidJpeg(width, height, color);
-  f.width = width;
-  f.height = height;
-  return f;
-}
+LogoFrame Frame(TColor color, int width, int height) { return SolidLogoFrame(width, height, color); }
 
 TEST(SaverLogo, OpaqueBoxShowsItsBlackBorderAtTheTopLeft) {
   TempDir dir;

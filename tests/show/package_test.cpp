@@ -19,6 +19,7 @@
 #include "platform/file.h"
 #include "platform/platform.h"
 #include "vcl/SysUtils.h"
+#include "temp_dir.h"
 
 namespace {
 
@@ -78,9 +79,6 @@ std::vector<std::string> AllTempFiles() { return DirEntries(platform::PrivateTem
 class PackageTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    char pattern[] = "/tmp/zembra-package-test-XXXXXX";
-    ASSERT_NE(::mkdtemp(pattern), nullptr);
-    dir_ = pattern;
     platform_.modulePath = dir_ + "/Show.scr";
     platform::SetCurrent(&platform_);
     // Other tests of this program may have left copies of their own.
@@ -113,7 +111,8 @@ class PackageTest : public ::testing::Test {
     return created_.back();
   }
 
-  std::string dir_;
+  showfixture::TempDir temp_{"zembra-package-test"};
+  const std::string dir_ = temp_.Path();
   std::vector<std::string> copiesBefore_;
   platform::Platform platform_;
   std::vector<std::string> created_;

@@ -3,6 +3,7 @@
 // decode back to exactly those rows.
 
 #include "show/pattern_resource.h"
+#include "temp_dir.h"
 
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -133,10 +134,8 @@ std::map<std::string, std::vector<uint8_t>> GeneratedResources(const fs::path& d
 }
 
 TEST(PatternResources, TheEightBrushResourcesAreTheUnitsRows) {
-  const fs::path dir = fs::temp_directory_path() / ("zembra-patterns-" + std::to_string(::getpid()));
-  fs::create_directories(dir);
-  const auto resources = GeneratedResources(dir);
-  fs::remove_all(dir);
+  const showfixture::TempDir dir("zembra-patterns");
+  const auto resources = GeneratedResources(dir.Path());
   ASSERT_EQ(resources.size(), 8u);
   for (int k = 0; k < 8; ++k) {
     const std::string name = "BRUSH" + std::to_string(k);

@@ -24,11 +24,7 @@ TEST(ShortClip, IsRefusedWithAMediaErrorAndTimeGoesOn) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.plays);
     TempDir dir;
-    ShowBuilder show;
-    Background b;
-    b.jpeg = SolidJpeg(320, 200, kBlue);
-    b.displayTime = 60000;
-    show.AddBackground(b);
+    ShowBuilder show = StillBackgroundShow(kBlue);
     Video video;
     video.clip = AviClip(32, 24, c.frames, c.fps, [](int) { return kBlue; });
     show.SetVideo(video);

@@ -15,6 +15,7 @@
 #include "pack/lib/package_writer.h"
 #include "picture_fixture.h"
 #include "vcl/Classes.h"
+#include "temp_dir.h"
 
 namespace {
 
@@ -23,13 +24,9 @@ namespace pf = picturefixture;
 class ManifestPicturesTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    char pattern[] = "/tmp/zembra-manifest-pictures-XXXXXX";
-    ASSERT_NE(::mkdtemp(pattern), nullptr);
-    dir_ = pattern;
     Write("config.jpg", pf::Encode(pf::HalfRedHalfBlue(16, 8), "jpg"));
     Write("big.png", pf::Encode(pf::Noise(400, 200), "png"));
   }
-  void TearDown() override { std::system(("rm -rf '" + dir_ + "'").c_str()); }
 
   void Write(const std::string& name, const std::vector<uint8_t>& bytes) {
     std::ofstream(dir_ + "/" + name, std::ios::binary)
@@ -53,7 +50,8 @@ class ManifestPicturesTest : public ::testing::Test {
     }
     return pictures;
   }
-  std::string dir_;
+  showfixture::TempDir temp_{"zembra-manifest-pictures"};
+  const std::string dir_ = temp_.Path();
 };
 
 TEST_F(ManifestPicturesTest, JpegOnlyManifestPacksToTheBytesOfItsFilesAsTheyAre) {

@@ -18,9 +18,10 @@
 #include "pack/lib/package_check.h"
 #include "pack/lib/package_writer.h"
 #include "picture_fixture.h"
-#include "platform/media_test_files.h"
-#include "show/ffmpeg_media.h"
+#include "media_makers.h"
+#include "ffmpeg_media.h"
 #include "vcl/Classes.h"
+#include "temp_dir.h"
 
 namespace {
 
@@ -30,12 +31,8 @@ using picturefixture::HalfRedHalfBlue;
 class MediaCheckTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    char pattern[] = "/tmp/zembra-media-check-XXXXXX";
-    ASSERT_NE(::mkdtemp(pattern), nullptr);
-    dir_ = pattern;
     Write("config.jpg", Encode(HalfRedHalfBlue(16, 8), "jpg"));
   }
-  void TearDown() override { std::system(("rm -rf '" + dir_ + "'").c_str()); }
 
   std::string Write(const std::string& name, const std::vector<uint8_t>& bytes) {
     const std::string path = dir_ + "/" + name;
@@ -65,7 +62,8 @@ class MediaCheckTest : public ::testing::Test {
     return "";
   }
 
-  std::string dir_;
+  showfixture::TempDir temp_{"zembra-media-check"};
+  const std::string dir_ = temp_.Path();
 };
 
 // GCC 12 reports a false overflow when the MIDI maker's vectors are

@@ -23,6 +23,7 @@
 #include "pack/lib/package_check.h"
 #include "pack/lib/package_writer.h"
 #include "picture_fixture.h"
+#include "temp_dir.h"
 
 namespace {
 
@@ -50,15 +51,11 @@ struct CommandResult {
 class PackInputsTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    char pattern[] = "/tmp/zembra-pack-inputs-test-XXXXXX";
-    ASSERT_NE(::mkdtemp(pattern), nullptr);
-    dir_ = pattern;
     WriteAll(dir_ + "/config.jpg", Jpeg());
     WriteAll(dir_ + "/bg.jpg", Jpeg());
     WriteAll(dir_ + "/engine", "ELF engine");
     WriteManifest("bg.jpg");
   }
-  void TearDown() override { std::system(("rm -rf '" + dir_ + "'").c_str()); }
 
   // A manifest whose background picture (line 5) is picture.
   void WriteManifest(const std::string& picture) {
@@ -82,7 +79,8 @@ class PackInputsTest : public ::testing::Test {
     const std::string stem = out.substr(out.rfind('/') + 1) + ".";
     EXPECT_EQ(names.find(stem), std::string::npos) << names;
   }
-  std::string dir_;
+  showfixture::TempDir temp_{"zembra-pack-inputs-test"};
+  const std::string dir_ = temp_.Path();
 };
 
 TEST_F(PackInputsTest, TheOutputIsNeverANonRegularFileTheManifestOrAnInput) {
@@ -210,9 +208,8 @@ TEST_F(PackInputsTest, InspectListsABoundedNumberOfProblemsOfEachKind) {
 }
 
 TEST(InputFiles, ReadsARegularFileWholeAndRefusesOneAboveTheLimit) {
-  char pattern[] = "/tmp/zembra-input-files-test-XXXXXX";
-  ASSERT_NE(::mkdtemp(pattern), nullptr);
-  const std::string path = std::string(pattern) + "/f";
+  showfixture::TempDir dir("zembra-input-files-test");
+  const std::string path = dir.File("f");
   WriteAll(path, "twelve bytes");
   InputIdentity identity;
   const std::vector<uint8_t> bytes = ReadRegularFile(path, 12, &identity);
@@ -226,8 +223,7 @@ TEST(InputFiles, ReadsARegularFileWholeAndRefusesOneAboveTheLimit) {
   } catch (const PackError& e) {
     EXPECT_EQ(std::string(e.what()), "cannot read " + path + ": it holds 12 bytes, more than the 11 allowed here");
   }
-  EXPECT_THROW(RegularFileSize(std::string(pattern) + "/none"), PackError);
-  std::system(("rm -rf '" + std::string(pattern) + "'").c_str());
+  EXPECT_THROW(RegularFileSize(dir.File("none")), PackError);
 }
 
 }  // namespace

@@ -14,13 +14,14 @@
 #include <vector>
 
 #include <gtest/gtest.h>
-#include <jpeglib.h>
 
 #include "pack/lib/package_check.h"
 #include "pack/lib/manifest.h"
 #include "pack/lib/package_writer.h"
-#include "platform/media_test_files.h"
+#include "jpeg_maker.h"
+#include "media_makers.h"
 #include "vcl/Classes.h"
+#include "temp_dir.h"
 
 namespace {
 
@@ -38,31 +39,11 @@ std::string AviText() {
   return std::string(bytes.begin(), bytes.end());
 }
 
-// A small baseline JPEG, made here with libjpeg.
+// A small baseline JPEG of one shade, at the library's default quality.
 std::string MakeJpeg(int width, int height, uint8_t shade) {
-  jpeg_compress_struct cinfo{};
-  jpeg_error_mgr jerr{};
-  cinfo.err = jpeg_std_error(&jerr);
-  jpeg_create_compress(&cinfo);
-  unsigned char* out = nullptr;
-  unsigned long size = 0;
-  jpeg_mem_dest(&cinfo, &out, &size);
-  cinfo.image_width = static_cast<JDIMENSION>(width);
-  cinfo.image_height = static_cast<JDIMENSION>(height);
-  cinfo.input_components = 3;
-  cinfo.in_color_space = JCS_RGB;
-  jpeg_set_defaults(&cinfo);
-  jpeg_start_compress(&cinfo, TRUE);
-  std::vector<JSAMPLE> row(static_cast<size_t>(width) * 3, shade);
-  while (cinfo.next_scanline < cinfo.image_height) {
-    JSAMPROW rows[] = {row.data()};
-    jpeg_write_scanlines(&cinfo, rows, 1);
-  }
-  jpeg_finish_compress(&cinfo);
-  std::string bytes(reinterpret_cast<char*>(out), size);
-  jpeg_destroy_compress(&cinfo);
-  std::free(out);
-  return bytes;
+  const std::vector<uint8_t> bytes = jpegfixture::MakeJpeg(
+      {.width = width, .height = height, .quality = 75, .pixel = [shade](int, int, int) { return shade; }});
+  return std::string(bytes.begin(), bytes.end());
 }
 
 std::string ReadAll(const std::string& path) {
@@ -127,9 +108,6 @@ path = [7, 8]
 class PackTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    char pattern[] = "/tmp/zembra-pack-test-XXXXXX";
-    ASSERT_NE(::mkdtemp(pattern), nullptr);
-    dir_ = pattern;
     media_ = {
         {"config.jpg", MakeJpeg(16, 8, 10)}, {"startup.jpg", MakeJpeg(16, 8, 20)},
         {"a.mid", MidiText(480)},            {"b.mid", MidiText(960)},
@@ -139,7 +117,6 @@ class PackTest : public ::testing::Test {
     };
     for (auto& [name, bytes] : media_) WriteAll(dir_ + "/" + name, bytes);
   }
-  void TearDown() override { std::system(("rm -rf '" + dir_ + "'").c_str()); }
 
   std::string Manifest(const std::string& text, const std::string& name = "show.toml") {
     const std::string path = dir_ + "/" + name;
@@ -162,7 +139,8 @@ class PackTest : public ::testing::Test {
     return {};
   }
 
-  std::string dir_;
+  showfixture::TempDir temp_{"zembra-pack-test"};
+  const std::string dir_ = temp_.Path();
   std::vector<std::pair<std::string, std::string>> media_;
 };
 

@@ -10,6 +10,7 @@
 #include <fstream>
 
 #include "picture_fixture.h"
+#include "temp_dir.h"
 
 namespace {
 
@@ -17,19 +18,14 @@ namespace pf = picturefixture;
 
 class PicturePrefetchTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    char pattern[] = "/tmp/zembra-prefetch-XXXXXX";
-    ASSERT_NE(::mkdtemp(pattern), nullptr);
-    dir_ = pattern;
-  }
-  void TearDown() override { std::system(("rm -rf '" + dir_ + "'").c_str()); }
   std::string Write(const std::string& name, const std::vector<uint8_t>& bytes) {
     const std::string path = dir_ + "/" + name;
     std::ofstream(path, std::ios::binary)
         .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
     return path;
   }
-  std::string dir_;
+  showfixture::TempDir temp_{"zembra-prefetch"};
+  const std::string dir_ = temp_.Path();
 };
 
 TEST_F(PicturePrefetchTest, GivesWhatTheReadingWouldMakeForTheSameBytes) {

@@ -12,7 +12,9 @@
 #include <string>
 #include <vector>
 
-#include <jpeglib.h>
+#include "jpeg_maker.h"
+#include "media_makers.h"
+#include "temp_dir.h"
 
 namespace {
 
@@ -53,31 +55,13 @@ void WritePng(const std::string& file, int w, int h) {
   ASSERT_NE(png_image_write_to_file(&image, file.c_str(), 0, rgb.data(), 0, nullptr), 0);
 }
 
-// A JPEG of one colour, written with libjpeg.
+// A JPEG of one colour.
 void WriteJpeg(const std::string& file, int w, int h, Rgb color) {
-  FILE* out = std::fopen(file.c_str(), "wb");
-  ASSERT_NE(out, nullptr);
-  jpeg_compress_struct cinfo{};
-  jpeg_error_mgr jerr{};
-  cinfo.err = jpeg_std_error(&jerr);
-  jpeg_create_compress(&cinfo);
-  jpeg_stdio_dest(&cinfo, out);
-  cinfo.image_width = static_cast<JDIMENSION>(w);
-  cinfo.image_height = static_cast<JDIMENSION>(h);
-  cinfo.input_components = 3;
-  cinfo.in_color_space = JCS_RGB;
-  jpeg_set_defaults(&cinfo);
-  jpeg_set_quality(&cinfo, 95, TRUE);
-  jpeg_start_compress(&cinfo, TRUE);
-  std::vector<uint8_t> row;
-  for (int x = 0; x < w; ++x) row.insert(row.end(), {color.r, color.g, color.b});
-  while (cinfo.next_scanline < cinfo.image_height) {
-    JSAMPROW rows[1] = {row.data()};
-    jpeg_write_scanlines(&cinfo, rows, 1);
-  }
-  jpeg_finish_compress(&cinfo);
-  jpeg_destroy_compress(&cinfo);
-  std::fclose(out);
+  const std::vector<uint8_t> bytes = jpegfixture::MakeJpeg(
+      {.width = w, .height = h, .quality = 95, .pixel = [color](int, int, int c) {
+         return c == 0 ? color.r : c == 1 ? color.g : color.b;
+       }});
+  ASSERT_TRUE(media_test::WriteFile(file, bytes));
 }
 
 Image ReadPng(const std::string& file) {
@@ -122,14 +106,7 @@ ToolRun RenderEffect(const std::string& args) {
 
 class RenderEffectTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    std::string pattern = (fs::temp_directory_path() / "render_effect_XXXXXX").string();
-    ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-    dir_ = pattern;
-    source_ = dir_ + "/some.png";
-    WritePng(source_, 320, 200);
-  }
-  void TearDown() override { fs::remove_all(dir_); }
+  void SetUp() override { WritePng(source_, 320, 200); }
 
   int StepFiles(const std::string& out) const {
     int n = 0;
@@ -138,8 +115,9 @@ class RenderEffectTest : public ::testing::Test {
     return n;
   }
 
-  std::string dir_;
-  std::string source_;
+  showfixture::TempDir temp_{"render_effect"};
+  const std::string dir_ = temp_.Path();
+  const std::string source_ = dir_ + "/some.png";
 };
 
 TEST_F(RenderEffectTest, PatternDissolveWritesNineStepsAndSaysFinished) {

@@ -9,6 +9,8 @@
 #include <fstream>
 #include <string>
 
+#include "temp_dir.h"
+
 namespace {
 
 struct Result {
@@ -72,14 +74,14 @@ TEST(RenderMotion, BadArgumentsAreUsageErrors) {
 }
 
 TEST(RenderMotion, SvgDrawsThePath) {
-  const auto svg = std::filesystem::temp_directory_path() / "zembra_render_motion_test.svg";
-  const Result r = Render("--mode 1 --area 100x80 --object 10x10 --steps 3 --svg \"" + svg.string() + "\"");
+  const showfixture::TempDir dir("zembra-render-motion");
+  const std::string svg = dir.File("path.svg");
+  const Result r = Render("--mode 1 --area 100x80 --object 10x10 --steps 3 --svg \"" + svg + "\"");
   EXPECT_EQ(r.exitCode, 0);
   std::ifstream in(svg);
   const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
   EXPECT_NE(text.find("<svg"), std::string::npos);
   EXPECT_NE(text.find("points=\"1,1 2,2 3,3 \""), std::string::npos) << text;
-  std::filesystem::remove(svg);
 }
 
 }  // namespace

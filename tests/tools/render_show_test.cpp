@@ -2,7 +2,6 @@
 // and GIFs written, message boxes on standard error, the exit code.
 
 #include <gtest/gtest.h>
-#include <jpeglib.h>
 #include <sys/wait.h>
 
 #include <cstdio>
@@ -13,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "pack/lib/package_writer.h"
+#include "show_fixture.h"
 #include "render/png_io.h"
 #include "vcl/Graphics.h"
 
@@ -21,79 +20,22 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::vector<uint8_t> SolidJpeg(int width, int height, TColor color) {
-  jpeg_compress_struct cinfo;
-  jpeg_error_mgr jerr;
-  cinfo.err = jpeg_std_error(&jerr);
-  jpeg_create_compress(&cinfo);
-  unsigned char* buffer = nullptr;
-  unsigned long size = 0;
-  jpeg_mem_dest(&cinfo, &buffer, &size);
-  cinfo.image_width = static_cast<JDIMENSION>(width);
-  cinfo.image_height = static_cast<JDIMENSION>(height);
-  cinfo.input_components = 3;
-  cinfo.in_color_space = JCS_RGB;
-  jpeg_set_defaults(&cinfo);
-  jpeg_set_quality(&cinfo, 100, TRUE);
-  jpeg_start_compress(&cinfo, TRUE);
-  std::vector<uint8_t> row(static_cast<size_t>(width) * 3);
-  for (int x = 0; x < width; ++x) {
-    row[x * 3] = static_cast<uint8_t>(RedOf(color));
-    row[x * 3 + 1] = static_cast<uint8_t>(GreenOf(color));
-    row[x * 3 + 2] = static_cast<uint8_t>(BlueOf(color));
-  }
-  while (cinfo.next_scanline < cinfo.image_height) {
-    JSAMPROW rows[1] = {row.data()};
-    jpeg_write_scanlines(&cinfo, rows, 1);
-  }
-  jpeg_finish_compress(&cinfo);
-  std::vector<uint8_t> bytes(buffer, buffer + size);
-  jpeg_destroy_compress(&cinfo);
-  std::free(buffer);
-  return bytes;
-}
-
 class RenderShowTest : public ::testing::Test {
  protected:
-  RenderShowTest() {
-    char pattern[] = "/tmp/zembra-render-show-XXXXXX";
-    dir_ = ::mkdtemp(pattern);
-  }
-  ~RenderShowTest() override { fs::remove_all(dir_); }
-
   // A show with one red 16 x 16 background, centred on black; with a
   // start-up picture when startupMs > 0; bgCount is the background count as
   // the package states it.
   std::string WriteShow(const std::string& name, const std::string& audioNo = "0",
                         int startupMs = 0, const std::string& bgCount = "1") {
-    PackageWriter writer;
-    if (startupMs > 0) {
-      writer.AddFile("StartUpPointer", "StartUpSize", SolidJpeg(8, 8, clWhite));
-      writer.AddSetting("StartUpDisplayTime", std::to_string(startupMs));
-      writer.AddSetting("StartUpTransitionSpeed", "25");
-      writer.AddSetting("StartUpTransitionType", "0");
-    }
-    const char* const settings[][2] = {
-        {"Version", "1"},      {"NoneScr", "false"},      {"VideoScr", "false"},
-        {"ImageScr", "false"}, {"NumberOfLogos", "0"},    {"AudioEnabled", "false"},
-    };
-    for (const auto& s : settings) writer.AddSetting(s[0], s[1]);
-    writer.AddSetting("StartUpImage", startupMs > 0 ? "true" : "false");
-    writer.AddSetting("AudioNo", audioNo);
-    writer.AddFile("BgPointer0", "BgSize0", SolidJpeg(16, 16, clRed));
-    const char* const background[][2] = {
-        {"BgEnabled", "true"},    {"BgImgSpeed0", "25"},
-        {"BgImgTrnTime0", "1000"}, {"BgTranstype0", "0"},  {"BgPosX0", "0"},
-        {"BgPosY0", "0"},         {"BgBlockX0", "0"},      {"BgBlockY0", "0"},
-        {"BgColorR0", "0"},       {"BgColorG0", "0"},      {"BgColorB0", "0"},
-        {"UseFullScreen0", "true"}, {"BgTiled0", "false"}, {"BgMoved0", "false"},
-        {"BgHV0", "false"},
-    };
-    for (const auto& s : background) writer.AddSetting(s[0], s[1]);
-    writer.AddSetting("BgImgCount", bgCount);
-    const std::string path = dir_ + "/" + name;
-    WriteFileAtomically(path, writer.Build("MZ stand-in engine"), 0600);
-    return path;
+    showfixture::ShowBuilder show;
+    if (startupMs > 0) show.SetStartup(showfixture::SolidJpeg(8, 8, clWhite), startupMs);
+    showfixture::Background background;
+    background.jpeg = showfixture::SolidJpeg(16, 16, clRed);
+    background.fullScreen = true;
+    show.AddBackground(background);
+    show.Set("AudioNo", audioNo);
+    show.Set("BgImgCount", bgCount);
+    return show.Write(temp_, name);
   }
 
   // Runs zembra-render with args; returns the exit code, stderr in errors_.
@@ -107,7 +49,8 @@ class RenderShowTest : public ::testing::Test {
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
   }
 
-  std::string dir_;
+  showfixture::TempDir temp_{"zembra-render-show"};
+  const std::string dir_ = temp_.Path();
   std::string errors_;
 };
 

@@ -21,7 +21,7 @@ extern "C" {
 #include <libswscale/swscale.h>
 }
 
-#include "platform/media_test_files.h"
+#include "media_makers.h"
 #include "platform/registry.h"
 #include "render/png_io.h"
 #include "show/package.h"

@@ -15,6 +15,7 @@
 #include <gtest/gtest.h>
 
 #include "pack/lib/package_writer.h"
+#include "temp_dir.h"
 
 namespace {
 
@@ -61,9 +62,6 @@ constexpr const char* kUserFile =
 class XscreensaverInstallTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    char pattern[] = "/tmp/zembra-xs-install-XXXXXX";
-    ASSERT_NE(::mkdtemp(pattern), nullptr);
-    dir_ = pattern;
     fs::create_directories(dir_ + "/home");
     fs::create_directories(dir_ + "/config");
     fs::create_directories(dir_ + "/my shows");
@@ -83,7 +81,8 @@ class XscreensaverInstallTest : public ::testing::Test {
 
   std::string Line() const { return MakeXscreensaverEntry(scr_).programsLine; }
 
-  std::string dir_;
+  showfixture::TempDir temp_{"zembra-xs-install"};
+  const std::string dir_ = temp_.Path();
   std::string scr_;
   XscreensaverPaths paths_;
 };

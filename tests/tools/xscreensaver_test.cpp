@@ -17,6 +17,7 @@
 
 #include "pack/lib/package_writer.h"
 #include "pack/xscreensaver.h"
+#include "temp_dir.h"
 
 namespace {
 
@@ -61,15 +62,6 @@ RunResult RunProgram(const std::vector<std::string>& args, const std::vector<std
 
 class XscreensaverTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    char pattern[] = "/tmp/zembra-xs-XXXXXX";
-    ASSERT_NE(::mkdtemp(pattern), nullptr);
-    dir_ = pattern;
-  }
-  void TearDown() override {
-    std::error_code ignored;
-    fs::remove_all(dir_, ignored);
-  }
 
   // A stand-in .scr: a shell script that writes the path it was started
   // as and each of its arguments, one a line, to $RECORD.
@@ -85,7 +77,8 @@ class XscreensaverTest : public ::testing::Test {
     return RunProgram({"/bin/sh", "-c", command}, {"RECORD=" + dir_ + "/record", "PATH=/usr/bin:/bin"});
   }
 
-  std::string dir_;
+  showfixture::TempDir temp_{"zembra-xs"};
+  const std::string dir_ = temp_.Path();
 };
 
 TEST(ShellQuote, LeavesPlainWordsAndQuotesTheRest) {

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "vcl/SysUtils.h"
+#include "temp_dir.h"
 
 namespace {
 
@@ -175,16 +176,8 @@ TEST(TMemoryStream, ReadsWritesAndGrows) {
 
 class TFileStreamTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    char pattern[] = "/tmp/zembra-classes-test-XXXXXX";
-    ASSERT_NE(::mkdtemp(pattern), nullptr);
-    dir_ = pattern;
-  }
-  void TearDown() override {
-    for (const char* name : {"/a.bin", "/b.bin"}) ::unlink((dir_ + name).c_str());
-    ::rmdir(dir_.c_str());
-  }
-  std::string dir_;
+  showfixture::TempDir temp_{"zembra-classes-test"};
+  const std::string dir_ = temp_.Path();
 };
 
 TEST_F(TFileStreamTest, CreatesWritesAndReadsBack) {

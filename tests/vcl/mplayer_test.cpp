@@ -12,9 +12,10 @@
 
 #include "platform/headless/headless_platform.h"
 #include "platform/headless/media_headless.h"
-#include "platform/media_test_files.h"
+#include "media_makers.h"
 #include "vcl/ExtCtrls.h"
 #include "vcl/Forms.h"
+#include "temp_dir.h"
 
 namespace fs = std::filesystem;
 using namespace media_test;
@@ -24,13 +25,9 @@ namespace {
 class MediaPlayerTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    std::string pattern = (fs::temp_directory_path() / "zembra-mplayer-XXXXXX").string();
-    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-    dir_ = pattern;
     wave_ = (dir_ / "temp..wav").string();
     WriteFile(wave_, Wave(WaveFormat(), 16000));  // 1000 ms
   }
-  void TearDown() override { fs::remove_all(dir_); }
 
   std::string OpenError(TMediaPlayer& player) {
     try {
@@ -46,7 +43,8 @@ class MediaPlayerTest : public ::testing::Test {
 
   platform::HeadlessPlatform headless_;
   platform::HeadlessMedia& media_ = headless_.Media();
-  fs::path dir_;
+  showfixture::TempDir temp_{"zembra-mplayer"};
+  const fs::path dir_ = temp_.Path();
   std::string wave_;
 };
 

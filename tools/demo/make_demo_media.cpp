@@ -3,21 +3,18 @@
 // the start-up and configuration pictures, five backgrounds, two logos with
 // their frames and masks, a MIDI tune, a WAV chime and an uncompressed AVI.
 
-#include <cstddef>
-#include <cstdio>
-
-#include <jpeglib.h>
-
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
-#include <fstream>
+#include <memory>
 #include <stdexcept>
 #include <string>
 #include <vector>
 
 #include "demo/font5x7.h"
+#include "jpeg_maker.h"
+#include "media_makers.h"
 
 namespace {
 
@@ -89,35 +86,20 @@ class Image {
   std::vector<Rgb> px_;
 };
 
+void WriteBytes(const std::string& path, const std::vector<uint8_t>& bytes) {
+  if (!media_test::WriteFile(path, bytes)) throw std::runtime_error("cannot write " + path);
+}
+
 void WriteJpeg(const Image& img, const std::string& path, int quality) {
-  FILE* f = std::fopen(path.c_str(), "wb");
-  if (!f) throw std::runtime_error("cannot create " + path);
-  jpeg_compress_struct cinfo{};
-  jpeg_error_mgr jerr{};
-  cinfo.err = jpeg_std_error(&jerr);
-  jpeg_create_compress(&cinfo);
-  jpeg_stdio_dest(&cinfo, f);
-  cinfo.image_width = static_cast<JDIMENSION>(img.W());
-  cinfo.image_height = static_cast<JDIMENSION>(img.H());
-  cinfo.input_components = 3;
-  cinfo.in_color_space = JCS_RGB;
-  jpeg_set_defaults(&cinfo);
-  jpeg_set_quality(&cinfo, quality, TRUE);
-  jpeg_start_compress(&cinfo, TRUE);
-  std::vector<uint8_t> row(static_cast<size_t>(img.W()) * 3);
-  for (int y = 0; y < img.H(); ++y) {
-    for (int x = 0; x < img.W(); ++x) {
-      const Rgb& p = img.At(x, y);
-      row[x * 3] = p.r;
-      row[x * 3 + 1] = p.g;
-      row[x * 3 + 2] = p.b;
-    }
-    JSAMPROW r = row.data();
-    jpeg_write_scanlines(&cinfo, &r, 1);
-  }
-  jpeg_finish_compress(&cinfo);
-  jpeg_destroy_compress(&cinfo);
-  std::fclose(f);
+  jpegfixture::JpegParams params;
+  params.width = img.W();
+  params.height = img.H();
+  params.quality = quality;
+  params.pixel = [&img](int x, int y, int c) {
+    const Rgb& p = img.At(x, y);
+    return c == 0 ? p.r : c == 1 ? p.g : p.b;
+  };
+  WriteBytes(path, jpegfixture::MakeJpeg(params));
 }
 
 // ---- pictures ---------------------------------------------------------------
@@ -252,23 +234,6 @@ void BadgeFrame(int frame, Image& pic, Image& mask) {
 
 // ---- sound ------------------------------------------------------------------
 
-void Put16(std::vector<uint8_t>& out, uint32_t v) {  // big-endian, for MIDI
-  out.push_back(static_cast<uint8_t>(v >> 8));
-  out.push_back(static_cast<uint8_t>(v));
-}
-void Put32(std::vector<uint8_t>& out, uint32_t v) {
-  for (int s = 24; s >= 0; s -= 8) out.push_back(static_cast<uint8_t>(v >> s));
-}
-void PutVarLen(std::vector<uint8_t>& out, uint32_t v) {
-  uint8_t bytes[5];
-  int n = 0;
-  do {
-    bytes[n++] = static_cast<uint8_t>(v & 0x7F);
-    v >>= 7;
-  } while (v != 0);
-  while (n-- > 0) out.push_back(static_cast<uint8_t>(bytes[n] | (n > 0 ? 0x80 : 0)));
-}
-
 // A tune of our own: a pentatonic melody over a walking bass, 16 bars of 4/4
 // at 112 beats a minute, as a format-0 MIDI file with 480 ticks a beat.
 std::vector<uint8_t> Tune() {
@@ -299,44 +264,17 @@ std::vector<uint8_t> Tune() {
   }
   std::stable_sort(ev.begin(), ev.end(), [](const Event& x, const Event& y) { return x.tick < y.tick; });
 
-  std::vector<uint8_t> track;
-  auto meta = [&](uint8_t type, std::vector<uint8_t> data) {
-    track.push_back(0);
-    track.push_back(0xFF);
-    track.push_back(type);
-    PutVarLen(track, static_cast<uint32_t>(data.size()));
-    track.insert(track.end(), data.begin(), data.end());
-  };
-  const uint32_t usPerBeat = 60000000 / 112;
-  meta(0x51, {static_cast<uint8_t>(usPerBeat >> 16), static_cast<uint8_t>(usPerBeat >> 8), static_cast<uint8_t>(usPerBeat)});
-  for (auto [ch, program] : {std::pair<uint8_t, uint8_t>{0, 11}, {1, 32}}) {  // vibraphone, bass
-    track.push_back(0);
-    track.push_back(static_cast<uint8_t>(0xC0 | ch));
-    track.push_back(program);
-  }
+  media_test::Track track;
+  track.Tempo(0, 60000000 / 112);
+  for (auto [ch, program] : {std::pair<uint8_t, uint8_t>{0, 11}, {1, 32}})  // vibraphone, bass
+    track.Event(0, {static_cast<uint8_t>(0xC0 | ch), program});
   uint32_t last = 0;
   for (const Event& e : ev) {
-    PutVarLen(track, e.tick - last);
+    track.Event(e.tick - last, {e.status, e.a, e.b});
     last = e.tick;
-    track.push_back(e.status);
-    track.push_back(e.a);
-    track.push_back(e.b);
   }
-  meta(0x2F, {});
-
-  std::vector<uint8_t> file = {'M', 'T', 'h', 'd'};
-  Put32(file, 6);
-  Put16(file, 0);
-  Put16(file, 1);
-  Put16(file, kBeat);
-  file.insert(file.end(), {'M', 'T', 'r', 'k'});
-  Put32(file, static_cast<uint32_t>(track.size()));
-  file.insert(file.end(), track.begin(), track.end());
-  return file;
-}
-
-void PutLe(std::vector<uint8_t>& out, uint32_t v, int bytes) {
-  for (int i = 0; i < bytes; ++i) out.push_back(static_cast<uint8_t>(v >> (8 * i)));
+  track.End(0);
+  return media_test::Midi(0, kBeat, {track});
 }
 
 // A three-second chime: a rising arpeggio of decaying partials, 22050 Hz,
@@ -345,18 +283,7 @@ std::vector<uint8_t> Chime() {
   constexpr int kRate = 22050;
   constexpr int kSamples = kRate * 3;
   const double freqs[] = {523.25, 659.25, 783.99, 1046.5};
-  std::vector<uint8_t> out = {'R', 'I', 'F', 'F'};
-  PutLe(out, 36 + kSamples * 2, 4);
-  out.insert(out.end(), {'W', 'A', 'V', 'E', 'f', 'm', 't', ' '});
-  PutLe(out, 16, 4);
-  PutLe(out, 1, 2);          // PCM
-  PutLe(out, 1, 2);          // mono
-  PutLe(out, kRate, 4);
-  PutLe(out, kRate * 2, 4);  // bytes a second
-  PutLe(out, 2, 2);          // block align
-  PutLe(out, 16, 2);
-  out.insert(out.end(), {'d', 'a', 't', 'a'});
-  PutLe(out, kSamples * 2, 4);
+  media_test::Bytes samples;
   for (int i = 0; i < kSamples; ++i) {
     const double t = double(i) / kRate;
     double v = 0;
@@ -366,9 +293,10 @@ std::vector<uint8_t> Chime() {
       const double local = t - start;
       v += 0.22 * std::exp(-local * 2.2) * (std::sin(2 * kPi * freqs[n] * local) + 0.3 * std::sin(4 * kPi * freqs[n] * local));
     }
-    PutLe(out, static_cast<uint16_t>(static_cast<int16_t>(std::clamp(v, -1.0, 1.0) * 30000)), 2);
+    media_test::LE16(samples, static_cast<uint16_t>(static_cast<int16_t>(std::clamp(v, -1.0, 1.0) * 30000)));
   }
-  return out;
+  const media_test::WaveFormat format{.sampleRate = kRate, .byteRate = kRate * 2};  // 16-bit mono PCM
+  return media_test::Wave(format, samples);
 }
 
 // ---- video ------------------------------------------------------------------
@@ -378,107 +306,20 @@ std::vector<uint8_t> Chime() {
 // frames a second, 36 frames.
 std::vector<uint8_t> Clip() {
   constexpr int kW = 128, kH = 96, kFrames = 36, kFps = 12;
-  constexpr int kStride = kW * 4;
-  constexpr int kFrameBytes = kStride * kH;
-  std::vector<uint8_t> movi;
-  std::vector<uint8_t> idx;
-  for (int f = 0; f < kFrames; ++f) {
-    Image img(kW, kH);
+  const media_test::AviFormat format{
+      .width = kW, .height = kH, .scale = 1, .rate = kFps, .bitsPerPixel = 32, .handler = nullptr};
+  return media_test::AviFile(format, kFrames, [&](int f) -> media_test::AviPixel {
+    auto img = std::make_shared<Image>(kW, kH);
     const double phase = f / double(kFrames);
-    img.Each([&](int x, int y) { return Mix(Hue(phase + x / 400.0), {0, 0, 30}, y / 140.0); });
+    img->Each([&](int x, int y) { return Mix(Hue(phase + x / 400.0), {0, 0, 30}, y / 140.0); });
     const double bx = 64 + 44 * std::cos(2 * kPi * phase), by = 48 + 30 * std::sin(4 * kPi * phase);
-    img.Disc(bx, by, 12, {255, 255, 255});
-    img.Text(4, 84, std::to_string(f + 1), 1, {255, 255, 255}, {0, 0, 0});
-    const uint32_t offset = static_cast<uint32_t>(movi.size()) + 4;  // from 'movi'
-    movi.insert(movi.end(), {'0', '0', 'd', 'b'});
-    PutLe(movi, kFrameBytes, 4);
-    for (int y = kH - 1; y >= 0; --y)
-      for (int x = 0; x < kW; ++x) {
-        const Rgb& p = img.At(x, y);
-        movi.push_back(p.b);
-        movi.push_back(p.g);
-        movi.push_back(p.r);
-        movi.push_back(0);
-      }
-    idx.insert(idx.end(), {'0', '0', 'd', 'b'});
-    PutLe(idx, 0x10, 4);  // key frame
-    PutLe(idx, offset, 4);
-    PutLe(idx, kFrameBytes, 4);
-  }
-  auto chunk = [](const char* id, const std::vector<uint8_t>& data) {
-    std::vector<uint8_t> c(id, id + 4);
-    PutLe(c, static_cast<uint32_t>(data.size()), 4);
-    c.insert(c.end(), data.begin(), data.end());
-    if (data.size() % 2) c.push_back(0);
-    return c;
-  };
-  auto list = [](const char* type, const std::vector<uint8_t>& body) {
-    std::vector<uint8_t> c = {'L', 'I', 'S', 'T'};
-    PutLe(c, static_cast<uint32_t>(body.size() + 4), 4);
-    c.insert(c.end(), type, type + 4);
-    c.insert(c.end(), body.begin(), body.end());
-    return c;
-  };
-  std::vector<uint8_t> avih;
-  PutLe(avih, 1000000 / kFps, 4);
-  PutLe(avih, kFrameBytes * kFps, 4);
-  PutLe(avih, 0, 4);
-  PutLe(avih, 0x10, 4);  // has index
-  PutLe(avih, kFrames, 4);
-  PutLe(avih, 0, 4);
-  PutLe(avih, 1, 4);  // streams
-  PutLe(avih, kFrameBytes, 4);
-  PutLe(avih, kW, 4);
-  PutLe(avih, kH, 4);
-  for (int i = 0; i < 4; ++i) PutLe(avih, 0, 4);
-  std::vector<uint8_t> strh = {'v', 'i', 'd', 's', 0, 0, 0, 0};  // no codec: plain DIB
-  PutLe(strh, 0, 4);  // flags
-  PutLe(strh, 0, 4);  // priority, language
-  PutLe(strh, 0, 4);  // initial frames
-  PutLe(strh, 1, 4);  // scale
-  PutLe(strh, kFps, 4);  // rate
-  PutLe(strh, 0, 4);  // start
-  PutLe(strh, kFrames, 4);
-  PutLe(strh, kFrameBytes, 4);
-  PutLe(strh, 0xFFFFFFFF, 4);  // quality
-  PutLe(strh, 0, 4);  // sample size
-  PutLe(strh, 0, 2);
-  PutLe(strh, 0, 2);
-  PutLe(strh, kW, 2);
-  PutLe(strh, kH, 2);
-  std::vector<uint8_t> strf;
-  PutLe(strf, 40, 4);
-  PutLe(strf, kW, 4);
-  PutLe(strf, kH, 4);
-  PutLe(strf, 1, 2);
-  PutLe(strf, 32, 2);
-  PutLe(strf, 0, 4);  // BI_RGB
-  PutLe(strf, kFrameBytes, 4);
-  for (int i = 0; i < 4; ++i) PutLe(strf, 0, 4);
-  std::vector<uint8_t> strl = chunk("strh", strh);
-  auto strfChunk = chunk("strf", strf);
-  strl.insert(strl.end(), strfChunk.begin(), strfChunk.end());
-  std::vector<uint8_t> hdrl = chunk("avih", avih);
-  auto strlList = list("strl", strl);
-  hdrl.insert(hdrl.end(), strlList.begin(), strlList.end());
-
-  std::vector<uint8_t> body = {'A', 'V', 'I', ' '};
-  auto hdrlList = list("hdrl", hdrl);
-  body.insert(body.end(), hdrlList.begin(), hdrlList.end());
-  auto moviList = list("movi", movi);
-  body.insert(body.end(), moviList.begin(), moviList.end());
-  auto idxChunk = chunk("idx1", idx);
-  body.insert(body.end(), idxChunk.begin(), idxChunk.end());
-  std::vector<uint8_t> file = {'R', 'I', 'F', 'F'};
-  PutLe(file, static_cast<uint32_t>(body.size()), 4);
-  file.insert(file.end(), body.begin(), body.end());
-  return file;
-}
-
-void WriteBytes(const std::string& path, const std::vector<uint8_t>& bytes) {
-  std::ofstream out(path, std::ios::binary);
-  out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-  if (!out) throw std::runtime_error("cannot write " + path);
+    img->Disc(bx, by, 12, {255, 255, 255});
+    img->Text(4, 84, std::to_string(f + 1), 1, {255, 255, 255}, {0, 0, 0});
+    return [img](int x, int y) {
+      const Rgb& p = img->At(x, y);
+      return uint32_t{p.r} << 16 | uint32_t{p.g} << 8 | p.b;
+    };
+  });
 }
 
 }  // namespace

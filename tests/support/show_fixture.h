@@ -12,27 +12,14 @@
 
 #include "pack/lib/package_writer.h"
 #include "platform/headless/headless_platform.h"
+#include "temp_dir.h"
 #include "vcl/Graphics.h"
 
 namespace showfixture {
 
-// A folder of its own, removed with everything in it.
-class TempDir {
- public:
-  TempDir();
-  ~TempDir();
-  TempDir(const TempDir&) = delete;
-  TempDir& operator=(const TempDir&) = delete;
-  const std::string& Path() const { return path_; }
-  std::string File(const std::string& name) const;
-
- private:
-  std::string path_;
-};
-
-// A JPEG of one colour, or with each pixel from colorAt. Quality 100 without
-// chroma subsampling, so flat areas decode to their colour within a few
-// levels.
+// A JPEG of one colour, or with each pixel from colorAt. Quality 100 (with
+// the library's 4:2:0 subsampling), so flat areas decode to their colour
+// within a few levels.
 std::vector<uint8_t> SolidJpeg(int width, int height, TColor color);
 std::vector<uint8_t> Jpeg(int width, int height, const std::function<TColor(int x, int y)>& colorAt);
 
@@ -59,14 +46,17 @@ struct Background {
 };
 
 struct LogoFrame {
-  std::vector<uint8_t> picture;
-  std::vector<uint8_t> mask;  // empty: the rectangular mask
-  int width = 0;              // the picture's size in the box
+  std::vector<uint8_t> picture{};
+  std::vector<uint8_t> mask{};  // empty: the rectangular mask
+  int width = 0;                // the picture's size in the box
   int height = 0;
   int effect = 1;
   int speed = 100;
   int displayTime = 1000;
 };
+
+// A frame of one colour that fills width x height of its box.
+LogoFrame SolidLogoFrame(int width, int height, TColor color, int displayTime = 1000);
 
 struct Logo {
   int boxWidth = 40;

@@ -3,13 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <dirent.h>
-#include <unistd.h>
 
 #include <cstdlib>
-#include <filesystem>
-#include <stdexcept>
 
-#include "jpgimg_fixture.h"
+#include "jpeg_maker.h"
+#include "media_makers.h"
 #include "platform/file.h"
 #include "show/engine.h"
 #include "show/package.h"
@@ -22,54 +20,10 @@ namespace {
 // never read.
 constexpr std::string_view kEngineStandIn = "MZ stand-in engine";
 
-void PutLe(std::vector<uint8_t>& out, uint32_t value, int bytes) {
-  for (int i = 0; i < bytes; ++i) out.push_back(static_cast<uint8_t>(value >> (8 * i)));
-}
-
-void PutBe(std::vector<uint8_t>& out, uint32_t value, int bytes) {
-  for (int i = bytes - 1; i >= 0; --i) out.push_back(static_cast<uint8_t>(value >> (8 * i)));
-}
-
-void PutVarLength(std::vector<uint8_t>& out, uint32_t value) {
-  uint8_t groups[5];
-  int n = 0;
-  do {
-    groups[n++] = static_cast<uint8_t>(value & 0x7F);
-    value >>= 7;
-  } while (value != 0);
-  while (n-- > 0) out.push_back(static_cast<uint8_t>(groups[n] | (n > 0 ? 0x80 : 0)));
-}
-
 std::string Number(int value) { return std::to_string(value); }
 std::string Flag(bool value) { return value ? "true" : "false"; }
 
 }  // namespace
-
-namespace {
-
-// A death test's child runs the test again and ends with the engine's fatal
-// exit, which runs no destructor but removes the registered temporary files.
-bool InDeathTestChild() { return !GTEST_FLAG_GET(internal_run_death_test).empty(); }
-
-}  // namespace
-
-TempDir::TempDir() {
-  char pattern[] = "/tmp/zembra-show-test-XXXXXX";
-  if (::mkdtemp(pattern) == nullptr) throw std::runtime_error("mkdtemp failed");
-  path_ = pattern;
-  if (InDeathTestChild()) platform::RegisterTempFile(path_);
-}
-
-std::string TempDir::File(const std::string& name) const {
-  const std::string path = path_ + "/" + name;
-  if (InDeathTestChild()) platform::RegisterTempFile(path);
-  return path;
-}
-
-TempDir::~TempDir() {
-  std::error_code ignored;
-  std::filesystem::remove_all(path_, ignored);
-}
 
 std::vector<uint8_t> Jpeg(int width, int height, const std::function<TColor(int, int)>& colorAt) {
   jpegfixture::JpegParams options;
@@ -89,130 +43,34 @@ std::vector<uint8_t> SolidJpeg(int width, int height, TColor color) {
 
 std::vector<uint8_t> MidiFile(int durationMs) {
   // 1000 ticks a quarter note at 500000 us a quarter: a tick is 0.5 ms.
-  std::vector<uint8_t> track;
-  PutVarLength(track, 0);
-  track.insert(track.end(), {0x90, 60, 100});  // note on
-  PutVarLength(track, static_cast<uint32_t>(durationMs) * 2);
-  track.insert(track.end(), {0x80, 60, 0});  // note off
-  PutVarLength(track, 0);
-  track.insert(track.end(), {0xFF, 0x2F, 0x00});  // end of track
-  std::vector<uint8_t> file = {'M', 'T', 'h', 'd'};
-  PutBe(file, 6, 4);
-  PutBe(file, 0, 2);  // format 0
-  PutBe(file, 1, 2);  // one track
-  PutBe(file, 1000, 2);
-  file.insert(file.end(), {'M', 'T', 'r', 'k'});
-  PutBe(file, static_cast<uint32_t>(track.size()), 4);
-  file.insert(file.end(), track.begin(), track.end());
-  return file;
+  media_test::Track track;
+  track.NoteOn(0).NoteOff(static_cast<uint32_t>(durationMs) * 2).End(0);
+  return media_test::Midi(0, 1000, {track});
 }
 
 std::vector<uint8_t> WavFile(int durationMs) {
-  const uint32_t samples = static_cast<uint32_t>(durationMs) * 8;
-  std::vector<uint8_t> file = {'R', 'I', 'F', 'F'};
-  PutLe(file, 36 + samples, 4);
-  file.insert(file.end(), {'W', 'A', 'V', 'E', 'f', 'm', 't', ' '});
-  PutLe(file, 16, 4);
-  PutLe(file, 1, 2);     // PCM
-  PutLe(file, 1, 2);     // mono
-  PutLe(file, 8000, 4);  // samples a second
-  PutLe(file, 8000, 4);  // bytes a second
-  PutLe(file, 1, 2);     // block align
-  PutLe(file, 8, 2);     // bits a sample
-  file.insert(file.end(), {'d', 'a', 't', 'a'});
-  PutLe(file, samples, 4);
-  file.insert(file.end(), samples, 128);
-  return file;
+  // 8-bit samples are unsigned: 128 is silence.
+  const media_test::WaveFormat format{.byteRate = 8000, .blockAlign = 1, .bits = 8};
+  return media_test::Wave(format, media_test::Bytes(static_cast<size_t>(durationMs) * 8, 128));
 }
 
 std::vector<uint8_t> AviClip(int width, int height, int frames, int fps,
                              const std::function<TColor(int)>& colorOf) {
-  const int stride = (width * 3 + 3) / 4 * 4;
-  const uint32_t frameBytes = static_cast<uint32_t>(stride * height);
-  std::vector<uint8_t> movi;
-  std::vector<uint8_t> index;
-  for (int f = 0; f < frames; ++f) {
+  const media_test::AviFormat format{.width = width, .height = height, .scale = 1, .rate = static_cast<uint32_t>(fps)};
+  return media_test::AviFile(format, frames, [&colorOf](int f) -> media_test::AviPixel {
     const TColor color = colorOf(f);
-    const uint32_t offset = static_cast<uint32_t>(movi.size()) + 4;  // from "movi"
-    movi.insert(movi.end(), {'0', '0', 'd', 'b'});
-    PutLe(movi, frameBytes, 4);
-    for (int y = 0; y < height; ++y) {
-      for (int x = 0; x < width; ++x) {
-        movi.push_back(static_cast<uint8_t>(BlueOf(color)));
-        movi.push_back(static_cast<uint8_t>(GreenOf(color)));
-        movi.push_back(static_cast<uint8_t>(RedOf(color)));
-      }
-      for (int pad = width * 3; pad < stride; ++pad) movi.push_back(0);
-    }
-    index.insert(index.end(), {'0', '0', 'd', 'b'});
-    PutLe(index, 0x10, 4);  // key frame
-    PutLe(index, offset, 4);
-    PutLe(index, frameBytes, 4);
-  }
-  auto chunk = [](const char* id, const std::vector<uint8_t>& data) {
-    std::vector<uint8_t> c(id, id + 4);
-    PutLe(c, static_cast<uint32_t>(data.size()), 4);
-    c.insert(c.end(), data.begin(), data.end());
-    if (data.size() % 2) c.push_back(0);
-    return c;
-  };
-  auto list = [](const char* type, const std::vector<uint8_t>& body) {
-    std::vector<uint8_t> c = {'L', 'I', 'S', 'T'};
-    PutLe(c, static_cast<uint32_t>(body.size() + 4), 4);
-    c.insert(c.end(), type, type + 4);
-    c.insert(c.end(), body.begin(), body.end());
-    return c;
-  };
-  auto append = [](std::vector<uint8_t>& to, const std::vector<uint8_t>& more) {
-    to.insert(to.end(), more.begin(), more.end());
-  };
-  std::vector<uint8_t> avih;
-  PutLe(avih, static_cast<uint32_t>(1000000 / fps), 4);
-  PutLe(avih, frameBytes * static_cast<uint32_t>(fps), 4);
-  PutLe(avih, 0, 4);
-  PutLe(avih, 0x10, 4);  // has an index
-  PutLe(avih, static_cast<uint32_t>(frames), 4);
-  PutLe(avih, 0, 4);
-  PutLe(avih, 1, 4);  // one stream
-  PutLe(avih, frameBytes, 4);
-  PutLe(avih, static_cast<uint32_t>(width), 4);
-  PutLe(avih, static_cast<uint32_t>(height), 4);
-  for (int i = 0; i < 4; ++i) PutLe(avih, 0, 4);
-  std::vector<uint8_t> strh = {'v', 'i', 'd', 's', 'D', 'I', 'B', ' '};
-  PutLe(strh, 0, 4);
-  PutLe(strh, 0, 4);
-  PutLe(strh, 0, 4);
-  PutLe(strh, 1, 4);  // scale
-  PutLe(strh, static_cast<uint32_t>(fps), 4);
-  PutLe(strh, 0, 4);
-  PutLe(strh, static_cast<uint32_t>(frames), 4);
-  PutLe(strh, frameBytes, 4);
-  PutLe(strh, 0xFFFFFFFF, 4);
-  PutLe(strh, 0, 4);
-  PutLe(strh, 0, 4);
-  PutLe(strh, static_cast<uint32_t>(width), 2);
-  PutLe(strh, static_cast<uint32_t>(height), 2);
-  std::vector<uint8_t> strf;
-  PutLe(strf, 40, 4);
-  PutLe(strf, static_cast<uint32_t>(width), 4);
-  PutLe(strf, static_cast<uint32_t>(height), 4);
-  PutLe(strf, 1, 2);
-  PutLe(strf, 24, 2);
-  PutLe(strf, 0, 4);  // uncompressed
-  PutLe(strf, frameBytes, 4);
-  for (int i = 0; i < 4; ++i) PutLe(strf, 0, 4);
-  std::vector<uint8_t> strl = chunk("strh", strh);
-  append(strl, chunk("strf", strf));
-  std::vector<uint8_t> hdrl = chunk("avih", avih);
-  append(hdrl, list("strl", strl));
-  std::vector<uint8_t> body = {'A', 'V', 'I', ' '};
-  append(body, list("hdrl", hdrl));
-  append(body, list("movi", movi));
-  append(body, chunk("idx1", index));
-  std::vector<uint8_t> file = {'R', 'I', 'F', 'F'};
-  PutLe(file, static_cast<uint32_t>(body.size()), 4);
-  append(file, body);
-  return file;
+    const uint32_t word = static_cast<uint32_t>(RedOf(color) << 16 | GreenOf(color) << 8 | BlueOf(color));
+    return [word](int, int) { return word; };
+  });
+}
+
+LogoFrame SolidLogoFrame(int width, int height, TColor color, int displayTime) {
+  LogoFrame frame;
+  frame.picture = SolidJpeg(width, height, color);
+  frame.width = width;
+  frame.height = height;
+  frame.displayTime = displayTime;
+  return frame;
 }
 
 ShowBuilder::ShowBuilder() {

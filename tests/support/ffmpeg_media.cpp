@@ -1,10 +1,10 @@
 #include "ffmpeg_media.h"
 
-#include <unistd.h>
-
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
+
+#include "temp_dir.h"
 
 namespace showfixture {
 namespace {
@@ -12,17 +12,14 @@ namespace {
 // Runs ffmpeg with arguments and an output file of the extension in a
 // folder of its own, and returns what it wrote.
 std::vector<uint8_t> Run(const std::string& arguments, const std::string& extension) {
-  char pattern[] = "/tmp/zembra-ffmpeg-XXXXXX";
-  if (::mkdtemp(pattern) == nullptr) return {};
-  const std::string dir = pattern;
-  const std::string out = dir + "/out" + extension;
+  const TempDir dir("zembra-ffmpeg");
+  const std::string out = dir.File("out" + extension);
   const std::string command = "ffmpeg -nostdin -v error -y " + arguments + " '" + out + "' >/dev/null 2>&1";
   std::vector<uint8_t> bytes;
   if (std::system(command.c_str()) == 0) {
     std::ifstream in(out, std::ios::binary);
     bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
   }
-  std::system(("rm -rf '" + dir + "'").c_str());
   return bytes;
 }
 

@@ -1,39 +1,11 @@
-#pragma once
-// JPEG fixtures for tests: small files made with libjpeg's compressor, and a
-// reference decode with libjpeg alone into a plain buffer, so that a test can
-// compare what TJPEGImage produced with what the library produces for the
-// same parameters.
+#include "jpeg_maker.h"
 
-#include <cstdint>
-#include <cstdio>
+#include <cmath>
 #include <cstdlib>
-#include <cstring>
-#include <functional>
-#include <string>
-#include <vector>
-
-#include <jpeglib.h>
 
 namespace jpegfixture {
 
-enum class Space { kRgb, kGray, kCmyk, kYcck };
-
-struct JpegParams {
-  int width = 32;
-  int height = 24;
-  Space space = Space::kRgb;
-  int quality = 90;
-  int densityUnit = 0;  // 0 none, 1 dots per inch, 2 dots per centimetre
-  int xDensity = 1;
-  int yDensity = 1;
-  std::string comment{};  // written as a COM marker when not empty
-  bool progressive = false;
-  // Pixel (x, y) channel c; the default draws gradients with a checker
-  // pattern, so colour reduction has something to do.
-  std::function<uint8_t(int x, int y, int c)> pixel{};
-};
-
-inline uint8_t DefaultPixel(const JpegParams& s, int x, int y, int c) {
+uint8_t DefaultPixel(const JpegParams& s, int x, int y, int c) {
   const int w = s.width > 1 ? s.width - 1 : 1;
   const int h = s.height > 1 ? s.height - 1 : 1;
   switch (c) {
@@ -44,14 +16,11 @@ inline uint8_t DefaultPixel(const JpegParams& s, int x, int y, int c) {
   }
 }
 
-inline std::vector<uint8_t> MakeJpeg(const JpegParams& s) {
-  jpeg_compress_struct c;
-  jpeg_error_mgr err;
-  c.err = jpeg_std_error(&err);
-  jpeg_create_compress(&c);
-  unsigned char* out = nullptr;
-  unsigned long outSize = 0;
-  jpeg_mem_dest(&c, &out, &outSize);
+namespace {
+
+// Sets what s asks for on top of the library's defaults for its colour
+// space.
+void SetParameters(const JpegParams& s, jpeg_compress_struct& c) {
   c.image_width = static_cast<JDIMENSION>(s.width);
   c.image_height = static_cast<JDIMENSION>(s.height);
   switch (s.space) {
@@ -62,16 +31,37 @@ inline std::vector<uint8_t> MakeJpeg(const JpegParams& s) {
   }
   jpeg_set_defaults(&c);
   if (s.space == Space::kYcck) jpeg_set_colorspace(&c, JCS_YCCK);
+  if (s.storeRgb && s.space == Space::kRgb) jpeg_set_colorspace(&c, JCS_RGB);
   jpeg_set_quality(&c, s.quality, TRUE);
+  if (s.hSampling > 0 && c.num_components > 1) {
+    c.comp_info[0].h_samp_factor = s.hSampling;
+    c.comp_info[0].v_samp_factor = s.vSampling;
+  }
   if (s.progressive) jpeg_simple_progression(&c);
-  c.write_JFIF_header = TRUE;
+  c.arith_code = s.arithmetic ? TRUE : FALSE;
+  c.restart_in_rows = s.restartRows;
+  if (s.forceJfif) c.write_JFIF_header = TRUE;
   c.density_unit = static_cast<UINT8>(s.densityUnit);
   c.X_density = static_cast<UINT16>(s.xDensity);
   c.Y_density = static_cast<UINT16>(s.yDensity);
+}
+
+}  // namespace
+
+std::vector<uint8_t> MakeJpeg(const JpegParams& s) {
+  jpeg_compress_struct c;
+  jpeg_error_mgr err;
+  c.err = jpeg_std_error(&err);
+  jpeg_create_compress(&c);
+  unsigned char* out = nullptr;
+  unsigned long outSize = 0;
+  jpeg_mem_dest(&c, &out, &outSize);
+  SetParameters(s, c);
   jpeg_start_compress(&c, TRUE);
   if (!s.comment.empty())
     jpeg_write_marker(&c, JPEG_COM, reinterpret_cast<const JOCTET*>(s.comment.data()),
                       static_cast<unsigned>(s.comment.size()));
+  if (!s.app1.empty()) jpeg_write_marker(&c, JPEG_APP0 + 1, s.app1.data(), static_cast<unsigned>(s.app1.size()));
   std::vector<JSAMPLE> row(static_cast<size_t>(s.width) * static_cast<size_t>(c.input_components));
   while (c.next_scanline < c.image_height) {
     const int y = static_cast<int>(c.next_scanline);
@@ -89,20 +79,26 @@ inline std::vector<uint8_t> MakeJpeg(const JpegParams& s) {
   return bytes;
 }
 
-// What libjpeg alone produces: rows top-down, output_components bytes per
-// pixel, unpadded; the colour map when the output was quantized.
-struct Decoded {
-  int width = 0;
-  int height = 0;
-  int components = 0;
-  bool quantized = false;
-  int colours = 0;
-  std::vector<uint8_t> pixels;
-  std::vector<uint8_t> map[3];  // map[plane][i]
-};
+std::vector<uint8_t> PhotoJpeg(const PhotoParams& p) {
+  JpegParams params;
+  params.width = p.width;
+  params.height = p.height;
+  params.quality = p.quality;
+  uint32_t noise = p.noiseSeed;
+  params.pixel = [&noise, &p](int x, int y, int c) {
+    const double u = static_cast<double>(x) / p.width, v = static_cast<double>(y) / p.height;
+    const double texture = p.textureAmplitude * std::sin(x * p.textureX + (c * p.textureChannelPhase + p.texturePhase)) *
+                           std::cos(y * p.textureY);
+    noise = noise * 1664525u + 1013904223u;
+    const double value = 128 + p.fieldAmplitude * std::sin(p.fieldU * u + p.fieldV * v + c * 2.1 + p.fieldPhase) +
+                         texture + static_cast<double>(noise >> 28) - 8;
+    return static_cast<uint8_t>(value < 0 ? 0 : value > 255 ? 255 : value);
+  };
+  return MakeJpeg(params);
+}
 
-inline Decoded ReferenceDecode(const std::vector<uint8_t>& jpeg,
-                               const std::function<void(jpeg_decompress_struct&)>& setParams) {
+Decoded ReferenceDecode(const std::vector<uint8_t>& jpeg,
+                        const std::function<void(jpeg_decompress_struct&)>& setParams) {
   jpeg_decompress_struct d;
   jpeg_error_mgr err;
   d.err = jpeg_std_error(&err);
