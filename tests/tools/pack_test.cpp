@@ -503,8 +503,6 @@ INSTANTIATE_TEST_SUITE_P(
         PackageFault{"TooManyBackgrounds", "[settings]\nBgImgCount = 10001\n",
                      "BgImgCount: 10001 is more than the 10000 background pictures"},
         PackageFault{"TooManyLogos", "[settings]\nNumberOfLogos = 12\n", "NumberOfLogos: 12 is more than the 11"},
-        PackageFault{"TooManyDialogEntries", "[settings]\nNumberOfLogos = 11\n",
-                     "NumberOfLogos (dialog): 11 is more than the configuration dialog's 10"},
         PackageFault{"TooManyFrames", "[settings]\nNumberLogo0 = 12\n", "NumberLogo0: 12 is more than the 11 frames"},
         PackageFault{"LogoBoxBound", "[settings]\nBigWidthLogo0 = 16385\n",
                      "BigWidthLogo0: 16385 pixels is more than the 16384 a side a show draws"},
@@ -516,6 +514,15 @@ INSTANTIATE_TEST_SUITE_P(
         PackageFault{"BlockZero", "[settings]\nBgBlockX0 = 0\n", "BgBlockX0: a block size must be at least 1"},
         PackageFault{"AudioExtension", "[settings]\nAudioFile0 = \"tune.mi\"\n", "AudioFile0: 'tune.mi'"}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// The dialog has an option entry for every logo the engine holds, so an
+// eleven-logo show is no problem of the dialog's.
+TEST_F(PackTest, InspectAcceptsAsManyLogosAsTheDialogHasEntries) {
+  const InspectReport report = InspectPackage(Package(std::string(kFullManifest) + "[settings]\nNumberOfLogos = 11\n"));
+  EXPECT_EQ(FindProblem(report, "NumberOfLogos"), "");
+  const InspectReport twelve = InspectPackage(Package(std::string(kFullManifest) + "[settings]\nNumberOfLogos = 12\n"));
+  EXPECT_EQ(FindProblem(twelve, "NumberOfLogos: 12 is more than the 11"), "NumberOfLogos: 12 is more than the 11 logos the engine holds");
+}
 
 TEST_F(PackTest, InspectFindsMissingAndDuplicatedKeys) {
   PackageWriter w;

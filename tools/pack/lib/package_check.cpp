@@ -24,9 +24,6 @@
 
 namespace {
 
-// The configuration dialog's option entries.
-constexpr int kMaxDialogEntries = 10;
-
 std::string Str(int64_t value) { return std::to_string(value); }
 
 // Problems of one kind (a key without its numbers: "AudioPointer" for
@@ -431,9 +428,6 @@ class Inspector {
 
   void CheckLogos(std::optional<int32_t> count) {
     Count("NumberOfLogos", count, kMaxLogos, "logos the engine holds");
-    if (count && *count > kMaxDialogEntries)
-      Problem("NumberOfLogos (dialog)", Str(*count) + " is more than the configuration dialog's " +
-                                            Str(kMaxDialogEntries) + " option entries");
     const int n = count ? std::clamp(*count, 0, kMaxLogos) : 0;
     for (int l = 0; l < n; ++l) {
       const TMotionKeys motionKeys = LogoMotionKeys(l);
