@@ -17,6 +17,7 @@
 
 #include "show/JpgImg.h"
 #include "show/bgfit.h"
+#include "show/fitted_picture.h"
 #include "jpeg_maker.h"
 #include "vcl/Classes.h"
 

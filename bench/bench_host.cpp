@@ -167,9 +167,10 @@ void BM_HostFrameTimer(benchmark::State& state) {
   if (!host) return;
   auto* form = new TSaverForm(nullptr);
   form->SetWindowKind(platform::WindowKind::kSaver);
-  form->Show();
+  // TForm::Show: the form's own Show is its show's state.
+  form->TForm::Show();
   RunRealTime(host->Get(), 300);
-  if (LogoCount != kMaxLogos) {
+  if (form->Show.LogoCount != kMaxLogos) {
     state.SkipWithError("the show did not start");
     TForm::Release(form);
     return;
@@ -191,7 +192,7 @@ void BM_HostFrameTimer(benchmark::State& state) {
     memcpySeconds += std::chrono::duration<double>(WallClock::now() - t0).count();
     const double cpu0 = ProcessCpuSeconds();
     meter.Start();
-    InvalidateFrame();
+    form->InvalidateFrame();
     form->FrameTimerTimer(form);
     meter.Stop();
     state.SetIterationTime(ProcessCpuSeconds() - cpu0);

@@ -51,7 +51,8 @@ constexpr int kHeight = 1080;
 TSaverForm* ShowSaver() {
   auto* form = new TSaverForm(nullptr);
   form->SetWindowKind(platform::WindowKind::kSaver);
-  form->Show();
+  // TForm::Show: the form's own Show is its show's state.
+  form->TForm::Show();
   return form;
 }
 
@@ -106,7 +107,7 @@ long PeakMemoryKb(const std::string& scr, int64_t untilMs) {
       headless.Loop().RunUntil(untilMs);
       rusage usage{};
       ::getrusage(RUSAGE_SELF, &usage);
-      peak = BgSlotCount > 0 ? usage.ru_maxrss : -1;
+      peak = form->Show.BgSlotCount > 0 ? usage.ru_maxrss : -1;
       TForm::Release(form);
       headless.Loop().RunUntilIdle();
     }
@@ -175,7 +176,7 @@ bool FirstBackground(const std::string& scr, double& readyMs, double& presentMs)
   TSaverForm* form = ShowSaver();
   const auto t1 = Clock::now();
   platform::HeadlessWindow* window = real.display.ActiveWindow();
-  const bool started = window != nullptr && BgSlotCount > 0;
+  const bool started = window != nullptr && form->Show.BgSlotCount > 0;
   if (started) {
     const auto poll = real.loop.StartTimer(real.clock.NowMs(), 1, [&] {
       if (window->PresentCount() > 0) real.loop.Quit();
@@ -278,7 +279,7 @@ TLateness Lateness(const std::string& scr, int transitions) {
                           static_cast<double>(form->BgStepTimer->Interval());
       lateness.push_back(std::max(late, 0.0));
       if (static_cast<int>(lateness.size()) == transitions) {
-        if (BgLoader) result.lateDecodes = BgLoader->LateDecodes();
+        if (form->Show.BgLoader) result.lateDecodes = form->Show.BgLoader->LateDecodes();
         loop.Quit();
       }
     }

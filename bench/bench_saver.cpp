@@ -47,7 +47,8 @@ constexpr int kLogoHeight = 240;
 TSaverForm* ShowSaver() {
   auto* form = new TSaverForm(nullptr);
   form->SetWindowKind(platform::WindowKind::kSaver);
-  form->Show();
+  // TForm::Show: the form's own Show is its show's state.
+  form->TForm::Show();
   return form;
 }
 
@@ -64,7 +65,7 @@ void BM_SaverFrameTimer(benchmark::State& state) {
   headless.Display().SetPresentWhenSeen(false);
   TSaverForm* form = ShowSaver();
   headless.Loop().RunUntil(100);
-  if (LogoCount != kMaxLogos) state.SkipWithError("the show did not start");
+  if (form->Show.LogoCount != kMaxLogos) state.SkipWithError("the show did not start");
 
   // The bytes one frame moves: the background in, mask and image of every
   // logo (22 bitmaps of their own, as the logos have), the composition out.
@@ -81,7 +82,7 @@ void BM_SaverFrameTimer(benchmark::State& state) {
     std::memcpy(screenOut.data(), screenTo.data(), frameBytes);
     benchmark::DoNotOptimize(screenOut.data());
     auto t1 = Clock::now();
-    InvalidateFrame();
+    form->InvalidateFrame();
     form->FrameTimerTimer(form);
     auto t2 = Clock::now();
     memcpySeconds += std::chrono::duration<double>(t1 - t0).count();
@@ -178,7 +179,7 @@ void BM_SaverStartUp100(benchmark::State& state) {
     TSaverForm* form = ShowSaver();
     const auto t1 = Clock::now();
     startupMs = std::chrono::duration<double, std::milli>(t1 - t0).count();
-    if (BgSlotCount != 100) state.SkipWithError("the show did not start");
+    if (form->Show.BgSlotCount != 100) state.SkipWithError("the show did not start");
     state.SetIterationTime(std::chrono::duration<double>(t1 - t0).count());
     TForm::Release(form);
   }

@@ -13,6 +13,7 @@
 #include <memory>
 #include <string>
 
+#include "show/JpgImg_options.h"
 #include "vcl/Classes.h"
 #include "vcl/Events.h"
 #include "vcl/ExtCtrls.h"
@@ -20,16 +21,6 @@
 #include "vcl/SysUtils.h"
 
 enum class TBgFit : uint8_t;
-
-// Decoder failures: the library's own message text, or this control's.
-ZEMBRA_EXCEPTION_CLASS(EJPEGException, Exception);
-
-// Colour reduction of the result.
-enum class TNumOfColors : uint8_t { _16, _256, TrueColor };
-// Inverse-DCT algorithm.
-enum class TDCTMethod : uint8_t { Integ, FastInteg, FloatingPoint };
-// Dithering used by the colour reduction.
-enum class TDither : uint8_t { None, FS, Ordered };
 
 // A picture control (placement, visibility and drawing are TImage's) whose
 // picture is the decoded JPEG.

@@ -7,7 +7,7 @@
 
 #include <cstdint>
 
-#include "show/JpgImg.h"
+#include "show/JpgImg_options.h"
 
 class TMemoryStream;
 

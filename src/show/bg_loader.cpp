@@ -7,12 +7,12 @@
 #include "platform/clock.h"
 #include "platform/platform.h"
 #include "show/JpgImg.h"
-#include "show/f_saver.h"
+#include "show/bg_slots.h"
+#include "show/fitted_picture.h"
 #include "vcl/Graphics.h"
 #include "vcl/Thread.h"
 
 TBgReading BgReading = TBgReading::kAhead;
-std::unique_ptr<TBgLoader> BgLoader;
 
 void CopyDecodeOptions(const TJPEGImage& from, TJPEGImage& to) {
   // Stored without decoding: the options alone are copied.

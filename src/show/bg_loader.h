@@ -127,6 +127,3 @@ class TBgLoader {
   int lateDecodes_ = 0;
   std::unique_ptr<TWorker> worker_;
 };
-
-// The slideshow's loader while a show runs (f_saver's module state).
-extern std::unique_ptr<TBgLoader> BgLoader;

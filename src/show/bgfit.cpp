@@ -4,7 +4,6 @@
 #include <cmath>
 #include <vector>
 
-#include "show/JpgImg.h"
 #include "vcl/Graphics.h"
 
 namespace {
@@ -92,8 +91,9 @@ const uint8_t* BgrRow(const TBitmap& source, int y, std::vector<uint8_t>& scratc
   return row;
 }
 
-// Ordered dithering onto the 6 x 6 x 6 colour cube: entry r * 36 + g * 6 + b
-// holds the levels r, g, b times 51.
+}  // namespace
+
+// Entry r * 36 + g * 6 + b of the cube holds the levels r, g, b times 51.
 void MapToColorCube(TBitmap& bitmap) {
   static constexpr uint8_t kBayer[4][4] = {{0, 8, 2, 10}, {12, 4, 14, 6}, {3, 11, 1, 9}, {15, 7, 13, 5}};
   TBitmap mapped;
@@ -118,8 +118,6 @@ void MapToColorCube(TBitmap& bitmap) {
   }
   bitmap.Assign(mapped);
 }
-
-}  // namespace
 
 TBgFit ParseBgFit(std::string_view value) {
   if (value == "contain") return TBgFit::Contain;
@@ -204,25 +202,4 @@ void ScalePicture(const TBitmap& source, TBitmap& target, int32_t width, int32_t
     constexpr int kShift = kWeightBits + 8;
     for (size_t i = 0; i < midRow; ++i) out[i] = static_cast<uint8_t>((acc[i] + (1u << (kShift - 1))) >> kShift);
   }
-}
-
-void LoadFittedPicture(TJPEGImage& jpeg, TStream* stream, int32_t frameWidth, int32_t frameHeight,
-                       TBgFit fit, TBitmap& target) {
-  struct TClearTarget {
-    TJPEGImage& jpeg;
-    ~TClearTarget() { jpeg.SetFitTarget(0, 0, TBgFit::None); }
-  };
-  jpeg.SetFitTarget(frameWidth, frameHeight, fit);
-  {
-    TClearTarget clear{jpeg};
-    jpeg.LoadFromStream(stream);
-  }
-  FitDecodedPicture(jpeg, jpeg.Picture().Bitmap(), frameWidth, frameHeight, fit, target);
-}
-
-void FitDecodedPicture(const TJPEGImage& jpeg, const TBitmap& decoded, int32_t frameWidth, int32_t frameHeight,
-                       TBgFit fit, TBitmap& target) {
-  const TFitSize size = FitSize(decoded.Width(), decoded.Height(), frameWidth, frameHeight, fit);
-  ScalePicture(decoded, target, size.Width, size.Height);
-  if (jpeg.NumOfColors() != TNumOfColors::TrueColor) MapToColorCube(target);
 }

@@ -11,14 +11,12 @@
 // 1/4 or 1/8 while decoding when that still leaves it larger than its
 // fitted size; scaling up interpolates bilinearly. On a palette display the
 // picture is decoded and scaled in true colour and only then mapped to 256
-// colours.
+// colours. Decoding a JPEG into a fitted picture is fitted_picture.h.
 
 #include <cstdint>
 #include <string_view>
 
 class TBitmap;
-class TJPEGImage;
-class TStream;
 
 enum class TBgFit : uint8_t { None, Contain, Cover };
 
@@ -54,17 +52,6 @@ int DctScaleDenominator(int32_t width, int32_t height, TFitSize target);
 // target.
 void ScalePicture(const TBitmap& source, TBitmap& target, int32_t width, int32_t height);
 
-// Decodes stream with jpeg as TJPEGImage::LoadFromStream does and puts the
-// picture, fitted into frameWidth x frameHeight, into target. The control's
-// own options stay as they were; its picture afterwards holds the decoded
-// (possibly DCT-scaled) result. When the control decodes to a colour table,
-// target is mapped to 256 colours after scaling. Throws what the decode
-// throws, leaving target as it was.
-void LoadFittedPicture(TJPEGImage& jpeg, TStream* stream, int32_t frameWidth, int32_t frameHeight,
-                       TBgFit fit, TBitmap& target);
-
-// The second half of LoadFittedPicture: decoded (a picture jpeg decoded, or
-// one it holds) fitted into target, mapped to 256 colours when jpeg decodes
-// to a colour table.
-void FitDecodedPicture(const TJPEGImage& jpeg, const TBitmap& decoded, int32_t frameWidth, int32_t frameHeight,
-                       TBgFit fit, TBitmap& target);
+// Maps bitmap (pf24bit) onto the 256 colours of a palette display: ordered
+// dithering onto the 6 x 6 x 6 colour cube, the other 40 entries black.
+void MapToColorCube(TBitmap& bitmap);

@@ -5,7 +5,9 @@
 #include "platform/clock.h"
 #include "platform/platform.h"
 #include "show/JpgImg.h"
-#include "show/f_saver_internal.h"
+#include "show/bgorder.h"
+#include "show/show_keys.h"
+#include "show/fitted_picture.h"
 #include "show/package.h"
 
 namespace {
@@ -25,19 +27,19 @@ void ReadSlotExtensions(const TStringList& settings, int32_t n, BgSlot& slot) {
   slot.StepY = ReadStep(settings, startup ? std::string("StartUpStepY") : IndexedKey("BgStepY", n));
 }
 
-void LoadSlotPicture(TJPEGImage& jpeg, TStream* stream, BgSlot& slot) {
+void LoadSlotPicture(TJPEGImage& jpeg, TStream* stream, int32_t screenWidth, int32_t screenHeight, BgSlot& slot) {
   if (slot.Fit == TBgFit::None) {
     jpeg.LoadFromStream(stream);
     slot.Bitmap->Assign(jpeg.Picture().Bitmap());
     return;
   }
-  LoadFittedPicture(jpeg, stream, ScreenWidth, ScreenHeight, slot.Fit, *slot.Bitmap);
+  LoadFittedPicture(jpeg, stream, screenWidth, screenHeight, slot.Fit, *slot.Bitmap);
 }
 
 int32_t SlotStep(int32_t step) { return step > 0 ? step : kPlainStep; }
 
-void StartBgOrder(const TStringList& settings) {
-  BgOrder.Start(BgSlotCount);
+void StartBgOrder(const TStringList& settings, int32_t slotCount, TBgOrder& order) {
+  order.Start(slotCount);
   if (ReadValue(settings, "BgOrder") != "shuffle") return;
   uint32_t seed = 0;
   if (!ReadValue(settings, "BgOrderSeed").empty()) {
@@ -45,5 +47,5 @@ void StartBgOrder(const TStringList& settings) {
   } else if (const platform::Clock* clock = platform::Current().clock) {
     seed = static_cast<uint32_t>(clock->NowMs());
   }
-  BgOrder.Shuffle(seed);
+  order.Shuffle(seed);
 }

@@ -7,8 +7,10 @@
 
 #include <cstdint>
 
-#include "show/f_saver.h"
+#include "show/bg_slots.h"
 
+class TBgOrder;
+class TJPEGImage;
 class TStream;
 class TStringList;
 
@@ -18,12 +20,13 @@ class TStringList;
 void ReadSlotExtensions(const TStringList& settings, int32_t n, BgSlot& slot);
 
 // Decodes stream into the slot's Bitmap: the decoded picture as it is, or,
-// with a fit, the picture fitted to the screen (bgfit.h).
-void LoadSlotPicture(TJPEGImage& jpeg, TStream* stream, BgSlot& slot);
+// with a fit, the picture fitted to the screenWidth x screenHeight screen
+// (bgfit.h).
+void LoadSlotPicture(TJPEGImage& jpeg, TStream* stream, int32_t screenWidth, int32_t screenHeight, BgSlot& slot);
 
 // The step of the effects that use the plain step: the slot's own, or 4.
 int32_t SlotStep(int32_t step);
 
-// Sets BgOrder up for BgSlotCount slots from BgOrder and BgOrderSeed; a
+// Sets order up for slotCount slots from BgOrder and BgOrderSeed; a
 // shuffle without a seed takes it from the clock.
-void StartBgOrder(const TStringList& settings);
+void StartBgOrder(const TStringList& settings, int32_t slotCount, TBgOrder& order);

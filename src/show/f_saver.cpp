@@ -12,96 +12,30 @@
 #include "vcl/ExtCtrls.h"
 #include "vcl/MPlayer.h"
 #include "vcl/Registry.h"
+#include "vcl/SysUtils.h"
 #include "vcl/Timer.h"
 
 TSaverForm* SaverForm = nullptr;
-std::unique_ptr<TShowPackage> Package;
-std::unique_ptr<TRegistry> SaverRegistry;
-int32_t ScreenWidth = 0;
-int32_t ScreenHeight = 0;
-std::unique_ptr<TBitmap> CompositionBitmap;
-bool ShowVideo = false;
-bool ShowLogos = false;
-bool PlayMusic = false;
-int32_t TrackCount = 0;
-TBgEffect* BackgroundEffect = nullptr;
-bool StartUpImageOn = true;
-bool StartUpPending = true;
-TBgSlotTable BgSlots;
-int32_t BgSlotCount = 0;
-int32_t BgIndex = 0;
-bool BgEnabled = false;
-bool BgFullScreenOption = false;
-TBgOrder BgOrder;
-int32_t TrackIndex = 0;
-TMediaPlayer* AudioPlayer = nullptr;
-TMotion VideoMotion;
-int32_t VideoWidth = 0;
-int32_t VideoHeight = 0;
-int32_t VideoLeft = 0;
-int32_t VideoTop = 0;
-bool FrameChanged = true;
 bool WholeFrameComposition = false;
 
 namespace {
-
-// What the screen was composed from, and what changed since.
-TFrameComposer FrameComposer;
-// A frame was noted and handed to the window, and is not composed yet.
-bool FramePending = false;
-// Where the video panel lay at the last frame noted (empty: hidden).
-TRect NotedPanel;
 
 // Both of the saver's frame-paced timers tick every 25 ms.
 constexpr uint32_t kFrameInterval = 25;
 
 const TStringList kNoLines;
 
-// Puts the module state back to its start values, so that the next show
-// (in this process: only ever a test's) starts as the first one did.
-void ResetModuleState() {
-  BgLoader.reset();
-  Package.reset();
-  SaverRegistry.reset();
-  ScreenWidth = 0;
-  ScreenHeight = 0;
-  CompositionBitmap.reset();
-  ShowVideo = false;
-  ShowLogos = false;
-  PlayMusic = false;
-  TrackCount = 0;
-  BackgroundEffect = nullptr;
-  StartUpImageOn = true;
-  StartUpPending = true;
-  BgSlots.Clear();
-  BgSlotCount = 0;
-  BgIndex = 0;
-  BgEnabled = false;
-  BgFullScreenOption = false;
-  BgOrder = TBgOrder{};
-  TrackIndex = 0;
-  AudioPlayer = nullptr;
-  VideoMotion = TMotion{};
-  VideoWidth = 0;
-  VideoHeight = 0;
-  VideoLeft = 0;
-  VideoTop = 0;
-  FrameChanged = true;
-  FrameComposer = TFrameComposer{};
-  FramePending = false;
-  NotedPanel = TRect{};
-}
-
 // The frame as every tick composed it before only changes were redrawn:
 // every layer whole, then the whole bitmap onto the screen. The reference
 // for WholeFrameComposition.
 void ComposeWholeFrame(TSaverForm& form) {
-  TCanvas& canvas = CompositionBitmap->Canvas();
-  canvas.Draw(0, 0, BackgroundEffect->OutputBitmap(), cmSrcCopy);
-  if (ShowLogos) {
+  const TShowState& show = form.Show;
+  TCanvas& canvas = show.CompositionBitmap->Canvas();
+  canvas.Draw(0, 0, show.BackgroundEffect->OutputBitmap(), cmSrcCopy);
+  if (show.ShowLogos) {
     // Later logos lie over earlier ones; the bitmap's edges clip them.
-    for (int i = 0; i < LogoCount; ++i) {
-      const TLogo* logo = Logos[i];
+    for (int i = 0; i < show.LogoCount; ++i) {
+      const TLogo* logo = show.Logos[i].get();
       if (logo == nullptr) continue;
       if (logo->MaskEnabled) {
         canvas.Draw(logo->Left, logo->Top, logo->MaskEffect->OutputBitmap(), cmSrcAnd);
@@ -111,19 +45,20 @@ void ComposeWholeFrame(TSaverForm& form) {
       }
     }
   }
-  form.ShowBox->Canvas().Draw(0, 0, *CompositionBitmap);
+  form.ShowBox->Canvas().Draw(0, 0, *show.CompositionBitmap);
 }
 
 // Notes this tick's layers (and where the video panel left) in
 // FrameComposer.
 void NoteFrame(TSaverForm& form) {
+  TShowState& show = form.Show;
   TFrameLayer layers[1 + 2 * kMaxLogos];
   int count = 0;
-  layers[count++] = TFrameLayer{&BackgroundEffect->OutputBitmap(), 0, 0, cmSrcCopy};
-  if (ShowLogos) {
+  layers[count++] = TFrameLayer{&show.BackgroundEffect->OutputBitmap(), 0, 0, cmSrcCopy};
+  if (show.ShowLogos) {
     // Later logos lie over earlier ones.
-    for (int i = 0; i < LogoCount; ++i) {
-      TLogo* logo = Logos[i];
+    for (int i = 0; i < show.LogoCount; ++i) {
+      TLogo* logo = show.Logos[i].get();
       if (logo == nullptr) continue;
       if (logo->MaskEnabled) {
         layers[count++] = TFrameLayer{&logo->MaskEffect->OutputBitmap(), logo->Left, logo->Top, cmSrcAnd};
@@ -133,44 +68,34 @@ void NoteFrame(TSaverForm& form) {
       }
     }
   }
-  FrameComposer.Note(layers, count);
+  show.FrameComposer.Note(layers, count);
   // A child window paints over the frame; where it moved away from, the
   // frame has to be shown again.
   const TPanel* panel = form.VideoPanel;
+  // A panel may lie anywhere in the int range: its far edges are clamped.
   const TRect now = panel != nullptr && panel->Visible()
-                        ? Rect(panel->Left(), panel->Top(), panel->Left() + panel->Width(), panel->Top() + panel->Height())
+                        ? Rect(panel->Left(), panel->Top(), ClampToInt32(int64_t{panel->Left()} + panel->Width()),
+                               ClampToInt32(int64_t{panel->Top()} + panel->Height()))
                         : TRect{};
-  if (!(now == NotedPanel)) {
-    FrameComposer.AddDamage(NotedPanel.Left, NotedPanel.Top, NotedPanel.Right, NotedPanel.Bottom);
-    NotedPanel = now;
+  if (!(now == show.NotedPanel)) {
+    show.FrameComposer.AddDamage(show.NotedPanel.Left, show.NotedPanel.Top, show.NotedPanel.Right,
+                                 show.NotedPanel.Bottom);
+    show.NotedPanel = now;
   }
 }
 
 }  // namespace
 
-BgSlot& TBgSlotTable::operator[](int32_t index) {
-  if (index == kStartupSlot) return startup_;
-  const auto at = static_cast<size_t>(index);
-  if (at >= slots_.size()) slots_.resize(at + 1);
-  return slots_[at];
-}
+const TStringList& TSaverForm::SettingsList() const { return Show.Package ? Show.Package->SettingsList : kNoLines; }
 
-void TBgSlotTable::Clear() {
-  slots_.clear();
-  slots_.shrink_to_fit();
-  startup_ = BgSlot{};
-}
-
-const TStringList& SettingsList() { return Package ? Package->SettingsList : kNoLines; }
-
-bool OpenSaverKey() {
-  if (!Package || !Package->SaverKeyExists || !SaverRegistry) return false;
-  SaverRegistry->OpenKey(Package->SaverKeyPath, false);
+bool TSaverForm::OpenSaverKey() {
+  if (!Show.Package || !Show.Package->SaverKeyExists || !Show.SaverRegistry) return false;
+  Show.SaverRegistry->OpenKey(Show.Package->SaverKeyPath, false);
   return true;
 }
 
-void CloseSaverKey() {
-  if (SaverRegistry) SaverRegistry->CloseKey();
+void TSaverForm::CloseSaverKey() {
+  if (Show.SaverRegistry) Show.SaverRegistry->CloseKey();
 }
 
 TSaverForm::TSaverForm(TComponent* owner) : TScrForm(owner) {
@@ -232,92 +157,92 @@ TSaverForm::~TSaverForm() {
 }
 
 void TSaverForm::FormShow(TComponent*) {
-  Package = std::make_unique<TShowPackage>();
-  SaverRegistry = std::make_unique<TRegistry>();
+  Show.Package = std::make_unique<TShowPackage>();
+  Show.SaverRegistry = std::make_unique<TRegistry>();
   // The key is tried by opening it; it is closed again at once.
-  Package->KeyExistsHook = [](const std::string& keyPath) {
-    const bool exists = SaverRegistry->OpenKey(keyPath, false);
-    SaverRegistry->CloseKey();
+  Show.Package->KeyExistsHook = [registry = Show.SaverRegistry.get()](const std::string& keyPath) {
+    const bool exists = registry->OpenKey(keyPath, false);
+    registry->CloseKey();
     return exists;
   };
-  Package->OpenPackage(TPackageSide::psSaver);
+  Show.Package->OpenPackage(TPackageSide::psSaver);
   SetColor(clBlack);
-  ScreenHeight = ClientHeight();
-  ScreenWidth = ClientWidth();
+  Show.ScreenHeight = ClientHeight();
+  Show.ScreenWidth = ClientWidth();
   ShowBox->SetAlign(alClient);
-  CompositionBitmap = std::make_unique<TBitmap>();
-  CompositionBitmap->SetWidth(ScreenWidth);
-  CompositionBitmap->SetHeight(ScreenHeight);
+  Show.CompositionBitmap = std::make_unique<TBitmap>();
+  Show.CompositionBitmap->SetWidth(Show.ScreenWidth);
+  Show.CompositionBitmap->SetHeight(Show.ScreenHeight);
   // Read whether or not the show has music: a package without it stops here.
-  TrackCount = ReadNumber(SettingsList(), "AudioNo");
-  ShowVideo = ReadFlag(SettingsList(), "VideoScr");
-  ShowLogos = ReadFlag(SettingsList(), "ImageScr");
-  PlayMusic = ReadFlag(SettingsList(), "AudioEnabled");
+  Show.TrackCount = ReadNumber(SettingsList(), "AudioNo");
+  Show.ShowVideo = ReadFlag(SettingsList(), "VideoScr");
+  Show.ShowLogos = ReadFlag(SettingsList(), "ImageScr");
+  Show.PlayMusic = ReadFlag(SettingsList(), "AudioEnabled");
   InitializeStartup();
 }
 
 void TSaverForm::StartShow() {
   StartupTimer->SetEnabled(false);
   InitializeBg();
-  if (PlayMusic) RunAudio(this);
-  if (ShowLogos) InitializeLogo(this);
-  if (ShowVideo) InitializeVideo();
-  FrameChanged = true;
+  if (Show.PlayMusic) RunAudio(this);
+  if (Show.ShowLogos) InitializeLogo(this);
+  if (Show.ShowVideo) InitializeVideo();
+  Show.FrameChanged = true;
   // The screen shows the start-up picture: the first frame is drawn whole.
-  FrameComposer.SetScreen(ScreenWidth, ScreenHeight);
+  Show.FrameComposer.SetScreen(Show.ScreenWidth, Show.ScreenHeight);
   FrameTimer->SetEnabled(true);
 }
 
-void PresentPendingFrame() {
-  if (!FramePending) return;
-  FramePending = false;
-  if (SaverForm == nullptr || !CompositionBitmap) return;
-  const std::vector<TRect>& rects = FrameComposer.Compose(*CompositionBitmap);
-  SaverForm->ShowBox->Canvas().DrawRects(*CompositionBitmap, rects.data(), static_cast<int>(rects.size()));
+void TSaverForm::PresentPendingFrame() {
+  if (!Show.FramePending) return;
+  Show.FramePending = false;
+  if (!Show.CompositionBitmap) return;
+  const std::vector<TRect>& rects = Show.FrameComposer.Compose(*Show.CompositionBitmap);
+  ShowBox->Canvas().DrawRects(*Show.CompositionBitmap, rects.data(), static_cast<int>(rects.size()));
 }
 
-void InvalidateFrame() {
-  FrameComposer.InvalidateAll();
-  FrameChanged = true;
+void TSaverForm::InvalidateFrame() {
+  Show.FrameComposer.InvalidateAll();
+  Show.FrameChanged = true;
 }
 
 void TSaverForm::FrameTimerTimer(TComponent*) {
   // Nothing stepped or moved: the screen already shows this frame.
-  if (!FrameChanged) return;
-  FrameChanged = false;
+  if (!Show.FrameChanged) return;
+  Show.FrameChanged = false;
   if (WholeFrameComposition) {
     ComposeWholeFrame(*this);
     return;
   }
   NoteFrame(*this);
-  if (!FrameComposer.Pending()) return;
+  if (!Show.FrameComposer.Pending()) return;
   // The frame is composed from the layers as they are now; until then
   // every handler that would change a layer's pixels composes it first.
-  FramePending = true;
-  ShowBox->Canvas().DrawWhenSeen([] { PresentPendingFrame(); });
+  Show.FramePending = true;
+  // The window may call back once the form is gone.
+  ShowBox->Canvas().DrawWhenSeen([] {
+    if (SaverForm != nullptr) SaverForm->PresentPendingFrame();
+  });
 }
 
 void TSaverForm::FormDestroy(TComponent*) {
   // The last frame noted reaches the screen before its layers go.
   PresentPendingFrame();
   // During a pause between tracks no player exists.
-  if (PlayMusic && !AudioTimer->Enabled() && AudioPlayer != nullptr) {
-    delete AudioPlayer;
-    AudioPlayer = nullptr;
+  if (Show.PlayMusic && !AudioTimer->Enabled() && Show.AudioPlayer != nullptr) {
+    delete Show.AudioPlayer;
+    Show.AudioPlayer = nullptr;
   }
-  DeleteTrackFile();
+  DeleteTempFile(Show.TrackPath);
   // The loader's worker stops before the package and the slots go.
-  BgLoader.reset();
-  if (Package) Package->ClosePackage();
-  Package.reset();
-  CompositionBitmap.reset();
-  BgSlots.Clear();
-  DestroyLogos();
-  if (ShowVideo) {
+  Show.BgLoader.reset();
+  if (Show.Package) Show.Package->ClosePackage();
+  if (Show.ShowVideo) {
     delete VideoPlayer;
     VideoPlayer = nullptr;
   }
-  DeleteVideoFile();
-  ForgetMediaProblems();
-  ResetModuleState();
+  DeleteTempFile(Show.VideoPath);
+  // The rest of the show (the package, the bitmaps, the slots, the logos
+  // with their timers) goes, and every field is back to its start value.
+  Show = TShowState{};
 }

@@ -7,13 +7,13 @@
 // over it. The video panel is a child window above that surface.
 //
 // The handlers are split over element files:
-//   f_saver.cpp             the form, its module state, FormShow, the show
-//                           start sequence, FrameTimerTimer, FormDestroy
+//   f_saver.cpp             the form, FormShow, the show start sequence,
+//                           FrameTimerTimer, FormDestroy
 //   f_saver_startup.cpp     InitializeStartup, StartupTimerTimer
 //   f_saver_background.cpp  the slideshow
 //   f_saver_audio.cpp       the music playlist
+//   f_saver_logos.cpp       InitializeLogo (TLogo is logo.h)
 //   f_saver_video.cpp       the video clip
-//   logo.cpp                InitializeLogo and TLogo
 //
 // Every handler runs on the main thread (the timers hand their events
 // there), so nothing here is locked. An exception that leaves a handler run
@@ -23,31 +23,20 @@
 // no device can open or play is not such an error: it is skipped and
 // reported once (SkipTrack, SkipVideo).
 //
-// One show runs per process: the show's state lives in the module variables
-// below. FormShow sets them up and FormDestroy frees them and puts them back
-// to their start values, so that a later show in the same process (the
-// tests) starts afresh.
+// The show's state is the form's member Show (show_state.h). FormShow sets
+// it up and FormDestroy frees it and puts it back to its start values.
 
 #include <cstdint>
-#include <memory>
 #include <string>
-#include <vector>
 
 #include "scrplus/ScrForm.h"
-#include "show/bgfit.h"
-#include "show/bgorder.h"
-#include "show/motion.h"
-#include "show/show_keys.h"
-#include "vcl/Graphics.h"
+#include "show/show_state.h"
 
-class TBgEffect;
 class TJPEGImage;
 class TMediaPlayer;
 class TPaintBox;
 class TPanel;
-class TRegistry;
 class TScrTimer;
-class TShowPackage;
 class TStringList;
 class TThreadedTimer;
 class TTimer;
@@ -99,7 +88,7 @@ class TSaverForm : public TScrForm {
   // ended (StopAudio).
   void SkipTrack(const std::string& reason);
 
-  // Builds and starts every logo (logo.cpp).
+  // Builds and starts every logo (f_saver_logos.cpp, TLogo in logo.h).
   void InitializeLogo(TComponent* Sender);
 
   // The video clip: InitializeVideo starts it in VideoPanel; LoopVideo is
@@ -123,107 +112,37 @@ class TSaverForm : public TScrForm {
   // deletes every temporary file. Also after a FormShow that stopped early.
   void FormDestroy(TComponent* Sender);
 
+  // Composes and presents the frame FrameTimerTimer noted last, if it has
+  // not reached the screen yet. Every handler that changes the pixels of the
+  // background's or a logo's OutputBitmap calls it first (a window that
+  // shows frames only when they are looked at composes them late).
+  void PresentPendingFrame();
+  // The next frame is composed and presented whole (for benchmarks of the
+  // whole composition).
+  void InvalidateFrame();
+
+  // The settings block of the running show (empty before FormShow).
+  const TStringList& SettingsList() const;
+  // Opens the per-saver key without creating it, when it existed at show
+  // start; false otherwise. The caller reads its values and calls
+  // CloseSaverKey.
+  bool OpenSaverKey();
+  void CloseSaverKey();
+
+  // The running show's state. The name hides TForm::Show(): the form is
+  // shown through TForm (as the screen-saver pack does), or as
+  // form->TForm::Show().
+  TShowState Show;
+
  private:
   // The show start sequence: background, music, logos, video, FrameTimer.
   void StartShow();
 };
 
-// One background picture and its settings. Slots below kMaxBgSlots hold the
-// background pictures, slot kStartupSlot the start-up picture.
-struct BgSlot {
-  std::unique_ptr<TBitmap> Bitmap;  // empty when the picture did not decode
-  int32_t Speed = 0;                // stored; nothing reads it
-  int32_t DisplayTime = 0;          // ms the picture stays after its transition
-  int32_t EffectType = 0;           // effect number 1..39
-  int32_t OffsetX = 0;              // from the centred position, 2-pixel units
-  int32_t OffsetY = 0;
-  bool Tiled = false;
-  bool Moved = false;
-  bool MovedHV = false;
-  bool FullScreen = false;
-  TColor Color = clBlack;  // around the picture
-  int32_t BlockX = 0;      // block size of the block effects 29..32
-  int32_t BlockY = 0;
-  // Optional settings; absent, the picture plays as it always did.
-  TBgFit Fit = TBgFit::None;  // BgFit{n} / StartUpFit
-  int32_t StepX = 0;          // BgStepX{n} / StartUpStepX; 0: the plain step 4
-  int32_t StepY = 0;
-};
-
-// The slots, kept in a vector that grows with the slots a show uses; the
-// start-up picture's slot is kept apart. Indexing a background slot beyond
-// the vector grows it.
-class TBgSlotTable {
- public:
-  BgSlot& operator[](int32_t index);
-  // Frees every picture and puts every slot back to its start values.
-  void Clear();
-
- private:
-  std::vector<BgSlot> slots_;
-  BgSlot startup_;
-};
-
-// The slot of the start-up picture, after the background pictures'
-// (kMaxBgSlots, show_keys.h).
-inline constexpr int kStartupSlot = kMaxBgSlots;
-
-// Module state of the show (see the header comment for its life cycle).
+// The saver form while one exists (one show runs per process).
 extern TSaverForm* SaverForm;
-extern std::unique_ptr<TShowPackage> Package;  // ModulePath .. SaverKeyExists
-extern std::unique_ptr<TRegistry> SaverRegistry;
-extern int32_t ScreenWidth;
-extern int32_t ScreenHeight;
-extern std::unique_ptr<TBitmap> CompositionBitmap;
-extern bool ShowVideo;
-extern bool ShowLogos;
-extern bool PlayMusic;
-extern int32_t TrackCount;
-extern TBgEffect* BackgroundEffect;  // owned by the form
-// Start-up picture.
-extern bool StartUpImageOn;
-extern bool StartUpPending;
-// Background slideshow.
-extern TBgSlotTable BgSlots;
-extern int32_t BgSlotCount;
-extern int32_t BgIndex;
-extern bool BgEnabled;
-extern bool BgFullScreenOption;
-extern TBgOrder BgOrder;  // which slot follows which
-// Music.
-extern int32_t TrackIndex;
-extern TMediaPlayer* AudioPlayer;  // the playing track's player, or nullptr
-// Video. VideoMotion lives as long as the program.
-extern TMotion VideoMotion;
-extern int32_t VideoWidth;
-extern int32_t VideoHeight;
-extern int32_t VideoLeft;
-extern int32_t VideoTop;
-// Something on the screen changed since the last composed frame: a
-// background or logo step, or a logo moved. FrameTimerTimer composes only
-// then.
-extern bool FrameChanged;
 
 // Compose and present every frame whole, the way a frame was composed
 // before only what changed was redrawn; for tests, which compare the two.
 // Not reset between shows.
 extern bool WholeFrameComposition;
-
-// Composes and presents the frame FrameTimerTimer noted last, if it has not
-// reached the screen yet. Every handler that changes the pixels of the
-// background's or a logo's OutputBitmap calls it first (a window that shows
-// frames only when they are looked at composes them late).
-void PresentPendingFrame();
-// The next frame is composed and presented whole (for benchmarks of the
-// whole composition).
-void InvalidateFrame();
-
-// The settings block of the running show (empty before FormShow).
-const TStringList& SettingsList();
-
-// Opens the per-saver key without creating it, when it existed at show
-// start; false otherwise. The caller reads its values and calls
-// CloseSaverKey.
-bool OpenSaverKey();
-void CloseSaverKey();
-

@@ -24,8 +24,6 @@ constexpr const char* kTrackStem = "track";
 // Only the last characters of AudioFile{n} name the track's type.
 constexpr size_t kExtensionLength = 4;
 
-std::string TrackPath;  // the file the current track was written to
-
 std::string TempFilePath(const std::string& name) {
   const std::string& dir = platform::PrivateTempDir();
   if (dir.empty()) throw EFCreateError(FormatText(vcltext::kFCreateError, name));
@@ -47,67 +45,61 @@ bool FileTypeExtension(const std::string& sourceName, std::string& extension) {
   return true;
 }
 
-void DeleteTrackFile() {
-  if (TrackPath.empty()) return;
-  platform::DeleteFile(TrackPath);
-  TrackPath.clear();
-}
-
 void TSaverForm::RunAudio(TComponent*) {
   if (OpenSaverKey()) {
-    PlayMusic = !SaverRegistry->ReadBool("AudioMute");
+    Show.PlayMusic = !Show.SaverRegistry->ReadBool("AudioMute");
     CloseSaverKey();
   }
-  if (!PlayMusic) return;
+  if (!Show.PlayMusic) return;
   AudioTimer->SetEnabled(false);
-  AudioPlayer = new TMediaPlayer(this);
-  AudioPlayer->SetVisible(false);
-  AudioPlayer->SetOnNotify([this](TComponent* sender) { StopAudio(sender); });
+  Show.AudioPlayer = new TMediaPlayer(this);
+  Show.AudioPlayer->SetVisible(false);
+  Show.AudioPlayer->SetOnNotify([this](TComponent* sender) { StopAudio(sender); });
 
-  const std::string sourceName = ReadValue(SettingsList(), IndexedKey("AudioFile", TrackIndex));
+  const std::string sourceName = ReadValue(SettingsList(), IndexedKey("AudioFile", Show.TrackIndex));
   std::string extension;
   if (!FileTypeExtension(sourceName, extension)) {
     SkipTrack("its file name \"" + sourceName + "\" does not end in a file extension of letters and digits");
     return;
   }
-  DeleteTrackFile();
-  TrackPath = TempFilePath(kTrackStem + extension);
-  platform::RegisterTempFile(TrackPath);
+  DeleteTempFile(Show.TrackPath);
+  Show.TrackPath = TempFilePath(kTrackStem + extension);
+  platform::RegisterTempFile(Show.TrackPath);
   try {
     // Errors of the package (a missing number, an offset past the end)
     // travel on as they are; only the device's refusal skips the track.
-    Package->ExtractToFile(IndexedKey("AudioPointer", TrackIndex),
-                           IndexedKey("AudioCount", TrackIndex), TrackPath);
-    AudioPlayer->SetFileName(TrackPath);
-    AudioPlayer->Open();
-    AudioPlayer->Play();
+    Show.Package->ExtractToFile(IndexedKey("AudioPointer", Show.TrackIndex),
+                                IndexedKey("AudioCount", Show.TrackIndex), Show.TrackPath);
+    Show.AudioPlayer->SetFileName(Show.TrackPath);
+    Show.AudioPlayer->Open();
+    Show.AudioPlayer->Play();
   } catch (const EMCIDeviceError& e) {
     // StopAudio frees the player first, then deletes the file.
     SkipTrack(e.Message());
   } catch (...) {
     // No device holds the file: it goes at once.
-    DeleteTrackFile();
+    DeleteTempFile(Show.TrackPath);
     throw;
   }
 }
 
 void TSaverForm::SkipTrack(const std::string& reason) {
-  ReportMediaProblemOnce("The music track " + std::to_string(TrackIndex), reason);
+  ReportMediaProblemOnce(Show.ReportedMedia, "The music track " + std::to_string(Show.TrackIndex), reason);
   // As if the track had ended at once: its pause, then the next one.
   StopAudio(this);
 }
 
 void TSaverForm::StopAudio(TComponent*) {
-  if (AudioPlayer != nullptr) {
+  if (Show.AudioPlayer != nullptr) {
     // Freeing the player closes its device, which releases the file.
-    delete AudioPlayer;
-    AudioPlayer = nullptr;
-    DeleteTrackFile();
+    delete Show.AudioPlayer;
+    Show.AudioPlayer = nullptr;
+    DeleteTempFile(Show.TrackPath);
   }
   const int64_t pauseMs =
-      int64_t{ReadNumber(SettingsList(), IndexedKey("TimeBetweenTracks", TrackIndex))} * 1000 + kTrackGapMs;
+      int64_t{ReadNumber(SettingsList(), IndexedKey("TimeBetweenTracks", Show.TrackIndex))} * 1000 + kTrackGapMs;
   AudioTimer->SetInterval(Low16(pauseMs));
-  ++TrackIndex;
-  if (TrackIndex == TrackCount) TrackIndex = 0;
+  ++Show.TrackIndex;
+  if (Show.TrackIndex == Show.TrackCount) Show.TrackIndex = 0;
   AudioTimer->SetEnabled(true);
 }

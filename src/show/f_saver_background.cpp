@@ -22,15 +22,15 @@ void TSaverForm::InitializeBg() {
   const TStringList& settings = SettingsList();
   // Pictures beyond the table are not read; the first ones that fit are
   // shown.
-  BgSlotCount = std::clamp(ReadNumber(settings, "BgImgCount"), 0, kMaxBgSlots);
-  BgEnabled = ReadFlag(settings, "BgEnabled");
-  if (!BgEnabled) return;
+  Show.BgSlotCount = std::clamp(ReadNumber(settings, "BgImgCount"), 0, kMaxBgSlots);
+  Show.BgEnabled = ReadFlag(settings, "BgEnabled");
+  if (!Show.BgEnabled) return;
 
   // Only each picture's place is kept; BgLoader decodes a slot when the
   // slideshow is about to show it.
   TBgPictures pictures;
-  for (int32_t n = 0; n < BgSlotCount; ++n) {
-    BgSlot& slot = BgSlots[n];
+  for (int32_t n = 0; n < Show.BgSlotCount; ++n) {
+    BgSlot& slot = Show.BgSlots[n];
     slot.Speed = ReadNumber(settings, IndexedKey("BgImgSpeed", n));
     slot.DisplayTime = ReadNumber(settings, IndexedKey("BgImgTrnTime", n));
     slot.EffectType = ClampToInt32(int64_t{ReadNumber(settings, IndexedKey("BgTranstype", n))} + 1);
@@ -48,29 +48,30 @@ void TSaverForm::InitializeBg() {
     slot.MovedHV = ReadFlag(settings, IndexedKey("BgHV", n));
     ReadSlotExtensions(settings, n, slot);
 
-    pictures.Places.push_back(Package->Place(IndexedKey("BgPointer", n), IndexedKey("BgSize", n)));
-    if (slot.Fit != TBgFit::None && pictures.Fits.empty()) pictures.Fits.resize(static_cast<size_t>(BgSlotCount));
+    pictures.Places.push_back(Show.Package->Place(IndexedKey("BgPointer", n), IndexedKey("BgSize", n)));
+    if (slot.Fit != TBgFit::None && pictures.Fits.empty()) pictures.Fits.resize(static_cast<size_t>(Show.BgSlotCount));
     if (!pictures.Fits.empty()) pictures.Fits[static_cast<size_t>(n)] = slot.Fit;
   }
   // The fitted pictures fill the window as LoadSlotPicture fills it.
-  pictures.FrameWidth = ScreenWidth;
-  pictures.FrameHeight = ScreenHeight;
-  pictures.Open = [file = Package->PackageFile](const TPackagePlace& place) -> std::unique_ptr<TStream> {
+  pictures.FrameWidth = Show.ScreenWidth;
+  pictures.FrameHeight = Show.ScreenHeight;
+  pictures.Open = [file = Show.Package->PackageFile](const TPackagePlace& place) -> std::unique_ptr<TStream> {
     return std::make_unique<TViewStream>(file, place.Offset, place.Length);
   };
-  if (BgSlotCount > 0) BgLoader = std::make_unique<TBgLoader>(*JPEGImage, std::move(pictures), BgSlots, BgReading);
+  if (Show.BgSlotCount > 0)
+    Show.BgLoader = std::make_unique<TBgLoader>(*JPEGImage, std::move(pictures), Show.BgSlots, BgReading);
 
   if (OpenSaverKey()) {
-    BgFullScreenOption = SaverRegistry->ReadBool("BgFullScreen");
+    Show.BgFullScreenOption = Show.SaverRegistry->ReadBool("BgFullScreen");
     CloseSaverKey();
   }
 
-  StartBgOrder(settings);
-  BgIndex = BgOrder.First();
+  StartBgOrder(settings, Show.BgSlotCount, Show.BgOrder);
+  Show.BgIndex = Show.BgOrder.First();
   // Without a single picture there is nothing to cycle through; the screen
   // keeps what the start-up phase left.
-  if (BgSlotCount == 0) return;
-  if (StartUpImageOn) {
+  if (Show.BgSlotCount == 0) return;
+  if (Show.StartUpImageOn) {
     // Background 0 comes in through its own effect over the start-up picture.
     BgDisplayTimerTimer(this);
   } else {
@@ -81,19 +82,19 @@ void TSaverForm::InitializeBg() {
 void TSaverForm::SetBgComponent() {
   // The next slot is the one the order (plain or shuffled) will give: the
   // worker decodes that one ahead.
-  if (BgLoader && BgIndex != kStartupSlot) BgLoader->Show(BgIndex, BgOrder.Peek(BgIndex));
-  const BgSlot& slot = BgSlots[BgIndex];
-  TBgEffect& effect = *BackgroundEffect;
-  if (BgFullScreenOption) {
+  if (Show.BgLoader && Show.BgIndex != kStartupSlot) Show.BgLoader->Show(Show.BgIndex, Show.BgOrder.Peek(Show.BgIndex));
+  const BgSlot& slot = Show.BgSlots[Show.BgIndex];
+  TBgEffect& effect = *Show.BackgroundEffect;
+  if (Show.BgFullScreenOption) {
     // Every picture fills the screen; the slot's placement, colour, tiling
     // and block sizes do not count.
     effect.SetPosX(0);
     effect.SetPosY(0);
     TBitmap& source = effect.SourceBitmap();
     source.SetPixelFormat(pfDevice);
-    source.SetSize(ScreenWidth, ScreenHeight);
+    source.SetSize(Show.ScreenWidth, Show.ScreenHeight);
     source.Canvas().SetCopyMode(cmSrcCopy);
-    if (slot.Bitmap) source.Canvas().StretchDraw(Rect(0, 0, ScreenWidth, ScreenHeight), *slot.Bitmap);
+    if (slot.Bitmap) source.Canvas().StretchDraw(Rect(0, 0, Show.ScreenWidth, Show.ScreenHeight), *slot.Bitmap);
     effect.SetEffectType(slot.EffectType);
     // Only a slot's own step keys change the steps here, and only for the
     // effects that take the plain step.
@@ -106,8 +107,8 @@ void TSaverForm::SetBgComponent() {
   const int32_t pictureWidth = slot.Bitmap ? slot.Bitmap->Width() : 0;
   const int32_t pictureHeight = slot.Bitmap ? slot.Bitmap->Height() : 0;
   // Offsets count in units of 2 pixels from the centred position.
-  effect.SetPosX(ClampToInt32(int64_t{ScreenWidth / 2 - pictureWidth / 2} + 2 * int64_t{slot.OffsetX}));
-  effect.SetPosY(ClampToInt32(int64_t{ScreenHeight / 2 - pictureHeight / 2} + 2 * int64_t{slot.OffsetY}));
+  effect.SetPosX(ClampToInt32(int64_t{Show.ScreenWidth / 2 - pictureWidth / 2} + 2 * int64_t{slot.OffsetX}));
+  effect.SetPosY(ClampToInt32(int64_t{Show.ScreenHeight / 2 - pictureHeight / 2} + 2 * int64_t{slot.OffsetY}));
   effect.SetEffectType(slot.EffectType);
   if (IsBlockEffect(slot.EffectType)) {
     effect.SetStepX(slot.BlockX);
@@ -130,26 +131,26 @@ void TSaverForm::SetBgComponent() {
 
 void TSaverForm::ShowFirstBgImage() {
   SetBgComponent();
-  BackgroundEffect->SetEffectType(kShowAtOnce);
-  BgDisplayTimer->SetInterval(static_cast<uint32_t>(BgSlots[BgIndex].DisplayTime));
-  BgIndex = BgOrder.Next(BgIndex);
+  Show.BackgroundEffect->SetEffectType(kShowAtOnce);
+  BgDisplayTimer->SetInterval(static_cast<uint32_t>(Show.BgSlots[Show.BgIndex].DisplayTime));
+  Show.BgIndex = Show.BgOrder.Next(Show.BgIndex);
   BgStepTimerTimer(this);
 }
 
 void TSaverForm::BgStepTimerTimer(TComponent*) {
   PresentPendingFrame();
-  const bool running = BackgroundEffect->Step();
-  FrameChanged = true;
+  const bool running = Show.BackgroundEffect->Step();
+  Show.FrameChanged = true;
   BgStepTimer->SetEnabled(running);
   BgDisplayTimer->SetEnabled(!BgStepTimer->Enabled());
   // The next picture is decoded during this one's display time.
-  if (!running && BgLoader) BgLoader->DecodeAhead();
+  if (!running && Show.BgLoader) Show.BgLoader->DecodeAhead();
 }
 
 void TSaverForm::BgDisplayTimerTimer(TComponent*) {
   BgDisplayTimer->SetEnabled(false);
   SetBgComponent();
-  BgDisplayTimer->SetInterval(static_cast<uint32_t>(BgSlots[BgIndex].DisplayTime));
-  BgIndex = BgOrder.Next(BgIndex);
+  BgDisplayTimer->SetInterval(static_cast<uint32_t>(Show.BgSlots[Show.BgIndex].DisplayTime));
+  Show.BgIndex = Show.BgOrder.Next(Show.BgIndex);
   BgStepTimer->SetEnabled(true);
 }

@@ -2,6 +2,7 @@
 // Pieces the element files of the saver form share among themselves.
 
 #include <cstdint>
+#include <set>
 #include <string>
 
 #include "show/show_keys.h"
@@ -14,13 +15,13 @@ bool FileTypeExtension(const std::string& sourceName, std::string& extension);
 
 // The temporary files of the music and the video live in the private
 // temporary directory; they are deleted once their player has released them
-// (and at exit, whatever is left). Both return quietly when the file is gone.
-void DeleteTrackFile();
-void DeleteVideoFile();
+// (and at exit, whatever is left). Deletes the file path names, if any, and
+// empties path; quiet when the file is gone.
+void DeleteTempFile(std::string& path);
 
 // A music track or the clip that cannot be opened or played is skipped
 // rather than ending the show: the reason is reported once per subject
-// ("The music track 2", "The video clip") for the rest of the show.
-// FormDestroy forgets what was reported.
-void ReportMediaProblemOnce(const std::string& subject, const std::string& reason);
-void ForgetMediaProblems();
+// ("The music track 2", "The video clip") for the rest of the show;
+// reported holds the subjects reported so far.
+void ReportMediaProblemOnce(std::set<std::string>& reported, const std::string& subject,
+                            const std::string& reason);

@@ -1,24 +1,25 @@
-// What the music and the video share when a file cannot be played: the
-// problem is reported once, on the platform's report channel, and the show
-// goes on without that file.
+// What the music and the video share: their temporary files, and when a
+// file cannot be played, the problem reported once on the platform's report
+// channel while the show goes on without that file.
 
 #include <cstdio>
 #include <set>
 #include <string>
 
 #include "platform/dialogs.h"
+#include "platform/file.h"
 #include "platform/platform.h"
 #include "show/f_saver_internal.h"
 
-namespace {
+void DeleteTempFile(std::string& path) {
+  if (path.empty()) return;
+  platform::DeleteFile(path);
+  path.clear();
+}
 
-// The files already reported in this show, by the subject of their text.
-std::set<std::string> Reported;
-
-}  // namespace
-
-void ReportMediaProblemOnce(const std::string& subject, const std::string& reason) {
-  if (!Reported.insert(subject).second) return;
+void ReportMediaProblemOnce(std::set<std::string>& reported, const std::string& subject,
+                            const std::string& reason) {
+  if (!reported.insert(subject).second) return;
   const std::string text = subject + " is skipped: " + reason;
   platform::Dialogs* dialogs = platform::Current().dialogs;
   if (dialogs != nullptr) {
@@ -28,5 +29,3 @@ void ReportMediaProblemOnce(const std::string& subject, const std::string& reaso
     std::fputs(line.c_str(), stderr);
   }
 }
-
-void ForgetMediaProblems() { Reported.clear(); }

@@ -43,37 +43,37 @@ void TSaverForm::InitializeStartup() {
     JPEGImage->SetOnePass(true);
   }
 
-  BackgroundEffect = new TBgEffect(this);
-  BackgroundEffect->SetHeight(ScreenHeight);
-  BackgroundEffect->SetWidth(ScreenWidth);
-  TCanvas& previous = BackgroundEffect->PreviousBitmap().Canvas();
+  Show.BackgroundEffect = new TBgEffect(this);
+  Show.BackgroundEffect->SetHeight(Show.ScreenHeight);
+  Show.BackgroundEffect->SetWidth(Show.ScreenWidth);
+  TCanvas& previous = Show.BackgroundEffect->PreviousBitmap().Canvas();
   previous.Brush().SetColor(clBlack);
-  previous.FillRect(Rect(0, 0, ScreenWidth, ScreenHeight));
-  BackgroundEffect->SetStepX(kPlainStep);
-  BackgroundEffect->SetStepY(kPlainStep);
+  previous.FillRect(Rect(0, 0, Show.ScreenWidth, Show.ScreenHeight));
+  Show.BackgroundEffect->SetStepX(kPlainStep);
+  Show.BackgroundEffect->SetStepY(kPlainStep);
 
   // Only the exact text "false" turns the start-up picture off.
-  if (ReadValue(settings, "StartUpImage") == "false") StartUpImageOn = false;
+  if (ReadValue(settings, "StartUpImage") == "false") Show.StartUpImageOn = false;
 
-  if (!StartUpImageOn) {
-    BackgroundEffect->SetPosX(0);
-    BackgroundEffect->SetPosY(0);
-    TBitmap& blank = BackgroundEffect->SourceBitmap();
+  if (!Show.StartUpImageOn) {
+    Show.BackgroundEffect->SetPosX(0);
+    Show.BackgroundEffect->SetPosY(0);
+    TBitmap& blank = Show.BackgroundEffect->SourceBitmap();
     blank.Canvas().Brush().SetColor(clBlack);
     blank.SetSize(kBlankSize, kBlankSize);
     blank.Canvas().FillRect(Rect(0, 0, kBlankSize, kBlankSize));
-    BackgroundEffect->SetEffectType(kShowAtOnce);
-    BackgroundEffect->Step();
+    Show.BackgroundEffect->SetEffectType(kShowAtOnce);
+    Show.BackgroundEffect->Step();
     StartupTimerTimer(this);
     return;
   }
 
-  BgSlot& slot = BgSlots[kStartupSlot];
+  BgSlot& slot = Show.BgSlots[kStartupSlot];
   ReadSlotExtensions(settings, kStartupSlot, slot);
   {
-    auto stream = Package->ExtractToMemory("StartUpPointer", "StartUpSize");
+    auto stream = Show.Package->ExtractToMemory("StartUpPointer", "StartUpSize");
     slot.Bitmap = std::make_unique<TBitmap>();
-    LoadSlotPicture(*JPEGImage, stream.get(), slot);
+    LoadSlotPicture(*JPEGImage, stream.get(), Show.ScreenWidth, Show.ScreenHeight, slot);
   }
   slot.Speed = ReadNumber(settings, "StartUpTransitionSpeed");
   slot.DisplayTime = ReadNumber(settings, "StartUpDisplayTime");
@@ -83,21 +83,21 @@ void TSaverForm::InitializeStartup() {
   slot.Tiled = false;
   slot.Moved = false;
   slot.MovedHV = false;
-  BgIndex = kStartupSlot;
+  Show.BgIndex = kStartupSlot;
   SetBgComponent();
   StartupTimer->SetInterval(kBlackPhaseMs);
   // The start-up picture is always shown at once, whatever its setting says.
-  BackgroundEffect->SetEffectType(kShowAtOnce);
-  BgStepTimer->SetEnabled(BackgroundEffect->Step());
+  Show.BackgroundEffect->SetEffectType(kShowAtOnce);
+  BgStepTimer->SetEnabled(Show.BackgroundEffect->Step());
   StartupTimer->SetEnabled(true);
 }
 
 void TSaverForm::StartupTimerTimer(TComponent*) {
-  if (StartUpImageOn && StartUpPending) {
-    ShowBox->Canvas().Draw(0, 0, BackgroundEffect->OutputBitmap());
+  if (Show.StartUpImageOn && Show.StartUpPending) {
+    ShowBox->Canvas().Draw(0, 0, Show.BackgroundEffect->OutputBitmap());
     // The next event comes one display time after this one.
-    StartupTimer->SetInterval(Low16(BgSlots[kStartupSlot].DisplayTime));
-    StartUpPending = false;
+    StartupTimer->SetInterval(Low16(Show.BgSlots[kStartupSlot].DisplayTime));
+    Show.StartUpPending = false;
     return;
   }
   StartShow();

@@ -25,21 +25,14 @@ namespace {
 constexpr const char* kVideoFileName = "video.avi";
 constexpr const char* kVideoStem = "video";
 
-std::string VideoFileName() {
-  const std::string type = ReadValue(SettingsList(), "VideoType");
+std::string VideoFileName(const TStringList& settings) {
+  const std::string type = ReadValue(settings, "VideoType");
   std::string extension;
   if (type.empty() || !FileTypeExtension(type, extension)) return kVideoFileName;
   return kVideoStem + extension;
 }
-std::string VideoPath;
 
 }  // namespace
-
-void DeleteVideoFile() {
-  if (VideoPath.empty()) return;
-  platform::DeleteFile(VideoPath);
-  VideoPath.clear();
-}
 
 void TSaverForm::InitializeVideo() {
   const TStringList& settings = SettingsList();
@@ -47,60 +40,60 @@ void TSaverForm::InitializeVideo() {
 
   // The dialog stores the video's speed and steps as option entry 0.
   if (OpenSaverKey()) {
-    ReadUserMotion(*SaverRegistry, 0, motion);
+    ReadUserMotion(*Show.SaverRegistry, 0, motion);
     CloseSaverKey();
   }
 
-  VideoWidth = ReadNumber(settings, "VidHSize");
-  VideoHeight = ReadNumber(settings, "VidVSize");
-  VideoLeft = ReadNumber(settings, "VidPosX");
-  VideoTop = ReadNumber(settings, "VidPosY");
+  Show.VideoWidth = ReadNumber(settings, "VidHSize");
+  Show.VideoHeight = ReadNumber(settings, "VidVSize");
+  Show.VideoLeft = ReadNumber(settings, "VidPosX");
+  Show.VideoTop = ReadNumber(settings, "VidPosY");
   // The panel and the device's frames have this size.
-  CheckDrawnSide("VidHSize", VideoWidth, ScreenWidth);
-  CheckDrawnSide("VidVSize", VideoHeight, ScreenHeight);
+  CheckDrawnSide("VidHSize", Show.VideoWidth, Show.ScreenWidth);
+  CheckDrawnSide("VidVSize", Show.VideoHeight, Show.ScreenHeight);
 
-  VideoMotion.SetArea(ScreenWidth, ScreenHeight);
-  VideoMotion.SetObjectSize(VideoWidth, VideoHeight);
-  VideoMotion.SetMode(motion.Mode);
+  Show.VideoMotion.SetArea(Show.ScreenWidth, Show.ScreenHeight);
+  Show.VideoMotion.SetObjectSize(Show.VideoWidth, Show.VideoHeight);
+  Show.VideoMotion.SetMode(motion.Mode);
   // The line comes before the flags: it is prepared with the motion's
   // initial direction whatever the flags say.
-  VideoMotion.SetLine(motion.PathX, motion.PathY);
+  Show.VideoMotion.SetLine(motion.PathX, motion.PathY);
   // The video scales the path by whole multiples of the reference area.
-  VideoMotion.SetRadii(ClampToInt32(int64_t{ScreenWidth / kReferenceWidth} * motion.PathX),
-                       ClampToInt32(int64_t{ScreenHeight / kReferenceHeight} * motion.PathY));
-  SetMotionSpeeds(VideoMotion, motion);
-  VideoMotion.SetFlags(motion.Flag1, motion.Flag2, motion.Flag3);
+  Show.VideoMotion.SetRadii(ClampToInt32(int64_t{Show.ScreenWidth / kReferenceWidth} * motion.PathX),
+                       ClampToInt32(int64_t{Show.ScreenHeight / kReferenceHeight} * motion.PathY));
+  SetMotionSpeeds(Show.VideoMotion, motion);
+  Show.VideoMotion.SetFlags(motion.Flag1, motion.Flag2, motion.Flag3);
 
   VideoPlayer->SetVisible(false);
   VideoPlayer->SetOnNotify([this](TComponent* sender) { LoopVideo(sender); });
 
   const std::string& dir = platform::PrivateTempDir();
-  const std::string fileName = VideoFileName();
+  const std::string fileName = VideoFileName(settings);
   if (dir.empty()) throw EFCreateError(FormatText(vcltext::kFCreateError, fileName));
-  DeleteVideoFile();
-  VideoPath = dir + platform::PathSeparator() + fileName;
-  platform::RegisterTempFile(VideoPath);
+  DeleteTempFile(Show.VideoPath);
+  Show.VideoPath = dir + platform::PathSeparator() + fileName;
+  platform::RegisterTempFile(Show.VideoPath);
   try {
     // Errors of the package travel on as they are; only the device's
     // refusal hides the clip.
-    Package->ExtractToFile("VideoPointer", "VideoCount", VideoPath);
-    VideoPlayer->SetFileName(VideoPath);
+    Show.Package->ExtractToFile("VideoPointer", "VideoCount", Show.VideoPath);
+    VideoPlayer->SetFileName(Show.VideoPath);
     VideoPlayer->Open();
-    VideoPlayer->SetDisplayRect(Rect(0, 0, VideoWidth, VideoHeight));
-    VideoPanel->SetBounds(VideoPanel->Left(), VideoPanel->Top(), VideoWidth, VideoHeight);
+    VideoPlayer->SetDisplayRect(Rect(0, 0, Show.VideoWidth, Show.VideoHeight));
+    VideoPanel->SetBounds(VideoPanel->Left(), VideoPanel->Top(), Show.VideoWidth, Show.VideoHeight);
     VideoPlayer->Play();
   } catch (const EMCIDeviceError& e) {
     SkipVideo(e.Message());
     return;
   } catch (...) {
     // No device holds the file: it goes at once.
-    DeleteVideoFile();
+    DeleteTempFile(Show.VideoPath);
     throw;
   }
 
-  VideoLeft = ClampToInt32(int64_t{VideoLeft} + (ScreenWidth / 2 - VideoWidth / 2));
-  VideoTop = ClampToInt32(int64_t{VideoTop} + (ScreenHeight / 2 - VideoHeight / 2));
-  VideoPanel->SetBounds(VideoLeft, VideoTop, VideoWidth, VideoHeight);
+  Show.VideoLeft = ClampToInt32(int64_t{Show.VideoLeft} + (Show.ScreenWidth / 2 - Show.VideoWidth / 2));
+  Show.VideoTop = ClampToInt32(int64_t{Show.VideoTop} + (Show.ScreenHeight / 2 - Show.VideoHeight / 2));
+  VideoPanel->SetBounds(Show.VideoLeft, Show.VideoTop, Show.VideoWidth, Show.VideoHeight);
   VideoPanel->SetVisible(true);
 
   // The clip's file stays while the player holds it; FormDestroy deletes it.
@@ -109,11 +102,11 @@ void TSaverForm::InitializeVideo() {
 }
 
 void TSaverForm::SkipVideo(const std::string& reason) {
-  ReportMediaProblemOnce("The video clip", reason);
+  ReportMediaProblemOnce(Show.ReportedMedia, "The video clip", reason);
   VideoTimer->SetEnabled(false);
   VideoPanel->SetVisible(false);
   VideoPlayer->Close();
-  DeleteVideoFile();
+  DeleteTempFile(Show.VideoPath);
 }
 
 void TSaverForm::LoopVideo(TComponent*) {
@@ -131,8 +124,8 @@ void TSaverForm::LoopVideo(TComponent*) {
 }
 
 void TSaverForm::VideoTimerTimer(TComponent*) {
-  VideoMotion.Step();
-  VideoPanel->SetBounds(VideoMotion.X, VideoMotion.Y, VideoPanel->Width(), VideoPanel->Height());
+  Show.VideoMotion.Step();
+  VideoPanel->SetBounds(Show.VideoMotion.X, Show.VideoMotion.Y, VideoPanel->Width(), VideoPanel->Height());
   // Where the panel was, the frame shows again.
-  FrameChanged = true;
+  Show.FrameChanged = true;
 }

@@ -2,18 +2,14 @@
 
 #include <algorithm>
 #include <string>
+#include <utility>
 
 #include "show/JpgImg.h"
 #include "show/bgeffect.h"
-#include "show/f_saver.h"
 #include "show/package.h"
 #include "show/size_limits.h"
 #include "show/thdtimer.h"
-#include "vcl/Registry.h"
 #include "vcl/Timer.h"
-
-int32_t LogoCount = 0;
-TLogo* Logos[kMaxLogos] = {};
 
 namespace {
 
@@ -22,7 +18,7 @@ constexpr int32_t kLogoStep = 2;
 
 }  // namespace
 
-TLogo::TLogo(TComponent* owner) {
+TLogo::TLogo(TComponent* owner, TLogoHooks hooks) : hooks_(std::move(hooks)) {
   MotionTimer = new TThreadedTimer(owner);
   MotionTimer->SetEnabled(false);
   MotionTimer->SetOnTimer([this](TComponent* sender) { MotionTimerTimer(sender); });
@@ -104,7 +100,7 @@ void TLogo::Start() {
 
 void TLogo::MotionTimerTimer(TComponent*) {
   Motion.Step();
-  if (Left != Motion.X || Top != Motion.Y) FrameChanged = true;
+  if (Left != Motion.X || Top != Motion.Y) hooks_.Changed();
   Left = Motion.X;
   Top = Motion.Y;
 }
@@ -154,81 +150,63 @@ void TLogo::DisplayTimerTimer(TComponent*) {
 }
 
 void TLogo::TransitionTimerTimer(TComponent*) {
-  PresentPendingFrame();
+  hooks_.BeforeChange();
   if (MaskEnabled) MaskEffect->Step();
   const bool running = ImageEffect->Step();
-  FrameChanged = true;
+  hooks_.Changed();
   TransitionTimer->SetEnabled(running);
   DisplayTimer->SetEnabled(!TransitionTimer->Enabled());
 }
 
-void DestroyLogos() {
-  for (TLogo*& logo : Logos) {
-    delete logo;
-    logo = nullptr;
+void ReadLogo(const TLogoSource& source, int l, TLogo& logo) {
+  const TStringList& settings = source.Settings;
+  logo.AreaWidth = static_cast<float>(source.ScreenWidth);
+  logo.AreaHeight = static_cast<float>(source.ScreenHeight);
+
+  logo.BigWidth = ReadNumber(settings, IndexedKey("BigWidthLogo", l));
+  logo.BigHeight = ReadNumber(settings, IndexedKey("BigHeightLogo", l));
+  // Every frame, mask and effect bitmap of the logo has the box's size.
+  CheckDrawnSide(IndexedKey("BigWidthLogo", l), logo.BigWidth, source.ScreenWidth);
+  CheckDrawnSide(IndexedKey("BigHeightLogo", l), logo.BigHeight, source.ScreenHeight);
+  // Frames beyond the table are not read either.
+  logo.FrameCount = std::clamp(ReadNumber(settings, IndexedKey("NumberLogo", l)), 0, kMaxFrames);
+  logo.MotionSettings = ReadMotionSettings(settings, LogoMotionKeys(l));
+  logo.MaskEnabled = ReadFlag(settings, IndexedKey("LogoMaskEnabled", l));
+
+  // The user's speed and steps replace the show's own.
+  if (source.ReadUserSettings) source.ReadUserSettings(l, logo);
+
+  for (int f = 0; f < logo.FrameCount; ++f) {
+    logo.FrameMaskEnabled[f] = ReadFlag(settings, FrameKey("MaskEnabled", f, l));
+    ReadFlag(settings, FrameKey("ImageVid", f, l));  // read, without effect
+    logo.TransitionTypes[f] =
+        ClampToInt32(int64_t{ReadNumber(settings, FrameKey("TransitionType", f, l))} + 1);
+    logo.TransitionSpeeds[f] = ReadNumber(settings, FrameKey("TransitionSpeed", f, l));
+    logo.DisplayTimes[f] = ReadNumber(settings, FrameKey("DisplayTime", f, l));
+    logo.FrameWidths[f] = ReadNumber(settings, FrameKey("LogoWidth", f, l));
+    logo.FrameHeights[f] = ReadNumber(settings, FrameKey("LogoHeight", f, l));
+    CheckDrawnSide(FrameKey("LogoWidth", f, l), logo.FrameWidths[f], source.ScreenWidth);
+    CheckDrawnSide(FrameKey("LogoHeight", f, l), logo.FrameHeights[f], source.ScreenHeight);
   }
-  LogoCount = 0;
-}
 
-void TSaverForm::InitializeLogo(TComponent*) {
-  const TStringList& settings = SettingsList();
-  // Logos beyond the table are not read; the first ones that fit are shown.
-  LogoCount = std::clamp(ReadNumber(settings, "NumberOfLogos"), 0, kMaxLogos);
-  for (int l = 0; l < LogoCount; ++l) {
-    TLogo* logo = new TLogo(this);
-    Logos[l] = logo;
-    logo->AreaWidth = static_cast<float>(ScreenWidth);
-    logo->AreaHeight = static_cast<float>(ScreenHeight);
-
-    logo->BigWidth = ReadNumber(settings, IndexedKey("BigWidthLogo", l));
-    logo->BigHeight = ReadNumber(settings, IndexedKey("BigHeightLogo", l));
-    // Every frame, mask and effect bitmap of the logo has the box's size.
-    CheckDrawnSide(IndexedKey("BigWidthLogo", l), logo->BigWidth, ScreenWidth);
-    CheckDrawnSide(IndexedKey("BigHeightLogo", l), logo->BigHeight, ScreenHeight);
-    // Frames beyond the table are not read either.
-    logo->FrameCount = std::clamp(ReadNumber(settings, IndexedKey("NumberLogo", l)), 0, kMaxFrames);
-    logo->MotionSettings = ReadMotionSettings(settings, LogoMotionKeys(l));
-    logo->MaskEnabled = ReadFlag(settings, IndexedKey("LogoMaskEnabled", l));
-
-    // The user's speed and steps replace the show's own.
-    if (OpenSaverKey()) {
-      ReadUserMotion(*SaverRegistry, l, logo->MotionSettings);
-      CloseSaverKey();
+  // One picture is decoded at a time; SetFrameImage copies it out before
+  // the next one is loaded.
+  for (int f = 0; f < logo.FrameCount; ++f) {
+    auto stream = source.Package.ExtractToMemory(FrameKey("Image", f, l), FrameKey("SizeImage", f, l));
+    source.Jpeg.LoadFromStream(stream.get());
+    logo.SetFrameImage(source.Jpeg.Picture().Bitmap(), f);
+  }
+  if (logo.MaskEnabled) {
+    for (int f = 0; f < logo.FrameCount; ++f) {
+      if (!logo.FrameMaskEnabled[f]) continue;
+      auto stream = source.Package.ExtractToMemory(FrameKey("Mask", f, l), FrameKey("SizeMask", f, l));
+      source.Jpeg.LoadFromStream(stream.get());
+      logo.SetFrameMask(source.Jpeg.Picture().Bitmap(), f);
     }
-
-    for (int f = 0; f < logo->FrameCount; ++f) {
-      logo->FrameMaskEnabled[f] = ReadFlag(settings, FrameKey("MaskEnabled", f, l));
-      ReadFlag(settings, FrameKey("ImageVid", f, l));  // read, without effect
-      logo->TransitionTypes[f] =
-          ClampToInt32(int64_t{ReadNumber(settings, FrameKey("TransitionType", f, l))} + 1);
-      logo->TransitionSpeeds[f] = ReadNumber(settings, FrameKey("TransitionSpeed", f, l));
-      logo->DisplayTimes[f] = ReadNumber(settings, FrameKey("DisplayTime", f, l));
-      logo->FrameWidths[f] = ReadNumber(settings, FrameKey("LogoWidth", f, l));
-      logo->FrameHeights[f] = ReadNumber(settings, FrameKey("LogoHeight", f, l));
-      CheckDrawnSide(FrameKey("LogoWidth", f, l), logo->FrameWidths[f], ScreenWidth);
-      CheckDrawnSide(FrameKey("LogoHeight", f, l), logo->FrameHeights[f], ScreenHeight);
-    }
-
-    // One picture is decoded at a time; SetFrameImage copies it out before
-    // the next one is loaded.
-    for (int f = 0; f < logo->FrameCount; ++f) {
-      auto stream = Package->ExtractToMemory(FrameKey("Image", f, l), FrameKey("SizeImage", f, l));
-      JPEGImage->LoadFromStream(stream.get());
-      logo->SetFrameImage(JPEGImage->Picture().Bitmap(), f);
-    }
-    if (logo->MaskEnabled) {
-      for (int f = 0; f < logo->FrameCount; ++f) {
-        if (!logo->FrameMaskEnabled[f]) continue;
-        auto stream = Package->ExtractToMemory(FrameKey("Mask", f, l), FrameKey("SizeMask", f, l));
-        JPEGImage->LoadFromStream(stream.get());
-        logo->SetFrameMask(JPEGImage->Picture().Bitmap(), f);
-      }
-    }
-    // From here on every frame is a whole box.
-    for (int f = 0; f < logo->FrameCount; ++f) {
-      logo->FrameWidths[f] = logo->BigWidth;
-      logo->FrameHeights[f] = logo->BigHeight;
-    }
-    if (logo->FrameCount > 0) logo->Start();
+  }
+  // From here on every frame is a whole box.
+  for (int f = 0; f < logo.FrameCount; ++f) {
+    logo.FrameWidths[f] = logo.BigWidth;
+    logo.FrameHeights[f] = logo.BigHeight;
   }
 }

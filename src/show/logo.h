@@ -11,10 +11,12 @@
 // mask bitmap, and both effects, are exactly BigWidth x BigHeight, so Left
 // and Top place the whole box.
 //
-// Built by TSaverForm::InitializeLogo, started by Start, then driven only by
-// its three timers. Main thread only.
+// Made by the saver form, read by ReadLogo, started by Start, then driven
+// only by its three timers. What the logo changes on the screen it tells
+// the frame composition through its hooks. Main thread only.
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 
 #include "show/motion.h"
@@ -24,13 +26,26 @@
 
 class TBgEffect;
 class TComponent;
+class TJPEGImage;
+class TShowPackage;
+class TStringList;
 class TThreadedTimer;
 class TTimer;
 
+// What a logo tells the frame composition. BeforeChange: the logo is about
+// to change its effects' pixels (a frame noted but not composed yet is
+// composed first). Changed: something of the logo on the screen changed
+// (a step, a move), so the next tick composes a frame.
+struct TLogoHooks {
+  std::function<void()> BeforeChange;
+  std::function<void()> Changed;
+};
+
 class TLogo {
  public:
-  // owner (the saver form) owns the three timers and the two effects.
-  explicit TLogo(TComponent* owner);
+  // owner (the saver form) owns the three timers and the two effects; both
+  // hooks must be set.
+  TLogo(TComponent* owner, TLogoHooks hooks);
   // Frees the timers and the frame bitmaps; the effects go with the owner.
   ~TLogo();
   TLogo(const TLogo&) = delete;
@@ -85,12 +100,27 @@ class TLogo {
  private:
   // The frame rectangle of frame f inside the box.
   TRect FrameRect(int f) const;
+
+  TLogoHooks hooks_;
 };
 
-// The logos the frame composition draws: entries 0..LogoCount-1 (an entry
-// may be null when the set-up stopped while building it).
-extern int32_t LogoCount;
-extern TLogo* Logos[kMaxLogos];
+// Where the logos' settings and pictures come from.
+struct TLogoSource {
+  const TStringList& Settings;
+  TShowPackage& Package;
+  TJPEGImage& Jpeg;  // decodes the frames' pictures, one at a time
+  // The screen: the motion's area, and the bound of every drawn side.
+  int32_t ScreenWidth = 0;
+  int32_t ScreenHeight = 0;
+  // Called after logo l's own settings are read and before its frames'
+  // are: the user's speed and steps, where stored, replace the show's
+  // (in MotionSettings).
+  std::function<void(int l, TLogo& logo)> ReadUserSettings;
+};
 
-// Destroys the logos and sets LogoCount to 0.
-void DestroyLogos();
+// Reads logo l of the show into logo, a logo just made: its box, motion and
+// frame settings, then its frames' pictures and masks. Afterwards every
+// frame is a whole box; a logo with frames is ready for Start. Throws the
+// settings' conversion errors, the package's errors, the drawn-side bound's
+// error and the decoder's, as they come.
+void ReadLogo(const TLogoSource& source, int l, TLogo& logo);

@@ -83,13 +83,13 @@ ShowRun PlayWith(const std::string& scr, TBgReading reading, const RunOptions& o
   std::multimap<int64_t, Probe> probes;
   for (int64_t t : times) {
     probes.emplace(t, [&run](platform::HeadlessPlatform&) {
-      run.indexes.push_back(BgIndex);
+      run.indexes.push_back(SaverForm->Show.BgIndex);
       int held = 0;
-      for (int n = 0; n < BgSlotCount; ++n) held += BgSlots[n].Bitmap != nullptr;
+      for (int n = 0; n < SaverForm->Show.BgSlotCount; ++n) held += SaverForm->Show.BgSlots[n].Bitmap != nullptr;
       run.mostHeld = std::max(run.mostHeld, held);
-      if (BgLoader) {
-        run.aheadDecodes = BgLoader->AheadDecodes();
-        run.lateDecodes = BgLoader->LateDecodes();
+      if (SaverForm->Show.BgLoader) {
+        run.aheadDecodes = SaverForm->Show.BgLoader->AheadDecodes();
+        run.lateDecodes = SaverForm->Show.BgLoader->LateDecodes();
       }
     });
   }

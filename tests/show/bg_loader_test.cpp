@@ -19,6 +19,7 @@
 #include "platform/headless/headless_platform.h"
 #include "show/JpgImg.h"
 #include "show/bgfit.h"
+#include "show/fitted_picture.h"
 #include "show/f_saver.h"
 #include "show_fixture.h"
 #include "vcl/Graphics.h"

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "show/JpgImg.h"
+#include "show/fitted_picture.h"
 #include "show_fixture.h"
 #include "vcl/Classes.h"
 

@@ -50,7 +50,7 @@ int64_t MeasuredTransition(const std::string& scr, int width, int height) {
   std::multimap<int64_t, Probe> probes;
   for (int64_t t = 525; t <= 20000; t += 25) {
     probes.emplace(t + 1, [t, &end](platform::HeadlessPlatform&) {
-      if (end < 0 && !BackgroundEffect->Running() && BackgroundEffect->CountX() == 0) end = t;
+      if (end < 0 && !SaverForm->Show.BackgroundEffect->Running() && SaverForm->Show.BackgroundEffect->CountX() == 0) end = t;
     });
   }
   RunOptions options;

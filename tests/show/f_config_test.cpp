@@ -19,6 +19,7 @@
 #include "scrplus/ScrSettings.h"
 #include "show/JpgImg.h"
 #include "show/engine.h"
+#include "show/f_saver.h"
 #include "show/logo.h"
 #include "show_fixture.h"
 #include "show/thdtimer.h"
@@ -497,9 +498,9 @@ TEST_F(ConfigFormTest, AnElevenLogoShowPlaysEveryLogoAfterOk) {
   std::vector<int> intervals;
   const showfixture::RunResult run =
       showfixture::RunShow(scr_, options, {}, {{500, [&](platform::HeadlessPlatform&) {
-                                                 logos = LogoCount;
-                                                 for (int l = 0; l < LogoCount; ++l) {
-                                                   const TLogo& logo = *Logos[l];
+                                                 logos = SaverForm->Show.LogoCount;
+                                                 for (int l = 0; l < SaverForm->Show.LogoCount; ++l) {
+                                                   const TLogo& logo = *SaverForm->Show.Logos[l];
                                                    intervals.push_back(logo.MotionTimer->Enabled()
                                                                            ? logo.MotionTimer->Interval()
                                                                            : -1);

@@ -30,7 +30,7 @@ std::multimap<int64_t, Probe> SampleAt(const std::vector<int64_t>& times, std::v
   std::multimap<int64_t, Probe> probes;
   for (int64_t t : times)
     probes.emplace(t, [&samples](platform::HeadlessPlatform&) {
-      samples.push_back({TrackIndex, AudioPlayer != nullptr});
+      samples.push_back({SaverForm->Show.TrackIndex, SaverForm->Show.AudioPlayer != nullptr});
     });
   return probes;
 }
@@ -82,7 +82,7 @@ TEST(SaverAudio, TrackFileLiesInThePrivateDirectoryOnlyWhileItPlays) {
   std::string playing;
   bool presentWhilePlaying = false, goneInThePause = false;
   Play(show.Write(dir), {}, {{500, [&](platform::HeadlessPlatform&) {
-                                playing = AudioPlayer->FileName();
+                                playing = SaverForm->Show.AudioPlayer->FileName();
                                 presentWhilePlaying = platform::FileExists(playing);
                               }},
                              {1500, [&](platform::HeadlessPlatform&) { goneInThePause = !platform::FileExists(playing); }}});
@@ -98,7 +98,7 @@ TEST(SaverAudio, WaveTrackPlaysOnTheWaveDevice) {
   TMPDeviceTypes device = dtAutoSelect;
   std::vector<Sample> samples;
   auto probes = SampleAt({850, 950}, samples);
-  probes.emplace(100, [&](platform::HeadlessPlatform&) { device = AudioPlayer->DeviceType(); });
+  probes.emplace(100, [&](platform::HeadlessPlatform&) { device = SaverForm->Show.AudioPlayer->DeviceType(); });
   Play(show.Write(dir), {}, probes);
   EXPECT_EQ(device, dtWaveAudio);
   // 800 ms of sound, then a pause of 100 ms.
@@ -113,7 +113,7 @@ TEST(SaverAudio, MutedByTheUserNothingPlays) {
   options.saverValues["AudioMute"] = 1;
   bool silent = false;
   const RunResult run = RunShow(show.Write(dir), options, {}, {{100, [&](platform::HeadlessPlatform&) {
-                                                                 silent = !PlayMusic && AudioPlayer == nullptr &&
+                                                                 silent = !SaverForm->Show.PlayMusic && SaverForm->Show.AudioPlayer == nullptr &&
                                                                           !SaverForm->AudioTimer->Enabled();
                                                                }}});
   EXPECT_TRUE(run.messages.empty());
@@ -182,7 +182,7 @@ TEST(SaverAudio, TrackSkippedFromTheTimerLeavesTheShowRunning) {
   show.AddTrack({std::vector<uint8_t>(300, 'x'), "song.mp9", 0});
   bool waiting = false;
   const RunResult run = Play(show.Write(dir), {}, {{61000, [&](platform::HeadlessPlatform&) {
-                                                     waiting = AudioPlayer == nullptr && SaverForm->AudioTimer->Enabled();
+                                                     waiting = SaverForm->Show.AudioPlayer == nullptr && SaverForm->AudioTimer->Enabled();
                                                    }}});
   EXPECT_EQ(run.exitCode, 0);
   EXPECT_TRUE(run.messages.empty());
@@ -197,7 +197,7 @@ TEST(SaverAudio, ShortSourceNameIsTheWholeExtension) {
   show.AddTrack({MidiFile(1000), "mid", 0});
   std::string playing;
   const RunResult run = Play(show.Write(dir), {}, {{500, [&](platform::HeadlessPlatform&) {
-                                                     if (AudioPlayer) playing = AudioPlayer->FileName();
+                                                     if (SaverForm->Show.AudioPlayer) playing = SaverForm->Show.AudioPlayer->FileName();
                                                    }}});
   EXPECT_TRUE(run.messages.empty());
   EXPECT_EQ(playing, platform::PrivateTempDir() + "/track.mid");
@@ -210,7 +210,7 @@ TEST(SaverAudio, MissingPauseStopsTheMusicWithAMessage) {
   show.Set("TimeBetweenTracks0", "");
   bool stopped = false;
   const RunResult run = Play(show.Write(dir), {}, {{3000, [&](platform::HeadlessPlatform&) {
-                                                     stopped = AudioPlayer == nullptr && !SaverForm->AudioTimer->Enabled();
+                                                     stopped = SaverForm->Show.AudioPlayer == nullptr && !SaverForm->AudioTimer->Enabled();
                                                    }}});
   ASSERT_EQ(run.messages.size(), 1u);
   EXPECT_EQ(run.messages[0].text, "'' is not a valid integer value.");
@@ -237,10 +237,19 @@ TEST(SaverAudio, ClosingWhileATrackPlaysLeavesNoFile) {
   TempDir dir;
   ShowBuilder show;
   show.AddTrack({MidiFile(10000), "a.mid", 0});
-  const RunResult run = Play(show.Write(dir), {}, {}, 2000);
+  // Whether a player is left once FormDestroy ran, just before the form goes.
+  bool playerAfter = true;
+  const RunResult run = Play(show.Write(dir), {}, {{1900, [&](platform::HeadlessPlatform&) {
+                                                   const TNotifyEvent formDestroy = SaverForm->OnDestroy();
+                                                   SaverForm->SetOnDestroy([formDestroy, &playerAfter](TComponent* sender) {
+                                                     formDestroy(sender);
+                                                     playerAfter = SaverForm->Show.AudioPlayer != nullptr;
+                                                   });
+                                                 }}},
+                             2000);
   EXPECT_TRUE(run.messages.empty());
   EXPECT_TRUE(run.leftFiles.empty());
-  EXPECT_EQ(AudioPlayer, nullptr);
+  EXPECT_FALSE(playerAfter);
 }
 
 }  // namespace

@@ -52,7 +52,7 @@ TEST(SaverBackground, PaletteDisplayShowsThePicturesThroughTheirColourTables) {
   options.colorCount = platform::kPaletteColors;
   bool eightBit = false;
   const RunResult run = RunShow(show.Write(dir), options, {500, 1500}, {{10, [&](platform::HeadlessPlatform&) {
-                                                                         eightBit = BgSlots[0].Bitmap->PixelFormat() == pf8bit;
+                                                                         eightBit = SaverForm->Show.BgSlots[0].Bitmap->PixelFormat() == pf8bit;
                                                                        }}});
   EXPECT_TRUE(eightBit);
   // The fast decoding dithers: the colour is right on average.
@@ -80,7 +80,7 @@ TEST(SaverBackground, DisplayTimeCountsFromTheEndOfTheTransition) {
   std::multimap<int64_t, Probe> probes;
   for (int64_t t = 1000; t <= 4000; t += 25) {
     probes.emplace(t + 1, [t, &transitionEnd](platform::HeadlessPlatform&) {
-      if (transitionEnd < 0 && BackgroundEffect->CountX() == 0 && !BackgroundEffect->Running() && t > 1000)
+      if (transitionEnd < 0 && SaverForm->Show.BackgroundEffect->CountX() == 0 && !SaverForm->Show.BackgroundEffect->Running() && t > 1000)
         transitionEnd = t;
     });
   }
@@ -190,10 +190,10 @@ TEST(SaverBackground, PictureThatDoesNotDecodeLeavesAnEmptySlotInTheCycle) {
   bool nextDecoded = false;
   const RunResult run = Play(show.Write(dir), {500, 1500, 2600},
                              {{10, [&](platform::HeadlessPlatform&) {
-                                 emptySlot = BgSlots[1].Bitmap && BgSlots[1].Bitmap->Empty();
+                                 emptySlot = SaverForm->Show.BgSlots[1].Bitmap && SaverForm->Show.BgSlots[1].Bitmap->Empty();
                                }},
                               {1100, [&](platform::HeadlessPlatform&) {
-                                 nextDecoded = BgSlots[2].Bitmap && !BgSlots[2].Bitmap->Empty();
+                                 nextDecoded = SaverForm->Show.BgSlots[2].Bitmap && !SaverForm->Show.BgSlots[2].Bitmap->Empty();
                                }}});
   EXPECT_TRUE(run.messages.empty());
   EXPECT_TRUE(emptySlot);
@@ -210,7 +210,7 @@ TEST(SaverBackground, OnePictureComesBackOntoItself) {
   std::vector<int32_t> indexes;
   std::multimap<int64_t, Probe> probes;
   for (int64_t t : {10, 1010, 2100, 3200})
-    probes.emplace(t, [&indexes](platform::HeadlessPlatform&) { indexes.push_back(BgIndex); });
+    probes.emplace(t, [&indexes](platform::HeadlessPlatform&) { indexes.push_back(SaverForm->Show.BgIndex); });
   const RunResult run = Play(show.Write(dir), {3300}, probes);
   EXPECT_EQ(indexes, (std::vector<int32_t>{0, 0, 0, 0}));
   EXPECT_TRUE(Near(At(run.shots.at(3300), 160, 100), kRed));
@@ -232,8 +232,8 @@ TEST(SaverBackground, BlockSizesCountOnlyForTheBlockEffects) {
     show.AddBackground(b);
     int32_t stepX = -1, stepY = -1;
     Play(show.Write(dir), {}, {{1010, [&](platform::HeadlessPlatform&) {
-                                  stepX = BackgroundEffect->StepX();
-                                  stepY = BackgroundEffect->StepY();
+                                  stepX = SaverForm->Show.BackgroundEffect->StepX();
+                                  stepY = SaverForm->Show.BackgroundEffect->StepY();
                                 }}});
     EXPECT_EQ(stepX, c.step);
     EXPECT_EQ(stepY, c.step);
@@ -265,9 +265,9 @@ TEST(SaverBackground, CountsBeyondTheTableShowTheFirstTenThousand) {
   int32_t next = -1;
   std::vector<int32_t> indexes;
   std::multimap<int64_t, Probe> probes;
-  probes.emplace(10, [&](platform::HeadlessPlatform&) { slots = BgSlotCount; });
-  probes.emplace(150, [&](platform::HeadlessPlatform&) { next = BgIndex; });
-  for (int64_t t = 100; t <= 400; t += 100) probes.emplace(t, [&](platform::HeadlessPlatform&) { indexes.push_back(BgIndex); });
+  probes.emplace(10, [&](platform::HeadlessPlatform&) { slots = SaverForm->Show.BgSlotCount; });
+  probes.emplace(150, [&](platform::HeadlessPlatform&) { next = SaverForm->Show.BgIndex; });
+  for (int64_t t = 100; t <= 400; t += 100) probes.emplace(t, [&](platform::HeadlessPlatform&) { indexes.push_back(SaverForm->Show.BgIndex); });
   const RunResult run = Play(show.Write(dir), {400}, probes);
   EXPECT_TRUE(run.messages.empty());
   EXPECT_EQ(slots, kMaxBgSlots);

@@ -149,9 +149,9 @@ TEST(SaverFit, PaletteDisplayMapsTheFittedPicture) {
   int width = 0, height = 0;
   bool eightBit = false;
   const RunResult run = RunShow(show.Write(dir), options, {100}, {{50, [&](platform::HeadlessPlatform&) {
-                                                                    width = BgSlots[0].Bitmap->Width();
-                                                                    height = BgSlots[0].Bitmap->Height();
-                                                                    eightBit = BgSlots[0].Bitmap->PixelFormat() == pf8bit;
+                                                                    width = SaverForm->Show.BgSlots[0].Bitmap->Width();
+                                                                    height = SaverForm->Show.BgSlots[0].Bitmap->Height();
+                                                                    eightBit = SaverForm->Show.BgSlots[0].Bitmap->PixelFormat() == pf8bit;
                                                                   }}});
   EXPECT_EQ(width, 320);
   EXPECT_EQ(height, 200);
@@ -258,7 +258,7 @@ TEST(SaverStep, StepKeysSetThePaceOfThePlainEffects) {
     std::multimap<int64_t, Probe> probes;
     for (int64_t t = 1025; t <= 30000; t += 25) {
       probes.emplace(t + 1, [t, &transitionEnd](platform::HeadlessPlatform&) {
-        if (transitionEnd < 0 && !BackgroundEffect->Running()) transitionEnd = t;
+        if (transitionEnd < 0 && !SaverForm->Show.BackgroundEffect->Running()) transitionEnd = t;
       });
     }
     Play(show.Write(dir), {}, probes, 26000);
@@ -285,7 +285,7 @@ TEST(SaverStep, FullScreenOptionTakesOnlyTheSlotsOwnStep) {
     std::multimap<int64_t, Probe> probes;
     for (int64_t t = 1025; t <= 4000; t += 25) {
       probes.emplace(t + 1, [t, &transitionEnd](platform::HeadlessPlatform&) {
-        if (transitionEnd < 0 && !BackgroundEffect->Running()) transitionEnd = t;
+        if (transitionEnd < 0 && !SaverForm->Show.BackgroundEffect->Running()) transitionEnd = t;
       });
     }
     RunShow(show.Write(dir), options, {}, probes, 4001);

@@ -30,13 +30,13 @@ TEST(SaverMediaFormats, TrackOfEveryFormatPlaysForItsLength) {
     int64_t length = 0;
     int32_t at1300 = -1, at1750 = -1;
     const RunResult run = Play(show.Write(dir), {}, {{100, [&](platform::HeadlessPlatform&) {
-                                                        length = AudioPlayer ? AudioPlayer->Length() : -1;
+                                                        length = SaverForm->Show.AudioPlayer ? SaverForm->Show.AudioPlayer->Length() : -1;
                                                       }},
                                                      {1300, [&](platform::HeadlessPlatform&) {
-                                                        at1300 = AudioPlayer ? TrackIndex : -1;
+                                                        at1300 = SaverForm->Show.AudioPlayer ? SaverForm->Show.TrackIndex : -1;
                                                       }},
                                                      {1750, [&](platform::HeadlessPlatform&) {
-                                                        at1750 = AudioPlayer ? TrackIndex : -1;
+                                                        at1750 = SaverForm->Show.AudioPlayer ? SaverForm->Show.TrackIndex : -1;
                                                       }}});
     EXPECT_TRUE(run.messages.empty());
     EXPECT_TRUE(run.reports.empty()) << run.reports.front();
@@ -55,10 +55,10 @@ TEST(SaverMediaFormats, TrackerModulePlaysForItsLength) {
   int64_t length = 0;
   int32_t at7600 = -1, at7750 = -1;
   const RunResult run = Play(show.Write(dir), {}, {{100, [&](platform::HeadlessPlatform&) {
-                                                      length = AudioPlayer ? AudioPlayer->Length() : -1;
+                                                      length = SaverForm->Show.AudioPlayer ? SaverForm->Show.AudioPlayer->Length() : -1;
                                                     }},
-                                                   {7600, [&](platform::HeadlessPlatform&) { at7600 = AudioPlayer != nullptr; }},
-                                                   {7750, [&](platform::HeadlessPlatform&) { at7750 = AudioPlayer != nullptr; }}});
+                                                   {7600, [&](platform::HeadlessPlatform&) { at7600 = SaverForm->Show.AudioPlayer != nullptr; }},
+                                                   {7750, [&](platform::HeadlessPlatform&) { at7750 = SaverForm->Show.AudioPlayer != nullptr; }}});
   EXPECT_TRUE(run.reports.empty()) << run.reports.front();
   // 64 rows of 6 ticks at 50 ticks a second; then 100 ms of pause.
   EXPECT_EQ(length, 7680);

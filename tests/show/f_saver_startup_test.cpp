@@ -92,7 +92,7 @@ TEST(SaverStartup, WithoutStartupPictureTheShowStartsInsideFormShow) {
   // No black second: the frame composition runs from the first tick on.
   const RunResult run = Play(scr, {30}, {{1, [&](platform::HeadlessPlatform&) {
                                                startedAtOnce = SaverForm != nullptr &&
-                                                               !StartUpImageOn && BgSlotCount == 1;
+                                                               !SaverForm->Show.StartUpImageOn && SaverForm->Show.BgSlotCount == 1;
                                              }}});
   ASSERT_EQ(run.exitCode, 0);
   EXPECT_TRUE(startedAtOnce);
@@ -230,14 +230,25 @@ TEST(SaverStartup, ErrorInTheStartSequenceInsideFormShowIsShown) {
 TEST(SaverStartup, ClosingDuringTheStartupPhaseFreesOnlyWhatWasMade) {
   TempDir dir;
   const std::string scr = StartupShow(2000).Write(dir);
-  const RunResult run = Play(scr, {1500}, {}, 1600);
+  // The show's state as FormDestroy left it, just before the form goes.
+  int32_t slotsAfter = -1;
+  bool bitmapAfter = true;
+  const RunResult run = Play(scr, {1500}, {{1550, [&](platform::HeadlessPlatform&) {
+                                         const TNotifyEvent formDestroy = SaverForm->OnDestroy();
+                                         SaverForm->SetOnDestroy([formDestroy, &slotsAfter, &bitmapAfter](TComponent* sender) {
+                                           formDestroy(sender);
+                                           slotsAfter = SaverForm->Show.BgSlotCount;
+                                           bitmapAfter = SaverForm->Show.CompositionBitmap != nullptr;
+                                         });
+                                       }}},
+                             1600);
   EXPECT_EQ(run.exitCode, 0);
   EXPECT_TRUE(run.messages.empty());
   EXPECT_TRUE(run.leftFiles.empty());
-  // FormDestroy put the module state back.
+  // FormDestroy put the show's state back, and the form is gone.
   EXPECT_EQ(SaverForm, nullptr);
-  EXPECT_EQ(BgSlotCount, 0);
-  EXPECT_EQ(CompositionBitmap, nullptr);
+  EXPECT_EQ(slotsAfter, 0);
+  EXPECT_FALSE(bitmapAfter);
 }
 
 }  // namespace

@@ -66,7 +66,7 @@ TEST(SaverFrame, ShowWithoutLogosDrawsTheBackgroundOnly) {
   show.AddLogo(logo);
   show.Set("ImageScr", "TRUE");
   int32_t logos = -1;
-  const RunResult run = Play(show.Write(dir), {100}, {{50, [&](platform::HeadlessPlatform&) { logos = LogoCount; }}});
+  const RunResult run = Play(show.Write(dir), {100}, {{50, [&](platform::HeadlessPlatform&) { logos = SaverForm->Show.LogoCount; }}});
   EXPECT_EQ(logos, 0);
   EXPECT_TRUE(Near(At(run.shots.at(100), 10, 10), kBlue));
 }
@@ -94,9 +94,9 @@ TEST(SaverFrame, HugeNumbersSaturateInsteadOfOverflowing) {
   options.height = 768;
   int32_t posX = 0, logoRadius = 0, videoRadius = 0;
   const RunResult run = RunShow(show.Write(dir), options, {}, {{10, [&](platform::HeadlessPlatform&) {
-                                                                 posX = BackgroundEffect->PosX();
-                                                                 logoRadius = Logos[0]->Motion.Orbit.RadiusX;
-                                                                 videoRadius = VideoMotion.Orbit.RadiusX;
+                                                                 posX = SaverForm->Show.BackgroundEffect->PosX();
+                                                                 logoRadius = SaverForm->Show.Logos[0]->Motion.Orbit.RadiusX;
+                                                                 videoRadius = SaverForm->Show.VideoMotion.Orbit.RadiusX;
                                                                }}});
   EXPECT_TRUE(run.messages.empty());
   EXPECT_EQ(posX, kMax);

@@ -143,8 +143,8 @@ TEST(SaverVideo, RadiiScaleByWholeScreenMultiples) {
   options.height = 768;
   int32_t rx = 0, ry = 0;
   RunShow(show.Write(dir), options, {}, {{10, [&](platform::HeadlessPlatform&) {
-                                            rx = VideoMotion.Orbit.RadiusX;
-                                            ry = VideoMotion.Orbit.RadiusY;
+                                            rx = SaverForm->Show.VideoMotion.Orbit.RadiusX;
+                                            ry = SaverForm->Show.VideoMotion.Orbit.RadiusY;
                                           }}});
   EXPECT_EQ(rx, 150);
   EXPECT_EQ(ry, 150);

@@ -185,8 +185,8 @@ TEST(FolderShow, BuildFromAFolderPlaysTheShow) {
   int32_t slots = 0;
   int32_t index = -1;
   const RunResult run = Play(scr, {2000, 6000, 9000}, {{5000, [&](platform::HeadlessPlatform&) {
-                                                         slots = BgSlotCount;
-                                                         index = BgIndex;
+                                                         slots = SaverForm->Show.BgSlotCount;
+                                                         index = SaverForm->Show.BgIndex;
                                                        }}});
   EXPECT_TRUE(run.messages.empty()) << run.messages[0].text;
   EXPECT_EQ(slots, 301);

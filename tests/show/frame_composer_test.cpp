@@ -63,8 +63,11 @@ TEST(FrameComposer, ComposingWhatChangedGivesTheWholeFrameThroughMovesChangesAnd
     const int logo = static_cast<int>(random() % 3);
     switch (random() % 5) {
       case 0:
-        positions[logo][0] += static_cast<int>(random() % 21) - 10;
-        positions[logo][1] += static_cast<int>(random() % 21) - 10;
+        for (int& coordinate : positions[logo]) {
+          // Kept within the int range: a box at its end does not wrap round.
+          const int64_t moved = int64_t{coordinate} + static_cast<int64_t>(random() % 21) - 10;
+          coordinate = static_cast<int>(std::clamp<int64_t>(moved, INT32_MIN, INT32_MAX));
+        }
         break;
       case 1:
         positions[logo][0] = random() % 2 ? INT32_MAX - 3 : INT32_MIN + 2;

@@ -4,9 +4,13 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
+#include "show/JpgImg.h"
 #include "show/bgeffect.h"
 #include "show/f_saver.h"
 #include "show/logo.h"
+#include "show/package.h"
 #include "show/thdtimer.h"
 #include "show_fixture.h"
 
@@ -125,8 +129,8 @@ TEST(SaverLogo, OneFrameComesBackOverItselfAfterEachDisplayTime) {
   std::multimap<int64_t, Probe> probes;
   for (int64_t t : {100, 600, 1700}) {
     probes.emplace(t, [&](platform::HeadlessPlatform&) {
-      frames.push_back(Logos[0]->CurrentFrame);
-      transitions.push_back(Logos[0]->TransitionTimer->Enabled());
+      frames.push_back(SaverForm->Show.Logos[0]->CurrentFrame);
+      transitions.push_back(SaverForm->Show.Logos[0]->TransitionTimer->Enabled());
     });
   }
   Play(show.Write(dir), {}, probes);
@@ -149,7 +153,7 @@ TEST(SaverLogo, MotionTicksMoveTheBoxAtTheirInterval) {
   std::vector<std::pair<int32_t, int32_t>> positions;
   std::multimap<int64_t, Probe> probes;
   for (int64_t t : {50, 150, 250})
-    probes.emplace(t, [&](platform::HeadlessPlatform&) { positions.emplace_back(Logos[0]->Left, Logos[0]->Top); });
+    probes.emplace(t, [&](platform::HeadlessPlatform&) { positions.emplace_back(SaverForm->Show.Logos[0]->Left, SaverForm->Show.Logos[0]->Top); });
   const RunResult run = Play(show.Write(dir), {260}, probes);
   // Start makes one step without placing the box; each tick places it.
   EXPECT_EQ(positions, (std::vector<std::pair<int32_t, int32_t>>{{0, 0}, {10, 6}, {15, 9}}));
@@ -171,7 +175,7 @@ TEST(SaverLogo, UserOptionsFromTheRegistryReplaceSpeedAndSteps) {
   options.saverValues = {{"BgFullScreen", 0}, {"Option3Logo0", 7}, {"Option4Logo0", 1}, {"Option8Logo0", 40}};
   std::pair<int32_t, int32_t> position;
   RunShow(show.Write(dir), options, {},
-          {{50, [&](platform::HeadlessPlatform&) { position = {Logos[0]->Left, Logos[0]->Top}; }}});
+          {{50, [&](platform::HeadlessPlatform&) { position = {SaverForm->Show.Logos[0]->Left, SaverForm->Show.Logos[0]->Top}; }}});
   // One tick of 40 ms by 50 ms, after the start step: 2 x (7, 1).
   EXPECT_EQ(position, (std::pair<int32_t, int32_t>{14, 2}));
 }
@@ -206,8 +210,8 @@ TEST(SaverLogo, BoxPartlyOffTheScreenShowsOnlyItsVisiblePart) {
   show.AddLogo(logo);
   int32_t left = 0, top = 0;
   const RunResult run = Play(show.Write(dir), {150}, {{120, [&](platform::HeadlessPlatform&) {
-                                                        left = Logos[0]->Left;
-                                                        top = Logos[0]->Top;
+                                                        left = SaverForm->Show.Logos[0]->Left;
+                                                        top = SaverForm->Show.Logos[0]->Top;
                                                       }}});
   ASSERT_TRUE(run.messages.empty());
   // The box runs from x 299 to 339 on a screen 320 wide.
@@ -241,7 +245,7 @@ TEST(SaverLogo, FrameIsCentredInTheBoxWithHalvesTakenByIntegerDivision) {
     show.AddLogo(logo);
     bool checked = false;
     Play(show.Write(dir), {}, {{10, [&](platform::HeadlessPlatform&) {
-                                 const TLogo& l = *Logos[0];
+                                 const TLogo& l = *SaverForm->Show.Logos[0];
                                  const TBitmap& image = *l.Images[0];
                                  const TBitmap& mask = *l.Masks[0];
                                  EXPECT_EQ(image.Pixel(c.firstColumn - 1, 10), clBlack);
@@ -302,7 +306,7 @@ TEST(SaverLogo, MotionSettingsAreScaledAndGivenInTenths) {
     options.height = 600;
     bool checked = false;
     RunShow(show.Write(dir), options, {}, {{10, [&](platform::HeadlessPlatform&) {
-                                              c.check(Logos[0]->Motion);
+                                              c.check(SaverForm->Show.Logos[0]->Motion);
                                               checked = true;
                                             }}});
     EXPECT_TRUE(checked);
@@ -323,8 +327,8 @@ TEST(SaverLogo, BlockEffectsUseATenthOfTheBoxWidth) {
   show.AddLogo(logo);
   int32_t stepX = 0, stepY = 0;
   Play(show.Write(dir), {}, {{110, [&](platform::HeadlessPlatform&) {
-                                stepX = Logos[0]->ImageEffect->StepX();
-                                stepY = Logos[0]->MaskEffect->StepY();
+                                stepX = SaverForm->Show.Logos[0]->ImageEffect->StepX();
+                                stepY = SaverForm->Show.Logos[0]->MaskEffect->StepY();
                               }}});
   EXPECT_EQ(stepX, 16);
   EXPECT_EQ(stepY, 16);
@@ -341,8 +345,8 @@ TEST(SaverLogo, LogoWithoutFramesIsCountedButNeverStarted) {
   int32_t count = -1;
   bool idle = false;
   const RunResult run = Play(show.Write(dir), {200}, {{150, [&](platform::HeadlessPlatform&) {
-                                                        count = LogoCount;
-                                                        const TLogo& l = *Logos[0];
+                                                        count = SaverForm->Show.LogoCount;
+                                                        const TLogo& l = *SaverForm->Show.Logos[0];
                                                         idle = l.Left == 0 && l.Top == 0 && !l.MotionTimer->Enabled() &&
                                                                l.ImageEffect->OutputBitmap().Empty();
                                                       }}});
@@ -363,8 +367,8 @@ TEST(SaverLogo, CountsBeyondTheTablesUseTheFirstThatFit) {
   }
   int32_t logos = -1, frames = -1;
   const RunResult run = Play(show.Write(dir), {}, {{10, [&](platform::HeadlessPlatform&) {
-                                                     logos = LogoCount;
-                                                     frames = Logos[0]->FrameCount;
+                                                     logos = SaverForm->Show.LogoCount;
+                                                     frames = SaverForm->Show.Logos[0]->FrameCount;
                                                    }}});
   EXPECT_TRUE(run.messages.empty());
   EXPECT_EQ(logos, kMaxLogos);
@@ -386,7 +390,7 @@ TEST(SaverLogo, MissingSettingStopsTheSetUpAndTheCompositionWithAMessage) {
   show.Set("BigHeightLogo1", "");
   int32_t movedLeft = -1;
   const RunResult run = Play(show.Write(dir), {}, {{350, [&](platform::HeadlessPlatform&) {
-                                                     movedLeft = Logos[0]->Left;
+                                                     movedLeft = SaverForm->Show.Logos[0]->Left;
                                                    }}});
   ASSERT_EQ(run.messages.size(), 1u);
   EXPECT_EQ(run.messages[0].text, "'' is not a valid integer value.");
@@ -416,7 +420,7 @@ TEST(SaverLogo, PicturesAndMasksAreKeptInTheDeviceFormatOnce) {
   std::vector<const TBitmap*> first, later;
   bool device = true;
   auto collect = [&device](std::vector<const TBitmap*>& into) {
-    const TLogo* l = Logos[0];
+    const TLogo* l = SaverForm->Show.Logos[0].get();
     for (int f = 0; f < l->FrameCount; ++f) {
       for (const TBitmap* b : {l->Images[f].get(), l->Masks[f].get()}) {
         into.push_back(b);
@@ -432,6 +436,63 @@ TEST(SaverLogo, PicturesAndMasksAreKeptInTheDeviceFormatOnce) {
   ASSERT_EQ(first.size(), 4u);
   EXPECT_TRUE(device);
   EXPECT_EQ(later, first);
+}
+
+// A logo needs no saver form: ReadLogo reads it from the package, and what
+// the logo changes on the screen reaches the frame composition only through
+// its hooks.
+TEST(Logo, ReadWithoutAFormTellsItsHooksOfEveryStepAndMove) {
+  TempDir dir;
+  ShowBuilder show = BlueShow();
+  Logo logo;
+  logo.motionMode = 1;  // bounce: 5 right, 3 down a tick, every 100 ms
+  logo.options[3] = 5;
+  logo.options[4] = 3;
+  logo.options[8] = 100;
+  logo.frames.push_back(Frame(kRed, 20, 10));
+  logo.frames.push_back(Frame(kGreen, 30, 20));
+  show.AddLogo(logo);
+  platform::HeadlessOptions options;
+  options.modulePath = show.Write(dir);
+  platform::HeadlessPlatform headless(options);
+  TShowPackage package;
+  package.OpenPackage(TPackageSide::psSaver);
+  TComponent owner(nullptr);
+  TJPEGImage jpeg(nullptr);
+  std::string calls;  // b: BeforeChange, c: Changed
+  TLogo read(&owner, TLogoHooks{[&] { calls += 'b'; }, [&] { calls += 'c'; }});
+  std::vector<int> userReads;
+  ReadLogo(TLogoSource{package.SettingsList, package, jpeg, 320, 200,
+                       [&](int l, TLogo& target) {
+                         userReads.push_back(l);
+                         // The user's steps are read before the frames'.
+                         EXPECT_EQ(target.FrameWidths[0], 0);
+                         target.MotionSettings.Speed1 = 7;
+                       }},
+           0, read);
+  EXPECT_EQ(userReads, std::vector<int>{0});
+  EXPECT_EQ(read.MotionSettings.Speed1, 7);
+  EXPECT_EQ(read.MotionSettings.Speed2, 3);
+  ASSERT_EQ(read.FrameCount, 2);
+  EXPECT_EQ(read.BigWidth, 40);
+  EXPECT_EQ(read.FrameWidths[1], 40);  // every frame a whole box from here on
+  ASSERT_TRUE(read.Images[1]);
+  EXPECT_TRUE(Near(read.Images[1]->Pixel(20, 15), kGreen));
+  EXPECT_EQ(read.Images[1]->Pixel(4, 4), clBlack);  // outside its 30 x 20 picture
+  EXPECT_TRUE(calls.empty()) << "reading changes nothing on the screen";
+
+  read.Start();
+  // Frame 0 appears at once: a pending frame is composed first, then the
+  // composition is told.
+  EXPECT_EQ(calls, "bc");
+  calls.clear();
+  headless.Loop().RunUntil(250);
+  // Two motion ticks (at 100 and 200 ms) moved the box, each after the
+  // step Start made, by the user's 7 across and the show's 3 down; no
+  // transition ran.
+  EXPECT_EQ(calls, "cc");
+  EXPECT_EQ(read.Left, 3 * 7);
+  EXPECT_EQ(read.Top, 3 * 3);
 }
 
 }  // namespace

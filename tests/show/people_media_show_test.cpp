@@ -91,8 +91,8 @@ TEST(PeopleMediaShow, PacksPassesInspectAndPlaysUprightForEveryLength) {
   std::multimap<int64_t, Probe> probes;
   for (const Sample& s : expected) {
     probes.emplace(s.at, [&heard, &lengths](platform::HeadlessPlatform&) {
-      heard.push_back(AudioPlayer != nullptr ? TrackIndex : -1);
-      lengths.push_back(AudioPlayer != nullptr ? AudioPlayer->Length() : -1);
+      heard.push_back(SaverForm->Show.AudioPlayer != nullptr ? SaverForm->Show.TrackIndex : -1);
+      lengths.push_back(SaverForm->Show.AudioPlayer != nullptr ? SaverForm->Show.AudioPlayer->Length() : -1);
     });
   }
   const RunResult run = Play(dir.File("Holiday.scr"), shots, probes);

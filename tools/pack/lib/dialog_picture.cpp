@@ -8,6 +8,7 @@
 #include "pack/lib/package_writer.h"
 #include "show/JpgImg.h"
 #include "show/bgfit.h"
+#include "show/fitted_picture.h"
 #include "vcl/Classes.h"
 
 namespace {

@@ -1,0 +1,32 @@
+// The logos: up to 11, each read from the package by ReadLogo and then
+// running on its own timers (logo.h). What a logo changes on the screen it
+// tells the form through its hooks.
+
+#include <algorithm>
+#include <memory>
+
+#include "show/JpgImg.h"
+#include "show/f_saver.h"
+#include "show/logo.h"
+#include "show/motion_settings.h"
+#include "show/package.h"
+#include "vcl/Registry.h"
+
+void TSaverForm::InitializeLogo(TComponent*) {
+  const TStringList& settings = SettingsList();
+  // Logos beyond the table are not read; the first ones that fit are shown.
+  Show.LogoCount = std::clamp(ReadNumber(settings, "NumberOfLogos"), 0, kMaxLogos);
+  const TLogoSource source{settings, *Show.Package, *JPEGImage, Show.ScreenWidth, Show.ScreenHeight,
+                           [this](int l, TLogo& logo) {
+                             if (!OpenSaverKey()) return;
+                             ReadUserMotion(*Show.SaverRegistry, l, logo.MotionSettings);
+                             CloseSaverKey();
+                           }};
+  const TLogoHooks hooks{[this] { PresentPendingFrame(); }, [this] { Show.FrameChanged = true; }};
+  for (int l = 0; l < Show.LogoCount; ++l) {
+    Show.Logos[l] = std::make_unique<TLogo>(this, hooks);
+    TLogo& logo = *Show.Logos[l];
+    ReadLogo(source, l, logo);
+    if (logo.FrameCount > 0) logo.Start();
+  }
+}

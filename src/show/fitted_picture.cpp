@@ -1,0 +1,25 @@
+#include "show/fitted_picture.h"
+
+#include "show/JpgImg.h"
+#include "vcl/Graphics.h"
+
+void LoadFittedPicture(TJPEGImage& jpeg, TStream* stream, int32_t frameWidth, int32_t frameHeight,
+                       TBgFit fit, TBitmap& target) {
+  struct TClearTarget {
+    TJPEGImage& jpeg;
+    ~TClearTarget() { jpeg.SetFitTarget(0, 0, TBgFit::None); }
+  };
+  jpeg.SetFitTarget(frameWidth, frameHeight, fit);
+  {
+    TClearTarget clear{jpeg};
+    jpeg.LoadFromStream(stream);
+  }
+  FitDecodedPicture(jpeg, jpeg.Picture().Bitmap(), frameWidth, frameHeight, fit, target);
+}
+
+void FitDecodedPicture(const TJPEGImage& jpeg, const TBitmap& decoded, int32_t frameWidth, int32_t frameHeight,
+                       TBgFit fit, TBitmap& target) {
+  const TFitSize size = FitSize(decoded.Width(), decoded.Height(), frameWidth, frameHeight, fit);
+  ScalePicture(decoded, target, size.Width, size.Height);
+  if (jpeg.NumOfColors() != TNumOfColors::TrueColor) MapToColorCube(target);
+}
