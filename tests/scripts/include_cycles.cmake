@@ -2,7 +2,7 @@
 # other units (tests/scripts/include_cycles.py says what a unit is). The
 # includes are resolved as the build resolves them: beside the including
 # file, then under src/. Add a directory to the list once it has no circle.
-set(ZEMBRA_CIRCLE_FREE_DIRS src/vcl)
+set(ZEMBRA_CIRCLE_FREE_DIRS src/vcl src/show)
 find_program(PYTHON3 python3)
 if(PYTHON3)
   add_test(NAME include_cycles
