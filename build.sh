@@ -29,7 +29,7 @@ PACKAGES=(
   xvfb xauth xdotool imagemagick fonts-liberation pulseaudio
   x11-xserver-utils xserver-xorg-core xserver-xorg-video-dummy
   clang libclang-rt-14-dev
-  scdoc man-db dpkg-dev file lintian fakeroot xscreensaver procps
+  scdoc man-db dpkg-dev file lintian fakeroot xscreensaver procps python3
 )
 
 # The Windows build and its tests under Wine: the cross compiler, the tools

@@ -4,10 +4,25 @@
 // installs it with SetCurrent before the engine runs; the class library
 // reaches the OS only through Current().
 //
-// Each piece has its own header beside this one:
-//   file.h       files, the private temporary directory (free functions)
-// The pieces below are filled in by the backends that offer them; a null
-// pointer means the backend has no such piece.
+// Each piece has its own header beside this one. The ones a Platform points
+// to are filled in by the backends that offer them; a null pointer means the
+// backend has no such piece:
+//   clock.h          Clock: the time every timer takes, and the one way to wait
+//   loop.h           EventLoop: the main thread's loop; InputSource for host events
+//   registry.h       RegistryStore: the current user's registry hive
+//   media.h          MediaDevices: sequencer, wave audio and video players
+//   display.h        Display: the screen, its windows and video panels
+//   dialogs.h        Dialogs: message boxes, the error displays
+//   instance_lock.h  InstanceLocks: named locks shared between processes
+//   controls.h       Controls: dialog windows with native controls
+// Free functions, one implementation per OS:
+//   file.h           files, file views, the private temporary directory
+//   resources.h      the running executable's own bitmap resources
+// Helpers the backends share:
+//   clip.h           clipping a span placed anywhere to a surface
+//   sound_font.h     the General MIDI soundfont of the Linux host and export
+//   mediafiles/      the MIDI, wave and AVI readers and the clip decoder of
+//                    the headless and Linux media devices (a library of its own)
 
 #include <exception>
 #include <string>

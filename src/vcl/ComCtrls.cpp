@@ -93,7 +93,7 @@ void TTrackBar::HandleEvent(const platform::ControlEvent& event) {
 TUpDown::TUpDown(TComponent* owner) : TComponent(owner) {}
 
 TUpDown::~TUpDown() {
-  if (associate_ != nullptr) associate_->upDown_ = nullptr;
+  if (associate_ != nullptr) associate_->SetOnUserNumber(nullptr);
 }
 
 void TUpDown::SetRange(int min, int max) {
@@ -109,11 +109,12 @@ void TUpDown::SetPosition(int position) {
 }
 
 void TUpDown::SetAssociate(TEdit* edit) {
-  if (associate_ != nullptr) associate_->Attach(nullptr);
+  if (associate_ != nullptr) associate_->SetOnUserNumber(nullptr);
   associate_ = edit;
+  if (associate_ != nullptr) associate_->SetOnUserNumber([this](int number) { SetPosition(number); });
   Show();
 }
 
 void TUpDown::Show() {
-  if (associate_ != nullptr) associate_->Attach(this);
+  if (associate_ != nullptr) associate_->ShowNumber(min_, max_, position_);
 }

@@ -85,7 +85,9 @@ class TTrackBar : public TDialogControl {
 };
 
 // The arrows of a number field: a position within Min..Max that it writes
-// into its associated edit as decimal text.
+// into its associated edit as decimal text. The up-down owns the pairing:
+// it makes the edit a number field, shows every change of its position
+// there and takes the number the user sets in the edit as its position.
 class TUpDown : public TComponent {
  public:
   explicit TUpDown(TComponent* owner);
@@ -97,7 +99,9 @@ class TUpDown : public TComponent {
   // Kept within the range; the edit shows it.
   void SetPosition(int position);
   TEdit* Associate() const { return associate_; }
-  // The edit must outlive the up-down (make the up-down after it).
+  // The edit must outlive the up-down (make the up-down after it). An edit
+  // left for another one, or by the up-down's end, stays a number field
+  // showing the last position and no longer changes the up-down.
   void SetAssociate(TEdit* edit);
 
  private:

@@ -2,10 +2,8 @@
 
 #include <algorithm>
 
-#include "vcl/Forms.h"
-
 TControl::TControl(TComponent* owner) : TComponent(owner) {
-  form_ = dynamic_cast<TForm*>(owner);
+  form_ = dynamic_cast<TControlHost*>(owner);
   if (form_ != nullptr) form_->AddControl(this);
 }
 
@@ -46,7 +44,7 @@ void TControlCanvas::DrawRects(const TBitmap& source, const TRect* rects, int co
     Draw(0, 0, source);
     return;
   }
-  TForm* form = control_.Form();
+  TControlHost* form = control_.Form();
   if (form == nullptr || form->Window() == nullptr || !control_.Visible() || source.Empty()) return;
   // The control's area of the frame; each rectangle is cut to it.
   const TRect visible = Rect(0, 0, std::min(source.Width(), control_.Width()), std::min(source.Height(), control_.Height()));
@@ -61,13 +59,13 @@ void TControlCanvas::DrawRects(const TBitmap& source, const TRect* rects, int co
 }
 
 void TControlCanvas::DrawWhenSeen(std::function<void()> draw) {
-  TForm* form = control_.Form();
+  TControlHost* form = control_.Form();
   if (form == nullptr || form->Window() == nullptr) return;
   form->Window()->PresentWhenSeen(std::move(draw));
 }
 
 void TControlCanvas::Draw(int x, int y, const TBitmap& source) {
-  TForm* form = control_.Form();
+  TControlHost* form = control_.Form();
   if (form == nullptr || form->Window() == nullptr || !control_.Visible() || source.Empty()) return;
   const TBitmap* frame = &source;
   if (source.PixelFormat() != pf32bit) {

@@ -1,7 +1,9 @@
 #pragma once
 // The controls that sit on a form: TControl (bounds, alignment, visibility)
 // and TControlCanvas, the canvas of a window's surface. Drawing a bitmap on
-// a TControlCanvas presents it on the screen in one copy.
+// a TControlCanvas presents it on the screen in one copy. A control knows
+// its form only as a TControlHost (what TForm offers its controls), so the
+// controls do not depend on the forms.
 //
 // Main thread only.
 
@@ -14,9 +16,30 @@
 #include "vcl/Events.h"
 #include "vcl/Graphics.h"
 
-class TForm;
+class TControl;
 
 enum TAlign : uint8_t { alNone, alClient };
+
+// What a control sees of the form it lies on: the form's client size, its
+// window, and the form's list of its controls. TForm is the one host.
+class TControlHost : public TComponent {
+ public:
+  // The window's client size once it exists, the stored size before.
+  virtual int ClientWidth() const = 0;
+  virtual int ClientHeight() const = 0;
+  // nullptr until the form's window is made.
+  virtual platform::Window* Window() const = 0;
+
+ protected:
+  explicit TControlHost(TComponent* owner) : TComponent(owner) {}
+
+ private:
+  friend class TControl;
+  // A control made with the host as its owner joins the list; one deleted
+  // before the host leaves it.
+  virtual void AddControl(TControl* control) = 0;
+  virtual void RemoveControl(TControl* control) = 0;
+};
 
 // A rectangle on a form. Its owner must be the form it lies on (or
 // nullptr: then it lies on no form and draws nothing).
@@ -26,7 +49,7 @@ class TControl : public TComponent {
   ~TControl() override;
 
   // The form the control lies on; nullptr once that form is gone.
-  TForm* Form() const { return form_; }
+  TControlHost* Form() const { return form_; }
 
   // With alClient the bounds follow the form's client area.
   TAlign Align() const { return align_; }
@@ -51,7 +74,7 @@ class TControl : public TComponent {
 
  private:
   friend class TForm;
-  TForm* form_ = nullptr;
+  TControlHost* form_ = nullptr;
   TAlign align_ = alNone;
   int left_ = 0, top_ = 0, width_ = 0, height_ = 0;
   bool visible_ = true;

@@ -1,7 +1,5 @@
 #include "vcl/ExtCtrls.h"
 
-#include "vcl/Forms.h"
-
 TPaintBox::TPaintBox(TComponent* owner) : TControl(owner), canvas_(*this) {}
 
 TPaintBox::~TPaintBox() = default;

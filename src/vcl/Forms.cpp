@@ -3,7 +3,6 @@
 #include <algorithm>
 
 #include "platform/platform.h"
-#include "vcl/Controls.h"
 #include "vcl/SysUtils.h"
 
 namespace {
@@ -15,7 +14,7 @@ std::vector<TForm*>& AllForms() {
 
 }  // namespace
 
-TForm::TForm(TComponent* owner) : TComponent(owner) { AllForms().push_back(this); }
+TForm::TForm(TComponent* owner) : TControlHost(owner) { AllForms().push_back(this); }
 
 TForm::~TForm() {
   Destroying();

@@ -18,10 +18,9 @@
 
 #include "platform/display.h"
 #include "vcl/Classes.h"
+#include "vcl/Controls.h"
 #include "vcl/Events.h"
 #include "vcl/Graphics.h"
-
-class TControl;
 
 inline constexpr TColor clGreen = 0x008000;
 // The desktop's colour; the classic Windows teal.
@@ -29,7 +28,7 @@ inline constexpr TColor clBackground = 0x808000;
 // The face colour of dialogs and buttons.
 inline constexpr TColor clBtnFace = 0xF0F0F0;
 
-class TForm : public TComponent {
+class TForm : public TControlHost {
  public:
   explicit TForm(TComponent* owner);
   ~TForm() override;
@@ -39,8 +38,8 @@ class TForm : public TComponent {
   TColor Color() const { return color_; }
   void SetColor(TColor color);
   // The window's client size once it exists, the stored size before.
-  int ClientWidth() const;
-  int ClientHeight() const;
+  int ClientWidth() const override;
+  int ClientHeight() const override;
   void SetClientWidth(int width);
   void SetClientHeight(int height);
 
@@ -76,7 +75,7 @@ class TForm : public TComponent {
   void Destroying();
 
   // nullptr until the first Show.
-  platform::Window* Window() const { return window_.get(); }
+  platform::Window* Window() const override { return window_.get(); }
 
   // Every form alive, in creation order (the application's screen list).
   static const std::vector<TForm*>& Forms();
@@ -90,9 +89,8 @@ class TForm : public TComponent {
   virtual std::unique_ptr<platform::Window> CreateFormWindow(const platform::WindowOptions& options);
 
  private:
-  friend class TControl;
-  void AddControl(TControl* control);
-  void RemoveControl(TControl* control);
+  void AddControl(TControl* control) override;
+  void RemoveControl(TControl* control) override;
   void DestroyWindow();
 
   std::string caption_;

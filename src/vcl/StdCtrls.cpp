@@ -3,9 +3,6 @@
 #include <algorithm>
 #include <cstring>
 
-#include "vcl/ComCtrls.h"
-#include "vcl/Forms.h"
-
 TDialogControl::TDialogControl(TComponent* owner, platform::ControlKind kind) : TControl(owner) {
   state_.kind = kind;
 }
@@ -169,21 +166,18 @@ void TComboBox::HandleEvent(const platform::ControlEvent& event) {
 
 TEdit::TEdit(TComponent* owner) : TDialogControl(owner, platform::ControlKind::kEdit) {}
 
-void TEdit::Attach(TUpDown* upDown) {
-  upDown_ = upDown;
+void TEdit::ShowNumber(int min, int max, int position) {
   Edit().kind = platform::ControlKind::kSpinEdit;
-  if (upDown_ != nullptr) {
-    Edit().min = upDown_->Min();
-    Edit().max = upDown_->Max();
-    Edit().position = upDown_->Position();
-    Edit().text = std::to_string(upDown_->Position());
-  }
+  Edit().min = min;
+  Edit().max = max;
+  Edit().position = position;
+  Edit().text = std::to_string(position);
   Apply();
 }
 
 void TEdit::HandleEvent(const platform::ControlEvent& event) {
   if (event.kind != platform::ControlEvent::Kind::kChanged) return;
-  if (upDown_ != nullptr) upDown_->SetPosition(event.value);
+  if (onUserNumber_) onUserNumber_(event.value);
   if (onChange_) onChange_(this);
 }
 

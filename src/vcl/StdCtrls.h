@@ -19,6 +19,7 @@
 // Main thread only.
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -27,8 +28,6 @@
 #include "vcl/Controls.h"
 #include "vcl/Events.h"
 #include "vcl/Graphics.h"
-
-class TUpDown;
 
 enum TAlignment : uint8_t { taLeftJustify, taRightJustify, taCenter };
 
@@ -163,23 +162,34 @@ class TComboBox : public TDialogControl {
   TNotifyEvent onChange_;
 };
 
-// A line of text. With an up-down attached (TUpDown::SetAssociate) it holds
-// the up-down's number and is shown as one number field with arrows.
+// A line of text, or a number field with arrows once ShowNumber made it one
+// (what an up-down does to the edit it is associated with). The edit keeps
+// no number of its own: whoever calls ShowNumber owns the number and hears
+// the user's through OnUserNumber.
 class TEdit : public TDialogControl {
  public:
+  // Receives the number the user set in the number field.
+  using TNumberEvent = std::function<void(int number)>;
+
   explicit TEdit(TComponent* owner);
   const std::string& Text() const { return Caption(); }
   void SetText(std::string text) { SetCaption(std::move(text)); }
   const TNotifyEvent& OnChange() const { return onChange_; }
   void SetOnChange(TNotifyEvent handler) { onChange_ = std::move(handler); }
 
+  // Makes the edit a number field over min..max that shows position, as
+  // its text too. The caller keeps position within the range. It stays a
+  // number field from then on.
+  void ShowNumber(int min, int max, int position);
+  // Called with the user's number before OnChange, so that OnChange sees
+  // the number's owner already updated. An empty handler drops the number.
+  void SetOnUserNumber(TNumberEvent handler) { onUserNumber_ = std::move(handler); }
+
  protected:
   void HandleEvent(const platform::ControlEvent& event) override;
 
  private:
-  friend class TUpDown;
-  void Attach(TUpDown* upDown);
-  TUpDown* upDown_ = nullptr;
+  TNumberEvent onUserNumber_;
   TNotifyEvent onChange_;
 };
 

@@ -166,6 +166,48 @@ TEST_F(StdCtrlsTest, AnUpDownWritesItsNumberIntoItsEdit) {
   EXPECT_EQ(edit->Text(), "12");
 }
 
+TEST_F(StdCtrlsTest, AnEditShownAsANumberHandsTheUsersNumberOnBeforeOnChange) {
+  auto* edit = new TEdit(form_);
+  edit->SetName("Number");
+  edit->ShowNumber(5, 9, 7);
+  EXPECT_EQ(edit->Text(), "7");
+  std::vector<std::string> heard;
+  edit->SetOnUserNumber([&](int number) { heard.push_back("number " + std::to_string(number)); });
+  edit->SetOnChange([&](TComponent*) { heard.push_back("change"); });
+  form_->Show();
+  const platform::ControlState& shown = Native("Number")->State();
+  EXPECT_EQ(shown.kind, platform::ControlKind::kSpinEdit);
+  EXPECT_EQ(shown.min, 5);
+  EXPECT_EQ(shown.max, 9);
+  EXPECT_EQ(shown.position, 7);
+  ASSERT_TRUE(Native("Number")->UserSetPosition(8));
+  EXPECT_EQ(heard, (std::vector<std::string>{"number 8", "change"}));
+}
+
+TEST_F(StdCtrlsTest, AnEditAnUpDownLeftNoLongerMovesIt) {
+  auto* first = new TEdit(form_);
+  first->SetName("First");
+  auto* second = new TEdit(form_);
+  second->SetName("Second");
+  auto* upDown = new TUpDown(form_);
+  upDown->SetRange(0, 60);
+  upDown->SetAssociate(first);
+  upDown->SetPosition(20);
+  upDown->SetAssociate(second);
+  upDown->SetPosition(30);
+  EXPECT_EQ(first->Text(), "20");
+  EXPECT_EQ(second->Text(), "30");
+  form_->Show();
+  EXPECT_EQ(Native("First")->State().kind, platform::ControlKind::kSpinEdit);
+  ASSERT_TRUE(Native("First")->UserSetPosition(40));
+  EXPECT_EQ(upDown->Position(), 30);
+  ASSERT_TRUE(Native("Second")->UserSetPosition(50));
+  EXPECT_EQ(upDown->Position(), 50);
+  delete upDown;
+  ASSERT_TRUE(Native("Second")->UserSetPosition(10));
+  EXPECT_EQ(second->Text(), "50");
+}
+
 TEST_F(StdCtrlsTest, AParentThatGoesFirstLeavesItsChildrenOnTheForm) {
   auto* panel = new TBevelPanel(form_);
   auto* label = new TLabel(form_);

@@ -3,7 +3,8 @@
 // Frames are copied into the window surface in one copy (framebuffer
 // acceleration off: under software GL a texture upload costs several times
 // more) and the video panels are laid over them. Input comes from SDL's
-// event queue, polled by the event loop through SdlInput.
+// event queue: SdlDisplay is the event loop's InputSource, and each Poll
+// hands the pending events to their windows.
 
 #include <SDL.h>
 
