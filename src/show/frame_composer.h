@@ -56,13 +56,6 @@ class TFrameComposer {
     int32_t Height = 0;
   };
   void AddBox(const TNoted& noted);
-  // Redraws r of a device composition row by row, every layer's part of
-  // each row in turn. False (nothing drawn) when a layer there needs the
-  // canvas (another pixel format, a pattern, the composition itself).
-  bool ComposeRows(TBitmap& composition, const TRect& r);
-  // The layers a row-by-row redraw takes at most: the background and a
-  // mask and an image for each of 11 logos.
-  static constexpr int kMaxRowLayers = 23;
 
   int32_t width_ = 0;
   int32_t height_ = 0;
