@@ -165,10 +165,7 @@ void BM_HostFrameTimer(benchmark::State& state) {
   WriteFileAtomically(show, benchshows::StillShow(kWidth, kHeight, kMaxLogos, kLogoWidth, kLogoHeight).Writer().Build("MZ stand-in engine"), 0600);
   auto host = OpenHost(state, show);
   if (!host) return;
-  auto* form = new TSaverForm(nullptr);
-  form->SetWindowKind(platform::WindowKind::kSaver);
-  // TForm::Show: the form's own Show is its show's state.
-  form->TForm::Show();
+  auto* form = benchshows::ShowSaver();
   RunRealTime(host->Get(), 300);
   if (form->Show.LogoCount != kMaxLogos) {
     state.SkipWithError("the show did not start");

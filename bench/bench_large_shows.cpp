@@ -48,14 +48,6 @@ using showfixture::ShowBuilder;
 constexpr int kWidth = 1920;
 constexpr int kHeight = 1080;
 
-TSaverForm* ShowSaver() {
-  auto* form = new TSaverForm(nullptr);
-  form->SetWindowKind(platform::WindowKind::kSaver);
-  // TForm::Show: the form's own Show is its show's state.
-  form->TForm::Show();
-  return form;
-}
-
 // A show of count pictures, each shown at once for displayTime: the first
 // distinct ones are pictures of their own, the rest share the bytes of the
 // last of them (the package still holds every slot's settings and place).
@@ -103,7 +95,7 @@ long PeakMemoryKb(const std::string& scr, int64_t untilMs) {
       options.screenHeight = kHeight;
       options.modulePath = scr;
       platform::HeadlessPlatform headless(options);
-      TSaverForm* form = ShowSaver();
+      TSaverForm* form = benchshows::ShowSaver();
       headless.Loop().RunUntil(untilMs);
       rusage usage{};
       ::getrusage(RUSAGE_SELF, &usage);
@@ -173,7 +165,7 @@ struct TRealPlatform {
 bool FirstBackground(const std::string& scr, double& readyMs, double& presentMs) {
   TRealPlatform real(scr);
   const auto t0 = Clock::now();
-  TSaverForm* form = ShowSaver();
+  TSaverForm* form = benchshows::ShowSaver();
   const auto t1 = Clock::now();
   platform::HeadlessWindow* window = real.display.ActiveWindow();
   const bool started = window != nullptr && form->Show.BgSlotCount > 0;
@@ -262,7 +254,7 @@ TLateness Lateness(const std::string& scr, int transitions) {
   platform::EventLoop& loop = real.loop;
   std::vector<double> lateness;
   TLateness result;
-  TSaverForm* form = ShowSaver();
+  TSaverForm* form = benchshows::ShowSaver();
   Clock::time_point started;
   bool pending = false;
   form->BgDisplayTimer->SetOnTimer([&](TComponent* sender) {

@@ -42,16 +42,6 @@ constexpr int kScreenHeight = 1080;
 constexpr int kLogoWidth = 320;
 constexpr int kLogoHeight = 240;
 
-// Builds and shows the saver form on the given (installed) platform, as
-// the pack does in saver mode.
-TSaverForm* ShowSaver() {
-  auto* form = new TSaverForm(nullptr);
-  form->SetWindowKind(platform::WindowKind::kSaver);
-  // TForm::Show: the form's own Show is its show's state.
-  form->TForm::Show();
-  return form;
-}
-
 void BM_SaverFrameTimer(benchmark::State& state) {
   const showfixture::TempDir dir;
   const std::string scr = benchshows::StillShow(kScreenWidth, kScreenHeight, kMaxLogos, kLogoWidth, kLogoHeight).Write(dir);
@@ -63,7 +53,7 @@ void BM_SaverFrameTimer(benchmark::State& state) {
   headless.Messages().SetEcho(true);
   // Every frame composed and presented at once, as on a screen.
   headless.Display().SetPresentWhenSeen(false);
-  TSaverForm* form = ShowSaver();
+  TSaverForm* form = benchshows::ShowSaver();
   headless.Loop().RunUntil(100);
   if (form->Show.LogoCount != kMaxLogos) state.SkipWithError("the show did not start");
 
@@ -176,7 +166,7 @@ void BM_SaverStartUp100(benchmark::State& state) {
     options.modulePath = scr;
     platform::HeadlessPlatform headless(options);
     const auto t0 = Clock::now();
-    TSaverForm* form = ShowSaver();
+    TSaverForm* form = benchshows::ShowSaver();
     const auto t1 = Clock::now();
     startupMs = std::chrono::duration<double, std::milli>(t1 - t0).count();
     if (form->Show.BgSlotCount != 100) state.SkipWithError("the show did not start");

@@ -1,5 +1,7 @@
 #include "bench_shows.h"
 
+#include "show/f_saver.h"
+
 namespace benchshows {
 
 std::vector<uint8_t> Picture(int width, int height, int seed) {
@@ -27,6 +29,14 @@ showfixture::ShowBuilder StillShow(int width, int height, int logos, int logoWid
   logo.frames = {frame};
   for (int l = 0; l < logos; ++l) show.AddLogo(logo);
   return show;
+}
+
+TSaverForm* ShowSaver() {
+  auto* form = new TSaverForm(nullptr);
+  form->SetWindowKind(platform::WindowKind::kSaver);
+  // TForm::Show: the form's own Show is its show's state.
+  form->TForm::Show();
+  return form;
 }
 
 }  // namespace benchshows

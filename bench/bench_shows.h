@@ -6,6 +6,8 @@
 
 #include "show_fixture.h"
 
+class TSaverForm;
+
 namespace benchshows {
 
 // A picture with some structure (gradients and a checker), so that decoding
@@ -17,5 +19,9 @@ std::vector<uint8_t> Picture(int width, int height, int seed);
 // picture of its own: after the start nothing steps or moves, so only a
 // benchmark draws.
 showfixture::ShowBuilder StillShow(int width, int height, int logos, int logoWidth = 320, int logoHeight = 240);
+
+// Builds and shows the saver form on the installed platform, as the pack
+// does in saver mode.
+TSaverForm* ShowSaver();
 
 }  // namespace benchshows
