@@ -157,6 +157,17 @@ TEST(RealClockWaitThen, WaitsTheFollowOnOnTheWaitingThread) {
   EXPECT_EQ(clock.WaitThen(lock, first), platform::WaitEnd::kFollowOnReady);
 }
 
+// Takes the clock's mutex as soon as seen() holds under it (another thread
+// changes what it reads under the same mutex) and returns it held.
+std::unique_lock<std::mutex> LockWhen(platform::RealClock& clock, const std::function<bool()>& seen) {
+  for (;;) {
+    std::unique_lock<std::mutex> lock(clock.Mutex());
+    if (seen()) return lock;
+    lock.unlock();
+    std::this_thread::yield();
+  }
+}
+
 // On the real clock a stage's deadline is the main loop's to pass: the
 // waiting thread sleeps on, and RunDueStages runs due() on the calling
 // thread. Deadlines lie in the past here, so nothing waits for real time.
@@ -193,14 +204,8 @@ TEST(RealClockWaitThen, AStageDueGoesOnWhereTheLoopRunsItWithoutWakingTheThread)
   });
   // The waiter tests its predicate once under the mutex, which it holds
   // until it waits: once the test is seen, it waits.
-  for (;;) {
-    std::unique_lock<std::mutex> lock(clock.Mutex());
-    if (ownTests > 0) break;
-    lock.unlock();
-    std::this_thread::yield();
-  }
   {
-    std::unique_lock<std::mutex> lock(clock.Mutex());
+    std::unique_lock<std::mutex> lock = LockWhen(clock, [&] { return ownTests > 0; });
     go = true;
     clock.Notify();  // begins the stage here
     EXPECT_EQ(clock.RunDueStages(lock), platform::kNever);
@@ -242,17 +247,12 @@ TEST(RealClockWaitThen, AStageNotDueYetIsLeftAloneAndItsDeadlineReturned) {
     std::unique_lock<std::mutex> lock(clock.Mutex());
     end = clock.WaitThen(lock, first);
   });
-  for (;;) {
-    std::unique_lock<std::mutex> lock(clock.Mutex());
-    if (deadline != 0) {
-      EXPECT_EQ(clock.RunDueStages(lock), deadline);
-      stop = true;  // ends the stage by its predicate
-      clock.Notify();
-      clock.Unlock(lock);
-      break;
-    }
-    lock.unlock();
-    std::this_thread::yield();
+  {
+    std::unique_lock<std::mutex> lock = LockWhen(clock, [&] { return deadline != 0; });
+    EXPECT_EQ(clock.RunDueStages(lock), deadline);
+    stop = true;  // ends the stage by its predicate
+    clock.Notify();
+    clock.Unlock(lock);
   }
   waiter.join();
   EXPECT_EQ(end, platform::WaitEnd::kFollowOnReady);

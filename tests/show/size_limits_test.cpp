@@ -20,6 +20,14 @@ constexpr TColor kRed = RGBColor(220, 30, 30);
 // A show whose background is blue all over and stays.
 ShowBuilder BlueShow() { return StillBackgroundShow(kBlue); }
 
+// The show stops at its start with this one message and leaves no file.
+void ExpectRefused(const std::string& scr, const std::string& message) {
+  const RunResult run = Play(scr, {500});
+  ASSERT_EQ(run.messages.size(), 1u);
+  EXPECT_EQ(run.messages[0].text, message);
+  EXPECT_TRUE(run.leftFiles.empty());
+}
+
 LogoFrame RedFrame(int width, int height) {
   LogoFrame f;
   f.picture = SolidJpeg(8, 8, kRed);
@@ -65,10 +73,7 @@ TEST(SizeLimits, ALogoBoxOrFrameBeyondTheBoundIsRefusedNamingItsKey) {
     logo.frames.push_back(RedFrame(c.frameWidth, c.frameHeight));
     logo.frames.push_back(RedFrame(c.frameWidth, c.frameHeight));
     show.AddLogo(logo);
-    const RunResult run = Play(show.Write(dir), {500});
-    ASSERT_EQ(run.messages.size(), 1u);
-    EXPECT_EQ(run.messages[0].text, c.message);
-    EXPECT_TRUE(run.leftFiles.empty());
+    ExpectRefused(show.Write(dir), c.message);
   }
 }
 
@@ -108,10 +113,7 @@ TEST(SizeLimits, AVideoPanelBeyondTheBoundIsRefusedNamingItsKey) {
     video.width = c.width;
     video.height = c.height;
     show.SetVideo(video);
-    const RunResult run = Play(show.Write(dir), {500});
-    ASSERT_EQ(run.messages.size(), 1u);
-    EXPECT_EQ(run.messages[0].text, c.message);
-    EXPECT_TRUE(run.leftFiles.empty());
+    ExpectRefused(show.Write(dir), c.message);
   }
 }
 
