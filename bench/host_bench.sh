@@ -22,7 +22,7 @@ trap cleanup EXIT
 # -displayfd picks a free display number and writes it once the server
 # accepts connections.
 mkfifo "$work/displayfd"
-Xvfb -displayfd 3 -screen 0 1920x1080x24 -nolisten tcp 3>"$work/displayfd" >/dev/null 2>&1 &
+Xvfb -displayfd 3 -screen 0 1920x1080x24 -nolisten tcp -noreset 3>"$work/displayfd" >/dev/null 2>&1 &
 xvfb_pid=$!
 read -r display_number <"$work/displayfd"
 export DISPLAY=":$display_number"

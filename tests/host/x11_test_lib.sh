@@ -15,15 +15,18 @@ trap cleanup EXIT
 
 fail() { echo "FAIL: $*" >&2; exit 1; }
 
-# A private X server; -displayfd picks a free display number. A script may
-# ask for another screen size (XVFB_SCREEN), or start a server of its own
-# by defining start_x_server (which exports DISPLAY), before it sources
-# this file.
+# A private X server; -displayfd picks a free display number. -noreset:
+# by default the server resets when its last client goes (each `import` of
+# a screenshot, a killed show), and a client that connects during the reset
+# is dropped, so the engine would report it cannot open the display. A
+# script may ask for another screen size (XVFB_SCREEN), or start a server
+# of its own by defining start_x_server (which exports DISPLAY), before it
+# sources this file.
 mkfifo "$work/displayfd"
 if declare -F start_x_server >/dev/null; then
   start_x_server
 else
-  Xvfb -displayfd 3 -screen 0 "${XVFB_SCREEN:-800x600x24}" -nolisten tcp 3>"$work/displayfd" >/dev/null 2>&1 &
+  Xvfb -displayfd 3 -screen 0 "${XVFB_SCREEN:-800x600x24}" -nolisten tcp -noreset 3>"$work/displayfd" >/dev/null 2>&1 &
   pids+=($!)
   read -r display_number <"$work/displayfd"
   export DISPLAY=":$display_number"
