@@ -64,7 +64,11 @@ TOML
     # The desktop is white, so that what the saver leaves uncovered shows.
     xsetroot -solid white
     start_show wine "$work/red.scr" /s
-    red_shown() { local p; p=$(pixel 600 450) && [ "${p%%,*}" -gt 150 ] && [ "${p#*,}" != "${p#*,*,}" ]; }
+    # Red, not the white desktop (which has as much red).
+    red_shown() {
+      local r g b
+      IFS=, read -r r g b <<<"$(pixel 600 450)" && [ "${r:-0}" -gt 150 ] && [ "${g:-255}" -lt 100 ] && [ "${b:-255}" -lt 100 ]
+    }
     wait_for 40 red_shown || fail "the picture never appeared in the middle of the screen"
     is_black 1 1 && is_black 1198 898 || fail "the saver does not cover the whole screen"
     # What is not black: the picture alone, at its own size.
