@@ -416,7 +416,10 @@ PY
     wait_for 20 dialog_up || fail "no dialog while the show runs"
     wid=$(head -1 "$work/dialog")
     xdotool windowfocus --sync "$wid" 2>/dev/null || true
-    xdotool key --window "$wid" Escape
+    # The key's press closes the dialog, whose window may be gone before
+    # its release is sent (xdotool then reports BadWindow): what counts is
+    # that the dialog ends.
+    xdotool key --window "$wid" Escape 2>/dev/null || true
     wait_for 10 ended "$show_pid" || fail "Escape did not close the dialog"
     [ "$(exit_code_of "$show_pid")" = 0 ] || fail "bad exit code of the dialog"
     [ ! -f "$XDG_CONFIG_HOME/zembra/registry.ini" ] || ! grep -q 'ScreenSaver\\demo' "$XDG_CONFIG_HOME/zembra/registry.ini" ||
