@@ -28,6 +28,16 @@ ShowBuilder BlueShow() { return StillBackgroundShow(kBlue); }
 
 LogoFrame Frame(TColor color, int width, int height) { return SolidLogoFrame(width, height, color); }
 
+// Bounces 5 pixels right and 3 down a tick, a tick every 100 ms; no frames.
+Logo BouncingLogo() {
+  Logo logo;
+  logo.motionMode = 1;
+  logo.options[3] = 5;
+  logo.options[4] = 3;
+  logo.options[8] = 100;
+  return logo;
+}
+
 TEST(SaverLogo, OpaqueBoxShowsItsBlackBorderAtTheTopLeft) {
   TempDir dir;
   ShowBuilder show = BlueShow();
@@ -143,11 +153,7 @@ TEST(SaverLogo, OneFrameComesBackOverItselfAfterEachDisplayTime) {
 TEST(SaverLogo, MotionTicksMoveTheBoxAtTheirInterval) {
   TempDir dir;
   ShowBuilder show = BlueShow();
-  Logo logo;
-  logo.motionMode = 1;  // bounce: 5 right, 3 down a tick, every 100 ms
-  logo.options[3] = 5;
-  logo.options[4] = 3;
-  logo.options[8] = 100;
+  Logo logo = BouncingLogo();
   logo.frames.push_back(Frame(kRed, 40, 30));
   show.AddLogo(logo);
   std::vector<std::pair<int32_t, int32_t>> positions;
@@ -444,11 +450,7 @@ TEST(SaverLogo, PicturesAndMasksAreKeptInTheDeviceFormatOnce) {
 TEST(Logo, ReadWithoutAFormTellsItsHooksOfEveryStepAndMove) {
   TempDir dir;
   ShowBuilder show = BlueShow();
-  Logo logo;
-  logo.motionMode = 1;  // bounce: 5 right, 3 down a tick, every 100 ms
-  logo.options[3] = 5;
-  logo.options[4] = 3;
-  logo.options[8] = 100;
+  Logo logo = BouncingLogo();
   logo.frames.push_back(Frame(kRed, 20, 10));
   logo.frames.push_back(Frame(kGreen, 30, 20));
   show.AddLogo(logo);
