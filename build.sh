@@ -3,6 +3,7 @@
 #   ./build.sh deps     install what is missing (Debian, apt)
 #   ./build.sh build    configure and build (preset linux)
 #   ./build.sh test     deps, build, run every test
+#   ./build.sh unit     deps, build, run the quick tests (labels unit and show)
 #   ./build.sh demo     deps, build, make the demo show and play it
 #   ./build.sh win32    the Windows engine (build-win32/src/engine/engine.exe)
 #   ./build.sh win32-demo  the demo show for Windows (build-win32/demo.scr)
@@ -87,7 +88,7 @@ build() {
 
 run_tests() {
   local preset=${1:-linux}
-  ctest --preset "$preset" -j "$JOBS" --timeout 600
+  ctest --preset "$preset" -j "$JOBS" --timeout 600 "${@:2}"
 }
 
 demo() {
@@ -129,6 +130,7 @@ case "$cmd" in
   deps) deps ;;
   build) deps; build linux ;;
   test) deps; win32_deps; build win32; build linux; run_tests linux ;;
+  unit) deps; build linux; run_tests linux -L '^(unit|show)$' ;;
   win32) win32_deps; build win32 ;;
   win32-demo) deps; win32_deps; build win32; build linux; win32_demo ;;
   demo) deps; demo ;;
@@ -136,5 +138,5 @@ case "$cmd" in
   bench) deps; build linux; "$ROOT/build/bench/zembra_bench" "${@:2}" ;;
   fuzz) deps; build fuzz ;;
   package) deps; package ;;
-  *) echo "usage: ./build.sh deps|build|test|demo|win32|win32-demo|debug|bench|fuzz|package" >&2; exit 2 ;;
+  *) echo "usage: ./build.sh deps|build|test|unit|demo|win32|win32-demo|debug|bench|fuzz|package" >&2; exit 2 ;;
 esac

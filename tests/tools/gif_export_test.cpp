@@ -21,6 +21,7 @@ extern "C" {
 
 #include "render/gif_export.h"
 #include "render/png_io.h"
+#include "show/package.h"
 #include "show_fixture.h"
 
 namespace {
@@ -184,6 +185,9 @@ std::string PackDemo(const TempDir& dir) {
 }
 
 TEST(GifExport, TheDemosGifMatchesItsPngFramesRowByRowWithoutBands) {
+  if (fs::file_size(ZEMBRA_TEST_ENGINE) >= static_cast<uintmax_t>(kPackageOffset)) {
+    GTEST_SKIP() << "this build's engine (sanitizers) is too big to carry a show";
+  }
   TempDir dir;
   const std::string scr = PackDemo(dir);
   ASSERT_NE(scr, "");
