@@ -254,7 +254,16 @@ ImportedPicture ImportPicture(const std::vector<uint8_t>& source, const PictureO
   } else if (header) {
     VipsImage* loaded = vips_image_new_from_buffer(source.data(), source.size(), "", "access", VIPS_ACCESS_SEQUENTIAL, nullptr);
     if (loaded == nullptr) throw PictureError(VipsReason());
-    image = Apply(Image(loaded), [](VipsImage* in, VipsImage** out) { return vips_autorot(in, out, nullptr); });
+    image = Image(loaded);
+    if (Orientation(image.get()) > 1) {
+      // Turning reads the rows in another order than the file holds them:
+      // the decoded picture is held whole in memory first (its pixels
+      // times its bands, 3 bytes a pixel for a photo; the prefetch counts
+      // it in its pixel budget), read top to bottom as it is stored.
+      VipsImage* whole = vips_image_copy_memory(image.get());
+      if (whole == nullptr) throw PictureError(VipsReason());
+      image = Apply(Image(whole), [](VipsImage* in, VipsImage** out) { return vips_autorot(in, out, nullptr); });
+    }
   } else {
     image = DecodeWithFfmpeg(source, reason);
     if (!FitsInto(vips_image_get_width(image.get()), vips_image_get_height(image.get()), options)) {
