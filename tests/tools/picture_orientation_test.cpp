@@ -93,6 +93,11 @@ TEST(PictureOrientation, FortyEightMegapixelPortraitPacksUpright) {
   fitted.maxWidth = 1920;
   fitted.maxHeight = 1080;
   ExpectUpright(ImportPicture(source, fitted).jpeg, 810, 1080);
+  // Shrunk more than a JPEG shrinks on load.
+  PictureOptions small;
+  small.maxWidth = 640;
+  small.maxHeight = 480;
+  ExpectUpright(ImportPicture(source, small).jpeg, 360, 480);
 }
 
 }  // namespace

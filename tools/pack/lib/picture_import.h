@@ -49,6 +49,11 @@ void SetPictureLibraryThreads(int threads);
 // cannot be read.
 uint64_t PicturePixels(const std::vector<uint8_t>& source);
 
+// Whether the picture can be read whole: a format the packer reads, a size
+// in range, and data that decodes to its end (not cut short or damaged).
+// Cheaper than an import: decoded at a reduced scale where the format
+// allows, nothing encoded. False with the reason. Thread-safe.
+bool PictureUsable(const std::vector<uint8_t>& source, std::string& reason);
 // Thread-safe: pictures may be imported in parallel.
 ImportedPicture ImportPicture(const std::vector<uint8_t>& source, const PictureOptions& options);
 
