@@ -226,6 +226,24 @@ std::vector<uint8_t> JpegOnItsSide(const Pixels& pixels, int orientation) {
   return Take(buffer, length);
 }
 
+std::vector<uint8_t> LargePlainJpeg(int width, int height, Rgb color) {
+  Start();
+  VipsImage* black = nullptr;
+  if (vips_black(&black, width, height, "bands", 3, nullptr) != 0) throw std::runtime_error(vips_error_buffer());
+  Image blackImage(black);
+  double add[3] = {static_cast<double>(color.r), static_cast<double>(color.g), static_cast<double>(color.b)};
+  double one[3] = {1, 1, 1};
+  VipsImage* coloured = nullptr;
+  if (vips_linear(blackImage.get(), &coloured, one, add, 3, "uchar", TRUE, nullptr) != 0)
+    throw std::runtime_error(vips_error_buffer());
+  Image colouredImage(coloured);
+  void* buffer = nullptr;
+  size_t length = 0;
+  if (vips_jpegsave_buffer(colouredImage.get(), &buffer, &length, "Q", 90, nullptr) != 0)
+    throw std::runtime_error(vips_error_buffer());
+  return Take(buffer, length);
+}
+
 namespace {
 
 // A HEIC as a phone writes one: the pixels stored as the sensor saw them,

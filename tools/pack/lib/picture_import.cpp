@@ -245,7 +245,7 @@ void SetPictureLibraryThreads(int threads) {
   vips_concurrency_set(threads);
 }
 
-bool EngineDecodes(const std::vector<uint8_t>& bytes, std::string& reason, DecodeFor display) {
+bool EngineDecodes(const std::vector<uint8_t>& bytes, std::string& reason, DecodeFor display, DecodeFit fit) {
   TMemoryStream data;
   data.Write(bytes.data(), static_cast<int64_t>(bytes.size()));
   TMemoryStream bitmap;
@@ -263,6 +263,13 @@ bool EngineDecodes(const std::vector<uint8_t>& bytes, std::string& reason, Decod
     options.onePass = true;
   }
   if (display == DecodeFor::kTrueColour) options.numOfColors = TNumOfColors::TrueColor;
+  if (fit.fit != 0) {
+    // As the saver's control decodes a fitted picture (TJPEGImage).
+    options.numOfColors = TNumOfColors::TrueColor;
+    options.fit = static_cast<uint8_t>(fit.fit);
+    options.fitWidth = fit.screenWidth;
+    options.fitHeight = fit.screenHeight;
+  }
   if (display == DecodeFor::kPaletteQuality) {
     options.dctMethod = TDCTMethod::Integ;
     options.dither = TDither::FS;
