@@ -69,12 +69,13 @@ TEST(FolderShow, PicturesFollowTheDateTakenThenTheirNames) {
   WriteFile(dir.File("b.jpg"), WithDateTaken(jpeg, "2021:05:01 09:00:00"));
   WriteFile(dir.File("a.jpg"), WithDateTaken(jpeg, "2023:01:01 12:00:00"));
   WriteFile(dir.File("c.JPG"), WithDateTaken(jpeg, "2021:05:01 09:00:00"));
-  WriteFile(dir.File("Z.png"), {1, 2, 3});       // listed for conversion; no date
+  // Taken for conversion; no date.
+  WriteFile(dir.File("Z.png"), picturefixture::Encode(picturefixture::HalfRedHalfBlue(40, 30), "png"));
   WriteFile(dir.File("d.jpeg"), jpeg);           // no date
   WriteFile(dir.File("notes.txt"), {'x'});
-  WriteFile(dir.File("song.mp3"), {0xFF, 0xFB});
+  WriteFile(dir.File("song.mp3"), ToneFile(".mp3", 500));
   WriteFile(dir.File("intro.mid"), MidiFile(500));
-  WriteFile(dir.File("late.flac"), {'f', 'L', 'a', 'C'});
+  WriteFile(dir.File("late.flac"), ToneFile(".flac", 500));
   EXPECT_EQ(ExifDateTaken(dir.File("a.jpg")), "2023:01:01 12:00:00");
   EXPECT_EQ(ExifDateTaken(dir.File("d.jpeg")), "");
   const std::string manifest = MakeFolderManifest(dir.Path(), dir.Path(), {});
@@ -85,7 +86,9 @@ TEST(FolderShow, PicturesFollowTheDateTakenThenTheirNames) {
   EXPECT_EQ(manifest.find("notes.txt"), std::string::npos);
   EXPECT_NE(manifest.find("fit = \"contain\""), std::string::npos);
   EXPECT_NE(manifest.find("transition_time = 1500"), std::string::npos);
-  EXPECT_NE(manifest.find("[startup]\npicture = \"b.jpg\""), std::string::npos);
+  // No start-up picture: the first photo would be pushed onto itself by
+  // background 0; the show starts with background 0.
+  EXPECT_EQ(manifest.find("[startup]"), std::string::npos);
   EXPECT_NE(manifest.find("[config]\npicture = \"b.jpg\"\nfit = \"cover\""), std::string::npos);
   EXPECT_NE(manifest.find("\"5 pictures\", \"1 May 2021 to 1 January 2023\""), std::string::npos) << manifest;
   EXPECT_EQ(manifest.find("order"), std::string::npos);
@@ -127,6 +130,82 @@ TEST(FolderShow, EffectsComeInTurnAndListsAreChecked) {
   TempDir empty;
   EXPECT_THROW(MakeFolderManifest(empty.Path(), empty.Path(), {}), PackError);
   EXPECT_THROW(MakeFolderManifest(empty.File("missing"), empty.Path(), {}), PackError);
+}
+
+// A folder as people have them: ten photos, and beside them what a folder
+// show cannot take.
+TEST(FolderShow, FilesThatCannotBeUsedAreSkippedEachWithItsReason) {
+  TempDir dir;
+  for (int i = 0; i < 10; ++i) WriteFile(dir.File("photo" + std::to_string(i) + ".jpg"), SolidJpeg(64, 48, clWhite));
+  WriteFile(dir.File("fake.jpg"), {'n', 'o', 't', ' ', 'a', ' ', 'p', 'i', 'c', 't', 'u', 'r', 'e'});
+  const std::vector<uint8_t> whole = picturefixture::Encode(picturefixture::Noise(400, 300), "jpg");
+  WriteFile(dir.File("cut.jpg"), std::vector<uint8_t>(whole.begin(), whole.begin() + whole.size() / 2));
+  const std::vector<uint8_t> png = picturefixture::Encode(picturefixture::Noise(200, 100), "png");
+  WriteFile(dir.File("cut.png"), std::vector<uint8_t>(png.begin(), png.begin() + png.size() / 2));
+  WriteFile(dir.File("letter.pdf"), {'%', 'P', 'D', 'F', '-', '1', '.', '4', '\n'});
+  WriteFile(dir.File("clip.mp4"), RedThenGreenClip(".mp4", 32, 24, 1000));
+  WriteFile(dir.File("logo.svg"), {'<', 's', 'v', 'g', '/', '>'});
+  WriteFile(dir.File("broken.mp3"), {0xFF, 0xFB});
+  WriteFile(dir.File("caf\xE9.jpg"), SolidJpeg(16, 12, clWhite));  // Latin-1, not UTF-8
+  ASSERT_EQ(::mkdir(dir.File("holiday").c_str(), 0700), 0);        // folders are passed over
+
+  std::vector<SkippedFile> skipped;
+  const std::string manifest = MakeFolderManifest(dir.Path(), dir.Path(), {}, &skipped);
+  EXPECT_EQ(BackgroundPictures(manifest).size(), 10u);
+  struct Expected {
+    const char* name;
+    const char* reason;
+  };
+  const Expected expected[] = {
+      {"broken.mp3", "cannot be played: "},
+      {"caf\\xE9.jpg", "the name is not UTF-8 text"},
+      {"clip.mp4", "a video clip: a folder show takes pictures and music"},
+      {"cut.jpg", "the picture is cut short or damaged and cannot be decoded whole"},
+      {"cut.png", "the picture is cut short or damaged and cannot be decoded whole"},
+      {"fake.jpg", "the file is not a picture in a format that can be read"},
+      {"letter.pdf", "not a picture or music file"},
+      {"logo.svg", "an SVG drawing, which the packer does not read"},
+  };
+  ASSERT_EQ(skipped.size(), std::size(expected));
+  for (size_t i = 0; i < skipped.size(); ++i) {
+    EXPECT_EQ(skipped[i].name, expected[i].name);
+    EXPECT_EQ(skipped[i].reason.rfind(expected[i].reason, 0), 0u) << skipped[i].reason;
+  }
+  // What the manifest names packs.
+  PackageWriter writer;
+  EXPECT_NO_THROW(ReadManifestText(manifest, "show.toml", dir.Path() + "/", writer, {}, true));
+
+  // Nothing usable: the error lists what was skipped.
+  TempDir bad;
+  WriteFile(bad.File("fake.jpg"), {'x'});
+  try {
+    MakeFolderManifest(bad.Path(), bad.Path(), {});
+    FAIL() << "accepted";
+  } catch (const PackError& e) {
+    EXPECT_NE(std::string(e.what()).find("holds no picture that can be used\n  fake.jpg: the file is"), std::string::npos)
+        << e.what();
+  }
+}
+
+TEST(FolderShow, OnePictureIsOnePicture) {
+  TempDir dir;
+  WriteFile(dir.File("only.jpg"), SolidJpeg(40, 30, clWhite));
+  EXPECT_NE(MakeFolderManifest(dir.Path(), dir.Path(), {}).find("\"1 picture\", "), std::string::npos);
+}
+
+TEST(FolderShow, ErrorsOfAManifestMadeFromAFolderNameTheFile) {
+  // The text was never seen by the user: no line or key of it.
+  PackageWriter writer;
+  try {
+    ReadManifestText("[config]\npicture = \"/nowhere/IMG_0003.jpg\"\n", "/photos (made from the folder)", "", writer, {},
+                     true);
+    FAIL() << "accepted";
+  } catch (const ManifestError& e) {
+    const std::string text = e.what();
+    EXPECT_EQ(text.find("made from the folder"), std::string::npos) << text;
+    EXPECT_EQ(text.find("config.picture"), std::string::npos) << text;
+    EXPECT_NE(text.find("/nowhere/IMG_0003.jpg"), std::string::npos) << text;
+  }
 }
 
 struct CommandResult {
@@ -200,6 +279,56 @@ TEST(FolderShow, BuildFromAFolderPlaysTheShow) {
   EXPECT_NE(manifest.find("order = \"shuffle\""), std::string::npos);
   EXPECT_EQ(Pack(work, "build '" + photos.File("show.toml") + "' -o '" + work.File("Again.scr") + "'" + engine).code, 0);
   EXPECT_EQ(Pack(work, "new '" + work.File("nothing") + "'").code, 2);
+}
+
+// build FOLDER lists what it skipped and exits 0; it takes the folder's
+// show.toml (saying so) unless --fresh; new never overwrites a manifest
+// without --force, nor ever a file the manifest names.
+TEST(FolderShow, CommandsSkipListUseShowTomlAndNeverOverwrite) {
+  TempDir photos;
+  TempDir work;
+  for (const char* name : {"a.jpg", "b.jpg", "c.jpg"}) WriteFile(photos.File(name), SolidJpeg(40, 30, clWhite));
+  WriteFile(photos.File("scan.pdf"), {'%', 'P', 'D', 'F'});
+  WriteFile(work.File("engine"), {'E', 'L', 'F'});
+  const std::string engine = " --engine '" + work.File("engine") + "'";
+  const std::string scr = work.File("Photos.scr");
+  const CommandResult built = Pack(work, "build '" + photos.Path() + "' -o '" + scr + "'" + engine);
+  ASSERT_EQ(built.code, 0) << built.err;
+  EXPECT_EQ(built.err, "skipped 1 file of " + photos.Path() + ":\n  scan.pdf: not a picture or music file (pictures: "
+                       ".jpg, .png, .webp, .heic, .avif, .tif, .gif, .bmp; music: .mid, .mp3, .wav, .ogg, .flac, .opus)\n");
+  EXPECT_EQ(InspectPackage(scr).transitions.size(), 3u);
+
+  // new writes show.toml; the user edits it to one picture; build takes it.
+  const CommandResult made = Pack(work, "new '" + photos.Path() + "'");
+  ASSERT_EQ(made.code, 0) << made.err;
+  EXPECT_NE(made.err.find("scan.pdf"), std::string::npos);
+  const std::string edited = "[config]\npicture = \"a.jpg\"\n[[background]]\npicture = \"b.jpg\"\n";
+  std::ofstream(photos.File("show.toml")) << edited;
+  const CommandResult own = Pack(work, "build '" + photos.Path() + "' -o '" + scr + "'" + engine);
+  ASSERT_EQ(own.code, 0) << own.err;
+  EXPECT_EQ(own.out, "using " + photos.File("show.toml") + " (--fresh makes the show from the folder's files instead)\nwrote " +
+                         scr + "\n");
+  EXPECT_EQ(InspectPackage(scr).transitions.size(), 1u);
+  const CommandResult fresh = Pack(work, "build '" + photos.Path() + "' -o '" + scr + "' --fresh" + engine);
+  ASSERT_EQ(fresh.code, 0) << fresh.err;
+  EXPECT_EQ(InspectPackage(scr).transitions.size(), 3u);
+
+  // The edited show.toml stays unless --force.
+  const CommandResult again = Pack(work, "new '" + photos.Path() + "'");
+  EXPECT_EQ(again.code, 2);
+  EXPECT_NE(again.err.find("show.toml exists; --force replaces it"), std::string::npos) << again.err;
+  EXPECT_EQ(ReadText(photos.File("show.toml")), edited);
+  // A photo the manifest names is never replaced, with --force neither.
+  const std::vector<uint8_t> photo = SolidJpeg(40, 30, clWhite);
+  for (const char* force : {"", " --force"}) {
+    const CommandResult over = Pack(work, "new '" + photos.Path() + "' -o '" + photos.File("a.jpg") + "'" + force);
+    EXPECT_EQ(over.code, 2) << force;
+    EXPECT_NE(over.err.find("cannot write " + photos.File("a.jpg")), std::string::npos) << over.err;
+  }
+  EXPECT_EQ(ReadText(photos.File("a.jpg")), std::string(photo.begin(), photo.end()));
+  const CommandResult forced = Pack(work, "new '" + photos.Path() + "' --force");
+  EXPECT_EQ(forced.code, 0) << forced.err;
+  EXPECT_NE(ReadText(photos.File("show.toml")), edited);
 }
 
 }  // namespace

@@ -56,6 +56,15 @@ std::vector<uint8_t> OneFrameClip(const std::string& extension, int width, int h
              extension);
 }
 
+std::vector<uint8_t> RedClipIn(const std::string& extension, int width, int height, const std::string& pixelFormat,
+                               const std::string& codec, int frames) {
+  // The colour source refuses the smallest sizes; the scaler makes them.
+  return Run("-f lavfi -i color=c=red:s=64x64:r=10 -vf scale=" + std::to_string(width) + ":" + std::to_string(height) +
+                 ",format=" + pixelFormat + " -frames:v " + std::to_string(frames) + " -c:v " + codec + " -pix_fmt " +
+                 pixelFormat,
+             extension);
+}
+
 std::vector<uint8_t> ModuleFile() {
   std::vector<uint8_t> out;
   auto text = [&out](const std::string& t, size_t size) {

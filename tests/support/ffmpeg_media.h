@@ -24,6 +24,13 @@ std::vector<uint8_t> RedThenGreenClip(const std::string& extension, int width, i
 // could not make it.
 std::vector<uint8_t> OneFrameClip(const std::string& extension, int width, int height, int framesPerSecond);
 
+// A clip of frames red frames of width x height (any size from 1 x 1) at
+// 10 frames a second, in pixelFormat ("yuv420p", "nv12", "pal8", ...),
+// encoded by codec ("rawvideo" keeps every format, "mjpeg" takes
+// "yuvj420p"). Empty when ffmpeg could not make it.
+std::vector<uint8_t> RedClipIn(const std::string& extension, int width, int height, const std::string& pixelFormat,
+                               const std::string& codec, int frames = 2);
+
 // A four-channel ProTracker module of one pattern (64 rows at speed 6 and
 // 125 beats a minute: 7.68 s) that plays one square-wave note.
 std::vector<uint8_t> ModuleFile();

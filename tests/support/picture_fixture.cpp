@@ -1,5 +1,6 @@
 #include "picture_fixture.h"
 
+#include <libheif/heif.h>
 #include <vips/vips.h>
 
 #include <cstdlib>
@@ -121,6 +122,21 @@ Pixels HalfRedHalfBlue(int width, int height) {
   return p;
 }
 
+Pixels Quadrants(int width, int height) {
+  Pixels p{width, height, 3, {}};
+  p.samples.resize(static_cast<size_t>(width) * height * 3);
+  uint8_t* out = p.samples.data();
+  for (int y = 0; y < height; ++y) {
+    for (int x = 0; x < width; ++x) {
+      const bool right = x >= width / 2, bottom = y >= height / 2;
+      *out++ = (!bottom && !right) || (bottom && right) ? 255 : 0;
+      *out++ = right ? 255 : 0;
+      *out++ = bottom ? 255 : 0;
+    }
+  }
+  return p;
+}
+
 Pixels Noise(int width, int height) {
   Pixels p{width, height, 3, {}};
   uint32_t state = 12345;
@@ -207,6 +223,138 @@ std::vector<uint8_t> JpegOnItsSide(const Pixels& pixels, int orientation) {
   size_t length = 0;
   if (vips_jpegsave_buffer(tagged.get(), &buffer, &length, "Q", 95, nullptr) != 0)
     throw std::runtime_error(vips_error_buffer());
+  return Take(buffer, length);
+}
+
+std::vector<uint8_t> LargePlainJpeg(int width, int height, Rgb color) {
+  Start();
+  VipsImage* black = nullptr;
+  if (vips_black(&black, width, height, "bands", 3, nullptr) != 0) throw std::runtime_error(vips_error_buffer());
+  Image blackImage(black);
+  double add[3] = {static_cast<double>(color.r), static_cast<double>(color.g), static_cast<double>(color.b)};
+  double one[3] = {1, 1, 1};
+  VipsImage* coloured = nullptr;
+  if (vips_linear(blackImage.get(), &coloured, one, add, 3, "uchar", TRUE, nullptr) != 0)
+    throw std::runtime_error(vips_error_buffer());
+  Image colouredImage(coloured);
+  void* buffer = nullptr;
+  size_t length = 0;
+  if (vips_jpegsave_buffer(colouredImage.get(), &buffer, &length, "Q", 90, nullptr) != 0)
+    throw std::runtime_error(vips_error_buffer());
+  return Take(buffer, length);
+}
+
+namespace {
+
+// A HEIC as a phone writes one: the pixels stored as the sensor saw them,
+// with irot and imir boxes saying how to show them (libheif writes them
+// from the orientation). Empty without an HEVC encoder.
+std::vector<uint8_t> HeicWithOrientation(const Pixels& stored, int orientation) {
+  heif_context* context = heif_context_alloc();
+  heif_encoder* encoder = nullptr;
+  heif_image* image = nullptr;
+  heif_encoding_options* options = heif_encoding_options_alloc();
+  std::vector<uint8_t> out;
+  auto cleanUp = [&] {
+    heif_encoding_options_free(options);
+    if (image != nullptr) heif_image_release(image);
+    if (encoder != nullptr) heif_encoder_release(encoder);
+    heif_context_free(context);
+  };
+  if (heif_context_get_encoder_for_format(context, heif_compression_HEVC, &encoder).code != heif_error_Ok ||
+      heif_image_create(stored.width, stored.height, heif_colorspace_RGB, heif_chroma_interleaved_RGB, &image).code !=
+          heif_error_Ok ||
+      heif_image_add_plane(image, heif_channel_interleaved, stored.width, stored.height, 8).code != heif_error_Ok) {
+    cleanUp();
+    return out;
+  }
+  int stride = 0;
+  uint8_t* plane = heif_image_get_plane(image, heif_channel_interleaved, &stride);
+  for (int y = 0; y < stored.height; ++y)
+    std::memcpy(plane + static_cast<size_t>(y) * stride, stored.samples.data() + static_cast<size_t>(y) * stored.width * 3,
+                static_cast<size_t>(stored.width) * 3);
+  heif_encoder_set_lossy_quality(encoder, 90);
+  options->image_orientation = static_cast<heif_orientation>(orientation);
+  heif_writer writer{};
+  writer.writer_api_version = 1;
+  writer.write = [](heif_context*, const void* data, size_t size, void* userdata) {
+    auto* bytes = static_cast<std::vector<uint8_t>*>(userdata);
+    bytes->insert(bytes->end(), static_cast<const uint8_t*>(data), static_cast<const uint8_t*>(data) + size);
+    return heif_error{heif_error_Ok, heif_suberror_Unspecified, ""};
+  };
+  if (heif_context_encode_image(context, image, encoder, options, nullptr).code == heif_error_Ok)
+    heif_context_write(context, &writer, &out);
+  cleanUp();
+  return out;
+}
+
+Pixels PixelsOf(VipsImage* image) {
+  Pixels p{vips_image_get_width(image), vips_image_get_height(image), vips_image_get_bands(image), {}};
+  size_t length = 0;
+  void* memory = vips_image_write_to_memory(image, &length);
+  if (memory == nullptr) throw std::runtime_error(vips_error_buffer());
+  p.samples.assign(static_cast<uint8_t*>(memory), static_cast<uint8_t*>(memory) + length);
+  g_free(memory);
+  return p;
+}
+
+}  // namespace
+
+std::vector<uint8_t> StoredWithOrientation(const Pixels& upright, int orientation, const std::string& format) {
+  Image image = FromPixels(upright);
+  // What undoes the orientation's turn: 2 and 4 mirror, 3 turns half way,
+  // 5 and 7 mirror across a diagonal (their own undoing), 6 is shown turned
+  // clockwise and so stored turned the other way, 8 the reverse.
+  auto apply = [](Image in, auto operation) {
+    VipsImage* out = nullptr;
+    if (operation(in.get(), &out) != 0) throw std::runtime_error(vips_error_buffer());
+    return Image(out);
+  };
+  auto rot = [&](Image in, VipsAngle angle) {
+    return apply(std::move(in), [angle](VipsImage* i, VipsImage** o) { return vips_rot(i, o, angle, nullptr); });
+  };
+  auto flip = [&](Image in) {
+    return apply(std::move(in), [](VipsImage* i, VipsImage** o) { return vips_flip(i, o, VIPS_DIRECTION_HORIZONTAL, nullptr); });
+  };
+  switch (orientation) {
+    case 2: image = flip(std::move(image)); break;
+    case 3: image = rot(std::move(image), VIPS_ANGLE_D180); break;
+    case 4: image = rot(flip(std::move(image)), VIPS_ANGLE_D180); break;
+    case 5: image = flip(rot(std::move(image), VIPS_ANGLE_D90)); break;
+    case 6: image = rot(std::move(image), VIPS_ANGLE_D270); break;
+    case 7: image = flip(rot(std::move(image), VIPS_ANGLE_D270)); break;
+    case 8: image = rot(std::move(image), VIPS_ANGLE_D90); break;
+    default: break;
+  }
+  // Made whole, so that the tag set next belongs to a picture of its own.
+  VipsImage* whole = vips_image_copy_memory(image.get());
+  if (whole == nullptr) throw std::runtime_error(vips_error_buffer());
+  Image tagged(whole);
+  if (format == "heic") return HeicWithOrientation(PixelsOf(tagged.get()), orientation);
+  vips_image_set_int(tagged.get(), VIPS_META_ORIENTATION, orientation);
+  void* buffer = nullptr;
+  size_t length = 0;
+  int failed = 0;
+  if (format != "jpg") {
+    // The other savers write the tag only into an EXIF block the picture
+    // already has: the one a JPEG of it gets.
+    if (vips_jpegsave_buffer(tagged.get(), &buffer, &length, nullptr) != 0) throw std::runtime_error(vips_error_buffer());
+    const std::vector<uint8_t> jpeg = Take(buffer, length);
+    Image withExif = Load(jpeg);
+    const void* exif = nullptr;
+    size_t exifLength = 0;
+    if (vips_image_get_blob(withExif.get(), VIPS_META_EXIF_NAME, &exif, &exifLength) != 0)
+      throw std::runtime_error(vips_error_buffer());
+    vips_image_set_blob_copy(tagged.get(), VIPS_META_EXIF_NAME, exif, exifLength);
+    buffer = nullptr;
+    length = 0;
+  }
+  if (format == "jpg") failed = vips_jpegsave_buffer(tagged.get(), &buffer, &length, "Q", 90, nullptr);
+  else failed = vips_image_write_to_buffer(tagged.get(), ("." + format).c_str(), &buffer, &length, nullptr);
+  if (failed != 0) {
+    vips_error_clear();
+    return {};
+  }
   return Take(buffer, length);
 }
 
@@ -312,6 +460,22 @@ Rgb PixelAt(const std::vector<uint8_t>& picture, int x, int y) {
   rgb.b = static_cast<int>(values[n >= 3 ? 2 : 0]);
   g_free(values);
   return rgb;
+}
+
+std::vector<Rgb> PixelsAt(const std::vector<uint8_t>& picture, const std::vector<std::pair<int, int>>& points) {
+  Image loaded = Load(picture);
+  VipsImage* whole = vips_image_copy_memory(loaded.get());
+  if (whole == nullptr) throw std::runtime_error(vips_error_buffer());
+  Image image(whole);
+  std::vector<Rgb> out;
+  for (auto [x, y] : points) {
+    double* values = nullptr;
+    int n = 0;
+    if (vips_getpoint(image.get(), &values, &n, x, y, nullptr) != 0) throw std::runtime_error(vips_error_buffer());
+    out.push_back({static_cast<int>(values[0]), static_cast<int>(values[n >= 3 ? 1 : 0]), static_cast<int>(values[n >= 3 ? 2 : 0])});
+    g_free(values);
+  }
+  return out;
 }
 
 bool Near(Rgb a, Rgb b, int tolerance) {

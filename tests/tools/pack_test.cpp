@@ -358,8 +358,18 @@ TEST_P(ManifestFaultTest, NamesFileLineAndKey) {
 INSTANTIATE_TEST_SUITE_P(
     Faults, ManifestFaultTest,
     ::testing::Values(
-        ManifestFault{"Syntax", CONFIG "[[background]\n",
-                      "3: Error while parsing table header: expected ']', saw '\\n'"},
+        ManifestFault{"Syntax", CONFIG "[[background]\n", "3: a [table] heading that is never closed: its ] is missing"},
+        ManifestFault{"UnclosedString", CONFIG "[show]\nversion = \"1.0\nfit = \"cover\"\n",
+                      "4: a string that is never closed: its closing quote is missing on this line"},
+        ManifestFault{"TextWithoutQuotes", CONFIG "[show]\norder = shuffle\n",
+                      "4: a value that is none of a number, a \"string\" in quotes, true or false, or a [list]: text "
+                      "needs quotes"},
+        ManifestFault{"KeyTwice", CONFIG "[show]\nfit = \"cover\"\nfit = \"contain\"\n", "5: 'fit' is given twice"},
+        ManifestFault{"UnclosedList", CONFIG "[show]\nscreen = [1920, 1080\n",
+                      "4: a [list] that is never closed, or a missing comma between its values"},
+        ManifestFault{"WindowsPath", CONFIG "[[background]]\npicture = \"C:\\photos\\a.jpg\"\n",
+                      "4: a backslash in a string that starts no escape: write \\\\ for a backslash, or put the text in "
+                      "'single quotes'"},
         ManifestFault{"UnknownKey", CONFIG "[[background]]\npicture = \"bg0.jpg\"\nefect = 2\n",
                       "5: background[0].efect: unknown key (did you mean 'effect'?)"},
         ManifestFault{"UnknownTable", CONFIG "[backgrounds]\n", "3: backgrounds: unknown key (did you mean 'background'?)"},

@@ -1,8 +1,9 @@
 // zembra-pack: builds a .scr from a show manifest; inspects a .scr.
 //
 //   zembra-pack build SHOW.toml -o OUT.scr [--engine PATH|windows]
-//   zembra-pack build FOLDER -o OUT.scr [new's options]    (new and build at once)
-//   zembra-pack new FOLDER [-o SHOW.toml] [--shuffle] [--effects LIST|all]
+//   zembra-pack build FOLDER -o OUT.scr [new's options] [--fresh]   (new and build at once;
+//                                                   FOLDER/show.toml when it is there)
+//   zembra-pack new FOLDER [-o SHOW.toml] [--force] [--shuffle] [--effects LIST|all]
 //   zembra-pack inspect FILE.scr
 //   zembra-pack xscreensaver FILE.scr [-o DIR] [--install|--uninstall]
 //
@@ -60,32 +61,70 @@ class ProgressLine {
   std::chrono::steady_clock::time_point start_;
 };
 
-int Build(const std::string& manifest, const std::string& out, std::string engine, const FolderShowOptions& folder) {
+std::string InFolder(const std::string& folder, const std::string& name) {
+  return (folder.empty() || folder.back() == '/' ? folder : folder + "/") + name;
+}
+
+bool IsRegularFile(const std::string& path) {
+  struct stat st {};
+  return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
+// The files a folder show left out, after what was written.
+void ReportSkipped(const std::string& folder, const std::vector<SkippedFile>& skipped) {
+  if (skipped.empty()) return;
+  std::fprintf(stderr, "skipped %zu file%s of %s:\n", skipped.size(), skipped.size() == 1 ? "" : "s", folder.c_str());
+  for (const SkippedFile& file : skipped) std::fprintf(stderr, "  %s: %s\n", file.name.c_str(), file.reason.c_str());
+}
+
+int Build(const std::string& manifest, const std::string& out, std::string engine, const FolderShowOptions& folder,
+          bool fresh) {
   engine = ResolveEngine(engine);
   PackageWriter writer;
+  std::vector<SkippedFile> skipped;
   {
     ProgressLine progress;
     const PackProgress report = [&progress](size_t done, size_t total, uint64_t bytes) {
       progress.Report(done, total, bytes);
     };
-    if (IsFolder(manifest)) {
+    const std::string own = InFolder(manifest, kFolderManifestName);
+    if (IsFolder(manifest) && !fresh && IsRegularFile(own)) {
+      // The manifest new wrote there, perhaps edited since.
+      std::printf("using %s (--fresh makes the show from the folder's files instead)\n", own.c_str());
+      ReadManifest(own, writer, report);
+    } else if (IsFolder(manifest)) {
       // The folder's manifest is made in memory, with its paths in full.
-      const std::string text = MakeFolderManifest(manifest, "", folder);
-      ReadManifestText(text, manifest + " (made from the folder)", "", writer, report);
+      const std::string text = MakeFolderManifest(manifest, "", folder, &skipped);
+      ReadManifestText(text, manifest + " (made from the folder)", "", writer, report, true);
     } else {
       ReadManifest(manifest, writer, report);
     }
   }
   writer.Write(engine, out);
   std::printf("wrote %s\n", out.c_str());
+  ReportSkipped(manifest, skipped);
   return 0;
 }
 
-int New(const std::string& folder, std::string out, const FolderShowOptions& options) {
-  if (out.empty()) out = (folder.empty() || folder.back() == '/' ? folder : folder + "/") + "show.toml";
-  const std::string text = MakeFolderManifest(folder, FolderOf(out), options);
+int New(const std::string& folder, std::string out, const FolderShowOptions& options, bool force) {
+  if (out.empty()) out = InFolder(folder, kFolderManifestName);
+  std::vector<SkippedFile> skipped;
+  std::vector<std::string> taken;
+  const std::string text = MakeFolderManifest(folder, FolderOf(out), options, &skipped, &taken);
+  // Never over a file the manifest names, even with --force; over any
+  // other existing file only with it.
+  std::vector<InputIdentity> listed;
+  for (const std::string& path : taken) {
+    struct stat st {};
+    if (::stat(path.c_str(), &st) == 0) listed.push_back({path, st.st_dev, st.st_ino, 0, 0});
+  }
+  CheckOutputPath(out, listed);
+  struct stat st {};
+  if (!force && ::lstat(out.c_str(), &st) == 0)
+    throw PackError(out + " exists; --force replaces it (or -o names another file)");
   WriteFileAtomically(out, std::vector<uint8_t>(text.begin(), text.end()), 0644);
   std::printf("wrote %s\n", out.c_str());
+  ReportSkipped(folder, skipped);
   return 0;
 }
 
@@ -139,11 +178,15 @@ int main(int argc, char** argv) {
         ->check(CLI::Range(0, 2147483647));
   };
   folderFlags(build);
+  bool fresh = false;
+  build->add_flag("--fresh", fresh, "for a folder: make the show from its files even when it holds a show.toml");
   std::string folder;
   std::string manifestOut;
   CLI::App* make = app.add_subcommand("new", "write a show manifest for every picture and music file of a folder");
   make->add_option("folder", folder, "the folder of photos")->required();
   make->add_option("-o,--output", manifestOut, "the manifest to write (default: FOLDER/show.toml)");
+  bool force = false;
+  make->add_flag("--force", force, "replace the manifest when it exists (never a file it names)");
   folderFlags(make);
 
   std::string scr;
@@ -176,9 +219,9 @@ int main(int argc, char** argv) {
     }
   }
   try {
-    if (*build) return Build(manifest, out, engine, folderOptions);
+    if (*build) return Build(manifest, out, engine, folderOptions, fresh);
     if (*xscreensaver && (install || uninstall)) return RunXscreensaverInstall(scr, install);
-    if (*make) return New(folder, manifestOut, folderOptions);
+    if (*make) return New(folder, manifestOut, folderOptions, force);
     if (*xscreensaver) return Xscreensaver(scr, hackDir);
     return Inspect(scr, screen);
   } catch (const PackError& e) {

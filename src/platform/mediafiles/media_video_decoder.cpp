@@ -1,6 +1,7 @@
 #include "platform/mediafiles/media_video_decoder.h"
 
 #include <cmath>
+#include <cstdint>
 #include <utility>
 
 #include "platform/mediafiles/ffmpeg_calls.h"
@@ -11,6 +12,18 @@ namespace {
 // Larger pictures are not made: a panel size comes from a show package and
 // must not allocate without bound.
 constexpr int kMaxPictureSide = 16384;
+
+// The scaler's vector code stores whole blocks of pixels: a row it writes
+// may run past width x 4 bytes, and the last row past the picture. Rows
+// start on kRowAlignment bytes (what its widest vector code wants) and the
+// buffer ends kTailPadding bytes after the last row, as FFmpeg sizes its
+// own frames.
+constexpr size_t kRowAlignment = 64;
+constexpr size_t kTailPadding = 2 * kRowAlignment;
+
+size_t AlignedStride(int width) {
+  return (static_cast<size_t>(width) * 4 + kRowAlignment - 1) / kRowAlignment * kRowAlignment;
+}
 
 // FFmpeg names full-range YUV (as MJPEG decodes) by separate formats that
 // the scaler takes as the plain ones plus a range flag.
@@ -172,21 +185,27 @@ bool VideoDecoder::Frame(int width, int height, VideoFrame& frame) {
       ff_->sws_setColorspaceDetails(scaler_, table, fullRange ? 1 : 0, table, 1, 0, 1 << 16, 1 << 16);
       scalerKey_ = key;
     }
-    scaled_.resize(static_cast<size_t>(width) * static_cast<size_t>(height));
-    uint8_t* planes[4] = {reinterpret_cast<uint8_t*>(scaled_.data()), nullptr, nullptr, nullptr};
-    int strides[4] = {width * 4, 0, 0, 0};
+    // Sized by the stride, with room to move the start onto the alignment.
+    const size_t stride = AlignedStride(width);
+    scaled_.resize((stride * static_cast<size_t>(height) + kTailPadding + kRowAlignment) / sizeof(uint32_t));
+    auto* start = reinterpret_cast<uint8_t*>(scaled_.data());
+    start += (kRowAlignment - reinterpret_cast<uintptr_t>(start) % kRowAlignment) % kRowAlignment;
+    uint8_t* planes[4] = {start, nullptr, nullptr, nullptr};
+    int strides[4] = {static_cast<int>(stride), 0, 0, 0};
     if (ff_->sws_scale(scaler_, current_->data, current_->linesize, 0, current_->height, planes, strides) <= 0) {
       return false;
     }
+    scaledPixels_ = reinterpret_cast<const uint32_t*>(start);
+    scaledStride_ = static_cast<int>(stride);
     scaledFrom_ = currentSerial_;
     scaledWidth_ = width;
     scaledHeight_ = height;
     ++outputSerial_;
   }
-  frame.pixels = scaled_.data();
+  frame.pixels = scaledPixels_;
   frame.width = width;
   frame.height = height;
-  frame.stride = width * 4;
+  frame.stride = scaledStride_;
   frame.serial = outputSerial_;
   return true;
 }

@@ -84,7 +84,9 @@ class VideoDecoder {
   uint64_t scaledFrom_ = 0;     // currentSerial_ of the scaled picture
   int scaledWidth_ = 0;
   int scaledHeight_ = 0;
-  std::vector<uint32_t> scaled_;
+  std::vector<uint32_t> scaled_;            // the scaled picture, with its padding
+  const uint32_t* scaledPixels_ = nullptr;  // its first row, aligned, in scaled_
+  int scaledStride_ = 0;                    // bytes from one row to the next
 };
 
 }  // namespace platform

@@ -5,13 +5,17 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstdio>
 #include <memory>
+#include <thread>
 #include <vector>
 
 #include "pack/lib/code_page.h"
 #include "pack/lib/input_files.h"
+#include "pack/lib/media_check.h"
 #include "pack/lib/package_writer.h"
+#include "pack/lib/picture_import.h"
 #include "show/effect_names.h"
 #include "vcl/SysUtils.h"
 
@@ -102,9 +106,101 @@ std::string ReadableDate(const std::string& exif) {
 struct Picture {
   std::string name;
   std::string date;  // empty when unknown: after every dated picture
+  std::string reason;  // why it cannot be used; empty when it can
 };
 
+// The "DateTimeOriginal" of a picture's EXIF data, or empty.
+std::string DateTakenIn(const std::vector<uint8_t>& bytes) {
+  if (bytes.empty()) return {};
+  const std::unique_ptr<ExifData, void (*)(ExifData*)> data(
+      exif_data_new_from_data(bytes.data(), static_cast<unsigned int>(bytes.size())), exif_data_unref);
+  if (!data) return {};
+  ExifEntry* entry = exif_data_get_entry(data.get(), EXIF_TAG_DATE_TIME_ORIGINAL);
+  if (entry == nullptr) return {};
+  char value[64] = {};
+  exif_entry_get_value(entry, value, sizeof value);
+  std::string date = value;
+  // An unset date is written as blanks or zeros.
+  if (date.size() < 10 || date.compare(0, 4, "0000") == 0 || date[0] == ' ') return {};
+  return date;
+}
+
+bool IsUtf8(const std::string& text) {
+  size_t at = 0;
+  while (at < text.size()) {
+    const auto lead = static_cast<unsigned char>(text[at]);
+    size_t length = lead < 0x80 ? 1 : (lead & 0xE0) == 0xC0 ? 2 : (lead & 0xF0) == 0xE0 ? 3 : (lead & 0xF8) == 0xF0 ? 4 : 0;
+    if (length == 0 || (length == 2 && lead < 0xC2) || at + length > text.size()) return false;
+    uint32_t code = length == 1 ? lead : lead & (0x3F >> (length - 1));
+    for (size_t i = 1; i < length; ++i) {
+      const auto next = static_cast<unsigned char>(text[at + i]);
+      if ((next & 0xC0) != 0x80) return false;
+      code = code << 6 | (next & 0x3F);
+    }
+    if ((length == 3 && (code < 0x800 || (code >= 0xD800 && code <= 0xDFFF))) || (length == 4 && (code < 0x10000 || code > 0x10FFFF)))
+      return false;
+    at += length;
+  }
+  return true;
+}
+
+// Why a file the folder holds is no picture or music for the show.
+std::string NotTakenReason(const std::string& name) {
+  const std::string ext = LowerExtension(name);
+  if (OneOf(ext, {".mp4", ".mov", ".m4v", ".avi", ".mkv", ".webm", ".mpg", ".mpeg", ".3gp", ".wmv"}))
+    return "a video clip: a folder show takes pictures and music; name it in the [video] table of a manifest";
+  if (OneOf(ext, {".svg", ".svgz"})) return "an SVG drawing, which the packer does not read; export it as PNG";
+  if (OneOf(ext, {".raw", ".cr2", ".cr3", ".nef", ".arw", ".dng", ".orf", ".rw2", ".raf"}))
+    return "a camera's raw file, which the packer does not read; export it as JPEG";
+  return "not a picture or music file (pictures: .jpg, .png, .webp, .heic, .avif, .tif, .gif, .bmp; music: .mid, "
+         ".mp3, .wav, .ogg, .flac, .opus)";
+}
+
+// Reads each picture's date and checks that it decodes whole, on every
+// core: one file's bytes and a reduced decode at a time per thread.
+void CheckPictures(const std::string& dir, std::vector<Picture>& pictures) {
+  std::atomic<size_t> next{0};
+  auto work = [&] {
+    for (size_t i = next++; i < pictures.size(); i = next++) {
+      Picture& picture = pictures[i];
+      std::vector<uint8_t> bytes;
+      try {
+        bytes = ReadRegularFile(dir + picture.name, kMaxPackageEnd);
+      } catch (const PackError& e) {
+        picture.reason = e.what();
+        continue;
+      }
+      picture.date = DateTakenIn(bytes);
+      if (!PictureUsable(bytes, picture.reason) && picture.reason.empty()) picture.reason = "the picture cannot be read";
+    }
+  };
+  const size_t count = std::min<size_t>(std::max(1u, std::thread::hardware_concurrency()), pictures.size());
+  if (count > 1) SetPictureLibraryThreads(1);
+  std::vector<std::thread> threads;
+  for (size_t i = 1; i < count; ++i) threads.emplace_back(work);
+  work();
+  for (std::thread& thread : threads) thread.join();
+}
+
 }  // namespace
+
+std::string EscapedName(const std::string& name) {
+  // A name that is UTF-8 keeps its letters; in one that is not, every byte
+  // above 0x7F is shown by its number.
+  const bool utf8 = IsUtf8(name);
+  std::string out;
+  for (const char c : name) {
+    const auto u = static_cast<unsigned char>(c);
+    if (u < 0x20 || u == 0x7F || (u >= 0x80 && !utf8)) {
+      char escape[8];
+      std::snprintf(escape, sizeof escape, "\\x%02X", u);
+      out += escape;
+    } else {
+      out += c;
+    }
+  }
+  return out;
+}
 
 bool IsPictureFile(const std::string& name) {
   return OneOf(LowerExtension(name),
@@ -125,37 +221,55 @@ std::string ExifDateTaken(const std::string& path) {
   } catch (const PackError&) {
     return {};
   }
-  if (bytes.empty()) return {};
-  const std::unique_ptr<ExifData, void (*)(ExifData*)> data(
-      exif_data_new_from_data(bytes.data(), static_cast<unsigned int>(bytes.size())), exif_data_unref);
-  if (!data) return {};
-  ExifEntry* entry = exif_data_get_entry(data.get(), EXIF_TAG_DATE_TIME_ORIGINAL);
-  if (entry == nullptr) return {};
-  char value[64] = {};
-  exif_entry_get_value(entry, value, sizeof value);
-  std::string date = value;
-  // An unset date is written as blanks or zeros.
-  if (date.size() < 10 || date.compare(0, 4, "0000") == 0 || date[0] == ' ') return {};
-  return date;
+  return DateTakenIn(bytes);
 }
 
 std::string MakeFolderManifest(const std::string& folder, const std::string& manifestFolder,
-                               const FolderShowOptions& options) {
+                               const FolderShowOptions& options, std::vector<SkippedFile>* skipped,
+                               std::vector<std::string>* taken) {
   const std::string dir = WithSlash(folder);
   DIR* d = ::opendir(dir.c_str());
   if (d == nullptr) throw PackError("cannot read the folder " + folder);
-  std::vector<Picture> pictures;
+  std::vector<Picture> candidates;
   std::vector<std::string> tracks;
+  std::vector<SkippedFile> notTaken;
   while (const dirent* entry = ::readdir(d)) {
     const std::string name = entry->d_name;
     if (name.empty() || name[0] == '.') continue;
     struct stat st {};
     if (::stat((dir + name).c_str(), &st) != 0 || !S_ISREG(st.st_mode)) continue;
-    if (IsPictureFile(name)) pictures.push_back({name, ExifDateTaken(dir + name)});
-    else if (IsMusicFile(name)) tracks.push_back(name);
+    // The manifest new writes here, which build reads in the folder's place.
+    if (name == kFolderManifestName) continue;
+    // A manifest is UTF-8 text: a name that is not cannot be written into
+    // one (nor shown in a message as it is).
+    if (!IsUtf8(name)) {
+      notTaken.push_back({EscapedName(name), "the name is not UTF-8 text; rename the file to take it into the show"});
+      continue;
+    }
+    if (IsPictureFile(name)) {
+      candidates.push_back({name, {}, {}});
+    } else if (IsMusicFile(name)) {
+      const MediaCheck check = CheckMediaFile(dir + name, MediaRole::kTrack);
+      if (check.playable) tracks.push_back(name);
+      else notTaken.push_back({name, "cannot be played: " + check.reason});
+    } else {
+      notTaken.push_back({name, NotTakenReason(name)});
+    }
   }
   ::closedir(d);
-  if (pictures.empty()) throw PackError("the folder " + folder + " holds no picture");
+  CheckPictures(dir, candidates);
+  std::vector<Picture> pictures;
+  for (Picture& picture : candidates) {
+    if (picture.reason.empty()) pictures.push_back(std::move(picture));
+    else notTaken.push_back({picture.name, picture.reason});
+  }
+  std::sort(notTaken.begin(), notTaken.end(), [](const SkippedFile& a, const SkippedFile& b) { return a.name < b.name; });
+  if (skipped != nullptr) *skipped = notTaken;
+  if (pictures.empty()) {
+    std::string text = "the folder " + folder + " holds no picture that can be used";
+    for (const SkippedFile& file : notTaken) text += "\n  " + file.name + ": " + file.reason;
+    throw PackError(text);
+  }
   std::sort(pictures.begin(), pictures.end(), [](const Picture& a, const Picture& b) {
     if (a.date.empty() != b.date.empty()) return !a.date.empty();
     if (a.date != b.date) return a.date < b.date;
@@ -164,6 +278,11 @@ std::string MakeFolderManifest(const std::string& folder, const std::string& man
     return la != lb ? la < lb : a.name < b.name;
   });
   std::sort(tracks.begin(), tracks.end());
+  if (taken != nullptr) {
+    taken->clear();
+    for (const Picture& picture : pictures) taken->push_back(dir + picture.name);
+    for (const std::string& track : tracks) taken->push_back(dir + track);
+  }
 
   std::vector<int> effects;
   std::vector<std::string> names = options.effects;
@@ -204,9 +323,10 @@ std::string MakeFolderManifest(const std::string& folder, const std::string& man
   if (options.shuffle) out += "order = \"shuffle\"\n";
   out += "\n[config]\npicture = " + path(pictures.front().name) + "\nfit = \"cover\"\n";
   out += "text_under_picture = " + Quoted(title) + "\n";
-  out += "texts = [" + Quoted(title) + ", " + Quoted(std::to_string(pictures.size()) + " pictures") + ", " +
-         Quoted(when) + ", \"\"]\n";
-  out += "\n[startup]\npicture = " + path(pictures.front().name) + "\ndisplay_time = 3000\n";
+  const std::string count = std::to_string(pictures.size()) + (pictures.size() == 1 ? " picture" : " pictures");
+  out += "texts = [" + Quoted(title) + ", " + Quoted(count) + ", " + Quoted(when) + ", \"\"]\n";
+  // No start-up picture: it would be the first photo, which background 0
+  // then pushes onto itself. The show starts with background 0.
   for (const std::string& track : tracks) out += "\n[[track]]\nfile = " + path(track) + "\npause = 2000\n";
   for (size_t i = 0; i < pictures.size(); ++i) {
     out += "\n[[background]]\npicture = " + path(pictures[i].name) + "\ndisplay_time = " +

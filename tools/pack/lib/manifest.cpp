@@ -79,6 +79,7 @@ struct Source {
   mutable size_t done = 0;
   size_t total = 0;
   mutable uint64_t bytes = 0;
+  bool madeFromFolder = false;  // the text of MakeFolderManifest
 };
 
 // A manifest is text for people; one larger than this is no manifest.
@@ -98,6 +99,9 @@ class Table {
   [[noreturn]] void Fail(std::string_view key, const std::string& reason) const {
     const toml::node* node = table_.get(key);
     const auto line = node != nullptr ? node->source().begin.line : table_.source().begin.line;
+    // A manifest made from a folder was never seen: the reason names the
+    // file at fault, with no line or key of it.
+    if (source_.madeFromFolder) throw ManifestError(reason);
     throw ManifestError(source_.file + ":" + std::to_string(line == 0 ? 1 : line) + ": " + KeyName(key) +
                         ": " + reason);
   }
@@ -272,8 +276,9 @@ class Table {
     try {
       return ImportPicture(bytes, options).jpeg;
     } catch (const PictureError& e) {
+      const bool format = std::string_view(e.what()).find("not a picture") != std::string_view::npos;
       Fail(key, full + " cannot be made into a picture the engine decodes: " + e.what() +
-                    " (JPEG, PNG, WebP, TIFF, GIF, BMP, HEIC and AVIF can be read)");
+                    (format ? " (JPEG, PNG, WebP, TIFF, GIF, BMP, HEIC and AVIF can be read)" : ""));
     }
   }
 
@@ -670,6 +675,35 @@ namespace {
 
 void ReadDocument(const toml::table& document, Source& source, PackageWriter& writer);
 
+// A TOML syntax error in words a person who writes a manifest knows; the
+// reader's own text for the rarer ones.
+std::string SyntaxErrorInWords(std::string_view description) {
+  auto has = [&description](std::string_view part) { return description.find(part) != std::string_view::npos; };
+  const bool inString = has("parsing string") || has("parsing literal string");
+  if (inString && (has("control characters") || has("end-of-file")))
+    return "a string that is never closed: its closing quote is missing on this line";
+  if (has("unknown escape sequence"))
+    return "a backslash in a string that starts no escape: write \\\\ for a backslash, or put the text in 'single "
+           "quotes'";
+  if (has("cannot redefine existing")) {
+    const size_t open = description.find('\'');
+    const size_t close = open == std::string_view::npos ? open : description.find('\'', open + 1);
+    const std::string name =
+        close == std::string_view::npos ? std::string("a key") : "'" + std::string(description.substr(open + 1, close - open - 1)) + "'";
+    return name + " is given twice";
+  }
+  if (has("could not determine value type"))
+    return "a value that is none of a number, a \"string\" in quotes, true or false, or a [list]: text needs quotes";
+  if (has("parsing table header") || has("parsing array of tables header"))
+    return "a [table] heading that is never closed: its ] is missing";
+  if (has("parsing array") && (has("end-of-file") || has("expected")))
+    return "a [list] that is never closed, or a missing comma between its values";
+  if (has("parsing inline table")) return "a { table } on one line that is never closed, or a missing comma in it";
+  if (has("parsing key-value pair") && has("expected '='")) return "a key without = and a value";
+  if (has("parsing boolean")) return "true and false are written in lower case and in full";
+  return std::string(description);
+}
+
 }  // namespace
 
 void ReadManifest(const std::string& path, PackageWriter& writer, const PackProgress& progress) {
@@ -691,15 +725,16 @@ void ReadManifest(const std::string& path, PackageWriter& writer, const PackProg
     document = toml::parse(std::string_view(reinterpret_cast<const char*>(text.data()), text.size()), path);
   } catch (const toml::parse_error& e) {
     const auto line = e.source().begin.line;
-    throw ManifestError(path + ":" + std::to_string(line) + ": " + std::string(e.description()));
+    throw ManifestError(path + ":" + std::to_string(line) + ": " + SyntaxErrorInWords(e.description()));
   }
   ReadDocument(document, source, writer);
 }
 
 void ReadManifestText(const std::string& text, const std::string& name, const std::string& folder,
-                      PackageWriter& writer, const PackProgress& progress) {
+                      PackageWriter& writer, const PackProgress& progress, bool madeFromFolder) {
   Source source;
   source.file = name;
+  source.madeFromFolder = madeFromFolder;
   source.folder = folder;
   source.progress = progress;
   toml::table document;
@@ -707,7 +742,7 @@ void ReadManifestText(const std::string& text, const std::string& name, const st
     document = toml::parse(text, name);
   } catch (const toml::parse_error& e) {
     const auto line = e.source().begin.line;
-    throw ManifestError(name + ":" + std::to_string(line) + ": " + std::string(e.description()));
+    throw ManifestError(name + ":" + std::to_string(line) + ": " + SyntaxErrorInWords(e.description()));
   }
   ReadDocument(document, source, writer);
 }

@@ -32,9 +32,11 @@ void ReadManifest(const std::string& path, PackageWriter& writer, const PackProg
 
 // The same for a manifest held in text: name stands for its file in
 // messages, and media paths are relative to folder (which ends in "/", or
-// is empty for the current folder).
+// is empty for the current folder). madeFromFolder: the text is
+// MakeFolderManifest's, which the user never saw; its errors name the file
+// at fault without a line of the text.
 void ReadManifestText(const std::string& text, const std::string& name, const std::string& folder,
-                      PackageWriter& writer, const PackProgress& progress = {});
+                      PackageWriter& writer, const PackProgress& progress = {}, bool madeFromFolder = false);
 
 // Motion modes by name ("none", "bounce", "orbit", "ball", "lissajous",
 // "sweep", "glide"); -1 for an unknown name.

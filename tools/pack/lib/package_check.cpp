@@ -162,7 +162,9 @@ class Inspector {
 
   // An embedded file: both numbers present, inside the file, not the
   // whole-file length 0, and for pictures the JPEG start and end markers.
-  void Embedded(const std::string& pointerKey, const std::string& lengthKey, bool picture) {
+  // A picture with a fit is decoded as the engine decodes it on the
+  // reference screen: scaled down on decoding, within the decoder's bounds.
+  void Embedded(const std::string& pointerKey, const std::string& lengthKey, bool picture, TBgFit fit = TBgFit::None) {
     const std::optional<int32_t> offset = Number(directory_, pointerKey);
     const std::optional<int32_t> length = Number(directory_, lengthKey);
     if (!offset || !length) return;
@@ -187,8 +189,13 @@ class Inspector {
     const bool dialog = pointerKey == "ConfigPointer";
     const DecodeFor palette = Flag("Quality") ? DecodeFor::kPaletteQuality : DecodeFor::kPalette;
     std::string reason;
+    DecodeFit fitted;
+    if (fit != TBgFit::None) {
+      const auto [width, height] = ReferenceScreen();
+      fitted = {static_cast<int>(fit), width, height};
+    }
     for (const DecodeFor display : {dialog ? DecodeFor::kDialog : DecodeFor::kTrueColour, palette}) {
-      if (!EngineDecodes(jpeg, reason, display)) {
+      if (!EngineDecodes(jpeg, reason, display, fitted)) {
         return Problem(pointerKey, "the engine cannot decode the picture (" + reason +
                                        "); pack the show again from the source picture, which zembra-pack converts");
       }
@@ -268,7 +275,7 @@ class Inspector {
     const std::optional<int32_t> bgCount = Setting("BgImgCount");
 
     if (settings_.Values("StartUpImage") != "false") {
-      Embedded("StartUpPointer", "StartUpSize", true);
+      Embedded("StartUpPointer", "StartUpSize", true, ParseBgFit(settings_.Values("StartUpFit")));
       Setting("StartUpTransitionSpeed");
       Setting("StartUpDisplayTime");
       Effect("StartUpTransitionType");
@@ -295,7 +302,7 @@ class Inspector {
         const std::string name = IndexedKey(key, i);
         if (auto v = Setting(name); v && (*v < 0 || *v > 255)) Problem(name, Str(*v) + " is outside 0..255");
       }
-      Embedded(IndexedKey("BgPointer", i), IndexedKey("BgSize", i), true);
+      Embedded(IndexedKey("BgPointer", i), IndexedKey("BgSize", i), true, ParseBgFit(settings_.Values(IndexedKey("BgFit", i))));
       CheckPictureExtensions(IndexedKey("BgFit", i), IndexedKey("BgStepX", i), IndexedKey("BgStepY", i));
     }
     const std::string order = settings_.Values("BgOrder");
@@ -321,24 +328,24 @@ class Inspector {
     OptionalSetting(stepYKey, 1);
   }
 
+  // The screen given, or the package's "ReferenceScreen", or 1920 x 1080.
+  std::pair<int, int> ReferenceScreen() const {
+    if (screenWidth_ > 0 && screenHeight_ > 0) return {screenWidth_, screenHeight_};
+    const std::string screen = settings_.Values("ReferenceScreen");
+    const size_t x = screen.find('x');
+    int32_t w = 0, h = 0;
+    if (x != std::string::npos && TryStrToInt(screen.substr(0, x), w) && TryStrToInt(screen.substr(x + 1), h) && w > 0 &&
+        h > 0)
+      return {w, h};
+    return {1920, 1080};
+  }
+
   void ListTransitions() {
     if (!Flag("BgEnabled")) return;
     int32_t count = 0;
     if (!TryStrToInt(settings_.Values("BgImgCount"), count)) return;
     count = std::clamp(count, 0, kMaxBgSlots);
-    int width = screenWidth_, height = screenHeight_;
-    if (width <= 0 || height <= 0) {
-      width = 1920;
-      height = 1080;
-      const std::string screen = settings_.Values("ReferenceScreen");
-      const size_t x = screen.find('x');
-      int32_t w = 0, h = 0;
-      if (x != std::string::npos && TryStrToInt(screen.substr(0, x), w) && TryStrToInt(screen.substr(x + 1), h) &&
-          w > 0 && h > 0) {
-        width = w;
-        height = h;
-      }
-    }
+    const auto [width, height] = ReferenceScreen();
     report_.screenWidth = width;
     report_.screenHeight = height;
     std::string& out = report_.listing;

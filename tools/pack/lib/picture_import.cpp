@@ -2,6 +2,7 @@
 
 #include <vips/vips.h>
 
+#include <algorithm>
 #include <cstring>
 #include <memory>
 #include <mutex>
@@ -21,6 +22,13 @@ namespace {
 // The largest picture the packer reads, in pixels: bounds what a hostile
 // header can make it allocate. Far above any camera's.
 constexpr uint64_t kMaxSourcePixels = uint64_t{1} << 28;
+
+// A picture its loader reads only in part (cut short, damaged data) fails
+// its conversion instead of coming out with a grey or black remainder.
+constexpr const char* kWholeOrNothing = "fail_on=truncated";
+// The largest JPEG shrink-on-load that still fails on a cut file: at 8
+// libvips lets the end of the data go unnoticed.
+constexpr int kSafeJpegShrink = 4;
 
 void StartVips() {
   static std::once_flag started;
@@ -113,6 +121,19 @@ Image DecodeWithFfmpeg(const std::vector<uint8_t>& bytes, const std::string& vip
   return Image(image);
 }
 
+// The reason a picture's loader gave, said as damage when it is damage: the
+// file ends before the picture does, or its data is corrupt.
+std::string DecodeReason(const std::string& library) {
+  static constexpr const char* kDamage[] = {"Premature end", "premature end", "Unexpected end", "unexpected end",
+                                            "truncated",     "Corrupt",       "corrupt",        "read error",
+                                            "incorrect header check", "CRC error"};
+  for (const char* word : kDamage) {
+    if (library.find(word) != std::string::npos)
+      return "the picture is cut short or damaged and cannot be decoded whole (" + library + ")";
+  }
+  return library;
+}
+
 // The picture's header as libvips reads it, or nullptr when it cannot.
 Image Header(const std::vector<uint8_t>& bytes, std::string& reason) {
   VipsImage* image = vips_image_new_from_buffer(bytes.data(), bytes.size(), "", nullptr);
@@ -120,11 +141,18 @@ Image Header(const std::vector<uint8_t>& bytes, std::string& reason) {
     reason = VipsReason();
     // The last loader tried (ImageMagick's) says only that it found no
     // decoder for the bytes.
-    if (reason.find("not a known") != std::string::npos || reason.find("delegate") != std::string::npos)
+    if (reason.find("not a known") != std::string::npos || reason.find("known format") != std::string::npos ||
+        reason.find("delegate") != std::string::npos)
       reason = "the file is not a picture in a format that can be read";
     return nullptr;
   }
   return Image(image);
+}
+
+bool IsJpegLoader(VipsImage* image) {
+  const char* loader = nullptr;
+  return vips_image_get_string(image, "vips-loader", &loader) == 0 && loader != nullptr &&
+         std::strncmp(loader, "jpegload", 8) == 0;
 }
 
 int Orientation(VipsImage* image) {
@@ -173,12 +201,51 @@ uint64_t PicturePixels(const std::vector<uint8_t>& source) {
   return uint64_t(vips_image_get_width(header.get())) * uint64_t(vips_image_get_height(header.get()));
 }
 
+bool PictureUsable(const std::vector<uint8_t>& source, std::string& reason) {
+  StartVips();
+  if (source.empty()) {
+    reason = "the file is empty";
+    return false;
+  }
+  Image header = Header(source, reason);
+  try {
+    if (!header) {
+      DecodeWithFfmpeg(source, reason);
+      return true;
+    }
+    const int width = vips_image_get_width(header.get());
+    const int height = vips_image_get_height(header.get());
+    if (uint64_t(width) * uint64_t(height) > kMaxSourcePixels)
+      throw PictureError("the picture's size " + std::to_string(width) + " x " + std::to_string(height) + " is out of range");
+    // Every byte of the picture's data is decoded, at a quarter of each
+    // side where the format decodes smaller (libvips does not notice a cut
+    // JPEG decoded at an eighth).
+    VipsImage* out = nullptr;
+    const int failed = IsJpegLoader(header.get())
+                           ? (out = vips_image_new_from_buffer(source.data(), source.size(), kWholeOrNothing, "shrink",
+                                                               kSafeJpegShrink, "access", VIPS_ACCESS_SEQUENTIAL, nullptr)) ==
+                                 nullptr
+                           : vips_thumbnail_buffer(const_cast<uint8_t*>(source.data()), source.size(), &out,
+                                                   std::max(1, width / kSafeJpegShrink), "height",
+                                                   std::max(1, height / kSafeJpegShrink), "size", VIPS_SIZE_DOWN, "no_rotate",
+                                                   TRUE, "option_string", kWholeOrNothing, nullptr);
+    if (failed != 0) throw PictureError(DecodeReason(VipsReason()));
+    Image small(out);
+    double average = 0;
+    if (vips_avg(small.get(), &average, nullptr) != 0) throw PictureError(DecodeReason(VipsReason()));
+  } catch (const PictureError& e) {
+    reason = e.what();
+    return false;
+  }
+  return true;
+}
+
 void SetPictureLibraryThreads(int threads) {
   StartVips();
   vips_concurrency_set(threads);
 }
 
-bool EngineDecodes(const std::vector<uint8_t>& bytes, std::string& reason, DecodeFor display) {
+bool EngineDecodes(const std::vector<uint8_t>& bytes, std::string& reason, DecodeFor display, DecodeFit fit) {
   TMemoryStream data;
   data.Write(bytes.data(), static_cast<int64_t>(bytes.size()));
   TMemoryStream bitmap;
@@ -196,6 +263,13 @@ bool EngineDecodes(const std::vector<uint8_t>& bytes, std::string& reason, Decod
     options.onePass = true;
   }
   if (display == DecodeFor::kTrueColour) options.numOfColors = TNumOfColors::TrueColor;
+  if (fit.fit != 0) {
+    // As the saver's control decodes a fitted picture (TJPEGImage).
+    options.numOfColors = TNumOfColors::TrueColor;
+    options.fit = static_cast<uint8_t>(fit.fit);
+    options.fitWidth = fit.screenWidth;
+    options.fitHeight = fit.screenHeight;
+  }
   if (display == DecodeFor::kPaletteQuality) {
     options.dctMethod = TDCTMethod::Integ;
     options.dither = TDither::FS;
@@ -222,9 +296,7 @@ ImportedPicture ImportPicture(const std::vector<uint8_t>& source, const PictureO
     const int height = vips_image_get_height(header.get());
     if (uint64_t(width) * uint64_t(height) > kMaxSourcePixels)
       throw PictureError("the picture's size " + std::to_string(width) + " x " + std::to_string(height) + " is out of range");
-    const char* loader = nullptr;
-    const bool jpeg = vips_image_get_string(header.get(), "vips-loader", &loader) == 0 && loader != nullptr &&
-                      std::strncmp(loader, "jpegload", 8) == 0;
+    const bool jpeg = IsJpegLoader(header.get());
     std::string unused;
     if (jpeg && Orientation(header.get()) <= 1 && !HasProfile(header.get()) && FitsInto(width, height, options) &&
         EngineDecodes(source, unused)) {
@@ -243,18 +315,48 @@ ImportedPicture ImportPicture(const std::vector<uint8_t>& source, const PictureO
     // Lanczos; upright and in sRGB on the way.
     const bool profile = HasProfile(header.get());
     VipsImage* out = nullptr;
+    const int storedWidth = vips_image_get_width(header.get()), storedHeight = vips_image_get_height(header.get());
+    const bool turned = Orientation(header.get()) >= 5;
+    const double factor = std::max(static_cast<double>(turned ? storedHeight : storedWidth) / options.maxWidth,
+                                   static_cast<double>(turned ? storedWidth : storedHeight) / options.maxHeight);
+    if (IsJpegLoader(header.get()) && factor >= 2 * kSafeJpegShrink) {
+      // Shrunk on load no further than a cut file is still noticed at, the
+      // rest by the resampling.
+      VipsImage* loaded = vips_image_new_from_buffer(source.data(), source.size(), kWholeOrNothing, "shrink", kSafeJpegShrink,
+                                                     "access", VIPS_ACCESS_SEQUENTIAL, nullptr);
+      if (loaded == nullptr) throw PictureError(DecodeReason(VipsReason()));
+      const Image quarter(loaded);
+      const int thumbnailed =
+          profile ? vips_thumbnail_image(quarter.get(), &out, options.maxWidth, "height", options.maxHeight, "size",
+                                         VIPS_SIZE_DOWN, "export_profile", "srgb", nullptr)
+                  : vips_thumbnail_image(quarter.get(), &out, options.maxWidth, "height", options.maxHeight, "size",
+                                         VIPS_SIZE_DOWN, nullptr);
+      if (thumbnailed != 0) throw PictureError(DecodeReason(VipsReason()));
+      image = Image(out);
+    }
     const int failed =
-        profile ? vips_thumbnail_buffer(const_cast<uint8_t*>(source.data()), source.size(), &out, options.maxWidth, "height",
-                                        options.maxHeight, "size", VIPS_SIZE_DOWN, "export_profile", "srgb", nullptr)
+        image ? 0 : profile ? vips_thumbnail_buffer(const_cast<uint8_t*>(source.data()), source.size(), &out, options.maxWidth, "height",
+                                        options.maxHeight, "size", VIPS_SIZE_DOWN, "export_profile", "srgb",
+                                        "option_string", kWholeOrNothing, nullptr)
                 : vips_thumbnail_buffer(const_cast<uint8_t*>(source.data()), source.size(), &out, options.maxWidth, "height",
-                                        options.maxHeight, "size", VIPS_SIZE_DOWN, nullptr);
-    if (failed != 0) throw PictureError(VipsReason());
-    image = Image(out);
+                                        options.maxHeight, "size", VIPS_SIZE_DOWN, "option_string", kWholeOrNothing, nullptr);
+    if (failed != 0) throw PictureError(DecodeReason(VipsReason()));
+    if (!image) image = Image(out);
     profileDone = true;
   } else if (header) {
-    VipsImage* loaded = vips_image_new_from_buffer(source.data(), source.size(), "", "access", VIPS_ACCESS_SEQUENTIAL, nullptr);
-    if (loaded == nullptr) throw PictureError(VipsReason());
-    image = Apply(Image(loaded), [](VipsImage* in, VipsImage** out) { return vips_autorot(in, out, nullptr); });
+    VipsImage* loaded = vips_image_new_from_buffer(source.data(), source.size(), kWholeOrNothing, "access",
+                                                   VIPS_ACCESS_SEQUENTIAL, nullptr);
+    if (loaded == nullptr) throw PictureError(DecodeReason(VipsReason()));
+    image = Image(loaded);
+    if (Orientation(image.get()) > 1) {
+      // Turning reads the rows in another order than the file holds them:
+      // the decoded picture is held whole in memory first (its pixels
+      // times its bands, 3 bytes a pixel for a photo; the prefetch counts
+      // it in its pixel budget), read top to bottom as it is stored.
+      VipsImage* whole = vips_image_copy_memory(image.get());
+      if (whole == nullptr) throw PictureError(DecodeReason(VipsReason()));
+      image = Apply(Image(whole), [](VipsImage* in, VipsImage** out) { return vips_autorot(in, out, nullptr); });
+    }
   } else {
     image = DecodeWithFfmpeg(source, reason);
     if (!FitsInto(vips_image_get_width(image.get()), vips_image_get_height(image.get()), options)) {
@@ -267,8 +369,9 @@ ImportedPicture ImportPicture(const std::vector<uint8_t>& source, const PictureO
 
   void* buffer = nullptr;
   size_t length = 0;
+  // The pixels are decoded while they are saved: damage shows here.
   if (vips_jpegsave_buffer(image.get(), &buffer, &length, "Q", options.quality, "strip", TRUE, "interlace", FALSE, nullptr) != 0)
-    throw PictureError(VipsReason());
+    throw PictureError(DecodeReason(VipsReason()));
   const uint8_t* bytes = static_cast<const uint8_t*>(buffer);
   result.jpeg.assign(bytes, bytes + length);
   g_free(buffer);

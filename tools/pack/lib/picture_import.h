@@ -49,6 +49,11 @@ void SetPictureLibraryThreads(int threads);
 // cannot be read.
 uint64_t PicturePixels(const std::vector<uint8_t>& source);
 
+// Whether the picture can be read whole: a format the packer reads, a size
+// in range, and data that decodes to its end (not cut short or damaged).
+// Cheaper than an import: decoded at a reduced scale where the format
+// allows, nothing encoded. False with the reason. Thread-safe.
+bool PictureUsable(const std::vector<uint8_t>& source, std::string& reason);
 // Thread-safe: pictures may be imported in parallel.
 ImportedPicture ImportPicture(const std::vector<uint8_t>& source, const PictureOptions& options);
 
@@ -57,6 +62,16 @@ ImportedPicture ImportPicture(const std::vector<uint8_t>& source, const PictureO
 // Quality flag), and the configuration dialog's picture control.
 enum class DecodeFor { kTrueColour, kPalette, kPaletteQuality, kDialog };
 
+// A picture's fit ("contain" 1, "cover" 2, as the engine's TBgFit) on a
+// screen: the engine decodes a fitted picture divided by the DCT scale that
+// brings it nearest the screen, in true colour.
+struct DecodeFit {
+  int fit = 0;  // 0: shown at its own size, decoded whole
+  int screenWidth = 0;
+  int screenHeight = 0;
+};
 // Whether the engine's own JPEG control decodes bytes with the options it
-// uses for that display. False with the decoder's message.
-bool EngineDecodes(const std::vector<uint8_t>& bytes, std::string& reason, DecodeFor display = DecodeFor::kTrueColour);
+// uses for that display (and the picture's fit). False with the decoder's
+// message.
+bool EngineDecodes(const std::vector<uint8_t>& bytes, std::string& reason, DecodeFor display = DecodeFor::kTrueColour,
+                   DecodeFit fit = {});
