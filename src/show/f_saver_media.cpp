@@ -20,7 +20,10 @@ void DeleteTempFile(std::string& path) {
 void ReportMediaProblemOnce(std::set<std::string>& reported, const std::string& subject,
                             const std::string& reason) {
   if (!reported.insert(subject).second) return;
-  const std::string text = subject + " is skipped: " + reason;
+  ReportShowProblem(subject + " is skipped: " + reason);
+}
+
+void ReportShowProblem(const std::string& text) {
   platform::Dialogs* dialogs = platform::Current().dialogs;
   if (dialogs != nullptr) {
     dialogs->Report(text);
