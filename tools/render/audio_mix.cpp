@@ -426,22 +426,14 @@ std::vector<uint8_t> WaveHeader(int64_t dataBytes) {
 
 }  // namespace
 
-TWaveWriter::~TWaveWriter() {
-  if (file_ != nullptr) {
-    std::fclose(file_);
-    std::remove(path_.c_str());  // never closed: no half-written file is left
-  }
-}
+TWaveWriter::~TWaveWriter() = default;  // never closed: no half-written file is left
 
 bool TWaveWriter::Open(const std::string& path, std::string& error) {
-  file_ = std::fopen(path.c_str(), "wb");
-  if (file_ == nullptr) {
-    error = "Cannot create file " + path;
-    return false;
-  }
+  if (!out_.Create(path, error)) return false;
+  file_ = out_.Stream();
   path_ = path;
   const std::vector<uint8_t> header = WaveHeader(0);
-  if (std::fwrite(header.data(), 1, header.size(), file_) != header.size()) {
+  if (file_ == nullptr || std::fwrite(header.data(), 1, header.size(), file_) != header.size()) {
     error = "Cannot write file " + path;
     return false;
   }
@@ -467,10 +459,10 @@ bool TWaveWriter::Close(std::string& error) {
   const std::vector<uint8_t> header = WaveHeader(dataBytes_);
   const bool ok = std::fseek(file_, 0, SEEK_SET) == 0 &&
                   std::fwrite(header.data(), 1, header.size(), file_) == header.size();
-  const bool closed = std::fclose(file_) == 0;
   file_ = nullptr;
-  if (!ok || !closed) {
-    std::remove(path_.c_str());
+  std::string reason;
+  if (!ok || !out_.Commit(0666, reason)) {
+    out_.Abandon();
     error = "Cannot write file " + path_;
     return false;
   }
