@@ -390,7 +390,7 @@ int RunShowCommand(int argc, char** argv) {
   try {
     app.parse(argc, argv);
   } catch (const CLI::ParseError& e) {
-    return app.exit(e);
+    return app.exit(e) == 0 ? 0 : 2;
   }
   const bool video = videoOption->count() > 0;
   const bool wave = !wavPath.empty();
@@ -406,7 +406,7 @@ int RunShowCommand(int argc, char** argv) {
 
   int width = 0, height = 0;
   if (!ParseSize(size, width, height)) {
-    std::fprintf(stderr, "zembra-render show: --size must be WxH, e.g. 800x600\n");
+    std::fprintf(stderr, "zembra-render show: --size must be WxH, 1 to %d a side, e.g. 800x600\n", kMaxDrawnSide);
     return 2;
   }
   int64_t colorCount = 0;
