@@ -98,8 +98,10 @@ std::string SourceArgs(int width, int height, AVPixelFormat format) {
 }
 
 // Hands width x height words to a buffer source (the source copies them).
+// push: the graph takes the frame through its filters now, instead of
+// queueing it until the sink is asked for a frame.
 int PushFrame(AVFilterContext* source, const uint32_t* pixels, int width, int height, AVPixelFormat format,
-              int64_t pts) {
+              int64_t pts, bool push = false) {
   AVFrame* frame = Calls().av_frame_alloc();
   if (frame == nullptr) return AVERROR(ENOMEM);
   frame->format = format;
@@ -108,7 +110,8 @@ int PushFrame(AVFilterContext* source, const uint32_t* pixels, int width, int he
   frame->data[0] = reinterpret_cast<uint8_t*>(const_cast<uint32_t*>(pixels));
   frame->linesize[0] = width * 4;
   frame->pts = pts;
-  const int code = Calls().av_buffersrc_add_frame_flags(source, frame, AV_BUFFERSRC_FLAG_KEEP_REF);
+  const int code = Calls().av_buffersrc_add_frame_flags(
+      source, frame, AV_BUFFERSRC_FLAG_KEEP_REF | (push ? AV_BUFFERSRC_FLAG_PUSH : 0));
   Calls().av_frame_free(&frame);
   return code;
 }
@@ -138,7 +141,10 @@ bool TGifPalette::Open(int width, int height, std::string& error) {
 
 bool TGifPalette::AddFrame(const uint32_t* pixels, std::string& error) {
   TState& s = *state_;
-  const int code = PushFrame(s.graph.sources[0], pixels, s.width, s.height, AV_PIX_FMT_BGR0, s.frames++);
+  // Counted into palettegen's colour statistics at once: only those grow,
+  // with the colours the show has, not with its frames (which nothing pulls
+  // from the sink before the end, so queued they would all be kept).
+  const int code = PushFrame(s.graph.sources[0], pixels, s.width, s.height, AV_PIX_FMT_BGR0, s.frames++, true);
   if (code < 0) {
     error = "cannot make the GIF's palette: " + AvError(code);
     return false;
