@@ -8,6 +8,7 @@
 #include "platform/platform.h"
 #include "show/JpgImg.h"
 #include "show/bg_slots.h"
+#include "show/f_saver_internal.h"
 #include "show/fitted_picture.h"
 #include "vcl/Graphics.h"
 #include "vcl/Thread.h"
@@ -239,7 +240,10 @@ void TBgLoader::Failed(int32_t slot, const std::string& failure) {
   if (failedTold_.size() <= at) failedTold_.resize(pictures_.Places.size());
   if (at >= failedTold_.size() || failedTold_[at]) return;
   failedTold_[at] = true;
-  if (pictures_.Failed) pictures_.Failed(slot, failure);
+  if (pictures_.ReportFailures) {
+    ReportShowProblem("The background picture " + std::to_string(slot) + " cannot be decoded (" + failure +
+                      "); its turn shows an empty picture");
+  }
 }
 
 void TBgLoader::Keep(int32_t slot) {

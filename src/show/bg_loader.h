@@ -64,11 +64,12 @@ struct TBgPictures {
   // A stream over a place's bytes; called from the main thread and the
   // worker, also at the same time.
   std::function<std::unique_ptr<TStream>(const TPackagePlace&)> Open;
-  // Told once per slot, on the main thread, when a slot's picture did not
-  // decode as it was about to be shown (a package rewritten or truncated
-  // under the running show): the slot and the control's error text. The
-  // slot stays empty, as for any picture that does not decode.
-  std::function<void(int32_t slot, const std::string& reason)> Failed;
+  // Whether a slot's picture that did not decode as it was about to be
+  // shown is reported (once per slot, on the main thread, on the
+  // platform's report channel): the packer checked every picture, so one
+  // that fails then was changed under the running show. The slot stays
+  // empty, as for any picture that does not decode.
+  bool ReportFailures = false;
 };
 
 // Copies the decoding options (not the data or the picture) of from to to.

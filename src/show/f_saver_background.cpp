@@ -5,7 +5,6 @@
 
 #include <algorithm>
 #include <exception>
-#include <string>
 
 #include "scrplus/ScrTimer.h"
 #include "show/JpgImg.h"
@@ -59,12 +58,7 @@ void TSaverForm::InitializeBg() {
   pictures.Open = [file = Show.Package->PackageFile](const TPackagePlace& place) -> std::unique_ptr<TStream> {
     return std::make_unique<TViewStream>(file, place.Offset, place.Length);
   };
-  // The packer checked every picture, so one that does not decode now was
-  // changed under the running show: said once, and its slot stays empty.
-  pictures.Failed = [](int32_t slot, const std::string& reason) {
-    ReportShowProblem("The background picture " + std::to_string(slot) + " cannot be decoded (" + reason +
-                      "); its turn shows an empty picture");
-  };
+  pictures.ReportFailures = true;
   if (Show.BgSlotCount > 0)
     Show.BgLoader = std::make_unique<TBgLoader>(*JPEGImage, std::move(pictures), Show.BgSlots, BgReading);
 
