@@ -237,13 +237,16 @@ void TBgLoader::Deliver(int32_t slot, std::unique_ptr<TBitmap> bitmap, const std
 
 void TBgLoader::Failed(int32_t slot, const std::string& failure) {
   const auto at = static_cast<size_t>(slot);
-  if (failedTold_.size() <= at) failedTold_.resize(pictures_.Places.size());
-  if (at >= failedTold_.size() || failedTold_[at]) return;
-  failedTold_[at] = true;
-  if (pictures_.ReportFailures) {
-    ReportShowProblem("The background picture " + std::to_string(slot) + " cannot be decoded (" + failure +
-                      "); its turn shows an empty picture");
-  }
+  if (failedTold_.size() <= at) failedTold_.resize(at + 1, '\0');
+  if (failedTold_[at] != '\0') return;
+  failedTold_[at] = 1;
+  if (!pictures_.ReportFailures) return;
+  std::string text = "The background picture ";
+  text += std::to_string(slot);
+  text += " cannot be decoded (";
+  text += failure;
+  text += "); its turn shows an empty picture";
+  ReportShowProblem(text);
 }
 
 void TBgLoader::Keep(int32_t slot) {

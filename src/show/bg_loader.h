@@ -131,7 +131,7 @@ class TBgLoader {
   TBgSlotTable& slots_;
   std::unique_ptr<TBitmap> initial_;  // only when some slot has no data
   std::vector<int32_t> held_;         // slots whose Bitmap is set
-  std::vector<bool> failedTold_;      // slots whose failed decode was told
+  std::string failedTold_;            // per slot: 1 once its failed decode was told
   int32_t shown_ = -1;                // the slot shown last
   int32_t wanted_ = -1;               // the slot that comes next
   int32_t requested_ = -1;            // the slot last asked of the worker

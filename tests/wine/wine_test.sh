@@ -337,6 +337,34 @@ case "$case_name" in
     [ "$(grep -c ' ok$' <<<"$out")" = 8 ] || fail "not eight matching brushes: $out"
     echo "ok: BRUSH0 to BRUSH7 are 8 x 8 bitmaps with the unit's rows"
     ;;
+  stale_temp_dirs)
+    # A show killed while it plays leaves its temporary directory (its lock
+    # file beside it); the next start removes both, while a living show's
+    # directory stays.
+    make_show "$here/../../demo/demo.toml" "$work/demo.scr" "$engine"
+    temp_dirs() { find "$wine_temp" -maxdepth 1 -name 'zembra-*' ! -name '*.lock' -type d; }
+    has_temp_dir() { [ -n "$(temp_dirs)" ] && [ -n "$(find "$wine_temp" -maxdepth 1 -name 'zembra-*.lock')" ]; }
+    start_show wine "$work/demo.scr" /s
+    wait_for 40 has_temp_dir || fail "the show made no temporary directory with a lock file"
+    killed=$(temp_dirs)
+    kill -KILL "$show_pid"
+    wait_for 15 ended "$show_pid" || fail "the show did not end on SIGKILL"
+    WINEPREFIX="$work/prefix" wineserver -w
+    [ -d "$killed" ] && [ -f "$killed.lock" ] || fail "the killed show left nothing to remove"
+    echo "ok: a killed show leaves $(basename "$killed") and its lock file"
+    start_show wine "$work/demo.scr" /s
+    gone() { [ ! -e "$killed" ] && [ ! -e "$killed.lock" ]; }
+    wait_for 40 gone || fail "the next start did not remove $killed"
+    wait_for 40 has_temp_dir || fail "the second show made no temporary directory"
+    living=$(temp_dirs)
+    # A start while that show plays leaves the living show's directory.
+    timeout 30 wine "$work/demo.scr" /s >/dev/null 2>&1 || true
+    [ "$(temp_dirs)" = "$living" ] || fail "a start removed a living show's directory"
+    echo "ok: the next start removes it, and leaves a living show's $(basename "$living")"
+    xdotool key space
+    wait_for 15 ended "$show_pid" || fail "a key press did not end the show"
+    no_engine_files_left
+    ;;
   *)
     fail "unknown case $case_name"
     ;;
