@@ -337,6 +337,29 @@ case "$case_name" in
     [ "$(grep -c ' ok$' <<<"$out")" = 8 ] || fail "not eight matching brushes: $out"
     echo "ok: BRUSH0 to BRUSH7 are 8 x 8 bitmaps with the unit's rows"
     ;;
+  truncated_show)
+    # The package is cut short while the show plays: each picture that no
+    # longer decodes is reported once on the debugger output (Wine's
+    # debugstr channel), and the show goes on.
+    make_show "$here/three_pictures.toml" "$work/cut.scr" "$engine"
+    WINEDEBUG=-all,+debugstr start_show wine "$work/cut.scr" /s
+    wait_for 40 not_black 400 300 || fail "the first picture never appeared"
+    truncate -s 630000 "$work/cut.scr"
+    all_reported() { for n in 0 1 2; do grep -q "The background picture $n cannot be decoded" "$work/show.log" || return 1; done; }
+    wait_for 30 all_reported || fail "the pictures that no longer decode were not reported: $(tail -5 "$work/show.log")"
+    # The cycle comes round every second or so: ten seconds on, the show
+    # still runs and each picture was reported once.
+    sleep 10
+    running "$show_pid" || fail "the show ended: $(tail -5 "$work/show.log")"
+    for n in 0 1 2; do
+      [ "$(grep -c "The background picture $n cannot be decoded" "$work/show.log")" = 1 ] ||
+        fail "picture $n was reported more than once"
+    done
+    echo "ok: $(grep -m1 -o "The background picture [0-9] cannot be decoded[^\\]*" "$work/show.log")"
+    xdotool key space
+    wait_for 15 ended "$show_pid" || fail "a key press did not end the show"
+    no_engine_files_left
+    ;;
   stale_temp_dirs)
     # A show killed while it plays leaves its temporary directory (its lock
     # file beside it); the next start removes both, while a living show's
