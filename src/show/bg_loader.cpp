@@ -5,10 +5,10 @@
 #include <mutex>
 
 #include "platform/clock.h"
+#include "platform/dialogs.h"
 #include "platform/platform.h"
 #include "show/JpgImg.h"
 #include "show/bg_slots.h"
-#include "show/f_saver_internal.h"
 #include "show/fitted_picture.h"
 #include "vcl/Graphics.h"
 #include "vcl/Thread.h"
@@ -246,7 +246,7 @@ void TBgLoader::Failed(int32_t slot, const std::string& failure) {
   text += " cannot be decoded (";
   text += failure;
   text += "); its turn shows an empty picture";
-  ReportShowProblem(text);
+  platform::ReportProblem(text);
 }
 
 void TBgLoader::Keep(int32_t slot) {

@@ -25,6 +25,3 @@ void DeleteTempFile(std::string& path);
 // reported holds the subjects reported so far.
 void ReportMediaProblemOnce(std::set<std::string>& reported, const std::string& subject,
                             const std::string& reason);
-// A problem the show goes on with, on the platform's report channel
-// (standard error without one). Main thread.
-void ReportShowProblem(const std::string& text);

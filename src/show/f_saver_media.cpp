@@ -20,15 +20,5 @@ void DeleteTempFile(std::string& path) {
 void ReportMediaProblemOnce(std::set<std::string>& reported, const std::string& subject,
                             const std::string& reason) {
   if (!reported.insert(subject).second) return;
-  ReportShowProblem(subject + " is skipped: " + reason);
-}
-
-void ReportShowProblem(const std::string& text) {
-  platform::Dialogs* dialogs = platform::Current().dialogs;
-  if (dialogs != nullptr) {
-    dialogs->Report(text);
-  } else {
-    const std::string line = "zembra: " + text + "\n";
-    std::fputs(line.c_str(), stderr);
-  }
+  platform::ReportProblem(subject + " is skipped: " + reason);
 }

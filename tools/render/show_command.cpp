@@ -31,9 +31,9 @@
 
 #include <CLI/CLI.hpp>
 
+#include "common/output_file.h"
 #include "platform/headless/headless_platform.h"
 #include "platform/sound_font.h"
-#include "common/output_file.h"
 #include "render/audio_mix.h"
 #include "render/commands.h"
 #include "render/export_calls.h"
@@ -116,7 +116,6 @@ class TPngSink : public TFrameSink {
 
 // Rounded to hundredths from the time itself, so that delays do not drift.
 int64_t Centiseconds(int64_t timeMs) { return (timeMs + 5) / 10; }
-
 
 class TGifPaletteSink : public TFrameSink {
  public:
