@@ -37,4 +37,8 @@ class Dialogs {
   virtual void Report(const std::string& text);
 };
 
+// text on the current platform's report channel (Dialogs::Report), or on
+// standard error as "zembra: TEXT" without one. Main thread.
+void ReportProblem(const std::string& text);
+
 }  // namespace platform

@@ -284,6 +284,12 @@ EventLoop::TimerId EventLoop::StartTimer(int64_t dueMs, int64_t periodMs, Callba
   return id;
 }
 
+EventLoop::TimerId EventLoop::StartLeadingTimer(int64_t dueMs, Callback cb) {
+  const TimerId id = nextTimerId_++;
+  timers_[id] = Timer{dueMs, 0, nextLeadingOrder_++, std::make_shared<Callback>(std::move(cb))};
+  return id;
+}
+
 void EventLoop::StopTimer(TimerId id) { timers_.erase(id); }
 
 bool EventLoop::TimerActive(TimerId id) const { return timers_.count(id) != 0; }

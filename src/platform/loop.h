@@ -118,6 +118,10 @@ class EventLoop {
   // late, or runs longer than the period, is followed at once by the next
   // one; missed calls are not made up). Main thread. Returns an id > 0.
   TimerId StartTimer(int64_t dueMs, int64_t periodMs, Callback cb);
+  // A one-shot timer that comes before every timer of StartTimer due at
+  // the same time, as if it had been started before all of them (a tool's
+  // captures, each started by the one before). Main thread.
+  TimerId StartLeadingTimer(int64_t dueMs, Callback cb);
   // After StopTimer returns, cb is not called again (also when called from
   // inside cb). Unknown or finished ids are ignored. Main thread.
   void StopTimer(TimerId id);
@@ -176,7 +180,8 @@ class EventLoop {
   // Main thread only.
   std::map<TimerId, Timer> timers_;
   TimerId nextTimerId_ = 1;
-  uint64_t nextOrder_ = 0;
+  uint64_t nextOrder_ = uint64_t{1} << 62;  // StartLeadingTimer's come below
+  uint64_t nextLeadingOrder_ = 0;
   uint64_t turns_ = 0;
   bool settleOwed_ = false;
 };

@@ -5,6 +5,7 @@
 #include <mutex>
 
 #include "platform/clock.h"
+#include "platform/dialogs.h"
 #include "platform/platform.h"
 #include "show/JpgImg.h"
 #include "show/bg_slots.h"
@@ -82,7 +83,7 @@ std::vector<std::unique_ptr<TBitmap>> ReadBgPicturesEagerly(TJPEGImage& control,
 }
 
 std::unique_ptr<TBitmap> ReadBgPicture(TJPEGImage& control, const TBgPictures& pictures, int slot,
-                                       const TBitmap* initial) {
+                                       const TBitmap* initial, std::string* failure) {
   auto bitmap = std::make_unique<TBitmap>();
   // In the eager order a slot without data receives the picture of the
   // latest earlier slot that decoded (failed ones leave the control's
@@ -97,8 +98,11 @@ std::unique_ptr<TBitmap> ReadBgPicture(TJPEGImage& control, const TBgPictures& p
       decoded = true;
       Take(control, control.Picture().Bitmap(), pictures, slot, *bitmap);
       return bitmap;
-    } catch (const std::exception&) {
-      if (decoded || m == slot) return bitmap;
+    } catch (const std::exception& error) {
+      if (decoded || m == slot) {
+        if (failure != nullptr) *failure = *error.what() != '\0' ? error.what() : "it does not decode";
+        return bitmap;
+      }
     }
   }
   try {
@@ -145,8 +149,9 @@ class TBgLoader::TWorker final : public TThread {
       }
       if (Terminated()) return;
       std::unique_ptr<TBitmap> bitmap;
+      std::string failure;
       try {
-        bitmap = ReadBgPicture(control_, owner_.pictures_, slot, owner_.initial_.get());
+        bitmap = ReadBgPicture(control_, owner_.pictures_, slot, owner_.initial_.get(), &failure);
         // The control's own copy of the picture is not needed any more: only
         // the slot's bitmap stays.
         control_.Picture().Bitmap().SetSize(0, 0);
@@ -154,7 +159,7 @@ class TBgLoader::TWorker final : public TThread {
         // Out of memory: the main thread decodes the slot when it is due.
         continue;
       }
-      if (!Synchronize([&] { owner_.Deliver(slot, std::move(bitmap)); })) return;
+      if (!Synchronize([&] { owner_.Deliver(slot, std::move(bitmap), failure); })) return;
     }
   }
 
@@ -193,8 +198,10 @@ void TBgLoader::Show(int32_t slot, int32_t next) {
     // Not decoded ahead (the first slot, a reading without the worker), or
     // asked of the worker but not handed over yet: decoded here and now.
     if (slot == requested_) ++lateDecodes_;
-    shown.Bitmap = ReadBgPicture(control_, pictures_, slot, initial_.get());
+    std::string failure;
+    shown.Bitmap = ReadBgPicture(control_, pictures_, slot, initial_.get(), &failure);
     Keep(slot);
+    if (!failure.empty()) Failed(slot, failure);
   }
   wanted_ = next;
   shown_ = slot;
@@ -218,13 +225,28 @@ void TBgLoader::DecodeAhead() {
   }
 }
 
-void TBgLoader::Deliver(int32_t slot, std::unique_ptr<TBitmap> bitmap) {
+void TBgLoader::Deliver(int32_t slot, std::unique_ptr<TBitmap> bitmap, const std::string& failure) {
   // A bitmap that is no longer wanted (the slideshow went on meanwhile, or
   // the main thread made it itself) is dropped.
   if (slot != wanted_ || slots_[slot].Bitmap) return;
   slots_[slot].Bitmap = std::move(bitmap);
   Keep(slot);
   ++aheadDecodes_;
+  if (!failure.empty()) Failed(slot, failure);
+}
+
+void TBgLoader::Failed(int32_t slot, const std::string& failure) {
+  const auto at = static_cast<size_t>(slot);
+  if (failedTold_.size() <= at) failedTold_.resize(at + 1, '\0');
+  if (failedTold_[at] != '\0') return;
+  failedTold_[at] = 1;
+  if (!pictures_.ReportFailures) return;
+  std::string text = "The background picture ";
+  text += std::to_string(slot);
+  text += " cannot be decoded (";
+  text += failure;
+  text += "); its turn shows an empty picture";
+  platform::ReportProblem(text);
 }
 
 void TBgLoader::Keep(int32_t slot) {

@@ -31,6 +31,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "show/bgfit.h"
@@ -63,6 +64,12 @@ struct TBgPictures {
   // A stream over a place's bytes; called from the main thread and the
   // worker, also at the same time.
   std::function<std::unique_ptr<TStream>(const TPackagePlace&)> Open;
+  // Whether a slot's picture that did not decode as it was about to be
+  // shown is reported (once per slot, on the main thread, on the
+  // platform's report channel): the packer checked every picture, so one
+  // that fails then was changed under the running show. The slot stays
+  // empty, as for any picture that does not decode.
+  bool ReportFailures = false;
 };
 
 // Copies the decoding options (not the data or the picture) of from to to.
@@ -77,9 +84,11 @@ std::vector<std::unique_ptr<TBitmap>> ReadBgPicturesEagerly(TJPEGImage& control,
 // Slot slot's bitmap as ReadBgPicturesEagerly gives it, made by control
 // (whatever it decoded before; its options must be the eager control's).
 // initial is the picture the eager control held before the first slot
-// (null: an empty one); it matters only for slots without data.
+// (null: an empty one); it matters only for slots without data. When the
+// slot's own picture (or the one it receives) did not decode, failure (if
+// given) is set to the error's text.
 std::unique_ptr<TBitmap> ReadBgPicture(TJPEGImage& control, const TBgPictures& pictures, int slot,
-                                       const TBitmap* initial);
+                                       const TBitmap* initial, std::string* failure = nullptr);
 
 class TBgLoader {
  public:
@@ -112,14 +121,17 @@ class TBgLoader {
   class TWorker;
 
   // Main thread: the worker's bitmap for slot.
-  void Deliver(int32_t slot, std::unique_ptr<TBitmap> bitmap);
+  void Deliver(int32_t slot, std::unique_ptr<TBitmap> bitmap, const std::string& failure);
   void Keep(int32_t slot);
+  // Main thread: slot's picture did not decode; told once per slot.
+  void Failed(int32_t slot, const std::string& failure);
 
   TJPEGImage& control_;
   TBgPictures pictures_;
   TBgSlotTable& slots_;
   std::unique_ptr<TBitmap> initial_;  // only when some slot has no data
   std::vector<int32_t> held_;         // slots whose Bitmap is set
+  std::string failedTold_;            // per slot: 1 once its failed decode was told
   int32_t shown_ = -1;                // the slot shown last
   int32_t wanted_ = -1;               // the slot that comes next
   int32_t requested_ = -1;            // the slot last asked of the worker

@@ -58,6 +58,7 @@ void TSaverForm::InitializeBg() {
   pictures.Open = [file = Show.Package->PackageFile](const TPackagePlace& place) -> std::unique_ptr<TStream> {
     return std::make_unique<TViewStream>(file, place.Offset, place.Length);
   };
+  pictures.ReportFailures = true;
   if (Show.BgSlotCount > 0)
     Show.BgLoader = std::make_unique<TBgLoader>(*JPEGImage, std::move(pictures), Show.BgSlots, BgReading);
 

@@ -20,12 +20,5 @@ void DeleteTempFile(std::string& path) {
 void ReportMediaProblemOnce(std::set<std::string>& reported, const std::string& subject,
                             const std::string& reason) {
   if (!reported.insert(subject).second) return;
-  const std::string text = subject + " is skipped: " + reason;
-  platform::Dialogs* dialogs = platform::Current().dialogs;
-  if (dialogs != nullptr) {
-    dialogs->Report(text);
-  } else {
-    const std::string line = "zembra: " + text + "\n";
-    std::fputs(line.c_str(), stderr);
-  }
+  platform::ReportProblem(subject + " is skipped: " + reason);
 }

@@ -120,10 +120,13 @@ std::string FatalErrorText(std::exception_ptr error) {
   return text;
 }
 
+void (*BeforeFatalEnd)() = nullptr;
+
 void ShowFatalException(std::exception_ptr error) {
   ShowBox("Application Error", FatalErrorText(error));
   std::fflush(stdout);
   std::fflush(stderr);
+  if (BeforeFatalEnd != nullptr) BeforeFatalEnd();
   // Other threads still run: ending here without the exit handlers keeps
   // them from seeing their objects destroyed under them. The temporary
   // files (music, video) go first, since no destructor

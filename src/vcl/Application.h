@@ -71,3 +71,7 @@ std::string FatalErrorText(std::exception_ptr error);
 // thread: the box is shown on the main thread when it can be reached,
 // otherwise from the calling thread.
 [[noreturn]] void ShowFatalException(std::exception_ptr error);
+
+// Called by ShowFatalException after the box, before the temporary files
+// go: a tool keeps there what it wrote up to then. Null: nothing.
+extern void (*BeforeFatalEnd)();

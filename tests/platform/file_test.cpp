@@ -322,4 +322,37 @@ TEST(FileView, ReadsAnyRangeInPlaceAndRefusesWhatCannotBeOpened) {
   EXPECT_FALSE(DirectoryExists(dir));
 }
 
+// Another program truncates or rewrites the show while it is read: every
+// read gives what the file holds now (a short read, or none past the new
+// end), and the process never faults.
+TEST(FileView, AFileTruncatedUnderTheReaderGivesShortReadsNotAFault) {
+  showfixture::TempDir temp("zembra-file-view-cut");
+  const std::string path = temp.Path() + "/Show.scr";
+  std::string bytes(300000, '\0');
+  for (size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<char>(i * 13 + i / 509);
+  std::ofstream(path, std::ios::binary) << bytes;
+  auto view = platform::OpenFileView(path);
+  ASSERT_NE(view, nullptr);
+  ASSERT_EQ(::truncate(path.c_str(), 5000), 0);
+  EXPECT_EQ(view->Size(), 300000);  // the size at open
+  struct Case {
+    int64_t offset, count, got;
+  };
+  for (const Case& c : {Case{0, 100, 100}, Case{4990, 100, 10}, Case{5000, 10, 0}, Case{12345, 40000, 0},
+                        Case{299990, 10, 0}}) {
+    SCOPED_TRACE(c.offset);
+    std::string out(static_cast<size_t>(c.count), 'x');
+    EXPECT_EQ(view->ReadAt(c.offset, out.data(), c.count), c.got);
+    EXPECT_EQ(out.substr(0, static_cast<size_t>(c.got)),
+              bytes.substr(static_cast<size_t>(c.offset), static_cast<size_t>(c.got)));
+  }
+  // Emptied, then rewritten with other bytes: the reads follow the file.
+  ASSERT_EQ(::truncate(path.c_str(), 0), 0);
+  std::string out(4096, 'x');
+  EXPECT_EQ(view->ReadAt(0, out.data(), 4096), 0);
+  std::ofstream(path, std::ios::binary | std::ios::trunc) << std::string(8192, 'z');
+  EXPECT_EQ(view->ReadAt(4096, out.data(), 4096), 4096);
+  EXPECT_EQ(out, std::string(4096, 'z'));
+}
+
 }  // namespace

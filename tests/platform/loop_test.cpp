@@ -97,6 +97,26 @@ TEST_F(LoopTest, TimersDueTogetherRunInStartOrder) {
   EXPECT_EQ(order, "bac");
 }
 
+// A leading timer comes before every ordinary timer due at its time, also
+// when it was started later (by the leading timer before it, as a tool's
+// captures are); leading timers due together keep their start order.
+TEST_F(LoopTest, LeadingTimersComeBeforeOrdinaryOnesDueAtTheSameTime) {
+  std::string order;
+  Loop().StartTimer(50, 0, [&] { order += 'a'; });
+  Loop().StartTimer(100, 0, [&] { order += 'b'; });
+  Loop().StartTimer(100, 50, [&] { order += 'p'; });  // periodic: again at 150, 200
+  Loop().StartLeadingTimer(50, [&] {
+    order += 'L';
+    Loop().StartLeadingTimer(100, [&] {
+      order += 'M';
+      Loop().StartLeadingTimer(150, [&] { order += 'N'; });
+    });
+    Loop().StartLeadingTimer(100, [&] { order += 'O'; });
+  });
+  Loop().RunUntil(200);
+  EXPECT_EQ(order, "LaMObpNpp");
+}
+
 TEST_F(LoopTest, InvokeRunsOnTheMainThreadAndWaitsForTheCall) {
   const auto main = std::this_thread::get_id();
   std::thread::id ranOn;

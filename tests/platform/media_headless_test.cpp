@@ -149,6 +149,19 @@ TEST(MidiDuration, RefusesFilesThatDoNotHoldTogether) {
   for (const Case& c : cases) EXPECT_FALSE(MidiRefusal(c.file).empty()) << c.what;
 }
 
+// The synthesizer walks every track at every tick: a sequence of more than
+// 256 tracks is refused (10000 of them kept more than a core busy), one of
+// 256 plays.
+TEST(MidiDuration, RefusesMoreTracksThanTheSynthesizerIsGivenToWalk) {
+  Track note;
+  note.NoteOn(0).NoteOff(480).End(0);
+  EXPECT_EQ(MidiMs(Midi(1, 480, std::vector<Track>(256, note))), 500);
+  EXPECT_EQ(MidiRefusal(Midi(1, 480, std::vector<Track>(257, note))),
+            "the sequence has 257 tracks, more than the 256 a show plays");
+  EXPECT_EQ(MidiRefusal(Midi(1, 480, std::vector<Track>(10000, note))),
+            "the sequence has 10000 tracks, more than the 256 a show plays");
+}
+
 TEST(MidiDuration, RefusesATimeBeyondTheClock) {
   // 65535 tracks would be needed to overflow the ticks; a slow tempo with a
   // long delta reaches the limit sooner.

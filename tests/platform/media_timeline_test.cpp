@@ -68,8 +68,12 @@ TEST_F(MediaTimelineTest, EachPlayIsLoggedFromItsStartToItsEnd) {
     EXPECT_EQ(plays[i].fromMs, expected[i].fromMs) << i;
     EXPECT_EQ(plays[i].endMs, expected[i].endMs) << i;
     EXPECT_EQ(plays[i].kind, platform::MediaKind::kWaveAudio);
-    ASSERT_TRUE(plays[i].bytes);
-    EXPECT_EQ(*plays[i].bytes, wave) << "the bytes as opened, though the file is gone";
+    ASSERT_TRUE(plays[i].file);
+    std::vector<uint8_t> held(wave.size() + 1);
+    ASSERT_EQ(plays[i].file->ReadAt(0, held.data(), static_cast<int64_t>(held.size())),
+              static_cast<int64_t>(wave.size()));
+    held.resize(wave.size());
+    EXPECT_EQ(held, wave) << "the bytes as opened, though the file is gone";
   }
 }
 

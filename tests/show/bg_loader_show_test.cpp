@@ -4,7 +4,11 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <algorithm>
+#include <fstream>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -184,6 +188,71 @@ TEST(BgLoaderShow, TwoRunsDecodingAheadAreTheSame) {
   const ShowRun second = PlayWith(scr, TBgReading::kAhead, RunOptions());
   for (size_t i = 0; i < first.frames.size(); ++i) EXPECT_TRUE(first.frames[i].pixels == second.frames[i].pixels) << i;
   EXPECT_EQ(first.aheadDecodes, second.aheadDecodes);
+}
+
+// The package is rewritten or truncated under the running show: every
+// picture shown after that fails to decode, which is reported once per
+// slot however often its turn comes, the slot stays empty, and the show
+// goes on (the file is read by reads that give what it holds now).
+TEST(BgLoaderShow, APictureThatStopsDecodingUnderTheShowIsReportedOncePerSlot) {
+  struct Case {
+    const char* name;
+    bool truncate;
+  };
+  for (const Case& c : {Case{"overwritten", false}, Case{"truncated", true}}) {
+    for (TBgReading reading : {TBgReading::kAhead, TBgReading::kOnDemand}) {
+      SCOPED_TRACE(std::string(c.name) + (reading == TBgReading::kAhead ? " ahead" : " on demand"));
+      ReadingScope scope(reading);
+      TempDir dir;
+      ShowBuilder show;
+      const TColor colors[3] = {RGBColor(255, 0, 0), RGBColor(0, 255, 0), RGBColor(0, 0, 255)};
+      for (TColor color : colors) {
+        Background b;
+        b.jpeg = SolidJpeg(640, 480, color);
+        b.displayTime = 100;
+        b.effect = 1;
+        b.fullScreen = true;
+        b.red = 0;
+        b.green = 0;
+        b.blue = 0;
+        show.AddBackground(b);
+      }
+      const std::string scr = show.Write(dir);
+      std::vector<std::string> before;
+      int slotsSeen = 0;
+      std::multimap<int64_t, Probe> probes;
+      probes.emplace(3000, [&](platform::HeadlessPlatform& platform) {
+        before = platform.Messages().Reports();
+        const auto size = static_cast<size_t>(std::ifstream(scr, std::ios::binary | std::ios::ate).tellg());
+        if (c.truncate) {
+          ASSERT_EQ(::truncate(scr.c_str(), 0), 0);
+        } else {
+          std::ofstream(scr, std::ios::binary | std::ios::in | std::ios::out) << std::string(size, '\x5a');
+        }
+      });
+      for (int64_t t = 3100; t < 12000; t += 170)
+        probes.emplace(t, [&](platform::HeadlessPlatform&) { slotsSeen |= 1 << SaverForm->Show.BgIndex; });
+      const RunResult run = Play(scr, {2900, 11900}, probes);
+      EXPECT_EQ(run.exitCode, 0);
+      EXPECT_TRUE(run.messages.empty());
+      EXPECT_TRUE(before.empty()) << before.size();
+      EXPECT_EQ(slotsSeen, 7);  // every slot came again after the change
+      std::vector<std::string> subjects;
+      for (const std::string& report : run.reports) {
+        const size_t cut = report.find(" cannot be decoded (");
+        ASSERT_NE(cut, std::string::npos) << report;
+        subjects.push_back(report.substr(0, cut));
+      }
+      std::sort(subjects.begin(), subjects.end());
+      EXPECT_EQ(subjects, (std::vector<std::string>{"The background picture 0", "The background picture 1",
+                                                   "The background picture 2"}));
+      // Before the change the pictures were there; after it the slots are
+      // empty: the full screen takes the slots' colour, black here.
+      const TColor shown = At(run.shots.at(2900), 10, 10);
+      EXPECT_TRUE(Near(shown, colors[0]) || Near(shown, colors[1]) || Near(shown, colors[2])) << shown;
+      EXPECT_TRUE(Near(At(run.shots.at(11900), 10, 10), RGBColor(0, 0, 0)));
+    }
+  }
 }
 
 }  // namespace

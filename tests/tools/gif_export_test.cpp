@@ -132,23 +132,51 @@ TEST(GifExport, FramesOfFewColoursComeBackExactlyWithOnePaletteOrOneEach) {
   }
 }
 
+// The frames go to a temporary file beside the target, which always ends
+// as a GIF ends (what a show that ends the program keeps); the target
+// appears only when the export is complete, or kept as it is.
 TEST(GifExport, TheFileEndsAsAGifAfterEveryFrameBeforeItIsClosed) {
   TempDir dir;
-  const std::string path = dir.File("open.gif");
-  TGifExport gif;
-  std::string error;
-  ASSERT_TRUE(gif.Open(path, 16, 16, {}, 10, error)) << error;
-  int w = 0, h = 0;
-  for (int f = 0; f < 4; ++f) {
-    ASSERT_TRUE(gif.AddFrame(Blocks(16, 16, f).data(), 10 * f, error)) << error;
-    if (f == 0) continue;  // the muxer holds the newest frame back, until it knows its delay
-    const std::vector<uint8_t> bytes = ReadBytes(path);
-    ASSERT_GT(bytes.size(), 20u) << f;
-    EXPECT_EQ(bytes.back(), 0x3B) << f;
-    EXPECT_EQ(DecodeGif(path, w, h).size(), static_cast<size_t>(f)) << "all but the newest frame";
+  for (const bool kept : {false, true}) {
+    const std::string path = dir.File(kept ? "kept.gif" : "open.gif");
+    std::ofstream(path, std::ios::binary) << "an older file of the user's";
+    TGifExport gif;
+    std::string error;
+    ASSERT_TRUE(gif.Open(path, 16, 16, {}, 10, error)) << error;
+    const std::string writing = gif.WritingPath();
+    EXPECT_EQ(fs::path(writing).parent_path(), fs::path(path).parent_path());
+    int w = 0, h = 0;
+    for (int f = 0; f < 4; ++f) {
+      ASSERT_TRUE(gif.AddFrame(Blocks(16, 16, f).data(), 10 * f, error)) << error;
+      if (f == 0) continue;  // the muxer holds the newest frame back, until it knows its delay
+      const std::vector<uint8_t> bytes = ReadBytes(writing);
+      ASSERT_GT(bytes.size(), 20u) << f;
+      EXPECT_EQ(bytes.back(), 0x3B) << f;
+      EXPECT_EQ(DecodeGif(writing, w, h).size(), static_cast<size_t>(f)) << "all but the newest frame";
+      EXPECT_EQ(ReadBytes(path).size(), 27u) << "the target is untouched until the end";
+    }
+    if (kept) {
+      ASSERT_TRUE(gif.KeepAsItIs());
+      EXPECT_EQ(DecodeGif(path, w, h).size(), 3u);
+    } else {
+      ASSERT_TRUE(gif.Close(error)) << error;
+      EXPECT_EQ(DecodeGif(path, w, h).size(), 4u);
+    }
+    EXPECT_FALSE(fs::exists(writing));
   }
-  ASSERT_TRUE(gif.Close(error)) << error;
-  EXPECT_EQ(DecodeGif(path, w, h).size(), 4u);
+  // Dropped unclosed: the temporary file goes, the target stays as it was.
+  const std::string path = dir.File("dropped.gif");
+  std::string writing;
+  {
+    TGifExport gif;
+    std::string error;
+    ASSERT_TRUE(gif.Open(path, 16, 16, {}, 10, error)) << error;
+    ASSERT_TRUE(gif.AddFrame(Blocks(16, 16, 0).data(), 0, error)) << error;
+    writing = gif.WritingPath();
+    EXPECT_TRUE(fs::exists(writing));
+  }
+  EXPECT_FALSE(fs::exists(writing));
+  EXPECT_FALSE(fs::exists(path));
 }
 
 TEST(GifExport, RefusesSizesAGifCannotHoldAndFilesItCannotCreate) {

@@ -9,7 +9,9 @@
 #include <string>
 #include <vector>
 
+#include "platform/file.h"
 #include "vcl/SysUtils.h"
+#include "vcl/ViewStream.h"
 #include "temp_dir.h"
 
 namespace {
@@ -201,6 +203,24 @@ TEST_F(TFileStreamTest, CreatesWritesAndReadsBack) {
   // Creating again empties the file.
   TFileStream again(path, TFileMode::fmCreate);
   EXPECT_EQ(again.Size(), 0);
+}
+
+// A show truncated while it plays: a stream over a range the file no longer
+// holds raises the read error a short read raises, and reads what is left.
+TEST_F(TFileStreamTest, AViewStreamPastTheTruncatedEndRaisesTheReadError) {
+  const std::string path = dir_ + "/Show.scr";
+  std::ofstream(path, std::ios::binary) << std::string(200000, 'p');
+  std::shared_ptr<const platform::FileView> view = platform::OpenFileView(path);
+  ASSERT_NE(view, nullptr);
+  ASSERT_EQ(::truncate(path.c_str(), 100000), 0);
+  std::vector<char> buffer(60000);
+  TViewStream gone(view, 120000, 60000);
+  EXPECT_THROW(gone.ReadBuffer(buffer.data(), 60000), EReadError);
+  TViewStream across(view, 90000, 60000);
+  EXPECT_THROW(across.ReadBuffer(buffer.data(), 60000), EReadError);
+  TViewStream kept(view, 40000, 60000);
+  kept.ReadBuffer(buffer.data(), 60000);
+  EXPECT_EQ(std::string(buffer.data(), 60000), std::string(60000, 'p'));
 }
 
 TEST_F(TFileStreamTest, ErrorsNameTheFile) {

@@ -337,6 +337,57 @@ case "$case_name" in
     [ "$(grep -c ' ok$' <<<"$out")" = 8 ] || fail "not eight matching brushes: $out"
     echo "ok: BRUSH0 to BRUSH7 are 8 x 8 bitmaps with the unit's rows"
     ;;
+  truncated_show)
+    # The package is cut short while the show plays: each picture that no
+    # longer decodes is reported once on the debugger output (Wine's
+    # debugstr channel), and the show goes on.
+    make_show "$here/three_pictures.toml" "$work/cut.scr" "$engine"
+    WINEDEBUG=-all,+debugstr start_show wine "$work/cut.scr" /s
+    wait_for 40 not_black 400 300 || fail "the first picture never appeared"
+    truncate -s 630000 "$work/cut.scr"
+    all_reported() { for n in 0 1 2; do grep -q "The background picture $n cannot be decoded" "$work/show.log" || return 1; done; }
+    wait_for 30 all_reported || fail "the pictures that no longer decode were not reported: $(tail -5 "$work/show.log")"
+    # The cycle comes round every second or so: ten seconds on, the show
+    # still runs and each picture was reported once.
+    sleep 10
+    running "$show_pid" || fail "the show ended: $(tail -5 "$work/show.log")"
+    for n in 0 1 2; do
+      [ "$(grep -c "The background picture $n cannot be decoded" "$work/show.log")" = 1 ] ||
+        fail "picture $n was reported more than once"
+    done
+    echo "ok: $(grep -m1 -o "The background picture [0-9] cannot be decoded[^\\]*" "$work/show.log")"
+    xdotool key space
+    wait_for 15 ended "$show_pid" || fail "a key press did not end the show"
+    no_engine_files_left
+    ;;
+  stale_temp_dirs)
+    # A show killed while it plays leaves its temporary directory (its lock
+    # file beside it); the next start removes both, while a living show's
+    # directory stays.
+    make_show "$here/../../demo/demo.toml" "$work/demo.scr" "$engine"
+    temp_dirs() { find "$wine_temp" -maxdepth 1 -name 'zembra-*' ! -name '*.lock' -type d; }
+    has_temp_dir() { [ -n "$(temp_dirs)" ] && [ -n "$(find "$wine_temp" -maxdepth 1 -name 'zembra-*.lock')" ]; }
+    start_show wine "$work/demo.scr" /s
+    wait_for 40 has_temp_dir || fail "the show made no temporary directory with a lock file"
+    killed=$(temp_dirs)
+    kill -KILL "$show_pid"
+    wait_for 15 ended "$show_pid" || fail "the show did not end on SIGKILL"
+    WINEPREFIX="$work/prefix" wineserver -w
+    [ -d "$killed" ] && [ -f "$killed.lock" ] || fail "the killed show left nothing to remove"
+    echo "ok: a killed show leaves $(basename "$killed") and its lock file"
+    start_show wine "$work/demo.scr" /s
+    gone() { [ ! -e "$killed" ] && [ ! -e "$killed.lock" ]; }
+    wait_for 40 gone || fail "the next start did not remove $killed"
+    wait_for 40 has_temp_dir || fail "the second show made no temporary directory"
+    living=$(temp_dirs)
+    # A start while that show plays leaves the living show's directory.
+    timeout 30 wine "$work/demo.scr" /s >/dev/null 2>&1 || true
+    [ "$(temp_dirs)" = "$living" ] || fail "a start removed a living show's directory"
+    echo "ok: the next start removes it, and leaves a living show's $(basename "$living")"
+    xdotool key space
+    wait_for 15 ended "$show_pid" || fail "a key press did not end the show"
+    no_engine_files_left
+    ;;
   *)
     fail "unknown case $case_name"
     ;;

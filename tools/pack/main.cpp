@@ -17,8 +17,10 @@
 #include <chrono>
 #include <cstdio>
 #include <fstream>
+#include <new>
 #include <string>
 
+#include "common/output_file.h"
 #include "pack/engine_path.h"
 #include "pack/lib/folder_show.h"
 #include "pack/lib/package_check.h"
@@ -154,6 +156,8 @@ int Xscreensaver(const std::string& scr, const std::string& dir) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  // A file being written goes again when the run is interrupted.
+  outfile::CleanUpOnSignals();
   CLI::App app{"zembra-pack: builds a screen saver from a show manifest, and inspects one"};
   app.require_subcommand(1);
 
@@ -226,6 +230,9 @@ int main(int argc, char** argv) {
     return Inspect(scr, screen);
   } catch (const PackError& e) {
     std::fprintf(stderr, "zembra-pack: %s\n", e.what());
+    return 2;
+  } catch (const std::bad_alloc&) {
+    std::fprintf(stderr, "zembra-pack: out of memory\n");
     return 2;
   } catch (const std::exception& e) {
     // Nothing escapes: whatever a library throws ends the command with its

@@ -133,24 +133,25 @@ class TMidiSource final : public TAudioSource {
 
 // ---- everything else: FFmpeg -----------------------------------------------
 
-// The file's bytes as FFmpeg's input.
-struct TMemoryInput {
-  const std::vector<uint8_t>* bytes = nullptr;
+// The file as FFmpeg's input, read where it is: only what is decoded is
+// read (a long track mixed for a short export costs that short span).
+struct TFileInput {
+  const platform::FileView* file = nullptr;
   int64_t at = 0;
 
   static int ReadPacket(void* opaque, uint8_t* buffer, int size) {
-    auto* in = static_cast<TMemoryInput*>(opaque);
-    const int64_t left = static_cast<int64_t>(in->bytes->size()) - in->at;
+    auto* in = static_cast<TFileInput*>(opaque);
+    const int64_t left = in->file->Size() - in->at;
     if (left <= 0) return AVERROR_EOF;
-    const int count = static_cast<int>(std::min<int64_t>(left, size));
-    std::memcpy(buffer, in->bytes->data() + in->at, static_cast<size_t>(count));
+    const int64_t count = in->file->ReadAt(in->at, buffer, std::min<int64_t>(left, size));
+    if (count <= 0) return AVERROR_EOF;
     in->at += count;
-    return count;
+    return static_cast<int>(count);
   }
 
   static int64_t Seek(void* opaque, int64_t offset, int whence) {
-    auto* in = static_cast<TMemoryInput*>(opaque);
-    const auto size = static_cast<int64_t>(in->bytes->size());
+    auto* in = static_cast<TFileInput*>(opaque);
+    const int64_t size = in->file->Size();
     switch (whence & ~AVSEEK_FORCE) {
       case AVSEEK_SIZE: return size;
       case SEEK_SET: break;
@@ -182,12 +183,12 @@ class TDecodedSource final : public TAudioSource {
     Calls().avio_context_free(&io_);
   }
 
-  bool Open(const std::vector<uint8_t>& bytes, std::string& error) {
-    input_.bytes = &bytes;
+  bool Open(const platform::FileView& file, std::string& error) {
+    input_.file = &file;
     constexpr int kIoBuffer = 1 << 16;
     auto* buffer = static_cast<uint8_t*>(Calls().av_malloc(kIoBuffer));
-    io_ = Calls().avio_alloc_context(buffer, kIoBuffer, 0, &input_, &TMemoryInput::ReadPacket, nullptr,
-                             &TMemoryInput::Seek);
+    io_ = Calls().avio_alloc_context(buffer, kIoBuffer, 0, &input_, &TFileInput::ReadPacket, nullptr,
+                             &TFileInput::Seek);
     format_ = Calls().avformat_alloc_context();
     if (buffer == nullptr || io_ == nullptr || format_ == nullptr) return Fail(AVERROR(ENOMEM), error);
     format_->pb = io_;
@@ -286,7 +287,7 @@ class TDecodedSource final : public TAudioSource {
     ready_ = std::max(made, 0);
   }
 
-  TMemoryInput input_;
+  TFileInput input_;
   AVIOContext* io_ = nullptr;
   AVFormatContext* format_ = nullptr;
   AVCodecContext* decoder_ = nullptr;
@@ -341,14 +342,21 @@ bool TAudioMix::Render(int64_t timeMs, std::vector<float>& samples, std::string&
     auto active = std::make_unique<TActive>();
     active->play = nextPlay_;
     active->fileStart = (play.startMs - play.fromMs) * kSamplesPerMs;
-    if (play.bytes) {
+    if (play.file) {
       std::string reason;
       if (play.kind == platform::MediaKind::kSequencer) {
+        // A MIDI file is a few kilobytes: the synthesizer takes it whole.
+        std::vector<uint8_t> bytes(static_cast<size_t>(play.file->Size()));
         auto midi = std::make_unique<TMidiSource>(idleSynths_);
-        if (midi->Open(*play.bytes, soundFont_, reason)) active->source = std::move(midi);
+        if (play.file->ReadAt(0, bytes.data(), play.file->Size()) == play.file->Size() &&
+            midi->Open(bytes, soundFont_, reason)) {
+          active->source = std::move(midi);
+        } else if (reason.empty()) {
+          reason = "cannot read the MIDI file";
+        }
       } else {
         auto decoded = std::make_unique<TDecodedSource>();
-        if (decoded->Open(*play.bytes, reason)) active->source = std::move(decoded);
+        if (decoded->Open(*play.file, reason)) active->source = std::move(decoded);
       }
       if (!active->source) {
         error = play.fileName + ": " + reason;
@@ -426,22 +434,14 @@ std::vector<uint8_t> WaveHeader(int64_t dataBytes) {
 
 }  // namespace
 
-TWaveWriter::~TWaveWriter() {
-  if (file_ != nullptr) {
-    std::fclose(file_);
-    std::remove(path_.c_str());  // never closed: no half-written file is left
-  }
-}
+TWaveWriter::~TWaveWriter() = default;  // never closed: no half-written file is left
 
 bool TWaveWriter::Open(const std::string& path, std::string& error) {
-  file_ = std::fopen(path.c_str(), "wb");
-  if (file_ == nullptr) {
-    error = "Cannot create file " + path;
-    return false;
-  }
+  if (!out_.Create(path, error)) return false;
+  file_ = out_.Stream();
   path_ = path;
   const std::vector<uint8_t> header = WaveHeader(0);
-  if (std::fwrite(header.data(), 1, header.size(), file_) != header.size()) {
+  if (file_ == nullptr || std::fwrite(header.data(), 1, header.size(), file_) != header.size()) {
     error = "Cannot write file " + path;
     return false;
   }
@@ -467,10 +467,10 @@ bool TWaveWriter::Close(std::string& error) {
   const std::vector<uint8_t> header = WaveHeader(dataBytes_);
   const bool ok = std::fseek(file_, 0, SEEK_SET) == 0 &&
                   std::fwrite(header.data(), 1, header.size(), file_) == header.size();
-  const bool closed = std::fclose(file_) == 0;
   file_ = nullptr;
-  if (!ok || !closed) {
-    std::remove(path_.c_str());
+  std::string reason;
+  if (!ok || !out_.Commit(0666, reason)) {
+    out_.Abandon();
     error = "Cannot write file " + path_;
     return false;
   }

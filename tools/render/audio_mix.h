@@ -19,6 +19,7 @@
 #include <string>
 #include <vector>
 
+#include "common/output_file.h"
 #include "platform/headless/media_timeline.h"
 
 class TAudioSource;
@@ -74,6 +75,8 @@ class TWaveWriter {
   bool Close(std::string& error);
 
  private:
+  // Beside the target until closed; gone again unless closed.
+  outfile::TOutputFile out_;
   std::FILE* file_ = nullptr;
   std::string path_;
   int64_t dataBytes_ = 0;

@@ -8,14 +8,18 @@
 // Prints "progress P" for every progress report. On failure the message goes
 // to standard error, the exit code is 1 and no file is written.
 
+#include <unistd.h>
+
 #include <CLI/CLI.hpp>
 
+#include <cerrno>
 #include <cstdio>
 #include <map>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "common/output_file.h"
 #include "render/commands.h"
 #include "show/JpgImg.h"
 #include "vcl/Classes.h"
@@ -39,13 +43,18 @@ struct TDecodeArgs {
   std::optional<int> progressStep;
 };
 
-bool WriteFile(const std::string& path, const uint8_t* bytes, size_t size) {
-  std::FILE* f = std::fopen(path.c_str(), "wb");
-  if (f == nullptr) return false;
-  const bool written = std::fwrite(bytes, 1, size, f) == size;
-  if (std::fclose(f) != 0 || !written) {
-    std::remove(path.c_str());
-    return false;
+bool WriteFile(outfile::TOutputFile& out, const std::string& path, const uint8_t* bytes, size_t size) {
+  std::string error;
+  if (!out.Create(path, error)) return false;
+  size_t done = 0;
+  while (done < size) {
+    const ssize_t n = ::write(out.Fd(), bytes + done, size - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) {
+      out.Abandon();
+      return false;
+    }
+    done += static_cast<size_t>(n);
   }
   return true;
 }
@@ -63,19 +72,25 @@ int Decode(const TDecodeArgs& args) {
   image.SetOnProgress([&image](TComponent*) { std::printf("progress %d\n", image.ProgressPercent()); });
 
   // The BMP file is written straight from the decoder's stream, once the
-  // decode is complete; a failure after that takes it away again.
+  // decode is complete, beside its target; it takes the target's name when
+  // the decode has ended without a failure (one goes with the file).
+  const std::string refused = outfile::CheckTarget(args.bmp, outfile::IdentifyInputs({args.file}));
+  if (!refused.empty()) {
+    std::fprintf(stderr, "zembra-render decode: %s\n", refused.c_str());
+    return 1;
+  }
+  outfile::TOutputFile out;
   bool made = false, written = false;
   image.SetOnBitmapStream([&](const TMemoryStream& stream) {
     made = stream.Size() > 0;
-    written = made && WriteFile(args.bmp, stream.Memory(), static_cast<size_t>(stream.Size()));
+    written = made && WriteFile(out, args.bmp, stream.Memory(), static_cast<size_t>(stream.Size()));
   });
-  try {
+  {
     TFileStream file(args.file, TFileMode::fmOpenRead);
     image.LoadFromStream(&file);
-  } catch (...) {
-    if (written) std::remove(args.bmp.c_str());
-    throw;
   }
+  std::string error;
+  if (written && !out.Commit(0666, error)) written = false;
   if (!made) {
     // An empty file decodes nothing: there is no picture to write.
     std::fprintf(stderr, "zembra-render decode: %s holds no data\n", args.file.c_str());
@@ -118,7 +133,7 @@ int RunDecodeCommand(int argc, char** argv) {
   try {
     app.parse(argc, argv);
   } catch (const CLI::ParseError& e) {
-    return app.exit(e);
+    return app.exit(e) == 0 ? 0 : 2;
   }
   try {
     return Decode(args);

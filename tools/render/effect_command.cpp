@@ -25,6 +25,7 @@
 #include <string>
 #include <vector>
 
+#include "common/output_file.h"
 #include "demo/font5x7.h"
 #include "render/commands.h"
 #include "render/png_io.h"
@@ -213,6 +214,12 @@ int RunEffect(const TEffectArgs& args) {
   if (!ParseColor(args.bgColor, bgColor)) throw TUsageError{"--bg-color: expected #RRGGBB"};
   if (args.maxSteps < 0) throw TUsageError{"--max-steps: must not be negative"};
   if (args.sheetEvery && *args.sheetEvery < 1) throw TUsageError{"--sheet-every: must be 1 or more"};
+  // No step and no sheet is written over a picture the effect reads.
+  const std::vector<outfile::TInput> inputs = outfile::IdentifyInputs({args.source, args.previous.value_or("")});
+  if (args.sheet) {
+    const std::string refused = outfile::CheckTarget(*args.sheet, inputs);
+    if (!refused.empty()) throw TUsageError{"--sheet " + refused};
+  }
 
   TBgEffect fx(nullptr);
   fx.SetHeight(height);
@@ -254,7 +261,10 @@ int RunEffect(const TEffectArgs& args) {
   while (!finished && steps < args.maxSteps) {
     finished = !fx.Step();
     ++steps;
-    SavePng(fx.OutputBitmap(), StepFileName(dir, steps));
+    const std::string step = StepFileName(dir, steps);
+    const std::string refused = outfile::CheckTarget(step, inputs);
+    if (!refused.empty()) throw TUsageError{"--out " + refused};
+    SavePng(fx.OutputBitmap(), step);
     if (sheet) sheet->Add(fx.OutputBitmap(), steps, finished || steps == args.maxSteps);
   }
   if (sheet) {
@@ -293,7 +303,7 @@ int RunEffectCommand(int argc, char** argv) {
   try {
     app.parse(argc, argv);
   } catch (const CLI::ParseError& e) {
-    return app.exit(e);
+    return app.exit(e) == 0 ? 0 : 2;
   }
   if (args.list) return ListEffects();
   try {

@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
 
 extern "C" {
@@ -15,6 +16,7 @@ extern "C" {
 #include <libavutil/opt.h>
 }
 
+#include "common/output_file.h"
 #include "render/export_calls.h"
 
 namespace {
@@ -96,8 +98,10 @@ std::string SourceArgs(int width, int height, AVPixelFormat format) {
 }
 
 // Hands width x height words to a buffer source (the source copies them).
+// push: the graph takes the frame through its filters now, instead of
+// queueing it until the sink is asked for a frame.
 int PushFrame(AVFilterContext* source, const uint32_t* pixels, int width, int height, AVPixelFormat format,
-              int64_t pts) {
+              int64_t pts, bool push = false) {
   AVFrame* frame = Calls().av_frame_alloc();
   if (frame == nullptr) return AVERROR(ENOMEM);
   frame->format = format;
@@ -106,7 +110,8 @@ int PushFrame(AVFilterContext* source, const uint32_t* pixels, int width, int he
   frame->data[0] = reinterpret_cast<uint8_t*>(const_cast<uint32_t*>(pixels));
   frame->linesize[0] = width * 4;
   frame->pts = pts;
-  const int code = Calls().av_buffersrc_add_frame_flags(source, frame, AV_BUFFERSRC_FLAG_KEEP_REF);
+  const int code = Calls().av_buffersrc_add_frame_flags(
+      source, frame, AV_BUFFERSRC_FLAG_KEEP_REF | (push ? AV_BUFFERSRC_FLAG_PUSH : 0));
   Calls().av_frame_free(&frame);
   return code;
 }
@@ -136,7 +141,10 @@ bool TGifPalette::Open(int width, int height, std::string& error) {
 
 bool TGifPalette::AddFrame(const uint32_t* pixels, std::string& error) {
   TState& s = *state_;
-  const int code = PushFrame(s.graph.sources[0], pixels, s.width, s.height, AV_PIX_FMT_BGR0, s.frames++);
+  // Counted into palettegen's colour statistics at once: only those grow,
+  // with the colours the show has, not with its frames (which nothing pulls
+  // from the sink before the end, so queued they would all be kept).
+  const int code = PushFrame(s.graph.sources[0], pixels, s.width, s.height, AV_PIX_FMT_BGR0, s.frames++, true);
   if (code < 0) {
     error = "cannot make the GIF's palette: " + AvError(code);
     return false;
@@ -175,7 +183,8 @@ struct TGifExport::TState {
   AVIOContext* io = nullptr;
   AVPacket* packet = nullptr;
   AVFrame* mapped = nullptr;
-  int fd = -1;
+  outfile::TOutputFile file;  // beside the target until closed
+  int fd = -1;                // file's
   int64_t at = 0;  // where the next bytes go; the trailer byte waits there
   bool writeFailed = false;
 
@@ -189,7 +198,6 @@ struct TGifExport::TState {
     }
     if (io != nullptr) Calls().av_freep(&io->buffer);
     Calls().avio_context_free(&io);
-    if (fd >= 0) ::close(fd);
   }
 
   // The muxer's bytes go straight to the file, each time followed by the
@@ -292,11 +300,8 @@ bool TGifExport::Open(const std::string& path, int width, int height, const TGif
   if ((code = Calls().avcodec_parameters_from_context(stream->codecpar, s.encoder)) < 0) {
     return s.Fail("cannot set up the GIF", code, error);
   }
-  s.fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-  if (s.fd < 0) {
-    error = "Cannot create file " + path;
-    return false;
-  }
+  if (!s.file.Create(path, error)) return false;
+  s.fd = s.file.Fd();
   constexpr int kIoBuffer = 1 << 16;
   auto* buffer = static_cast<uint8_t*>(Calls().av_malloc(kIoBuffer));
   s.io = Calls().avio_alloc_context(buffer, kIoBuffer, 1, &s, nullptr, &TState::Write, nullptr);
@@ -334,8 +339,19 @@ bool TGifExport::Close(std::string& error) {
   Calls().avio_flush(s.io);
   if (written < 0 || s.writeFailed) return s.Fail("cannot write", written, error);
   // The muxer wrote the trailer itself: the byte after it goes.
-  const bool ok = ::ftruncate(s.fd, s.at) == 0 && ::close(s.fd) == 0;
+  if (::ftruncate(s.fd, s.at) != 0) return s.Fail("cannot write", AVERROR(errno), error);
   s.fd = -1;
-  if (!ok) return s.Fail("cannot write", AVERROR(EIO), error);
-  return true;
+  return s.file.Commit(0666, error);
+}
+
+bool TGifExport::KeepAsItIs() {
+  if (!state_ || state_->fd < 0) return false;
+  state_->fd = -1;
+  std::string error;
+  return state_->file.Commit(0666, error, false);
+}
+
+const std::string& TGifExport::WritingPath() const {
+  static const std::string none;
+  return state_ ? state_->file.TempPath() : none;
 }

@@ -56,7 +56,14 @@ class TGifExport {
   // Appends a frame of BGRX words shown from timeCs (hundredths of a second,
   // rising) until the next frame's time.
   bool AddFrame(const uint32_t* pixels, int64_t timeCs, std::string& error);
+  // Writes the rest and gives the file its name; until then the frames go
+  // to a temporary file beside it (WritingPath), which always ends as a GIF
+  // ends, and which goes again when the export is dropped unclosed.
   bool Close(std::string& error);
+  // For a program that ends at once (a show's fatal error): the file as
+  // it is now, the frames up to the last one before, takes its name.
+  bool KeepAsItIs();
+  const std::string& WritingPath() const;
 
  private:
   struct TState;

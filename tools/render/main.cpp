@@ -2,7 +2,10 @@
 
 #include <cstdio>
 #include <cstring>
+#include <exception>
+#include <new>
 
+#include "common/output_file.h"
 #include "render/commands.h"
 
 namespace {
@@ -32,8 +35,21 @@ int Usage(FILE* out) {
 int main(int argc, char** argv) {
   if (argc < 2) return Usage(stderr);
   if (std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0) return Usage(stdout);
+  // A file being written goes again when the run is interrupted.
+  outfile::CleanUpOnSignals();
   for (const Command& c : kCommands) {
-    if (std::strcmp(argv[1], c.name) == 0) return c.run(argc - 1, argv + 1);
+    if (std::strcmp(argv[1], c.name) != 0) continue;
+    // Nothing escapes: a size too large for the memory ends the command
+    // with a reason, as any other failure.
+    try {
+      return c.run(argc - 1, argv + 1);
+    } catch (const std::bad_alloc&) {
+      std::fprintf(stderr, "zembra-render %s: out of memory (a smaller --size or a shorter run needs less)\n",
+                   c.name);
+    } catch (const std::exception& e) {
+      std::fprintf(stderr, "zembra-render %s: %s\n", c.name, e.what());
+    }
+    return 2;
   }
   std::fprintf(stderr, "zembra-render: unknown command '%s'\n", argv[1]);
   return Usage(stderr);

@@ -8,6 +8,7 @@
 
 #include <CLI/CLI.hpp>
 
+#include "common/output_file.h"
 #include "render/commands.h"
 #include "show/motion.h"
 
@@ -71,7 +72,10 @@ bool ParseFlag(const std::string& text, bool& value) {
 
 bool WriteSvg(const std::string& path, int32_t areaWidth, int32_t areaHeight,
               const std::vector<std::pair<int32_t, int32_t>>& points) {
-  FILE* f = std::fopen(path.c_str(), "w");
+  outfile::TOutputFile out;
+  std::string error;
+  if (!out.Create(path, error)) return false;
+  FILE* f = out.Stream();
   if (f == nullptr) return false;
   std::fprintf(f,
                "<svg xmlns=\"http://www.w3.org/2000/svg\" viewBox=\"%d %d %d %d\">\n"
@@ -81,7 +85,7 @@ bool WriteSvg(const std::string& path, int32_t areaWidth, int32_t areaHeight,
                areaWidth, areaHeight);
   for (const auto& [x, y] : points) std::fprintf(f, "%d,%d ", x, y);
   std::fprintf(f, "\"/>\n</svg>\n");
-  return std::fclose(f) == 0;
+  return std::ferror(f) == 0 && out.Commit(0666, error, false);
 }
 
 }  // namespace

@@ -14,6 +14,8 @@
 #include <cstring>
 #include <memory>
 
+#include "common/output_file.h"
+
 namespace {
 
 struct FileCloser {
@@ -64,12 +66,11 @@ bool WriteRows(std::FILE* file, const RowSource& rows) {
 
 bool WriteFile(const RowSource& rows, const std::string& fileName) {
   if (rows.width <= 0 || rows.height <= 0) return false;
-  FilePtr file(std::fopen(fileName.c_str(), "wb"));
-  const bool written = file && WriteRows(file.get(), rows);
-  const bool closed = file && std::fclose(file.release()) == 0;
-  if (written && closed) return true;
-  std::remove(fileName.c_str());
-  return false;
+  // Beside the target until complete: a frame is there whole or not at all.
+  outfile::TOutputFile out;
+  std::string error;
+  if (!out.Create(fileName, error) || out.Stream() == nullptr) return false;
+  return WriteRows(out.Stream(), rows) && out.Commit(0666, error, false);
 }
 
 }  // namespace

@@ -24,12 +24,14 @@
 #include <algorithm>
 #include <cstdio>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include <CLI/CLI.hpp>
 
+#include "common/output_file.h"
 #include "platform/headless/headless_platform.h"
 #include "platform/sound_font.h"
 #include "render/audio_mix.h"
@@ -40,6 +42,8 @@
 #include "render/progress.h"
 #include "render/video_export.h"
 #include "show/engine.h"
+#include "show/size_limits.h"
+#include "vcl/Application.h"
 #include "vcl/SysUtils.h"
 
 namespace {
@@ -51,13 +55,16 @@ constexpr int64_t kCloseGraceMs = 60000;
 
 // A video's or a sound file's length when --until is not given.
 constexpr int64_t kDefaultLengthMs = 60000;
+// The longest run, and the latest time of any frame: what a time in ms of
+// --at can say.
+constexpr int64_t kMaxTimeMs = INT32_MAX;
 
 bool ParseSize(const std::string& text, int& width, int& height) {
   const size_t x = text.find_first_of("xX");
   if (x == std::string::npos) return false;
   int32_t w = 0, h = 0;
   if (!TryStrToInt(text.substr(0, x), w) || !TryStrToInt(text.substr(x + 1), h)) return false;
-  if (w < 1 || h < 1 || w > 16384 || h > 16384) return false;
+  if (w < 1 || h < 1 || w > kMaxDrawnSide || h > kMaxDrawnSide) return false;
   width = w;
   height = h;
   return true;
@@ -88,29 +95,27 @@ class TFrameSink {
 // show plays on.
 class TPngSink : public TFrameSink {
  public:
-  explicit TPngSink(std::string dir) : dir_(std::move(dir)) {}
+  TPngSink(std::string dir, std::vector<outfile::TInput> inputs) : dir_(std::move(dir)), inputs_(std::move(inputs)) {}
   bool Write(int64_t timeMs, platform::HeadlessImage frame, std::string& error) override {
     char name[32];
     std::snprintf(name, sizeof name, "frame-%07lld.png", static_cast<long long>(timeMs));
-    return pool_.Submit(std::move(frame.pixels), frame.width, frame.height,
-                        (std::filesystem::path(dir_) / name).string(), error);
+    std::string path = (std::filesystem::path(dir_) / name).string();
+    // No frame over a file the run reads (a show named like a frame).
+    error = outfile::CheckTarget(path, inputs_);
+    if (!error.empty()) return false;
+    return pool_.Submit(std::move(frame.pixels), frame.width, frame.height, std::move(path), error);
   }
   // Waits until every frame is written.
   bool Finish(std::string& error) { return pool_.Finish(error); }
 
  private:
   std::string dir_;
+  std::vector<outfile::TInput> inputs_;
   TPngWriterPool pool_;
 };
 
 // Rounded to hundredths from the time itself, so that delays do not drift.
 int64_t Centiseconds(int64_t timeMs) { return (timeMs + 5) / 10; }
-
-// The last frame of a GIF lasts as long as the one before it (or a second).
-int FinalDelayCs(const std::vector<int64_t>& times) {
-  if (times.size() < 2) return 100;
-  return static_cast<int>(Centiseconds(times.back()) - Centiseconds(times[times.size() - 2]));
-}
 
 class TGifPaletteSink : public TFrameSink {
  public:
@@ -196,6 +201,9 @@ platform::HeadlessImage TakeScreen(platform::HeadlessDisplay& display) {
   return screen;
 }
 
+// The GIF being written, for a show's fatal error.
+TGifExport* FatalGif = nullptr;
+
 void Report(const std::string& error, bool& failed) {
   std::fprintf(stderr, "zembra-render show: %s\n", error.c_str());
   failed = true;
@@ -204,9 +212,16 @@ void Report(const std::string& error, bool& failed) {
 // One run of the show, and what it captures.
 struct TRun {
   platform::HeadlessOptions options;
-  std::vector<int64_t> times;  // rising
+  // The frames' times, rising: frame i of count at timeOf(i), made one at
+  // a time as the run reaches them.
+  int64_t count = 0;
+  std::function<int64_t(int64_t)> timeOf;
   int64_t lengthMs = 0;        // the sound covers 0 to this
   bool endsAfterFrames = false;  // the run ends at lengthMs, not at the last frame
+  // The sound is mixed up to every multiple of this before the length, so
+  // that a long sound file is written as the show plays (0: the frames'
+  // sink mixes it, a video's).
+  int64_t soundStepMs = 0;
 };
 
 // Plays the show once in saver mode: the frames at the run's times go to
@@ -226,9 +241,9 @@ int PlayShow(const TRun& run, TFrameSink* sink, TSoundTrack* sound, std::vector<
   }
   if (plays != nullptr) headless->Media().RecordPlays(plays);
 
-  // The captures run as loop timers, between the engine's own events. All
-  // are set before the engine starts, so at each time a capture comes before
-  // the engine's events due then, exactly as for --at with that time alone.
+  // The captures run as loop timers, between the engine's own events, each
+  // started by the one before. They come before the engine's events due at
+  // their time, exactly as for --at with that time alone.
   platform::EventLoop& loop = headless->Loop();
   platform::HeadlessDisplay& display = headless->Display();
   std::string error;
@@ -240,11 +255,10 @@ int PlayShow(const TRun& run, TFrameSink* sink, TSoundTrack* sound, std::vector<
       loop.Quit();
     });
   };
-  const std::vector<int64_t>& times = run.times;
-  for (size_t i = 0; i < times.size(); ++i) {
-    const int64_t timeMs = times[i];
-    const bool last = i + 1 == times.size() && !run.endsAfterFrames;
-    loop.StartTimer(timeMs, 0, [&, timeMs, last] {
+  std::function<void(int64_t)> capture = [&](int64_t i) {
+    const int64_t timeMs = run.timeOf(i);
+    const bool last = i + 1 == run.count && !run.endsAfterFrames;
+    loop.StartLeadingTimer(timeMs, [&, i, timeMs, last] {
       if (failed) return;
       if (sink != nullptr && !sink->Write(timeMs, TakeScreen(display), error)) {
         Report(error, failed);
@@ -256,9 +270,24 @@ int PlayShow(const TRun& run, TFrameSink* sink, TSoundTrack* sound, std::vector<
         // Frames and a sound file: the sound up to the last frame's time.
         if (sound != nullptr && !sound->Advance(run.lengthMs, error)) Report(error, failed);
         close();
+      } else if (i + 1 < run.count) {
+        capture(i + 1);
       }
     });
-  }
+  };
+  if (run.count > 0) capture(0);
+  std::function<void(int64_t)> mixSound = [&](int64_t timeMs) {
+    loop.StartLeadingTimer(timeMs, [&, timeMs] {
+      if (failed) return;
+      if (!sound->Advance(timeMs, error)) {
+        Report(error, failed);
+        close();
+        return;
+      }
+      if (timeMs + run.soundStepMs < run.lengthMs) mixSound(timeMs + run.soundStepMs);
+    });
+  };
+  if (sound != nullptr && run.soundStepMs > 0 && run.soundStepMs < run.lengthMs) mixSound(run.soundStepMs);
   if (run.endsAfterFrames) {
     loop.StartTimer(run.lengthMs, 0, [&] {
       if (!failed && sound != nullptr && !sound->Advance(run.lengthMs, error)) Report(error, failed);
@@ -285,6 +314,7 @@ void MakeShowPalette(const TRun& run, TGifColors& palette) {
   std::fflush(stderr);
   const pid_t child = ::fork();
   if (child == 0) {
+    outfile::DetachChildFromCleanUp();
     ::close(pipeFds[0]);
     const int quiet = ::open("/dev/null", O_WRONLY);
     if (quiet >= 0) ::dup2(quiet, STDERR_FILENO);
@@ -359,7 +389,7 @@ int RunShowCommand(int argc, char** argv) {
   try {
     app.parse(argc, argv);
   } catch (const CLI::ParseError& e) {
-    return app.exit(e);
+    return app.exit(e) == 0 ? 0 : 2;
   }
   const bool video = videoOption->count() > 0;
   const bool wave = !wavPath.empty();
@@ -375,7 +405,7 @@ int RunShowCommand(int argc, char** argv) {
 
   int width = 0, height = 0;
   if (!ParseSize(size, width, height)) {
-    std::fprintf(stderr, "zembra-render show: --size must be WxH, e.g. 800x600\n");
+    std::fprintf(stderr, "zembra-render show: --size must be WxH, 1 to %d a side, e.g. 800x600\n", kMaxDrawnSide);
     return 2;
   }
   int64_t colorCount = 0;
@@ -388,7 +418,9 @@ int RunShowCommand(int argc, char** argv) {
     return 2;
   }
   // The times to capture and the length of the run (the sound covers it).
-  std::vector<int64_t> times;
+  std::vector<int64_t> times;  // --at's
+  int64_t count = 0;
+  std::function<int64_t(int64_t)> timeOf;
   int64_t lengthMs = 0;
   if (video) {
     if (VideoFormatForPath(videoPath) == nullptr) {
@@ -409,50 +441,83 @@ int RunShowCommand(int argc, char** argv) {
       return 2;
     }
     lengthMs = untilOption->count() > 0 ? until : kDefaultLengthMs;
-    if (lengthMs <= 0) {
-      std::fprintf(stderr, "zembra-render show: --until must be > 0 for --video\n");
+    if (lengthMs <= 0 || lengthMs > kMaxTimeMs) {
+      std::fprintf(stderr, "zembra-render show: --until must be 1 to %lld ms for --video\n",
+                   static_cast<long long>(kMaxTimeMs));
       return 2;
     }
-    for (int64_t i = 0; i * 1000 < lengthMs * fps; ++i) times.push_back(i * 1000 / fps);
+    // Frame i at i * 1000 / fps for every i with that time before the length.
+    count = (lengthMs * fps + 999) / 1000;
+    timeOf = [fps](int64_t i) { return i * 1000 / fps; };
   } else if (atOption->count() > 0) {
     if (!ParseTimes(at, times)) {
       std::fprintf(stderr, "zembra-render show: --at takes times in ms >= 0, e.g. 0,500,1000\n");
       return 2;
     }
   } else if (everyOption->count() > 0) {
-    if (every <= 0 || until < 0) {
-      std::fprintf(stderr, "zembra-render show: --every needs MS > 0 and --until MS >= 0\n");
+    if (every <= 0 || until < 0 || every > kMaxTimeMs || until > kMaxTimeMs) {
+      std::fprintf(stderr, "zembra-render show: --every needs MS 1 to %lld and --until MS 0 to %lld\n",
+                   static_cast<long long>(kMaxTimeMs), static_cast<long long>(kMaxTimeMs));
       return 2;
     }
-    for (int64_t t = 0; t <= until; t += every) times.push_back(t);
+    count = until / every + 1;
+    timeOf = [every](int64_t i) { return i * every; };
   } else if (!wave) {
     std::fprintf(stderr, "zembra-render show: give --at or --every and --until\n");
     return 2;
   }
-  std::sort(times.begin(), times.end());
-  times.erase(std::unique(times.begin(), times.end()), times.end());
+  if (!times.empty()) {
+    std::sort(times.begin(), times.end());
+    times.erase(std::unique(times.begin(), times.end()), times.end());
+    count = static_cast<int64_t>(times.size());
+    timeOf = [&times](int64_t i) { return times[static_cast<size_t>(i)]; };
+  }
   if (!video) {
-    if (!times.empty()) {
-      lengthMs = times.back();
+    if (count > 0) {
+      lengthMs = timeOf(count - 1);
     } else {
       lengthMs = untilOption->count() > 0 ? until : kDefaultLengthMs;
-      if (lengthMs <= 0) {
-        std::fprintf(stderr, "zembra-render show: --until must be > 0 for --wav\n");
+      if (lengthMs <= 0 || lengthMs > kMaxTimeMs) {
+        std::fprintf(stderr, "zembra-render show: --until must be 1 to %lld ms for --wav\n",
+                     static_cast<long long>(kMaxTimeMs));
         return 2;
       }
     }
   }
-  if (!video && !times.empty() && outOption->count() == 0 && gifOption->count() == 0) {
+  if (!video && count > 0 && outOption->count() == 0 && gifOption->count() == 0) {
     std::fprintf(stderr, "zembra-render show: give --out DIR, --gif FILE or --video FILE\n");
     return 2;
   }
-  if (!video && times.empty() && !wave) {
+  if (!video && count == 0 && !wave) {
     std::fprintf(stderr, "zembra-render show: give --out DIR, --gif FILE or --video FILE\n");
     return 2;
   }
   if (!std::filesystem::is_regular_file(file)) {
     std::fprintf(stderr, "zembra-render show: %s: no such file\n", file.c_str());
     return 2;
+  }
+  // Before anything is opened for writing: no output over a file the run
+  // reads (through any link), into a FIFO or a device, or over another
+  // output of the run.
+  const std::vector<outfile::TInput> inputs = outfile::IdentifyInputs({file, registry});
+  std::vector<std::pair<std::string, std::string>> targets;
+  if (!registry.empty()) targets.emplace_back("--registry", registry);
+  if (video) targets.emplace_back("--video", videoPath);
+  if (gifOption->count() > 0) targets.emplace_back("--gif", gifPath);
+  if (wave) targets.emplace_back("--wav", wavPath);
+  for (size_t i = 0; i < targets.size(); ++i) {
+    const std::string refused = i == 0 && !registry.empty() ? "" : outfile::CheckTarget(targets[i].second, inputs);
+    if (!refused.empty()) {
+      std::fprintf(stderr, "zembra-render show: %s %s\n", targets[i].first.c_str(), refused.c_str());
+      return 2;
+    }
+    for (size_t j = 0; j < i; ++j) {
+      if (outfile::SameTarget(targets[i].second, targets[j].second)) {
+        std::fprintf(stderr, "zembra-render show: %s and %s name the same file, %s\n", targets[j].first.c_str(),
+                     targets[i].first.c_str(), targets[i].second.c_str());
+        return 2;
+      }
+    }
   }
 
   // The video's encoders start their threads before the headless clock
@@ -480,10 +545,17 @@ int RunShowCommand(int argc, char** argv) {
   run.options.registryFile = registry;
   run.options.modulePath = std::filesystem::absolute(file).string();
   run.options.lockTable = "zembra-render";
-  run.times = times;
+  run.count = count;
+  run.timeOf = timeOf;
   run.lengthMs = lengthMs;
   // A video and a sound file end at the length, after the last frame.
-  run.endsAfterFrames = video || times.empty();
+  run.endsAfterFrames = video || count == 0;
+  if (!video) run.soundStepMs = 10000;
+
+  // A GIF's palette comes from a run of its own in a child process, made
+  // before any output is open (the child holds none of them).
+  TGifColors palette;
+  if (gifOption->count() > 0) MakeShowPalette(run, palette);
 
   // The sound: what the show's sound devices play, mixed as it plays.
   std::vector<platform::MediaPlay> plays;
@@ -511,18 +583,22 @@ int RunShowCommand(int argc, char** argv) {
     }
     // The pool's threads start here, before the headless clock keeps new
     // threads on its one CPU.
-    auto pngSink = std::make_unique<TPngSink>(out);
+    auto pngSink = std::make_unique<TPngSink>(out, inputs);
     pngs = pngSink.get();
     sink = std::move(pngSink);
   } else if (gifOption->count() > 0) {
-    TGifColors palette;
-    MakeShowPalette(run, palette);
     gif = std::make_unique<TGifExport>();
-    if (!gif->Open(gifPath, width, height, palette, FinalDelayCs(times), error)) {
+    // The last frame lasts as long as the one before it (or a second).
+    const int finalDelayCs =
+        count < 2 ? 100 : static_cast<int>(Centiseconds(timeOf(count - 1)) - Centiseconds(timeOf(count - 2)));
+    if (!gif->Open(gifPath, width, height, palette, finalDelayCs, error)) {
       std::fprintf(stderr, "zembra-render show: %s\n", error.c_str());
       return 2;
     }
     sink = std::make_unique<TGifSink>(*gif);
+    // A show that ends the program keeps the GIF of the frames up to there.
+    FatalGif = gif.get();
+    BeforeFatalEnd = [] { FatalGif->KeepAsItIs(); };
   }
 
   TProgress progress(lengthMs, quiet);
@@ -531,6 +607,8 @@ int RunShowCommand(int argc, char** argv) {
   progress.Finish();
   // Every frame written, or the first file that could not be.
   if (pngs != nullptr && !pngs->Finish(error) && !failed) Report(error, failed);
+  FatalGif = nullptr;
+  BeforeFatalEnd = nullptr;
   if (gif && !gif->Close(error) && !failed) Report(error, failed);
   if (!failed && videoFile && !videoFile->Close(error)) Report(error, failed);
   if (!failed && sound && !sound->Close(error)) Report(error, failed);

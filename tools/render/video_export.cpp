@@ -19,6 +19,7 @@ extern "C" {
 #include <libswscale/swscale.h>
 }
 
+#include "common/output_file.h"
 #include "render/export_calls.h"
 
 namespace {
@@ -88,8 +89,7 @@ struct TVideoExport::TState {
   AVAudioFifo* fifo = nullptr;
   int64_t frames = 0;
   int64_t samples = 0;
-  bool created = false;  // the file exists: removed again unless closed
-  bool closed = false;
+  outfile::TOutputFile file;  // beside the target until closed, removed unless closed
 
   // The export's thread runs the jobs in order; a failed job ends it.
   using Job = std::function<bool(std::string&)>;
@@ -165,7 +165,7 @@ struct TVideoExport::TState {
       if (format->pb != nullptr) Calls().avio_closep(&format->pb);
       Calls().avformat_free_context(format);
     }
-    if (created && !closed) std::remove(path.c_str());
+    file.Abandon();
   }
 
   bool Fail(const std::string& what, int code, std::string& error) {
@@ -321,11 +321,11 @@ bool TVideoExport::Open(const std::string& path, const TVideoSettings& settings,
     return false;
   }
   if (!s.OpenVideo(*f, error) || (settings.audio && !s.OpenAudio(*f, error))) return false;
-  if ((code = Calls().avio_open(&s.format->pb, path.c_str(), AVIO_FLAG_WRITE)) < 0) {
+  if (!s.file.Create(path, error)) return false;
+  if ((code = Calls().avio_open(&s.format->pb, s.file.TempPath().c_str(), AVIO_FLAG_WRITE)) < 0) {
     error = "Cannot create file " + path;
     return false;
   }
-  s.created = true;
   if ((code = Calls().avformat_write_header(s.format, nullptr)) < 0) return s.Fail("cannot write", code, error);
   s.packet = Calls().av_packet_alloc();
   if (s.packet == nullptr) return s.Fail("out of memory", 0, error);
@@ -389,8 +389,7 @@ bool TVideoExport::Close(std::string& error) {
     if (code < 0) return s.Fail("cannot write", code, reason);
     code = Calls().avio_closep(&s.format->pb);
     if (code < 0) return s.Fail("cannot write", code, reason);
-    s.closed = true;
-    return true;
+    return s.file.Commit(0666, reason);
   }, error);
   return s.Finish(error) && queued;
 }

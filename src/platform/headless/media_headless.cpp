@@ -283,19 +283,14 @@ std::unique_ptr<MediaDevice> HeadlessMedia::Open(const std::string& fileName, st
   // when opened: the show deletes its track file while it plays.
   MediaPlay recorded;
   if (plays_ != nullptr && kind != MediaKind::kVideo) {
-    auto source = OpenMediaSource(fileName);
-    if (!source) {
-      error = "Cannot open the media file " + fileName;
-      return nullptr;
-    }
-    auto bytes = std::make_shared<std::vector<uint8_t>>(static_cast<size_t>(source->Size()));
-    if (!source->ReadAt(0, bytes->data(), source->Size())) {
+    std::shared_ptr<const FileView> file = OpenFileView(fileName);
+    if (!file) {
       error = "Cannot open the media file " + fileName;
       return nullptr;
     }
     recorded.kind = kind;
     recorded.fileName = fileName;
-    recorded.bytes = std::move(bytes);
+    recorded.file = std::move(file);
   }
   return std::make_unique<HeadlessDevice>(platform_, *platform_.loop, kind, facts.lengthUs, facts.usPerFrame,
                                           std::move(video), kind != MediaKind::kVideo ? plays_ : nullptr,

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/file.h"
 #include "platform/media.h"
 
 namespace platform {
@@ -19,9 +20,10 @@ namespace platform {
 struct MediaPlay {
   MediaKind kind = MediaKind::kWaveAudio;
   std::string fileName;  // as it was opened
-  // The file's bytes as they were when it was opened: a show deletes its
-  // temporary track file while the track plays.
-  std::shared_ptr<const std::vector<uint8_t>> bytes;
+  // The file as it was when it was opened, held open: a show deletes its
+  // temporary track file while the track plays. Only what the export mixes
+  // of it is ever read.
+  std::shared_ptr<const FileView> file;
   int64_t startMs = 0;  // loop time the play began
   int64_t fromMs = 0;   // the position in the file it began at
   int64_t endMs = -1;   // loop time it ended; -1 while it plays

@@ -50,6 +50,10 @@ std::string ClipTooShortReason(int64_t durationUs);
 
 // MIDI files larger than this are refused rather than read into memory.
 inline constexpr int64_t kMaxMidiFileBytes = 16 << 20;
+// A sequence of more tracks than this is refused: the synthesizer walks
+// every track at every tick, and thousands of them keep a core busy for a
+// few notes (its voices are bounded apart, by its polyphony of 256).
+inline constexpr int kMaxMidiTracks = 256;
 
 // A standard MIDI file (format 0, 1 or 2), bare or in a RIFF "RMID" file.
 // The time runs to the last event (end of track included) of the longest

@@ -255,6 +255,11 @@ bool ReadMidiDuration(MediaSource& file, int64_t& durationUs, std::string& reaso
     reason = "the MIDI format is not 0, 1 or 2";
     return false;
   }
+  if (trackCount > kMaxMidiTracks) {
+    reason = "the sequence has " + std::to_string(trackCount) + " tracks, more than the " +
+             std::to_string(kMaxMidiTracks) + " a show plays";
+    return false;
+  }
   if (!clock.SetDivision(U16BigEndian(data + 12), reason)) return false;
   if (headerSize > size - 8) {
     reason = "the MIDI header runs past the end of the file";

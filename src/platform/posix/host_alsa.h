@@ -10,4 +10,10 @@ namespace platform {
 
 void QuietAlsaMessages(bool verbose);
 
+// FluidSynth, which the mixer plays MIDI tracks with, prints every warning
+// a sequence gives (a dense one wrote millions of lines a minute):
+// QuietFluidSynthMessages(false) lets its first warning or error through
+// as one line of ours and drops the rest; with verbose it prints its own.
+void QuietFluidSynthMessages(bool verbose);
+
 }  // namespace platform

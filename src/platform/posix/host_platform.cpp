@@ -50,6 +50,7 @@ HostPlatform::HostPlatform(const HostOptions& options) : pieces_(std::make_uniqu
   // every start, also when this one never writes a track or clip.
   RemoveStaleTempDirs(TempDirBase());
   QuietAlsaMessages(options.verboseAudio);
+  QuietFluidSynthMessages(options.verboseAudio);
   pieces_->display = std::make_unique<SdlDisplay>(options.foreignWindow);
   std::string error;
   pieces_->registry = OpenKeyFileRegistry(RegistryPath(), error);

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "platform/file.h"
+#include "platform/win32/file_win32.h"
 
 namespace platform {
 namespace {
@@ -57,6 +58,7 @@ class Win32File final : public File {
 std::mutex gTempMutex;
 std::string gTempDir;
 std::vector<std::string> gTempFiles;
+HANDLE gTempDirLock = INVALID_HANDLE_VALUE;  // <gTempDir>.lock, held unshared
 
 void RemoveAll() {
   // Newest first, so that a registered directory goes after its files.
@@ -64,6 +66,19 @@ void RemoveAll() {
     if (!it->empty() && !DeleteFileA(it->c_str())) RemoveDirectoryA(it->c_str());
   }
   if (!gTempDir.empty()) RemoveDirectoryA(gTempDir.c_str());
+  if (gTempDirLock != INVALID_HANDLE_VALUE) {
+    CloseHandle(gTempDirLock);
+    gTempDirLock = INVALID_HANDLE_VALUE;
+    DeleteFileA((gTempDir + ".lock").c_str());
+  }
+}
+
+// The user's own temporary folder, with its closing backslash; empty when
+// the system gives none.
+std::string TempBase() {
+  char base[MAX_PATH + 1];
+  const DWORD n = GetTempPathA(sizeof base, base);
+  return n == 0 || n > MAX_PATH ? std::string() : std::string(base, n);
 }
 
 }  // namespace
@@ -126,9 +141,8 @@ const std::string& PrivateTempDir() {
   if (gTempDir.empty()) {
     // The user's own temporary folder; a new directory in it, made
     // exclusively (CreateDirectory fails when the name exists).
-    char base[MAX_PATH + 1];
-    const DWORD n = GetTempPathA(sizeof base, base);
-    if (n == 0 || n > MAX_PATH) return gTempDir;
+    const std::string base = TempBase();
+    if (base.empty()) return gTempDir;
     LARGE_INTEGER counter;
     QueryPerformanceCounter(&counter);
     unsigned seed = static_cast<unsigned>(counter.QuadPart) ^ (GetCurrentProcessId() << 16);
@@ -136,9 +150,13 @@ const std::string& PrivateTempDir() {
       seed = seed * 1103515245u + 12345u;
       char name[32];
       wsprintfA(name, "zembra-%08lx", static_cast<unsigned long>(seed));
-      const std::string dir = std::string(base) + name;
+      const std::string dir = base + name;
       if (CreateDirectoryA(dir.c_str(), nullptr)) {
         gTempDir = dir;
+        // Made and opened at once, unshared: no other start can delete it
+        // while this process lives.
+        gTempDirLock = CreateFileA((dir + ".lock").c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+                                   FILE_ATTRIBUTE_NORMAL, nullptr);
         static bool installed = false;
         if (!installed) {
           installed = true;
@@ -170,6 +188,30 @@ void UnregisterTempFile(const std::string& path) {
 }
 
 void RemoveTempFilesNow() noexcept { RemoveAll(); }
+
+void RemoveStaleTempDirs() {
+  const std::string base = TempBase();
+  if (base.empty()) return;
+  WIN32_FIND_DATAA found;
+  HANDLE locks = FindFirstFileA((base + "zembra-*.lock").c_str(), &found);
+  if (locks == INVALID_HANDLE_VALUE) return;
+  do {
+    const std::string lock = base + found.cFileName;
+    // A living show holds its lock file open unshared: it cannot be deleted.
+    if (!DeleteFileA(lock.c_str())) continue;
+    const std::string dir = lock.substr(0, lock.size() - 5);
+    WIN32_FIND_DATAA file;
+    HANDLE files = FindFirstFileA((dir + "\\*").c_str(), &file);
+    if (files != INVALID_HANDLE_VALUE) {
+      do {
+        DeleteFileA((dir + "\\" + file.cFileName).c_str());
+      } while (FindNextFileA(files, &file));
+      FindClose(files);
+    }
+    RemoveDirectoryA(dir.c_str());
+  } while (FindNextFileA(locks, &found));
+  FindClose(locks);
+}
 
 void RemovePrivateTempDir() {
   std::lock_guard lock(gTempMutex);

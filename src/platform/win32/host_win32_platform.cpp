@@ -2,6 +2,7 @@
 
 #include "platform/clock.h"
 #include "platform/loop.h"
+#include "platform/win32/file_win32.h"
 #include "platform/win32/host_win32_basics.h"
 #include "platform/win32/host_win32_controls.h"
 #include "platform/win32/host_win32_display.h"
@@ -23,6 +24,9 @@ struct HostPieces {
 struct Win32Platform::Pieces : HostPieces {};
 
 Win32Platform::Win32Platform() : pieces_(std::make_unique<Pieces>()) {
+  // What shows that are gone (killed, a power cut) left behind goes at
+  // every start, also when this one never writes a track or clip.
+  RemoveStaleTempDirs();
   char path[MAX_PATH + 1] = {0};
   GetModuleFileNameA(nullptr, path, MAX_PATH);
   platform_.modulePath = path;

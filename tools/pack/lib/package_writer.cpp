@@ -10,6 +10,7 @@
 #include <fstream>
 #include <iterator>
 
+#include "common/output_file.h"
 #include "pack/lib/setting_keys.h"
 #include "vcl/SysUtils.h"
 
@@ -170,38 +171,16 @@ void PackageWriter::Write(const std::string& enginePath, const std::string& outP
 
 void WriteFileAtomically(const std::string& path, const std::vector<uint8_t>& bytes, unsigned mode) {
   CheckOutputPath(path, {});
-  std::string temp = path + ".XXXXXX";
-  std::vector<char> name(temp.begin(), temp.end());
-  name.push_back('\0');
-  const int fd = ::mkstemp(name.data());
-  if (fd < 0) throw PackError("cannot create " + path + ": " + std::strerror(errno));
-  temp = name.data();
-  auto fail = [&](const char* what) {
-    const int error = errno;
-    ::close(fd);
-    ::unlink(temp.c_str());
-    throw PackError(std::string("cannot ") + what + " " + path + ": " + std::strerror(error));
-  };
+  // Beside the target until complete; gone again on a failure or a signal.
+  outfile::TOutputFile out;
+  std::string error;
+  if (!out.Create(path, error)) throw PackError("cannot create " + path + ": " + std::strerror(out.Errno()));
   size_t done = 0;
   while (done < bytes.size()) {
-    const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
+    const ssize_t n = ::write(out.Fd(), bytes.data() + done, bytes.size() - done);
     if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) fail("write");
+    if (n <= 0) throw PackError("cannot write " + path + ": " + std::strerror(n < 0 ? errno : ENOSPC));
     done += static_cast<size_t>(n);
   }
-  // mkstemp made the file 0600; give it the wanted bits less the umask.
-  const mode_t mask = ::umask(0);
-  ::umask(mask);
-  if (::fchmod(fd, static_cast<mode_t>(mode) & ~mask) != 0) fail("set the mode of");
-  if (::fsync(fd) != 0) fail("write");
-  if (::close(fd) != 0) {
-    const int error = errno;
-    ::unlink(temp.c_str());
-    throw PackError("cannot write " + path + ": " + std::strerror(error));
-  }
-  if (::rename(temp.c_str(), path.c_str()) != 0) {
-    const int error = errno;
-    ::unlink(temp.c_str());
-    throw PackError("cannot write " + path + ": " + std::strerror(error));
-  }
+  if (!out.Commit(mode, error)) throw PackError("cannot write " + path + ": " + std::strerror(out.Errno()));
 }
