@@ -1,7 +1,11 @@
 #include "platform/posix/host_sdl_display.h"
 
+#include <SDL_syswm.h>
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
+#include <poll.h>
+#include <sys/eventfd.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <csignal>
@@ -12,20 +16,44 @@
 #include "platform/clip.h"
 #include "platform/posix/host_sdl_screens.h"
 
+// Xlib's own view of a connection (its output buffer); last, for its
+// min and max macros.
+#include <X11/Xlibint.h>
+#undef min
+#undef max
+
 namespace platform {
 
 namespace {
 
 volatile std::sig_atomic_t gCloseAll = 0;
 
+// The eventfd that ends the loop's sleep: written by Wake (any thread) and
+// by CloseAllSoon (a signal handler); -1 before the display opens it.
+volatile int gWakeFd = -1;
+
+void WriteWake() {
+  const int fd = gWakeFd;
+  if (fd < 0) return;
+  const uint64_t one = 1;
+  // A full counter means a wake is pending already.
+  [[maybe_unused]] const ssize_t written = ::write(fd, &one, sizeof one);
+}
+
 // X errors of the existence test (a window that is gone) are expected.
 int IgnoreXError(::Display*, XErrorEvent*) { return 0; }
 
 // The host's own connection to the X server, for what SDL does not tell:
 // whether a foreign window still exists, which window is active.
+::Display* gHostX = nullptr;
+bool gHostXOpened = false;
+
 ::Display* HostX() {
-  static ::Display* x = XOpenDisplay(nullptr);
-  return x;
+  if (!gHostXOpened) {
+    gHostXOpened = true;
+    gHostX = XOpenDisplay(nullptr);
+  }
+  return gHostX;
 }
 
 // Whether an X window still exists. SDL hears nothing when a window it did
@@ -449,9 +477,16 @@ SdlDisplay::SdlDisplay(WindowHandle foreignWindow) : foreignWindow_(foreignWindo
     throw std::runtime_error(std::string("cannot open the display ") +
                              (name != nullptr && *name != '\0' ? std::string("'") + name + "'" : std::string("(DISPLAY is not set)")));
   }
+  if (gWakeFd < 0) gWakeFd = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
 }
 
-SdlDisplay::~SdlDisplay() { SDL_QuitSubSystem(SDL_INIT_VIDEO); }
+SdlDisplay::~SdlDisplay() {
+  if (const int fd = gWakeFd; fd >= 0) {
+    gWakeFd = -1;
+    ::close(fd);
+  }
+  SDL_QuitSubSystem(SDL_INIT_VIDEO);
+}
 
 int SdlDisplay::ScreenWidth() const { return PrimaryDisplayBounds().w; }
 
@@ -493,7 +528,54 @@ VideoPanel* SdlDisplay::FindVideoPanel(WindowHandle handle) {
   return nullptr;
 }
 
-void SdlDisplay::Register(SdlWindow* window) { windows_[window->Id()] = window; }
+void SdlDisplay::Register(SdlWindow* window) {
+  windows_[window->Id()] = window;
+  if (sdlX_ == nullptr) FindXConnection(SDL_GetWindowFromID(window->Id()));
+}
+
+void SdlDisplay::FindXConnection(SDL_Window* window) {
+  if (window == nullptr) return;
+  SDL_SysWMinfo info;
+  SDL_VERSION(&info.version);
+  if (SDL_GetWindowWMInfo(window, &info) == SDL_TRUE && info.subsystem == SDL_SYSWM_X11) sdlX_ = info.info.x11.display;
+}
+
+bool SdlDisplay::WaitsForInput() const { return sdlX_ != nullptr && gWakeFd >= 0; }
+
+void SdlDisplay::Wake() { WriteWake(); }
+
+void SdlDisplay::WaitForInput(int64_t timeoutMs) {
+  ::Display* x[2] = {sdlX_, gHostX};
+  // What was asked for meanwhile, and events already read from a
+  // connection (while waiting for a reply), are there to take at once.
+  if (gCloseAll != 0 || SDL_HasEvents(SDL_FIRSTEVENT, SDL_LASTEVENT) == SDL_TRUE) return;
+  pollfd fds[3];
+  int count = 0;
+  fds[count++] = pollfd{gWakeFd, POLLIN, 0};
+  for (::Display* d : x) {
+    if (d == nullptr) continue;
+    // Requests still in the output buffer go before the sleep: the server
+    // answers them while this thread sleeps. (An empty buffer is not
+    // flushed: XFlush reads the connection too.)
+    if (d->bufptr != d->buffer) XFlush(d);
+    if (XEventsQueued(d, QueuedAlready) > 0) return;
+    fds[count++] = pollfd{ConnectionNumber(d), POLLIN, 0};
+  }
+  // Foreign windows are checked for existence a few times a second.
+  bool foreign = false;
+  for (const auto& [id, window] : windows_) foreign |= window->Foreign();
+  if (foreign) {
+    const int64_t untilCheck = std::max<int64_t>(0, int64_t{250} - (SDL_GetTicks() - lastForeignCheck_));
+    timeoutMs = timeoutMs == kNever ? untilCheck : std::min(timeoutMs, untilCheck);
+  }
+  const int timeout = timeoutMs == kNever ? -1 : static_cast<int>(std::clamp<int64_t>(timeoutMs, 0, 1 << 30));
+  // A signal (EINTR) ends the sleep as a wake does.
+  ::poll(fds, static_cast<nfds_t>(count), timeout);
+  if (fds[0].revents & POLLIN) {
+    uint64_t value = 0;
+    [[maybe_unused]] const ssize_t read = ::read(gWakeFd, &value, sizeof value);
+  }
+}
 
 void SdlDisplay::Register(SdlWindow* window, Uint32 id) { windows_[id] = window; }
 
@@ -511,7 +593,10 @@ std::vector<SdlWindow*> SdlDisplay::DistinctWindows() const {
   return windows;
 }
 
-void SdlDisplay::CloseAllSoon() { gCloseAll = 1; }
+void SdlDisplay::CloseAllSoon() {
+  gCloseAll = 1;
+  WriteWake();
+}
 
 void SdlDisplay::Poll() {
   if (gCloseAll != 0) {

@@ -15,6 +15,8 @@
 #include "platform/display.h"
 #include "platform/loop.h"
 
+struct _XDisplay;
+
 namespace platform {
 
 class SdlWindow;
@@ -41,6 +43,11 @@ class SdlDisplay final : public Display, public InputSource {
   // InputSource: delivers SDL's pending events to their windows.
   void Poll() override;
   int64_t PollIntervalMs() const override { return 10; }
+  // Once SDL's X connection is known (a window exists): until then the
+  // loop polls every PollIntervalMs.
+  bool WaitsForInput() const override;
+  void WaitForInput(int64_t timeoutMs) override;
+  void Wake() override;
 
   // Makes the next Poll close every window, as the system closing them
   // would. Async-signal-safe: SIGTERM's handler calls it.
@@ -55,10 +62,13 @@ class SdlDisplay final : public Display, public InputSource {
  private:
   // Each window once, whatever number of ids it has.
   std::vector<SdlWindow*> DistinctWindows() const;
+  // SDL's X connection, from the first window's system info.
+  void FindXConnection(SDL_Window* window);
 
   WindowHandle foreignWindow_;
   std::map<Uint32, SdlWindow*> windows_;  // by SDL window id
   Uint32 lastForeignCheck_ = 0;
+  ::_XDisplay* sdlX_ = nullptr;  // SDL's X connection; null until known
 };
 
 }  // namespace platform
