@@ -3,7 +3,7 @@
 #include <SDL_syswm.h>
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
-#include <poll.h>
+#include <sys/epoll.h>
 #include <sys/eventfd.h>
 #include <unistd.h>
 
@@ -444,7 +444,7 @@ void SdlWindow::Deliver(const SDL_Event& event) {
 }
 
 void SdlWindow::CheckFocus() {
-  if (layout_ && layout_->Changed()) DisplaysChanged();
+  if (layout_ && !display_.HostXQuiet() && layout_->Changed()) DisplaysChanged();
   if (!focusCheck_) return;
   focusCheck_ = false;
   SDL_Window* focus = SDL_GetKeyboardFocus();
@@ -478,9 +478,12 @@ SdlDisplay::SdlDisplay(WindowHandle foreignWindow) : foreignWindow_(foreignWindo
                              (name != nullptr && *name != '\0' ? std::string("'") + name + "'" : std::string("(DISPLAY is not set)")));
   }
   if (gWakeFd < 0) gWakeFd = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
+  epoll_ = ::epoll_create1(EPOLL_CLOEXEC);
+  Watch(gWakeFd);
 }
 
 SdlDisplay::~SdlDisplay() {
+  if (epoll_ >= 0) ::close(epoll_);
   if (const int fd = gWakeFd; fd >= 0) {
     gWakeFd = -1;
     ::close(fd);
@@ -530,6 +533,7 @@ VideoPanel* SdlDisplay::FindVideoPanel(WindowHandle handle) {
 
 void SdlDisplay::Register(SdlWindow* window) {
   windows_[window->Id()] = window;
+  if (window->Foreign()) ++foreignCount_;
   if (sdlX_ == nullptr) FindXConnection(SDL_GetWindowFromID(window->Id()));
 }
 
@@ -540,18 +544,23 @@ void SdlDisplay::FindXConnection(SDL_Window* window) {
   if (SDL_GetWindowWMInfo(window, &info) == SDL_TRUE && info.subsystem == SDL_SYSWM_X11) sdlX_ = info.info.x11.display;
 }
 
-bool SdlDisplay::WaitsForInput() const { return sdlX_ != nullptr && gWakeFd >= 0; }
+bool SdlDisplay::WaitsForInput() const { return sdlX_ != nullptr && gWakeFd >= 0 && epoll_ >= 0; }
 
 void SdlDisplay::Wake() { WriteWake(); }
+
+void SdlDisplay::Watch(int fd) {
+  if (fd < 0 || epoll_ < 0 || std::find(watched_.begin(), watched_.end(), fd) != watched_.end()) return;
+  epoll_event event{};
+  event.events = EPOLLIN;
+  event.data.fd = fd;
+  if (::epoll_ctl(epoll_, EPOLL_CTL_ADD, fd, &event) == 0) watched_.push_back(fd);
+}
 
 void SdlDisplay::WaitForInput(int64_t timeoutMs) {
   ::Display* x[2] = {sdlX_, gHostX};
   // What was asked for meanwhile, and events already read from a
   // connection (while waiting for a reply), are there to take at once.
   if (gCloseAll != 0 || SDL_HasEvents(SDL_FIRSTEVENT, SDL_LASTEVENT) == SDL_TRUE) return;
-  pollfd fds[3];
-  int count = 0;
-  fds[count++] = pollfd{gWakeFd, POLLIN, 0};
   for (::Display* d : x) {
     if (d == nullptr) continue;
     // Requests still in the output buffer go before the sleep: the server
@@ -559,27 +568,34 @@ void SdlDisplay::WaitForInput(int64_t timeoutMs) {
     // flushed: XFlush reads the connection too.)
     if (d->bufptr != d->buffer) XFlush(d);
     if (XEventsQueued(d, QueuedAlready) > 0) return;
-    fds[count++] = pollfd{ConnectionNumber(d), POLLIN, 0};
+    Watch(ConnectionNumber(d));
   }
   // Foreign windows are checked for existence a few times a second.
-  bool foreign = false;
-  for (const auto& [id, window] : windows_) foreign |= window->Foreign();
-  if (foreign) {
+  if (foreignCount_ > 0) {
     const int64_t untilCheck = std::max<int64_t>(0, int64_t{250} - (SDL_GetTicks() - lastForeignCheck_));
     timeoutMs = timeoutMs == kNever ? untilCheck : std::min(timeoutMs, untilCheck);
   }
   const int timeout = timeoutMs == kNever ? -1 : static_cast<int>(std::clamp<int64_t>(timeoutMs, 0, 1 << 30));
   // A signal (EINTR) ends the sleep as a wake does.
-  ::poll(fds, static_cast<nfds_t>(count), timeout);
-  if (fds[0].revents & POLLIN) {
-    uint64_t value = 0;
-    [[maybe_unused]] const ssize_t read = ::read(gWakeFd, &value, sizeof value);
+  epoll_event ready[3];
+  const int count = ::epoll_wait(epoll_, ready, 3, timeout);
+  bool hostX = count < 0;
+  for (int i = 0; i < count; ++i) {
+    if (ready[i].data.fd == gWakeFd) {
+      uint64_t value = 0;
+      [[maybe_unused]] const ssize_t read = ::read(gWakeFd, &value, sizeof value);
+    }
+    hostX |= gHostX != nullptr && ready[i].data.fd == ConnectionNumber(gHostX);
   }
+  // Nothing came on the host's own connection: the next turn need not
+  // look there (whatever comes later ends the next wait).
+  hostXQuiet_ = !hostX;
 }
 
 void SdlDisplay::Register(SdlWindow* window, Uint32 id) { windows_[id] = window; }
 
 void SdlDisplay::Unregister(SdlWindow* window) {
+  if (window->Foreign()) --foreignCount_;
   for (auto it = windows_.begin(); it != windows_.end();) {
     it = it->second == window ? windows_.erase(it) : std::next(it);
   }
@@ -654,6 +670,7 @@ void SdlDisplay::Poll() {
     }
   }
   for (SdlWindow* window : DistinctWindows()) window->CheckFocus();
+  hostXQuiet_ = false;
 }
 
 }  // namespace platform
