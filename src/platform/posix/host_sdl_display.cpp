@@ -130,6 +130,7 @@ class SdlWindow final : public Window {
   void Present(const uint32_t* pixels, int width, int height, int stride, int left, int top) override;
   void PresentRects(const uint32_t* pixels, int width, int height, int stride, const FrameRect* rects, int count,
                     int left, int top) override;
+  FrameSurface FrameSurfaceFor(int width, int height) override;
   void SetInputHandler(std::function<void(const InputEvent&)> handler) override { handler_ = std::move(handler); }
   std::unique_ptr<VideoPanel> CreateVideoPanel() override;
   WindowHandle Handle() const override { return reinterpret_cast<WindowHandle>(this); }
@@ -164,6 +165,7 @@ class SdlWindow final : public Window {
   std::unique_ptr<SdlCoverWindows> covers_;  // the other displays, black
   std::unique_ptr<XDisplayLayoutWatch> layout_;
   bool focusCheck_ = false;
+  uint64_t fills_ = 0;  // Fill painted over the surface this often
 };
 
 SdlVideoPanel::~SdlVideoPanel() {
@@ -311,8 +313,15 @@ void SdlWindow::Fill(uint32_t bgrx) {
   SDL_Surface* surface = Surface();
   if (surface == nullptr) return;
   SDL_FillRect(surface, nullptr, bgrx);
+  ++fills_;
   for (SdlVideoPanel* p : panels_) p->DrawInto(surface);
   SDL_UpdateWindowSurface(window_);
+}
+
+FrameSurface SdlWindow::FrameSurfaceFor(int width, int height) {
+  SDL_Surface* surface = Surface();
+  if (surface == nullptr || surface->w < width || surface->h < height || surface->pitch % 4 != 0) return {};
+  return FrameSurface{static_cast<uint32_t*>(surface->pixels), surface->pitch, fills_};
 }
 
 SDL_Rect SdlWindow::CopyIn(SDL_Surface* surface, const uint32_t* pixels, int width, int height, int stride, int left,
@@ -321,6 +330,11 @@ SDL_Rect SdlWindow::CopyIn(SDL_Surface* surface, const uint32_t* pixels, int wid
   const platform::ClipSpan rows = platform::Clip(top, height, surface->h);
   if (columns.Empty() || rows.Empty()) return SDL_Rect{0, 0, 0, 0};
   const int x0 = columns.From, x1 = columns.To, y0 = rows.From, y1 = rows.To;
+  // A frame composed in the surface itself is there already.
+  const uintptr_t corner = reinterpret_cast<uintptr_t>(pixels) - static_cast<uintptr_t>(int64_t{top} * stride + int64_t{left} * 4);
+  if (corner == reinterpret_cast<uintptr_t>(surface->pixels) && stride == surface->pitch) {
+    return SDL_Rect{x0, y0, x1 - x0, y1 - y0};
+  }
   // SDL's 32-bit XRGB8888 surface has the same bytes as our BGRX words.
   for (int y = y0; y < y1; ++y) {
     const auto* src = reinterpret_cast<const uint8_t*>(pixels) + static_cast<size_t>(y - top) * stride +
