@@ -354,6 +354,55 @@ TEST_F(RenderVideoTest, HdIsBt709AndSmallerIsBt601TaggedAndCloseToTheFrames) {
   }
 }
 
+TEST_F(RenderVideoTest, WithoutSizeAndUntilAVideoIsTheReferenceScreenForOnePassAndFromStartsItLater) {
+  // Two pictures shown 3 s and 2 s, the second coming in at once: one
+  // pass is 0 to 5025 ms (the second's display starts one 25 ms step
+  // after the first's ends).
+  showfixture::ShowBuilder show;
+  for (int b = 0; b < 2; ++b) {
+    showfixture::Background bg;
+    bg.jpeg = showfixture::Jpeg(320, 180, [b](int x, int y) { return RGBColor((x + 90 * b) % 256, y, 200 - 80 * b); });
+    bg.displayTime = 3000 - 1000 * b;
+    bg.fullScreen = true;
+    show.AddBackground(bg);
+  }
+  const std::string scr = show.Write(dir_, "Pass.scr");
+  const std::string mp4 = dir_.File("pass.mp4");
+  ASSERT_EQ(Render(dir_, "show " + scr + " --fps 10 --no-audio --video " + mp4, errors_), 0) << errors_;
+  const Decoded whole = Decode(mp4, 0);
+  EXPECT_EQ(whole.width, 1920);
+  EXPECT_EQ(whole.height, 1080);
+  EXPECT_EQ(whole.frames, 51);  // 0 to 5000 ms
+  EXPECT_NEAR(whole.durationS, 5.1, 0.05);
+
+  // From 1 s on: the same pass, a second shorter, and its first frame is
+  // the show at 1 s.
+  const std::string later = dir_.File("later.mp4");
+  ASSERT_EQ(Render(dir_, "show " + scr + " --fps 10 --no-audio --from 1000 --video " + later, errors_), 0) << errors_;
+  const Decoded from = Decode(later, 0);
+  EXPECT_EQ(from.frames, 41);
+  ASSERT_EQ(Render(dir_, "show " + scr + " --at 1000 --out " + dir_.File("f"), errors_), 0) << errors_;
+  TBitmap png;
+  LoadPng(png, dir_.File("f/frame-0001000.png"));
+  EXPECT_EQ(png.Width(), 1920) << "frames too are of the reference screen";
+  ASSERT_EQ(from.picked.size(), static_cast<size_t>(1920) * 1080);
+  EXPECT_GE(Psnr(from.picked, png), 38.0);
+
+  // --until still gives the length, past the pass.
+  ASSERT_EQ(Render(dir_, "show " + scr + " --fps 10 --no-audio --until 7000 --video " + later, errors_), 0)
+      << errors_;
+  EXPECT_EQ(Decode(later, 0).frames, 70);
+
+  // A show made for another screen is exported at its size.
+  show.Set("ReferenceScreen", "640x360");
+  const std::string small = show.Write(dir_, "Small.scr");
+  ASSERT_EQ(Render(dir_, "show " + small + " --fps 10 --no-audio --video " + mp4, errors_), 0) << errors_;
+  const Decoded d = Decode(mp4, 0);
+  EXPECT_EQ(d.width, 640);
+  EXPECT_EQ(d.height, 360);
+  EXPECT_EQ(d.frames, 51);
+}
+
 TEST_F(RenderVideoTest, TheWaveFileIsSilentExactlyInThePauses) {
   const std::string scr = WriteShow(dir_);
   const std::string wav = dir_.File("show.wav");

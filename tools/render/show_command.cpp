@@ -40,6 +40,10 @@
 #include "render/progress.h"
 #include "render/video_export.h"
 #include "show/engine.h"
+#include "show/f_saver.h"
+#include "show/package.h"
+#include "scrplus/ScrTimer.h"
+#include "vcl/Timer.h"
 #include "vcl/SysUtils.h"
 
 namespace {
@@ -49,8 +53,35 @@ namespace {
 // check that keeps failing) must not keep the command running.
 constexpr int64_t kCloseGraceMs = 60000;
 
-// A video's or a sound file's length when --until is not given.
+// A sound file's length when --until is not given, and a video's when the
+// show has no pictures to pass through.
 constexpr int64_t kDefaultLengthMs = 60000;
+
+// A video without --until ends after one whole pass of the show, but never
+// later than this (a pass of a very long show is cut).
+constexpr int64_t kMostPassMs = 6 * 3600 * 1000;
+
+// The screen a show is made for: its "ReferenceScreen" (written by the
+// packer), or else 1920 x 1080.
+std::string ReferenceScreen(const std::string& path) {
+  std::string size = "1920x1080";
+  try {
+    platform::HeadlessOptions options;
+    options.modulePath = path;
+    platform::HeadlessPlatform headless(options);
+    TShowPackage package;
+    package.OpenPackage(TPackageSide::psDialog);
+    const std::string given = ReadValue(package.SettingsList, "ReferenceScreen");
+    int w = 0, h = 0;
+    if (const size_t x = given.find('x'); x != std::string::npos && TryStrToInt(given.substr(0, x), w) &&
+                                          TryStrToInt(given.substr(x + 1), h) && w > 0 && h > 0) {
+      size = given;
+    }
+  } catch (const std::exception&) {
+    // A file that cannot be read is reported when it plays.
+  }
+  return size;
+}
 
 bool ParseSize(const std::string& text, int& width, int& height) {
   const size_t x = text.find_first_of("xX");
@@ -156,6 +187,15 @@ class TSoundTrack {
     return video_ == nullptr || video_->AddAudio(std::move(samples_), error);
   }
   bool Close(std::string& error) { return !wave_ || wave_->Close(error); }
+  // Mixes the sound up to timeMs and leaves it out (a video that starts
+  // later).
+  void Skip(int64_t timeMs) {
+    std::string reason;
+    if (!mix_.Render(timeMs, samples_, reason)) {
+      std::fprintf(stderr, "zembra-render show: cannot play the sound of %s\n", reason.c_str());
+    }
+    samples_.clear();
+  }
 
  private:
   TAudioMix mix_;
@@ -207,6 +247,13 @@ struct TRun {
   std::vector<int64_t> times;  // rising
   int64_t lengthMs = 0;        // the sound covers 0 to this
   bool endsAfterFrames = false;  // the run ends at lengthMs, not at the last frame
+  // A video to the end of the show's first whole pass (then lengthMs is
+  // the most): frames every 1000 / fps ms from fromMs on, until every
+  // picture has been shown once.
+  bool untilPass = false;
+  bool endAtPass = false;  // without --until: the pass ends it too
+  int fps = 30;
+  int64_t fromMs = 0;
 };
 
 // Plays the show once in saver mode: the frames at the run's times go to
@@ -240,6 +287,55 @@ int PlayShow(const TRun& run, TFrameSink* sink, TSoundTrack* sound, std::vector<
       loop.Quit();
     });
   };
+  if (run.untilPass) {
+    auto ended = std::make_shared<int64_t>(-1);
+    // Every picture's display time that ends counts; the pass is over when
+    // each picture had one (the next picture's transition begins then).
+    // Looked at every millisecond, the clock's unit.
+    auto shown = std::make_shared<int>(0);
+    auto displaying = std::make_shared<bool>(false);
+    if (run.endAtPass) loop.StartTimer(0, 1, [&, ended, shown, displaying] {
+      const TSaverForm* form = SaverForm;
+      if (*ended >= 0 || form == nullptr || form->BgDisplayTimer == nullptr) return;
+      // A show without pictures to pass through: the usual length.
+      if (form->Show.BgSlotCount == 0 && form->FrameTimer != nullptr && form->FrameTimer->Enabled()) {
+        *ended = std::max(loop.GetClock().NowMs(), run.fromMs + kDefaultLengthMs);
+        return;
+      }
+      const bool now = form->BgDisplayTimer->Enabled();
+      if (*displaying && !now && form->Show.BgSlotCount > 0 && ++*shown >= form->Show.BgSlotCount) {
+        *ended = loop.GetClock().NowMs();
+      }
+      *displaying = now;
+    });
+    // Frame i at fromMs + i * 1000 / fps; each sets the next one.
+    auto frame = std::make_shared<std::function<void(int64_t)>>();
+    *frame = [&, ended, frame](int64_t i) {
+      const int64_t timeMs = run.fromMs + i * 1000 / run.fps;
+      const bool over = (*ended >= 0 && timeMs >= *ended) || timeMs - run.fromMs >= run.lengthMs;
+      if (over || failed) {
+        const int64_t end = *ended >= 0 ? std::min(*ended, run.fromMs + run.lengthMs) : run.fromMs + run.lengthMs;
+        if (!failed && sound != nullptr && !sound->Advance(end, error)) Report(error, failed);
+        if (progress != nullptr) progress->Update(timeMs, written);
+        close();
+        return;
+      }
+      if (sink != nullptr && !sink->Write(timeMs, TakeScreen(display), error)) {
+        Report(error, failed);
+        close();
+        return;
+      }
+      if (progress != nullptr) progress->Update(timeMs, ++written);
+      const int64_t next = run.fromMs + (i + 1) * 1000 / run.fps;
+      loop.StartTimer(next, 0, [frame, i] { (*frame)(i + 1); });
+    };
+    if (sound != nullptr && run.fromMs > 0) sound->Skip(run.fromMs);
+    loop.StartTimer(run.fromMs, 0, [frame] { (*frame)(0); });
+    std::string scr = run.options.modulePath;
+    char slashS[] = "/s";
+    char* engineArgv[] = {scr.data(), slashS, nullptr};
+    return RunEngine(2, engineArgv);
+  }
   const std::vector<int64_t>& times = run.times;
   for (size_t i = 0; i < times.size(); ++i) {
     const int64_t timeMs = times[i];
@@ -322,12 +418,12 @@ void MakeShowPalette(const TRun& run, TGifColors& palette) {
 int RunShowCommand(int argc, char** argv) {
   CLI::App app{"Plays a show in saver mode in virtual time and writes what the screen shows.",
                "zembra-render show"};
-  std::string file, size = "800x600", colors = "true", registry, at, out, gifPath, videoPath, wavPath;
-  int64_t every = 0, until = -1;
+  std::string file, size, colors = "true", registry, at, out, gifPath, videoPath, wavPath;
+  int64_t every = 0, until = -1, from = 0;
   int fps = 30, quality = -1;
   bool noAudio = false, quiet = false;
   app.add_option("file", file, "the .scr to play")->required();
-  app.add_option("--size", size, "screen size WxH (default 800x600)");
+  app.add_option("--size", size, "screen size WxH (default: the show's reference screen, 1920x1080 unless it names one)");
   app.add_option("--colors", colors, "display colours: true or 256 (default true)");
   app.add_option("--registry", registry,
                  "registry key file; created when missing, keeps what the show writes "
@@ -336,7 +432,9 @@ int RunShowCommand(int argc, char** argv) {
   auto* everyOption = app.add_option("--every", every, "a frame every MS milliseconds from 0");
   auto* untilOption = app.add_option("--until", until,
                                      "the last time for --every, in ms; for --video and --wav the length "
-                                     "(default 60000)");
+                                     "(default: a video one whole pass of the show, every picture once; "
+                                     "a sound file 60000)");
+  auto* fromOption = app.add_option("--from", from, "the video starts at this time of the show, in ms (default 0)");
   auto* outOption = app.add_option("--out", out, "directory for frame-TTTTTTT.png files");
   auto* gifOption = app.add_option("--gif", gifPath, "write an animated GIF instead");
   auto* videoOption = app.add_option("--video", videoPath,
@@ -354,6 +452,7 @@ int RunShowCommand(int argc, char** argv) {
   outOption->excludes(gifOption);
   for (CLI::Option* other : {atOption, everyOption, outOption, gifOption}) videoOption->excludes(other);
   fpsOption->needs(videoOption);
+  fromOption->needs(videoOption);
   qualityOption->needs(videoOption);
   noAudioOption->needs(videoOption);
   try {
@@ -373,6 +472,7 @@ int RunShowCommand(int argc, char** argv) {
     }
   }
 
+  if (size.empty()) size = ReferenceScreen(file);
   int width = 0, height = 0;
   if (!ParseSize(size, width, height)) {
     std::fprintf(stderr, "zembra-render show: --size must be WxH, e.g. 800x600\n");
@@ -408,12 +508,15 @@ int RunShowCommand(int argc, char** argv) {
       std::fprintf(stderr, "zembra-render show: a video's --size must have an even width and height\n");
       return 2;
     }
-    lengthMs = untilOption->count() > 0 ? until : kDefaultLengthMs;
+    lengthMs = untilOption->count() > 0 ? until : kMostPassMs;
     if (lengthMs <= 0) {
       std::fprintf(stderr, "zembra-render show: --until must be > 0 for --video\n");
       return 2;
     }
-    for (int64_t i = 0; i * 1000 < lengthMs * fps; ++i) times.push_back(i * 1000 / fps);
+    if (from < 0) {
+      std::fprintf(stderr, "zembra-render show: --from must be >= 0\n");
+      return 2;
+    }
   } else if (atOption->count() > 0) {
     if (!ParseTimes(at, times)) {
       std::fprintf(stderr, "zembra-render show: --at takes times in ms >= 0, e.g. 0,500,1000\n");
@@ -482,6 +585,14 @@ int RunShowCommand(int argc, char** argv) {
   run.options.lockTable = "zembra-render";
   run.times = times;
   run.lengthMs = lengthMs;
+  run.untilPass = video;
+  run.endAtPass = video && untilOption->count() == 0;
+  run.fps = fps;
+  run.fromMs = from;
+  if (video && untilOption->count() == 0) {
+    // Ended by the pass; the progress line counts toward the usual length.
+    lengthMs = kDefaultLengthMs;
+  }
   // A video and a sound file end at the length, after the last frame.
   run.endsAfterFrames = video || times.empty();
 
