@@ -594,7 +594,9 @@ void SdlDisplay::WaitForInput(int64_t timeoutMs) {
   epoll_event ready[3];
   const int count = ::epoll_wait(epoll_, ready, 3, timeout);
   bool hostX = count < 0;
+  bool sdlX = count < 0;
   for (int i = 0; i < count; ++i) {
+    sdlX |= ready[i].data.fd == ConnectionNumber(sdlX_);
     if (ready[i].data.fd == gWakeFd) {
       uint64_t value = 0;
       [[maybe_unused]] const ssize_t read = ::read(gWakeFd, &value, sizeof value);
@@ -604,6 +606,7 @@ void SdlDisplay::WaitForInput(int64_t timeoutMs) {
   // Nothing came on the host's own connection: the next turn need not
   // look there (whatever comes later ends the next wait).
   hostXQuiet_ = !hostX;
+  sdlXQuiet_ = !sdlX;
 }
 
 void SdlDisplay::Register(SdlWindow* window, Uint32 id) { windows_[id] = window; }
@@ -631,6 +634,7 @@ void SdlDisplay::CloseAllSoon() {
 void SdlDisplay::Poll() {
   if (gCloseAll != 0) {
     gCloseAll = 0;
+    sdlXQuiet_ = false;
     SDL_Event quit{};
     quit.type = SDL_QUIT;
     SDL_PushEvent(&quit);
@@ -649,8 +653,15 @@ void SdlDisplay::Poll() {
       }
     }
   }
+  // Nothing came on SDL's connection while the loop slept (and nothing was
+  // queued before it): SDL has nothing to hand out, so its queue is not
+  // pumped, except now and then for what SDL does there on its own.
+  const Uint32 now = SDL_GetTicks();
+  const bool quiet = sdlXQuiet_ && now - lastPump_ < 500;
+  sdlXQuiet_ = false;
+  if (!quiet) lastPump_ = now;
   SDL_Event event;
-  while (SDL_PollEvent(&event)) {
+  while (!quiet && SDL_PollEvent(&event)) {
     Uint32 id = 0;
     switch (event.type) {
       case SDL_KEYDOWN: id = event.key.windowID; break;

@@ -78,6 +78,8 @@ class SdlDisplay final : public Display, public InputSource {
   std::vector<int> watched_;
   int foreignCount_ = 0;         // registered windows that are not our own
   bool hostXQuiet_ = false;
+  bool sdlXQuiet_ = false;  // the last wait saw nothing arrive on SDL's connection
+  Uint32 lastPump_ = 0;     // SDL_GetTicks of SDL's last pump
 };
 
 }  // namespace platform
