@@ -36,12 +36,13 @@ class MappedFileView final : public FileView {
     count = std::min(count, size_ - offset);
     if (data_ != nullptr) {
       std::memcpy(buffer, data_ + offset, static_cast<size_t>(count));
-      // Whole pages only: a page shared with a neighbour's bytes may be in
-      // use by another reader (dropping it would only make it fault in
-      // again, but there is no need).
+      // Every page the read touched, the two it shares with its neighbours'
+      // bytes too: kept, they would stay resident for good, a page or two
+      // for every picture a show ever read. Another reader of such a page
+      // only faults it in again from the page cache.
       const int64_t page = PageSize();
-      const int64_t first = (offset + page - 1) / page * page;
-      const int64_t end = (offset + count) / page * page;
+      const int64_t first = offset / page * page;
+      const int64_t end = std::min((offset + count + page - 1) / page * page, (size_ + page - 1) / page * page);
       if (end > first) ::madvise(const_cast<uint8_t*>(data_) + first, static_cast<size_t>(end - first), MADV_DONTNEED);
       return count;
     }
