@@ -6,7 +6,10 @@
 // - Host/ShowCpu/Transitions: 1080p backgrounds following each other at
 //   once through a wipe, a box, the iris, blocks, a slide and the dissolve.
 // - Host/ShowCpu/Logos11: 11 masked logos of 160 x 160 moving over a still
-//   background.
+//   background, against the reference moving 11 boxes of that size over
+//   its still frame ("boxes").
+// The screen is bench/host_bench.sh's (ZEMBRA_BENCH_SCREEN, 1920x1080 by
+// default); the shows' pictures are of its size.
 // Each iteration runs the engine executable with the show and then the
 // reference, each for the benchmark's argument in seconds after a 2 s
 // start; CPU is the run time of all their threads and of the X server's
@@ -14,7 +17,10 @@
 // core for the engine and the server while the engine plays, ref_percent
 // and ref_x_percent for the reference, x_ref = engine over reference and
 // x_ref_total the same with the server's share on both sides;
-// over_ref_percent = cpu_percent - ref_percent.
+// over_ref_percent = cpu_percent - ref_percent. main_wakeups_per_s and
+// other_wakeups_per_s: the engine's voluntary context switches a second,
+// of its main thread and of all its other threads (ref_main_wakeups_per_s
+// the reference's).
 // ZEMBRA_BENCH_ENGINE_PATH runs another engine executable (an older build).
 //   bench/host_bench.sh build --benchmark_filter=Host/ShowCpu
 
@@ -24,6 +30,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
@@ -37,8 +44,14 @@ namespace {
 
 using WallClock = std::chrono::steady_clock;
 
-constexpr int kWidth = 1920;
-constexpr int kHeight = 1080;
+// The screen's size, as host_bench.sh made it.
+int ScreenSide(bool height) {
+  int w = 1920, h = 1080;
+  if (const char* text = std::getenv("ZEMBRA_BENCH_SCREEN"); text != nullptr) std::sscanf(text, "%dx%d", &w, &h);
+  return height ? h : w;
+}
+const int kWidth = ScreenSide(false);
+const int kHeight = ScreenSide(true);
 
 pid_t XServer() {
   const char* text = std::getenv("ZEMBRA_BENCH_X_SERVER_PID");
@@ -53,6 +66,8 @@ std::string Engine() {
 struct Share {
   double self = 0;    // percent of one core
   double server = 0;  // the X server's, meanwhile
+  double mainWakeUps = 0;   // a second
+  double otherWakeUps = 0;  // a second
   bool ok = false;
 };
 
@@ -72,10 +87,12 @@ Share Measure(const std::string& dir, const std::string& program, const std::str
     ::_exit(127);
   }
   std::this_thread::sleep_for(std::chrono::seconds(2));
+  const benchcpu::WakeUps wake0 = benchcpu::ProcessWakeUps(pid);
   const double self0 = benchcpu::ProcessCpuSeconds(pid), server0 = benchcpu::ProcessCpuSeconds(XServer());
   const auto wall0 = WallClock::now();
   std::this_thread::sleep_for(std::chrono::seconds(seconds));
   const double self1 = benchcpu::ProcessCpuSeconds(pid), server1 = benchcpu::ProcessCpuSeconds(XServer());
+  const benchcpu::WakeUps wake1 = benchcpu::ProcessWakeUps(pid);
   const double wall = std::chrono::duration<double>(WallClock::now() - wall0).count();
   ::kill(pid, SIGTERM);
   int status = 0;
@@ -83,6 +100,8 @@ Share Measure(const std::string& dir, const std::string& program, const std::str
   if (self0 < 0 || self1 < 0) return share;
   share.self = 100 * (self1 - self0) / wall;
   share.server = server0 >= 0 && server1 >= 0 ? 100 * (server1 - server0) / wall : 0;
+  share.mainWakeUps = static_cast<double>(wake1.main - wake0.main) / wall;
+  share.otherWakeUps = static_cast<double>(wake1.others - wake0.others) / wall;
   share.ok = true;
   return share;
 }
@@ -124,8 +143,9 @@ showfixture::ShowBuilder LogoShow() {
   return show;
 }
 
-// idle: the reference shows its frame once and then only waits.
-void RunShowCpu(benchmark::State& state, showfixture::ShowBuilder show, bool idle = false) {
+// referenceMode: "" a full frame each tick, "idle" its frame once and then
+// only waiting, "boxes" 11 moving boxes.
+void RunShowCpu(benchmark::State& state, showfixture::ShowBuilder show, const std::string& referenceMode = "") {
   if (XServer() <= 0 || std::getenv("DISPLAY") == nullptr) {
     state.SkipWithError("needs its own X server: run bench/host_bench.sh");
     return;
@@ -137,7 +157,7 @@ void RunShowCpu(benchmark::State& state, showfixture::ShowBuilder show, bool idl
   Share engine, reference;
   for (auto _ : state) {
     engine = Measure(dir.Path(), scr, "/s", "", seconds);
-    reference = Measure(dir.Path(), ZEMBRA_BENCH_SDL_REFERENCE, std::to_string(seconds + 4), idle ? "idle" : "", seconds);
+    reference = Measure(dir.Path(), ZEMBRA_BENCH_SDL_REFERENCE, std::to_string(seconds + 4), referenceMode, seconds);
   }
   if (!engine.ok || !reference.ok) {
     state.SkipWithError("a program ended before its measurement did");
@@ -151,13 +171,16 @@ void RunShowCpu(benchmark::State& state, showfixture::ShowBuilder show, bool idl
   state.counters["x_ref_total"] =
       reference.self + reference.server > 0 ? (engine.self + engine.server) / (reference.self + reference.server) : 0;
   state.counters["over_ref_percent"] = engine.self - reference.self;
+  state.counters["main_wakeups_per_s"] = engine.mainWakeUps;
+  state.counters["other_wakeups_per_s"] = engine.otherWakeUps;
+  state.counters["ref_main_wakeups_per_s"] = reference.mainWakeUps;
 }
 
-void BM_ShowCpuIdle(benchmark::State& state) { RunShowCpu(state, benchshows::StillShow(kWidth, kHeight, 0), true); }
+void BM_ShowCpuIdle(benchmark::State& state) { RunShowCpu(state, benchshows::StillShow(kWidth, kHeight, 0), "idle"); }
 void BM_ShowCpuTransitions(benchmark::State& state) { RunShowCpu(state, TransitionShow()); }
-void BM_ShowCpuLogos(benchmark::State& state) { RunShowCpu(state, LogoShow()); }
+void BM_ShowCpuLogos(benchmark::State& state) { RunShowCpu(state, LogoShow(), "boxes"); }
 
-BENCHMARK(BM_ShowCpuIdle)->Name("Host/ShowCpu/Idle")->Arg(5)->Iterations(1)->Unit(benchmark::kSecond);
+BENCHMARK(BM_ShowCpuIdle)->Name("Host/ShowCpu/Idle")->Arg(10)->Iterations(1)->Unit(benchmark::kSecond);
 BENCHMARK(BM_ShowCpuTransitions)->Name("Host/ShowCpu/Transitions")->Arg(5)->Iterations(1)->Unit(benchmark::kSecond);
 BENCHMARK(BM_ShowCpuLogos)->Name("Host/ShowCpu/Logos11")->Arg(5)->Iterations(1)->Unit(benchmark::kSecond);
 

@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# The Linux host's benchmarks on a private Xvfb screen of 1920 x 1080.
+# The Linux host's benchmarks on a private Xvfb screen of 1920 x 1080
+# (ZEMBRA_BENCH_SCREEN=3840x2160 for another size).
 #   bench/host_bench.sh [BUILD_DIR] [zembra_bench options...]
 # BUILD_DIR defaults to build/. The X server's process id goes to the
 # benchmarks, which count its CPU time beside their own.
@@ -22,7 +23,9 @@ trap cleanup EXIT
 # -displayfd picks a free display number and writes it once the server
 # accepts connections.
 mkfifo "$work/displayfd"
-Xvfb -displayfd 3 -screen 0 1920x1080x24 -nolisten tcp -noreset 3>"$work/displayfd" >/dev/null 2>&1 &
+screen=${ZEMBRA_BENCH_SCREEN:-1920x1080}
+export ZEMBRA_BENCH_SCREEN=$screen
+Xvfb -displayfd 3 -screen 0 "${screen}x24" -nolisten tcp -noreset 3>"$work/displayfd" >/dev/null 2>&1 &
 xvfb_pid=$!
 read -r display_number <"$work/displayfd"
 export DISPLAY=":$display_number"

@@ -32,3 +32,45 @@ inline double ProcessCpuSeconds(pid_t pid) {
 }
 
 }  // namespace benchcpu
+
+namespace benchcpu {
+
+// Voluntary context switches (each one a sleep the thread woke from) of a
+// process's main thread and, summed, of its other threads now alive.
+struct WakeUps {
+  long long main = -1;
+  long long others = 0;
+};
+
+inline long long VoluntarySwitches(const std::filesystem::path& status) {
+  std::FILE* f = std::fopen(status.c_str(), "r");
+  if (f == nullptr) return -1;
+  char line[256];
+  long long count = -1;
+  while (std::fgets(line, sizeof line, f) != nullptr) {
+    if (std::sscanf(line, "voluntary_ctxt_switches: %lld", &count) == 1) break;
+  }
+  std::fclose(f);
+  return count;
+}
+
+inline WakeUps ProcessWakeUps(pid_t pid) {
+  WakeUps w;
+  if (pid <= 0) return w;
+  const std::string tasks = "/proc/" + std::to_string(pid) + "/task";
+  std::error_code error;
+  std::filesystem::directory_iterator it(tasks, error);
+  if (error) return w;
+  for (const auto& entry : it) {
+    const long long n = VoluntarySwitches(entry.path() / "status");
+    if (n < 0) continue;
+    if (entry.path().filename() == std::to_string(pid)) {
+      w.main = n;
+    } else {
+      w.others += n;
+    }
+  }
+  return w;
+}
+
+}  // namespace benchcpu

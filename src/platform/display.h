@@ -89,6 +89,17 @@ struct WindowOptions {
   uint32_t color = 0;       // the form's colour, shown where nothing is drawn
 };
 
+// The window's own pixel memory, in which a frame can be composed where it
+// is shown: then presenting it (Present or PresentRects with these pixels
+// at 0,0) copies nothing.
+struct FrameSurface {
+  uint32_t* pixels = nullptr;  // nullptr: the window has none to lend
+  int stride = 0;              // bytes a row
+  // Changes whenever the memory was replaced or painted over by the window
+  // itself: a frame composed in it before is gone.
+  uint64_t generation = 0;
+};
+
 // A top-level (or embedded) window with one drawing surface. Not visible
 // until Show.
 class Window {
@@ -133,6 +144,10 @@ class Window {
   // unless a later PresentWhenSeen replaced it or a present came first
   // (which then is the frame it stood for).
   virtual void PresentWhenSeen(std::function<void()> present) { present(); }
+  // Memory of at least width x height pixels from the client area's top-
+  // left corner that frames may be composed in, kept between frames (the
+  // video panels are laid over it when it is presented). By default none.
+  virtual FrameSurface FrameSurfaceFor(int /*width*/, int /*height*/) { return {}; }
   // The handler receives the window's input on the main thread; an empty
   // function stops delivery. Events of a window being destroyed are dropped.
   virtual void SetInputHandler(std::function<void(const InputEvent&)> handler) = 0;

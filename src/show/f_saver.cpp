@@ -197,6 +197,10 @@ void TSaverForm::PresentPendingFrame() {
   if (!Show.FramePending) return;
   Show.FramePending = false;
   if (!Show.CompositionBitmap) return;
+  // Composed in the window's own memory when it lends it: the frame is
+  // then written once, and shown without a copy. New memory holds none of
+  // the frame yet.
+  if (ShowBox->Canvas().ShareFrame(*Show.CompositionBitmap)) Show.FrameComposer.InvalidateAll();
   const std::vector<TRect>& rects = Show.FrameComposer.Compose(*Show.CompositionBitmap);
   ShowBox->Canvas().DrawRects(*Show.CompositionBitmap, rects.data(), static_cast<int>(rects.size()));
 }

@@ -1,6 +1,7 @@
 #include "show/frame_composer.h"
 
 #include <algorithm>
+#include <cstring>
 
 namespace {
 
@@ -95,12 +96,57 @@ void TFrameComposer::Note(const TFrameLayer* layers, int count) {
   }
 }
 
+namespace {
+
+// A logo's mask "and" then its image "or" over the destination, in one
+// pass: D = (D and M) or S, bit for bit what the two copies give. Device
+// bitmaps only.
+bool CanFuse(const TFrameLayer& mask, const TFrameLayer& image, const TBitmap& composition) {
+  return mask.Mode == cmSrcAnd && image.Mode == cmSrcPaint && mask.Bitmap != nullptr && image.Bitmap != nullptr &&
+         mask.Left == image.Left && mask.Top == image.Top && mask.Bitmap->Width() == image.Bitmap->Width() &&
+         mask.Bitmap->Height() == image.Bitmap->Height() && mask.Bitmap->PixelFormat() == pf32bit &&
+         image.Bitmap->PixelFormat() == pf32bit && composition.PixelFormat() == pf32bit;
+}
+
+// Four pixels at a time (the engine is built for size, so the compiler
+// does not vectorise loops of its own accord).
+typedef uint32_t Words4 __attribute__((vector_size(16)));
+
+void FusedRow(uint32_t* d, const uint32_t* m, const uint32_t* s, int n) {
+  int i = 0;
+  for (; i + 4 <= n; i += 4) {
+    Words4 dv, mv, sv;
+    std::memcpy(&dv, d + i, sizeof dv);
+    std::memcpy(&mv, m + i, sizeof mv);
+    std::memcpy(&sv, s + i, sizeof sv);
+    dv = (dv & mv) | sv;
+    std::memcpy(d + i, &dv, sizeof dv);
+  }
+  for (; i < n; ++i) d[i] = (d[i] & m[i]) | s[i];
+}
+
+void FusedMaskImage(TBitmap& composition, const TFrameLayer& mask, const TFrameLayer& image, int64_t x0, int64_t y0,
+                    int64_t x1, int64_t y1) {
+  const int n = static_cast<int>(x1 - x0);
+  const int sx = static_cast<int>(x0 - mask.Left);
+  for (int64_t y = y0; y < y1; ++y) {
+    uint32_t* d = composition.DeviceLine(static_cast<int>(y)) + x0;
+    const int sy = static_cast<int>(y - mask.Top);
+    const uint32_t* m = mask.Bitmap->DeviceLine(sy) + sx;
+    const uint32_t* s = image.Bitmap->DeviceLine(sy) + sx;
+    FusedRow(d, m, s, n);
+  }
+}
+
+}  // namespace
+
 const std::vector<TRect>& TFrameComposer::Compose(TBitmap& composition) {
   composed_.swap(damage_);
   damage_.clear();
   TCanvas& canvas = composition.Canvas();
   for (const TRect& r : composed_) {
-    for (const TNoted& noted : layers_) {
+    for (size_t i = 0; i < layers_.size(); ++i) {
+      const TNoted& noted = layers_[i];
       if (noted.layer.Bitmap == nullptr) continue;
       // The part of the layer's box inside r, in 64 bits: the box may lie
       // anywhere.
@@ -109,6 +155,15 @@ const std::vector<TRect>& TFrameComposer::Compose(TBitmap& composition) {
       const int64_t x1 = std::min<int64_t>(r.Right, left + noted.Width);
       const int64_t y1 = std::min<int64_t>(r.Bottom, top + noted.Height);
       if (x0 >= x1 || y0 >= y1) continue;
+      if (i + 1 < layers_.size() && CanFuse(noted.layer, layers_[i + 1].layer, composition)) {
+        // Clipped to the composition and the bitmaps too, as the canvas clips.
+        const int64_t cx1 = std::min<int64_t>({x1, composition.Width(), left + noted.layer.Bitmap->Width()});
+        const int64_t cy1 = std::min<int64_t>({y1, composition.Height(), top + noted.layer.Bitmap->Height()});
+        const int64_t cx0 = std::max<int64_t>(x0, 0), cy0 = std::max<int64_t>(y0, 0);
+        if (cx0 < cx1 && cy0 < cy1) FusedMaskImage(composition, noted.layer, layers_[i + 1].layer, cx0, cy0, cx1, cy1);
+        ++i;
+        continue;
+      }
       canvas.CopyRect(Rect(static_cast<int32_t>(x0), static_cast<int32_t>(y0), static_cast<int32_t>(x1),
                            static_cast<int32_t>(y1)),
                       *noted.layer.Bitmap,

@@ -58,6 +58,26 @@ void TControlCanvas::DrawRects(const TBitmap& source, const TRect* rects, int co
                                static_cast<int>(rects_.size()), control_.Left(), control_.Top());
 }
 
+bool TControlCanvas::ShareFrame(TBitmap& frame) {
+  TControlHost* form = control_.Form();
+  platform::FrameSurface surface;
+  // The frame lies wholly in the control, and the control at the corner.
+  if (form != nullptr && form->Window() != nullptr && control_.Visible() && control_.Left() == 0 &&
+      control_.Top() == 0 && control_.Width() >= frame.Width() && control_.Height() >= frame.Height() &&
+      frame.PixelFormat() == pf32bit && !frame.Empty()) {
+    surface = form->Window()->FrameSurfaceFor(frame.Width(), frame.Height());
+  }
+  if (surface.pixels == nullptr) {
+    if (frame.AttachedPixels() == nullptr) return false;
+    frame.DetachPixels();
+    return true;
+  }
+  if (frame.AttachedPixels() == surface.pixels && sharedGeneration_ == surface.generation) return false;
+  frame.AttachPixels(surface.pixels, frame.Width(), frame.Height(), surface.stride);
+  sharedGeneration_ = surface.generation;
+  return true;
+}
+
 void TControlCanvas::DrawWhenSeen(std::function<void()> draw) {
   TControlHost* form = control_.Form();
   if (form == nullptr || form->Window() == nullptr) return;

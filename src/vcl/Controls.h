@@ -101,9 +101,17 @@ class TControlCanvas {
   // looked at now and then (see platform::Window::PresentWhenSeen). Nothing
   // happens while the form has no window.
   void DrawWhenSeen(std::function<void()> draw);
+  // Composes frames where they are shown: when the window lends memory for
+  // a frame of frame's size (32-bit) at this control, which lies at the
+  // window's top-left corner, frame's pixels become that memory, so that
+  // DrawRects of it later copies nothing; when it lends none (any more),
+  // frame gets memory of its own. True when frame's pixels were replaced
+  // (their content is not the frame's): the caller draws the frame whole.
+  bool ShareFrame(TBitmap& frame);
 
  private:
   TControl& control_;
   TBitmap converted_;  // scratch for bitmaps not in the device format
   std::vector<platform::FrameRect> rects_;  // scratch for DrawRects
+  uint64_t sharedGeneration_ = 0;           // of the memory ShareFrame lent
 };

@@ -239,6 +239,8 @@ void TBitmap::Reallocate(int width, int height, TPixelFormat format) {
   old.format_ = format_;
   old.rowBytes_ = rowBytes_;
   old.pixels_.swap(pixels_);
+  old.external_ = external_;
+  external_ = nullptr;
   std::memcpy(old.colorTable_, colorTable_, sizeof colorTable_);
 
   pixels_.swap(fresh);
@@ -269,6 +271,30 @@ void TBitmap::Reallocate(int width, int height, TPixelFormat format) {
   MarkChanged(Rect(0, 0, width_, height_));
 }
 
+void TBitmap::AttachPixels(uint32_t* pixels, int width, int height, int rowBytes) {
+  PixelWords().swap(pixels_);
+  external_ = pixels;
+  width_ = std::max(width, 0);
+  height_ = std::max(height, 0);
+  format_ = pf32bit;
+  rowBytes_ = static_cast<size_t>(std::max(rowBytes, 0));
+  MarkChanged(Rect(0, 0, width_, height_));
+}
+
+void TBitmap::DetachPixels() {
+  if (external_ == nullptr) return;
+  PixelWords own;
+  try {
+    own.assign(static_cast<size_t>(width_) * height_, 0u);
+  } catch (const std::bad_alloc&) {
+    throw EOutOfMemory(std::string(vcltext::kBitmapOutOfMemory));
+  }
+  pixels_.swap(own);
+  external_ = nullptr;
+  rowBytes_ = static_cast<size_t>(width_) * 4;
+  MarkChanged(Rect(0, 0, width_, height_));
+}
+
 void TBitmap::MarkChanged(const TRect& area) {
   const TRect r = IntersectRect(area.Normalized(), Rect(0, 0, width_, height_));
   if (r.IsEmpty()) return;
@@ -291,16 +317,27 @@ void TBitmap::SetPixelFormat(TPixelFormat format) { Reallocate(width_, height_, 
 void TBitmap::Assign(const TBitmap& source) {
   if (&source == this) return;
   PixelWords pixels;
+  // Attached memory is copied row by row into rows of the bitmap's own
+  // length.
+  const size_t rowBytes = source.external_ != nullptr ? static_cast<size_t>(source.width_) * 4 : source.rowBytes_;
   try {
-    pixels = source.pixels_;
+    if (source.external_ != nullptr) {
+      pixels.resize(rowBytes / 4 * static_cast<size_t>(source.height_));
+      for (int y = 0; y < source.height_; ++y) {
+        std::memcpy(pixels.data() + rowBytes / 4 * static_cast<size_t>(y), source.ScanLine(y), rowBytes);
+      }
+    } else {
+      pixels = source.pixels_;
+    }
   } catch (const std::bad_alloc&) {
     throw EOutOfMemory(std::string(vcltext::kBitmapOutOfMemory));
   }
   pixels_.swap(pixels);
+  external_ = nullptr;
   width_ = source.width_;
   height_ = source.height_;
   format_ = source.format_;
-  rowBytes_ = source.rowBytes_;
+  rowBytes_ = rowBytes;
   std::memcpy(colorTable_, source.colorTable_, sizeof colorTable_);
   MarkChanged(Rect(0, 0, width_, height_));
 }

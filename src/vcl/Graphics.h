@@ -266,15 +266,28 @@ class TBitmap {
   // Row y (0 = top) in the bitmap's format; RowBytes() bytes long.
   // y must be in 0..Height()-1.
   uint8_t* ScanLine(int y) {
-    return reinterpret_cast<uint8_t*>(pixels_.data()) + static_cast<size_t>(y) * rowBytes_;
+    return reinterpret_cast<uint8_t*>(external_ != nullptr ? external_ : pixels_.data()) + static_cast<size_t>(y) * rowBytes_;
   }
   const uint8_t* ScanLine(int y) const {
-    return reinterpret_cast<const uint8_t*>(pixels_.data()) + static_cast<size_t>(y) * rowBytes_;
+    return reinterpret_cast<const uint8_t*>(external_ != nullptr ? external_ : pixels_.data()) +
+           static_cast<size_t>(y) * rowBytes_;
   }
   // Row y as device words; only for pf32bit.
   uint32_t* DeviceLine(int y) { return reinterpret_cast<uint32_t*>(ScanLine(y)); }
   const uint32_t* DeviceLine(int y) const { return reinterpret_cast<const uint32_t*>(ScanLine(y)); }
   int RowBytes() const { return static_cast<int>(rowBytes_); }
+
+  // Makes memory the bitmap does not own its pixels (pf32bit): width x
+  // height device words, rowBytes bytes a row (a multiple of 4, at least
+  // width * 4), whose content becomes the bitmap's. The bitmap's own pixel
+  // memory is freed. A resize, a format change, Assign or a load give it
+  // memory of its own again (a resize keeps the top-left pixels, as ever);
+  // so does DetachPixels. The memory must outlive its use here.
+  void AttachPixels(uint32_t* pixels, int width, int height, int rowBytes);
+  // Own memory again, of the same size, black.
+  void DetachPixels();
+  // The memory attached; nullptr while the bitmap owns its pixels.
+  const uint32_t* AttachedPixels() const { return external_; }
 
   // The colour at (x, y), through the colour table for pf8bit; clBlack
   // outside the bitmap.
@@ -318,6 +331,7 @@ class TBitmap {
   using PixelWords = std::vector<uint32_t, classes_detail::DefaultInitAllocator<uint32_t>>;
 
   PixelWords pixels_;
+  uint32_t* external_ = nullptr;  // AttachPixels' memory, used instead of pixels_
   TRect changed_;
   uint64_t changeCount_ = 0;
   uint32_t colorTable_[256];

@@ -133,7 +133,7 @@ void TBitmap::LoadFromStream(TStream& stream) {
   // any other stream a read may still fail, so the rows go into new storage
   // that replaces the pixels only once all of them are read.
   auto* memory = dynamic_cast<TMemoryStream*>(&stream);
-  const bool inPlace = memory != nullptr && width == width_ && height == height_ &&
+  const bool inPlace = memory != nullptr && external_ == nullptr && width == width_ && height == height_ &&
                        format == format_ && static_cast<size_t>(rowBytes) == rowBytes_;
   // The pixels fit in what the stream holds, so this allocation is bounded
   // by the file's own size. It is not zeroed: the rows overwrite every byte.
@@ -191,6 +191,7 @@ void TBitmap::LoadFromStream(TStream& stream) {
   format_ = format;
   rowBytes_ = rowSize;
   if (!inPlace) pixels_.swap(pixels);
+  external_ = nullptr;
   if (format == pf8bit) std::memcpy(colorTable_, table, sizeof table);
   MarkChanged(Rect(0, 0, width_, height_));
 }

@@ -246,8 +246,10 @@ void TCanvas::CopyRect(const TRect& destRect, const TBitmap& source, const TRect
     // Whole rows of two device bitmaps of one width are one contiguous run:
     // a single pass over it lets memcpy use its large-copy path. Patterns
     // change phase from row to row, so they go row by row.
+    // (Attached memory may have longer rows.)
     if (deviceDest && source.PixelFormat() == pf32bit && rows.block == nullptr && n == dest.Width() &&
-        n == source.Width() && !gd::ModeReadsPattern(mode)) {
+        n == source.Width() && dest.RowBytes() == n * 4 && source.RowBytes() == n * 4 &&
+        !gd::ModeReadsPattern(mode)) {
       const int64_t count = (y1 - y0) * n;  // below 2^29: a bitmap holds under 2^31 bytes
       const uint32_t* words = readsSource ? source.DeviceLine(static_cast<int>(y0 + oy)) : nullptr;
       const uint32_t pat[8] = {};

@@ -356,3 +356,40 @@ TEST(FileView, AFileTruncatedUnderTheReaderGivesShortReadsNotAFault) {
 }
 
 }  // namespace
+
+namespace {
+
+// The process's resident pages of mapped files, in kilobytes (RssFile).
+long ResidentFileKb() {
+  std::ifstream status("/proc/self/status");
+  std::string line;
+  while (std::getline(status, line)) {
+    if (line.rfind("RssFile:", 0) == 0) return std::atol(line.c_str() + 8);
+  }
+  return -1;
+}
+
+TEST(FileView, ReadsLeaveNoPageResidentNotEvenTheOnesTheyShare) {
+  // 4000 small pictures of 6500 bytes one after another, none on a page
+  // boundary: every read shares its first and last page with a neighbour.
+  const std::string dir = testing::TempDir();
+  const std::string path = dir + "/pictures.scr";
+  constexpr int64_t kCount = 4000, kSize = 6500;
+  std::string bytes(static_cast<size_t>(kCount * kSize + 100), '\0');
+  for (size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<char>(i * 13 + i / 97);
+  std::ofstream(path, std::ios::binary) << bytes;
+  auto view = platform::OpenFileView(path);
+  ASSERT_NE(view, nullptr);
+  const long before = ResidentFileKb();
+  ASSERT_GE(before, 0);
+  std::string out(static_cast<size_t>(kSize), 'x');
+  for (int64_t n = 0; n < kCount; ++n) {
+    ASSERT_EQ(view->ReadAt(100 + n * kSize, out.data(), kSize), kSize);
+    ASSERT_EQ(out, bytes.substr(static_cast<size_t>(100 + n * kSize), static_cast<size_t>(kSize)));
+  }
+  // Kept, the shared pages alone would be some 30 MB (two of 4 KB a read).
+  EXPECT_LT(ResidentFileKb() - before, 2048);
+  std::remove(path.c_str());
+}
+
+}  // namespace

@@ -350,10 +350,11 @@ std::vector<int64_t> ShotTimes() {
   return times;
 }
 
-RunResult PlayBusy(const std::string& scr, bool whole, bool whenSeen) {
+RunResult PlayBusy(const std::string& scr, bool whole, bool whenSeen, bool inWindow = false) {
   WholeFrameComposition = whole;
   RunOptions options;
   options.presentWhenSeen = whenSeen;
+  options.lendFrameSurfaces = inWindow;
   RunResult run = RunShow(scr, options, ShotTimes());
   WholeFrameComposition = false;
   return run;
@@ -393,6 +394,12 @@ TEST(SaverFrame, PartialAndLateCompositionShowTheFramesOfWholeComposition) {
     // Frames kept until seen count as presented, as on a screen.
     EXPECT_EQ(late.presents, partial.presents);
     EXPECT_EQ(partial.presents, reference.presents);
+    // Composed in the window's own memory, at once and when seen.
+    const RunResult inWindow = PlayBusy(scr, /*whole=*/false, /*whenSeen=*/false, /*inWindow=*/true);
+    ExpectSameShots(inWindow, reference, "composing in the window's surface");
+    EXPECT_EQ(inWindow.presents, reference.presents);
+    const RunResult inWindowLate = PlayBusy(scr, /*whole=*/false, /*whenSeen=*/true, /*inWindow=*/true);
+    ExpectSameShots(inWindowLate, reference, "composing in the window's surface when seen");
   }
 }
 

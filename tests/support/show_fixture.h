@@ -139,6 +139,9 @@ struct RunOptions {
   // The headless window keeps each frame until it is looked at (true, the
   // platform's default) or presents every frame at once.
   bool presentWhenSeen = true;
+  // The windows lend their surfaces for frames to be composed in, as the
+  // Linux host's do (HeadlessDisplay::SetLendFrameSurfaces).
+  bool lendFrameSurfaces = false;
 };
 
 struct RunResult {

@@ -129,6 +129,11 @@ struct Decoded {
   bool hasAudio = false;
   std::vector<float> audio;      // interleaved stereo at 48 kHz
   std::vector<uint32_t> picked;  // frame number `pick` as BGRX words
+  // The video stream's colour tags.
+  AVColorSpace matrix = AVCOL_SPC_UNSPECIFIED;
+  AVColorPrimaries primaries = AVCOL_PRI_UNSPECIFIED;
+  AVColorTransferCharacteristic transfer = AVCOL_TRC_UNSPECIFIED;
+  AVColorRange range = AVCOL_RANGE_UNSPECIFIED;
 };
 
 Decoded Decode(const std::string& path, int64_t pick) {
@@ -152,6 +157,11 @@ Decoded Decode(const std::string& path, int64_t pick) {
     d.width = decoders[0]->width;
     d.height = decoders[0]->height;
     d.frameRate = format->streams[streams[0]]->avg_frame_rate;
+    const AVCodecParameters* par = format->streams[streams[0]]->codecpar;
+    d.matrix = par->color_space;
+    d.primaries = par->color_primaries;
+    d.transfer = par->color_trc;
+    d.range = par->color_range;
   }
   d.hasAudio = streams[1] >= 0;
   SwrContext* swr = nullptr;
@@ -170,6 +180,9 @@ Decoded Decode(const std::string& path, int64_t pick) {
           d.picked.resize(static_cast<size_t>(d.width) * d.height);
           SwsContext* sws = sws_getContext(d.width, d.height, static_cast<AVPixelFormat>(frame->format), d.width,
                                            d.height, AV_PIX_FMT_BGR0, SWS_BILINEAR, nullptr, nullptr, nullptr);
+          // Converted back with the matrix the stream names, as a player does.
+          const int* table = sws_getCoefficients(d.matrix == AVCOL_SPC_BT709 ? SWS_CS_ITU709 : SWS_CS_DEFAULT);
+          sws_setColorspaceDetails(sws, table, 0, table, 1, 0, 1 << 16, 1 << 16);
           uint8_t* out[1] = {reinterpret_cast<uint8_t*>(d.picked.data())};
           const int stride[1] = {d.width * 4};
           sws_scale(sws, frame->data, frame->linesize, 0, d.height, out, stride);
@@ -297,6 +310,97 @@ TEST_F(RenderVideoTest, TwentySecondsAsMp4HoldTheFramesAndThePlaylist) {
   LoadPng(png, dir_.File("f/frame-0012000.png"));
   ASSERT_EQ(d.picked.size(), static_cast<size_t>(320 * 240));
   EXPECT_GE(Psnr(d.picked, png), 35.0);
+}
+
+TEST_F(RenderVideoTest, HdIsBt709AndSmallerIsBt601TaggedAndCloseToTheFrames) {
+  // A photo-like picture (smooth, with fine detail) at the screen's size.
+  showfixture::ShowBuilder show;
+  showfixture::Background bg;
+  bg.jpeg = showfixture::Jpeg(1920, 1080, [](int x, int y) {
+    return RGBColor((x / 8 + y / 5) % 256, (x * y / 4000 + 60) % 256, ((x ^ y) / 3 + 40) % 256);
+  });
+  bg.displayTime = 600000;
+  bg.fullScreen = true;
+  show.AddBackground(bg);
+  const std::string scr = show.Write(dir_, "Photo.scr");
+  const struct {
+    const char* size;
+    int width, height;
+    AVColorSpace matrix;
+    AVColorPrimaries primaries;
+    AVColorTransferCharacteristic transfer;
+  } cases[] = {{"1920x1080", 1920, 1080, AVCOL_SPC_BT709, AVCOL_PRI_BT709, AVCOL_TRC_BT709},
+               {"1280x720", 1280, 720, AVCOL_SPC_BT709, AVCOL_PRI_BT709, AVCOL_TRC_BT709},
+               {"640x480", 640, 480, AVCOL_SPC_SMPTE170M, AVCOL_PRI_SMPTE170M, AVCOL_TRC_SMPTE170M}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.size);
+    const std::string mp4 = dir_.File(std::string("photo-") + c.size + ".mp4");
+    ASSERT_EQ(Render(dir_, "show " + scr + " --size " + c.size + " --fps 5 --no-audio --video " + mp4 + " --until 2000",
+                     errors_),
+              0)
+        << errors_;
+    const Decoded d = Decode(mp4, 8);  // 1.6 s
+    EXPECT_EQ(d.matrix, c.matrix);
+    EXPECT_EQ(d.primaries, c.primaries);
+    EXPECT_EQ(d.transfer, c.transfer);
+    EXPECT_EQ(d.range, AVCOL_RANGE_MPEG);
+    const std::string frames = dir_.File(std::string("frames-") + c.size);
+    ASSERT_EQ(Render(dir_, "show " + scr + " --size " + c.size + " --at 1600 --out " + frames, errors_), 0) << errors_;
+    TBitmap png;
+    LoadPng(png, frames + "/frame-0001600.png");
+    ASSERT_EQ(d.picked.size(), static_cast<size_t>(c.width) * c.height);
+    // A matrix that differed from the tag would cost far more than this.
+    EXPECT_GE(Psnr(d.picked, png), 38.0);
+  }
+}
+
+TEST_F(RenderVideoTest, WithoutSizeAndUntilAVideoIsTheReferenceScreenForOnePassAndFromStartsItLater) {
+  // Two pictures shown 3 s and 2 s, the second coming in at once: one
+  // pass is 0 to 5025 ms (the second's display starts one 25 ms step
+  // after the first's ends).
+  showfixture::ShowBuilder show;
+  for (int b = 0; b < 2; ++b) {
+    showfixture::Background bg;
+    bg.jpeg = showfixture::Jpeg(320, 180, [b](int x, int y) { return RGBColor((x + 90 * b) % 256, y, 200 - 80 * b); });
+    bg.displayTime = 3000 - 1000 * b;
+    bg.fullScreen = true;
+    show.AddBackground(bg);
+  }
+  const std::string scr = show.Write(dir_, "Pass.scr");
+  const std::string mp4 = dir_.File("pass.mp4");
+  ASSERT_EQ(Render(dir_, "show " + scr + " --fps 10 --no-audio --video " + mp4, errors_), 0) << errors_;
+  const Decoded whole = Decode(mp4, 0);
+  EXPECT_EQ(whole.width, 1920);
+  EXPECT_EQ(whole.height, 1080);
+  EXPECT_EQ(whole.frames, 51);  // 0 to 5000 ms
+  EXPECT_NEAR(whole.durationS, 5.1, 0.05);
+
+  // From 1 s on: the same pass, a second shorter, and its first frame is
+  // the show at 1 s.
+  const std::string later = dir_.File("later.mp4");
+  ASSERT_EQ(Render(dir_, "show " + scr + " --fps 10 --no-audio --from 1000 --video " + later, errors_), 0) << errors_;
+  const Decoded from = Decode(later, 0);
+  EXPECT_EQ(from.frames, 41);
+  ASSERT_EQ(Render(dir_, "show " + scr + " --at 1000 --out " + dir_.File("f"), errors_), 0) << errors_;
+  TBitmap png;
+  LoadPng(png, dir_.File("f/frame-0001000.png"));
+  EXPECT_EQ(png.Width(), 1920) << "frames too are of the reference screen";
+  ASSERT_EQ(from.picked.size(), static_cast<size_t>(1920) * 1080);
+  EXPECT_GE(Psnr(from.picked, png), 38.0);
+
+  // --until still gives the length, past the pass.
+  ASSERT_EQ(Render(dir_, "show " + scr + " --fps 10 --no-audio --until 7000 --video " + later, errors_), 0)
+      << errors_;
+  EXPECT_EQ(Decode(later, 0).frames, 70);
+
+  // A show made for another screen is exported at its size.
+  show.Set("ReferenceScreen", "640x360");
+  const std::string small = show.Write(dir_, "Small.scr");
+  ASSERT_EQ(Render(dir_, "show " + small + " --fps 10 --no-audio --video " + mp4, errors_), 0) << errors_;
+  const Decoded d = Decode(mp4, 0);
+  EXPECT_EQ(d.width, 640);
+  EXPECT_EQ(d.height, 360);
+  EXPECT_EQ(d.frames, 51);
 }
 
 TEST_F(RenderVideoTest, TheWaveFileIsSilentExactlyInThePauses) {

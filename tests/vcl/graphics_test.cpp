@@ -1113,3 +1113,56 @@ TEST(FloodFill, WorksOnEightBitBitmapsThroughTheirColourTable) {
 }
 
 }  // namespace
+
+namespace {
+
+// ---- attached pixels ------------------------------------------------------
+
+TEST(AttachedPixels, DrawingWritesTheLentMemoryRowByRowAndLeavesItsPadding) {
+  // 3 x 2 pixels in rows of 5 words, as a window's surface may be.
+  std::vector<uint32_t> memory(10, 0xABCDEFu);
+  TBitmap frame;
+  frame.AttachPixels(memory.data(), 3, 2, 5 * 4);
+  EXPECT_EQ(frame.AttachedPixels(), memory.data());
+  EXPECT_EQ(frame.Width(), 3);
+  EXPECT_EQ(frame.RowBytes(), 20);
+  EXPECT_EQ(frame.Changed(), Rect(0, 0, 3, 2));
+  TBitmap source;
+  Paint(source, {"rgb", "abc"});
+  // Whole rows of equal width: the path that copies them as one run.
+  frame.Canvas().Draw(0, 0, source);
+  EXPECT_EQ(Picture(frame), (std::vector<std::string>{"rgb", "abc"}));
+  for (int x = 3; x < 5; ++x) {
+    EXPECT_EQ(memory[static_cast<size_t>(x)], 0xABCDEFu);
+    EXPECT_EQ(memory[static_cast<size_t>(5 + x)], 0xABCDEFu);
+  }
+  EXPECT_EQ(memory[5], ColorToDevice(kLegend.at('a')));
+  TBitmap mask;
+  Paint(mask, {"#.#", "..."});
+  frame.Canvas().Draw(0, 0, mask, cmSrcAnd);
+  EXPECT_EQ(Picture(frame), (std::vector<std::string>{"r.b", "..."}));
+
+  // A copy of it owns its pixels, in rows of its own width.
+  TBitmap copy;
+  copy.Assign(frame);
+  EXPECT_EQ(copy.AttachedPixels(), nullptr);
+  EXPECT_EQ(copy.RowBytes(), 12);
+  EXPECT_EQ(Picture(copy), Picture(frame));
+
+  // A resize keeps the top-left pixels in memory of the bitmap's own.
+  frame.SetSize(2, 2);
+  EXPECT_EQ(frame.AttachedPixels(), nullptr);
+  EXPECT_EQ(Picture(frame), (std::vector<std::string>{"r.", ".."}));
+  memory.assign(10, 0);
+  EXPECT_EQ(Picture(frame), (std::vector<std::string>{"r.", ".."}));
+
+  // Detached: its own memory, black, of the same size.
+  TBitmap other;
+  other.AttachPixels(memory.data(), 2, 2, 5 * 4);
+  other.DetachPixels();
+  EXPECT_EQ(other.AttachedPixels(), nullptr);
+  EXPECT_EQ(other.RowBytes(), 8);
+  EXPECT_EQ(Picture(other), (std::vector<std::string>{"..", ".."}));
+}
+
+}  // namespace

@@ -42,6 +42,10 @@
 #include "render/progress.h"
 #include "render/video_export.h"
 #include "show/engine.h"
+#include "show/f_saver.h"
+#include "show/package.h"
+#include "scrplus/ScrTimer.h"
+#include "vcl/Timer.h"
 #include "show/size_limits.h"
 #include "vcl/Application.h"
 #include "vcl/SysUtils.h"
@@ -53,11 +57,38 @@ namespace {
 // check that keeps failing) must not keep the command running.
 constexpr int64_t kCloseGraceMs = 60000;
 
-// A video's or a sound file's length when --until is not given.
+// A sound file's length when --until is not given, and a video's when the
+// show has no pictures to pass through.
 constexpr int64_t kDefaultLengthMs = 60000;
 // The longest run, and the latest time of any frame: what a time in ms of
 // --at can say.
 constexpr int64_t kMaxTimeMs = INT32_MAX;
+
+// A video without --until ends after one whole pass of the show, but never
+// later than this (a pass of a very long show is cut).
+constexpr int64_t kMostPassMs = 6 * 3600 * 1000;
+
+// The screen a show is made for: its "ReferenceScreen" (written by the
+// packer), or else 1920 x 1080.
+std::string ReferenceScreen(const std::string& path) {
+  std::string size = "1920x1080";
+  try {
+    platform::HeadlessOptions options;
+    options.modulePath = path;
+    platform::HeadlessPlatform headless(options);
+    TShowPackage package;
+    package.OpenPackage(TPackageSide::psDialog);
+    const std::string given = ReadValue(package.SettingsList, "ReferenceScreen");
+    int w = 0, h = 0;
+    if (const size_t x = given.find('x'); x != std::string::npos && TryStrToInt(given.substr(0, x), w) &&
+                                          TryStrToInt(given.substr(x + 1), h) && w > 0 && h > 0) {
+      size = given;
+    }
+  } catch (const std::exception&) {
+    // A file that cannot be read is reported when it plays.
+  }
+  return size;
+}
 
 bool ParseSize(const std::string& text, int& width, int& height) {
   const size_t x = text.find_first_of("xX");
@@ -161,6 +192,15 @@ class TSoundTrack {
     return video_ == nullptr || video_->AddAudio(std::move(samples_), error);
   }
   bool Close(std::string& error) { return !wave_ || wave_->Close(error); }
+  // Mixes the sound up to timeMs and leaves it out (a video that starts
+  // later).
+  void Skip(int64_t timeMs) {
+    std::string reason;
+    if (!mix_.Render(timeMs, samples_, reason)) {
+      std::fprintf(stderr, "zembra-render show: cannot play the sound of %s\n", reason.c_str());
+    }
+    samples_.clear();
+  }
 
  private:
   TAudioMix mix_;
@@ -222,6 +262,11 @@ struct TRun {
   // that a long sound file is written as the show plays (0: the frames'
   // sink mixes it, a video's).
   int64_t soundStepMs = 0;
+  // A video without --until ends at the first frame after every picture was
+  // shown once (the show's first whole pass); one that starts later (fromMs)
+  // leaves the sound before it out.
+  bool endAtPass = false;
+  int64_t fromMs = 0;
 };
 
 // Plays the show once in saver mode: the frames at the run's times go to
@@ -255,11 +300,41 @@ int PlayShow(const TRun& run, TFrameSink* sink, TSoundTrack* sound, std::vector<
       loop.Quit();
     });
   };
+  // The end of the first whole pass, once seen: every picture's display
+  // time that ends counts, and the pass is over when each picture had one
+  // (the next picture's transition begins then). Looked at every
+  // millisecond, the clock's unit.
+  int64_t passEnd = -1;
+  int shown = 0;
+  bool displaying = false;
+  if (run.endAtPass) {
+    loop.StartTimer(0, 1, [&] {
+      const TSaverForm* form = SaverForm;
+      if (passEnd >= 0 || form == nullptr || form->BgDisplayTimer == nullptr) return;
+      // A show without pictures to pass through: the usual length.
+      if (form->Show.BgSlotCount == 0 && form->FrameTimer != nullptr && form->FrameTimer->Enabled()) {
+        passEnd = std::max(loop.GetClock().NowMs(), run.fromMs + kDefaultLengthMs);
+        return;
+      }
+      const bool now = form->BgDisplayTimer->Enabled();
+      if (displaying && !now && form->Show.BgSlotCount > 0 && ++shown >= form->Show.BgSlotCount) {
+        passEnd = loop.GetClock().NowMs();
+      }
+      displaying = now;
+    });
+  }
   std::function<void(int64_t)> capture = [&](int64_t i) {
     const int64_t timeMs = run.timeOf(i);
     const bool last = i + 1 == run.count && !run.endsAfterFrames;
     loop.StartLeadingTimer(timeMs, [&, i, timeMs, last] {
       if (failed) return;
+      if (passEnd >= 0 && timeMs >= passEnd) {
+        if (sound != nullptr && !sound->Advance(passEnd, error)) Report(error, failed);
+        if (progress != nullptr) progress->Update(timeMs, written);
+        close();
+        return;
+      }
+      if (i == 0 && sound != nullptr && run.fromMs > 0) sound->Skip(run.fromMs);
       if (sink != nullptr && !sink->Write(timeMs, TakeScreen(display), error)) {
         Report(error, failed);
         close();
@@ -352,12 +427,12 @@ void MakeShowPalette(const TRun& run, TGifColors& palette) {
 int RunShowCommand(int argc, char** argv) {
   CLI::App app{"Plays a show in saver mode in virtual time and writes what the screen shows.",
                "zembra-render show"};
-  std::string file, size = "800x600", colors = "true", registry, at, out, gifPath, videoPath, wavPath;
-  int64_t every = 0, until = -1;
+  std::string file, size, colors = "true", registry, at, out, gifPath, videoPath, wavPath;
+  int64_t every = 0, until = -1, from = 0;
   int fps = 30, quality = -1;
   bool noAudio = false, quiet = false;
   app.add_option("file", file, "the .scr to play")->required();
-  app.add_option("--size", size, "screen size WxH (default 800x600)");
+  app.add_option("--size", size, "screen size WxH (default: the show's reference screen, 1920x1080 unless it names one)");
   app.add_option("--colors", colors, "display colours: true or 256 (default true)");
   app.add_option("--registry", registry,
                  "registry key file; created when missing, keeps what the show writes "
@@ -366,7 +441,9 @@ int RunShowCommand(int argc, char** argv) {
   auto* everyOption = app.add_option("--every", every, "a frame every MS milliseconds from 0");
   auto* untilOption = app.add_option("--until", until,
                                      "the last time for --every, in ms; for --video and --wav the length "
-                                     "(default 60000)");
+                                     "(default: a video one whole pass of the show, every picture once; "
+                                     "a sound file 60000)");
+  auto* fromOption = app.add_option("--from", from, "the video starts at this time of the show, in ms (default 0)");
   auto* outOption = app.add_option("--out", out, "directory for frame-TTTTTTT.png files");
   auto* gifOption = app.add_option("--gif", gifPath, "write an animated GIF instead");
   auto* videoOption = app.add_option("--video", videoPath,
@@ -384,6 +461,7 @@ int RunShowCommand(int argc, char** argv) {
   outOption->excludes(gifOption);
   for (CLI::Option* other : {atOption, everyOption, outOption, gifOption}) videoOption->excludes(other);
   fpsOption->needs(videoOption);
+  fromOption->needs(videoOption);
   qualityOption->needs(videoOption);
   noAudioOption->needs(videoOption);
   try {
@@ -403,6 +481,7 @@ int RunShowCommand(int argc, char** argv) {
     }
   }
 
+  if (size.empty()) size = ReferenceScreen(file);
   int width = 0, height = 0;
   if (!ParseSize(size, width, height)) {
     std::fprintf(stderr, "zembra-render show: --size must be WxH, 1 to %d a side, e.g. 800x600\n", kMaxDrawnSide);
@@ -440,15 +519,22 @@ int RunShowCommand(int argc, char** argv) {
       std::fprintf(stderr, "zembra-render show: a video's --size must have an even width and height\n");
       return 2;
     }
-    lengthMs = untilOption->count() > 0 ? until : kDefaultLengthMs;
+    lengthMs = untilOption->count() > 0 ? until : kMostPassMs;
     if (lengthMs <= 0 || lengthMs > kMaxTimeMs) {
       std::fprintf(stderr, "zembra-render show: --until must be 1 to %lld ms for --video\n",
                    static_cast<long long>(kMaxTimeMs));
       return 2;
     }
-    // Frame i at i * 1000 / fps for every i with that time before the length.
+    if (from < 0 || from > kMaxTimeMs - lengthMs) {
+      std::fprintf(stderr, "zembra-render show: --from must be 0 to %lld ms\n",
+                   static_cast<long long>(kMaxTimeMs - lengthMs));
+      return 2;
+    }
+    // Frame i at fromMs + i * 1000 / fps for every i with that time before
+    // the end.
     count = (lengthMs * fps + 999) / 1000;
-    timeOf = [fps](int64_t i) { return i * 1000 / fps; };
+    timeOf = [fps, from](int64_t i) { return from + i * 1000 / fps; };
+    lengthMs += from;
   } else if (atOption->count() > 0) {
     if (!ParseTimes(at, times)) {
       std::fprintf(stderr, "zembra-render show: --at takes times in ms >= 0, e.g. 0,500,1000\n");
@@ -548,6 +634,8 @@ int RunShowCommand(int argc, char** argv) {
   run.count = count;
   run.timeOf = timeOf;
   run.lengthMs = lengthMs;
+  run.endAtPass = video && untilOption->count() == 0;
+  run.fromMs = from;
   // A video and a sound file end at the length, after the last frame.
   run.endsAfterFrames = video || count == 0;
   if (!video) run.soundStepMs = 10000;
@@ -601,7 +689,9 @@ int RunShowCommand(int argc, char** argv) {
     BeforeFatalEnd = [] { FatalGif->KeepAsItIs(); };
   }
 
-  TProgress progress(lengthMs, quiet);
+  // A video that ends with the pass counts its progress toward the usual
+  // length.
+  TProgress progress(run.endAtPass ? from + kDefaultLengthMs : lengthMs, quiet);
   bool failed = false;
   const int code = PlayShow(run, sink.get(), sound.get(), sound ? &plays : nullptr, &progress, failed);
   progress.Finish();

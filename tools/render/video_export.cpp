@@ -9,6 +9,7 @@
 #include <mutex>
 #include <thread>
 #include <utility>
+#include <vector>
 
 extern "C" {
 #include <libavcodec/avcodec.h>
@@ -16,7 +17,6 @@ extern "C" {
 #include <libavutil/audio_fifo.h>
 #include <libavutil/channel_layout.h>
 #include <libavutil/opt.h>
-#include <libswscale/swscale.h>
 }
 
 #include "common/output_file.h"
@@ -61,6 +61,74 @@ std::string AvError(int code) {
 
 constexpr int kSampleRate = 48000;
 
+// A picture of this size or larger is HD: its video is BT.709 (what players
+// take untagged HD video for); smaller ones are BT.601.
+bool IsHd(int width, int height) { return width >= 1280 || height >= 720; }
+
+// The matrix from R'G'B' (0..255) to limited-range Y'CbCr: Y' = 16 + 219
+// (Kr R + Kg G + Kb B) / 255, Cb and Cr = 128 + 224 (B - Y or R - Y) /
+// (2 (1 - Kb or Kr)) / 255, in 16-bit fixed point.
+struct TYuvMatrix {
+  int32_t yr, yg, yb, ur, ug, ub, vr, vg, vb;
+};
+
+constexpr TYuvMatrix MakeMatrix(double kr, double kb) {
+  const double kg = 1 - kr - kb;
+  const double y = 219.0 / 255 * 65536, c = 224.0 / 255 * 65536;
+  auto round = [](double v) { return static_cast<int32_t>(v < 0 ? v - 0.5 : v + 0.5); };
+  const double u = c / (2 * (1 - kb)), v = c / (2 * (1 - kr));
+  return TYuvMatrix{round(y * kr), round(y * kg), round(y * kb),
+                    round(-u * kr), round(-u * kg), round(u * (1 - kb)),
+                    round(v * (1 - kr)), round(-v * kg), round(-v * kb)};
+}
+
+constexpr TYuvMatrix kBt709 = MakeMatrix(0.2126, 0.0722);
+constexpr TYuvMatrix kBt601 = MakeMatrix(0.299, 0.114);
+
+uint8_t Clamp8(int32_t v) { return static_cast<uint8_t>(v < 0 ? 0 : v > 255 ? 255 : v); }
+
+// Rows [y0, y1) (even) of a BGRX picture into the planes of a 4:2:0
+// picture: every pixel's luma, and the chroma of the mean of each 2 x 2
+// block (the block's centre, to the nearest of 1/4 of a level).
+void ConvertRows(const TYuvMatrix& m, const uint32_t* pixels, int width, int y0, int y1, AVFrame* picture) {
+  constexpr int32_t kHalf = 1 << 15;
+  for (int y = y0; y < y1; y += 2) {
+    const uint32_t* rows[2] = {pixels + static_cast<size_t>(y) * width, pixels + static_cast<size_t>(y + 1) * width};
+    uint8_t* luma[2] = {picture->data[0] + static_cast<ptrdiff_t>(y) * picture->linesize[0],
+                        picture->data[0] + static_cast<ptrdiff_t>(y + 1) * picture->linesize[0]};
+    uint8_t* cb = picture->data[1] + static_cast<ptrdiff_t>(y / 2) * picture->linesize[1];
+    uint8_t* cr = picture->data[2] + static_cast<ptrdiff_t>(y / 2) * picture->linesize[2];
+    for (int x = 0; x < width; x += 2) {
+      int32_t r4 = 0, g4 = 0, b4 = 0;
+      for (int k = 0; k < 2; ++k) {
+        for (int dx = 0; dx < 2; ++dx) {
+          const uint32_t p = rows[k][x + dx];
+          const int32_t r = (p >> 16) & 0xFF, g = (p >> 8) & 0xFF, b = p & 0xFF;
+          luma[k][x + dx] = static_cast<uint8_t>(16 + ((m.yr * r + m.yg * g + m.yb * b + kHalf) >> 16));
+          r4 += r;
+          g4 += g;
+          b4 += b;
+        }
+      }
+      // Sums of four: the mean's chroma, rounded once.
+      cb[x / 2] = Clamp8(128 + ((m.ur * r4 + m.ug * g4 + m.ub * b4 + 4 * kHalf) >> 18));
+      cr[x / 2] = Clamp8(128 + ((m.vr * r4 + m.vg * g4 + m.vb * b4 + 4 * kHalf) >> 18));
+    }
+  }
+}
+
+// The whole picture, in bands on a few threads.
+void ConvertPicture(const TYuvMatrix& m, const uint32_t* pixels, int width, int height, AVFrame* picture) {
+  const int bands = std::clamp(static_cast<int>(std::thread::hardware_concurrency()), 1, 4);
+  const int rowsPerBand = (height / 2 + bands - 1) / bands * 2;
+  std::vector<std::thread> threads;
+  for (int y0 = rowsPerBand; y0 < height; y0 += rowsPerBand) {
+    threads.emplace_back(ConvertRows, std::cref(m), pixels, width, y0, std::min(height, y0 + rowsPerBand), picture);
+  }
+  ConvertRows(m, pixels, width, 0, std::min(height, rowsPerBand), picture);
+  for (std::thread& t : threads) t.join();
+}
+
 }  // namespace
 
 const char* VideoFormatForPath(const std::string& path) {
@@ -82,7 +150,6 @@ struct TVideoExport::TState {
   AVCodecContext* audio = nullptr;
   AVStream* videoStream = nullptr;
   AVStream* audioStream = nullptr;
-  SwsContext* scaler = nullptr;
   AVFrame* picture = nullptr;
   AVFrame* sound = nullptr;
   AVPacket* packet = nullptr;
@@ -158,7 +225,6 @@ struct TVideoExport::TState {
     Calls().av_packet_free(&packet);
     Calls().av_frame_free(&sound);
     Calls().av_frame_free(&picture);
-    Calls().sws_freeContext(scaler);
     Calls().avcodec_free_context(&audio);
     Calls().avcodec_free_context(&video);
     if (format != nullptr) {
@@ -200,11 +266,14 @@ struct TVideoExport::TState {
     video->time_base = AVRational{1, settings.fps};
     video->framerate = AVRational{settings.fps, 1};
     video->gop_size = settings.fps * 10;
-    // What the scaler's default conversion produces.
-    video->colorspace = AVCOL_SPC_SMPTE170M;
-    video->color_primaries = AVCOL_PRI_SMPTE170M;
-    video->color_trc = AVCOL_TRC_SMPTE170M;
+    // What ConvertPicture produces, said in the stream: BT.709 for HD,
+    // BT.601 (525 lines) below, limited range.
+    const bool hd = IsHd(settings.width, settings.height);
+    video->colorspace = hd ? AVCOL_SPC_BT709 : AVCOL_SPC_SMPTE170M;
+    video->color_primaries = hd ? AVCOL_PRI_BT709 : AVCOL_PRI_SMPTE170M;
+    video->color_trc = hd ? AVCOL_TRC_BT709 : AVCOL_TRC_SMPTE170M;
     video->color_range = AVCOL_RANGE_MPEG;
+    video->chroma_sample_location = AVCHROMA_LOC_CENTER;
     if (format->oformat->flags & AVFMT_GLOBALHEADER) video->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
     const int quality = settings.quality >= 0 ? settings.quality : f.defaultQuality;
     Calls().av_opt_set_int(video->priv_data, "crf", quality, 0);
@@ -228,22 +297,6 @@ struct TVideoExport::TState {
     picture->width = video->width;
     picture->height = video->height;
     if ((code = Calls().av_frame_get_buffer(picture, 0)) < 0) return Fail("out of memory", code, error);
-    // The conversion runs on slices in threads of its own, so that the
-    // export's one thread is free again soon for the encoder's input.
-    scaler = Calls().sws_alloc_context();
-    if (scaler != nullptr) {
-      Calls().av_opt_set_int(scaler, "srcw", settings.width, 0);
-      Calls().av_opt_set_int(scaler, "srch", settings.height, 0);
-      Calls().av_opt_set_int(scaler, "src_format", AV_PIX_FMT_BGR0, 0);
-      Calls().av_opt_set_int(scaler, "dstw", settings.width, 0);
-      Calls().av_opt_set_int(scaler, "dsth", settings.height, 0);
-      Calls().av_opt_set_int(scaler, "dst_format", AV_PIX_FMT_YUV420P, 0);
-      Calls().av_opt_set_int(scaler, "sws_flags", SWS_BILINEAR, 0);
-      Calls().av_opt_set_int(scaler, "threads", 0, 0);  // as many as there are CPUs
-      if (Calls().sws_init_context(scaler, nullptr, nullptr) < 0)
-        Calls().sws_freeContext(std::exchange(scaler, nullptr));
-    }
-    if (scaler == nullptr) return Fail("cannot convert the pictures to yuv420p", 0, error);
     return true;
   }
 
@@ -338,16 +391,8 @@ bool TVideoExport::AddFrame(std::vector<uint32_t> pixels, std::string& error) {
   return s.Queue([&s, pixels = std::move(pixels)](std::string& reason) {
     int code = Calls().av_frame_make_writable(s.picture);
     if (code < 0) return s.Fail("out of memory", code, reason);
-    AVFrame* source = Calls().av_frame_alloc();
-    if (source == nullptr) return s.Fail("out of memory", 0, reason);
-    source->format = AV_PIX_FMT_BGR0;
-    source->width = s.settings.width;
-    source->height = s.settings.height;
-    source->data[0] = reinterpret_cast<uint8_t*>(const_cast<uint32_t*>(pixels.data()));
-    source->linesize[0] = s.settings.width * 4;
-    code = Calls().sws_scale_frame(s.scaler, s.picture, source);
-    Calls().av_frame_free(&source);
-    if (code < 0) return s.Fail("cannot convert the picture to yuv420p", code, reason);
+    ConvertPicture(IsHd(s.settings.width, s.settings.height) ? kBt709 : kBt601, pixels.data(), s.settings.width,
+                   s.settings.height, s.picture);
     s.picture->pts = s.frames++;
     return s.Encode(s.video, s.videoStream, s.picture, reason);
   }, error);

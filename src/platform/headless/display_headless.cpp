@@ -144,13 +144,21 @@ void HeadlessWindow::PresentWhenSeen(std::function<void()> present) {
   pendingPresent_ = std::move(present);
 }
 
+FrameSurface HeadlessWindow::FrameSurfaceFor(int width, int height) {
+  if (!display_.lendFrameSurfaces_ || width > surface_.width || height > surface_.height) return {};
+  return FrameSurface{surface_.pixels.data(), surface_.width * 4, 0};
+}
+
 void HeadlessWindow::CopyIn(const uint32_t* pixels, int width, int height, int stride, int left, int top) {
   const ClipSpan columns = Clip(left, width, surface_.width);
   const ClipSpan rows = Clip(top, height, surface_.height);
   if (pixels == nullptr || columns.Empty() || rows.Empty()) return;
   const int x0 = columns.From, x1 = columns.To, y0 = rows.From, y1 = rows.To;
   const auto* bytes = reinterpret_cast<const uint8_t*>(pixels);
-  for (int y = y0; y < y1; ++y) {
+  // A frame composed in the surface itself is there already.
+  const uintptr_t corner = reinterpret_cast<uintptr_t>(pixels) - static_cast<uintptr_t>(int64_t{top} * stride + int64_t{left} * 4);
+  const bool inPlace = corner == reinterpret_cast<uintptr_t>(surface_.pixels.data()) && stride == surface_.width * 4;
+  for (int y = y0; y < y1 && !inPlace; ++y) {
     const auto* row = reinterpret_cast<const uint32_t*>(bytes + static_cast<int64_t>(y - top) * stride);
     std::memcpy(&surface_.pixels[static_cast<size_t>(y) * surface_.width + x0], row + (x0 - left),
                 static_cast<size_t>(x1 - x0) * 4);

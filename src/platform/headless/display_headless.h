@@ -83,6 +83,9 @@ class HeadlessWindow : public Window {
   // display presents every frame at once (HeadlessDisplay::SetPresentWhenSeen).
   // A kept frame counts as presented.
   void PresentWhenSeen(std::function<void()> present) override;
+  // The surface's own pixels when the display lends them
+  // (HeadlessDisplay::SetLendFrameSurfaces), as a screen's window does.
+  FrameSurface FrameSurfaceFor(int width, int height) override;
   void SetInputHandler(std::function<void(const InputEvent&)> handler) override;
   std::unique_ptr<VideoPanel> CreateVideoPanel() override;
   WindowHandle Handle() const override { return handle_; }
@@ -150,6 +153,9 @@ class HeadlessDisplay : public Display {
   // window on a screen does.
   void SetPresentWhenSeen(bool whenSeen) { presentWhenSeen_ = whenSeen; }
   bool PresentWhenSeen() const { return presentWhenSeen_; }
+  // Windows lend their surface for frames to be composed in (as the Linux
+  // host's do); off by default.
+  void SetLendFrameSurfaces(bool lend) { lendFrameSurfaces_ = lend; }
 
   // Runs a call on the main thread later (the event loop's post). Without a
   // poster, injected input is delivered at once.
@@ -196,6 +202,7 @@ class HeadlessDisplay : public Display {
   int windowsCreated_ = 0;
   bool screenSaverRunning_ = false;
   bool presentWhenSeen_ = true;
+  bool lendFrameSurfaces_ = false;
   bool windowsUnavailable_ = false;
   std::set<WindowHandle> disabled_;
   std::map<WindowHandle, HeadlessWindow*> windows_;

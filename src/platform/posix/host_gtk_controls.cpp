@@ -327,6 +327,16 @@ void GtkControls::Poll() {
   }
 }
 
+bool GtkControls::WaitsForInput() const { return !available_ && next_ != nullptr && next_->WaitsForInput(); }
+
+void GtkControls::WaitForInput(int64_t timeoutMs) {
+  if (next_ != nullptr) next_->WaitForInput(timeoutMs);
+}
+
+void GtkControls::Wake() {
+  if (next_ != nullptr) next_->Wake();
+}
+
 int64_t GtkControls::PollIntervalMs() const {
   const int64_t next = next_ != nullptr ? next_->PollIntervalMs() : kNever;
   return available_ ? std::min<int64_t>(next, 10) : next;

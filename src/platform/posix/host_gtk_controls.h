@@ -35,6 +35,11 @@ class GtkControls final : public Controls, public InputSource {
 
   void Poll() override;
   int64_t PollIntervalMs() const override;
+  // SDL's sleep until input while GTK is not in use; GTK's dialogs keep
+  // their polling.
+  bool WaitsForInput() const override;
+  void WaitForInput(int64_t timeoutMs) override;
+  void Wake() override;
 
  private:
   bool EnsureGtk();

@@ -1,7 +1,11 @@
 #include "platform/posix/host_sdl_display.h"
 
+#include <SDL_syswm.h>
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
+#include <sys/epoll.h>
+#include <sys/eventfd.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <csignal>
@@ -12,20 +16,44 @@
 #include "platform/clip.h"
 #include "platform/posix/host_sdl_screens.h"
 
+// Xlib's own view of a connection (its output buffer); last, for its
+// min and max macros.
+#include <X11/Xlibint.h>
+#undef min
+#undef max
+
 namespace platform {
 
 namespace {
 
 volatile std::sig_atomic_t gCloseAll = 0;
 
+// The eventfd that ends the loop's sleep: written by Wake (any thread) and
+// by CloseAllSoon (a signal handler); -1 before the display opens it.
+volatile int gWakeFd = -1;
+
+void WriteWake() {
+  const int fd = gWakeFd;
+  if (fd < 0) return;
+  const uint64_t one = 1;
+  // A full counter means a wake is pending already.
+  [[maybe_unused]] const ssize_t written = ::write(fd, &one, sizeof one);
+}
+
 // X errors of the existence test (a window that is gone) are expected.
 int IgnoreXError(::Display*, XErrorEvent*) { return 0; }
 
 // The host's own connection to the X server, for what SDL does not tell:
 // whether a foreign window still exists, which window is active.
+::Display* gHostX = nullptr;
+bool gHostXOpened = false;
+
 ::Display* HostX() {
-  static ::Display* x = XOpenDisplay(nullptr);
-  return x;
+  if (!gHostXOpened) {
+    gHostXOpened = true;
+    gHostX = XOpenDisplay(nullptr);
+  }
+  return gHostX;
 }
 
 // Whether an X window still exists. SDL hears nothing when a window it did
@@ -102,6 +130,7 @@ class SdlWindow final : public Window {
   void Present(const uint32_t* pixels, int width, int height, int stride, int left, int top) override;
   void PresentRects(const uint32_t* pixels, int width, int height, int stride, const FrameRect* rects, int count,
                     int left, int top) override;
+  FrameSurface FrameSurfaceFor(int width, int height) override;
   void SetInputHandler(std::function<void(const InputEvent&)> handler) override { handler_ = std::move(handler); }
   std::unique_ptr<VideoPanel> CreateVideoPanel() override;
   WindowHandle Handle() const override { return reinterpret_cast<WindowHandle>(this); }
@@ -136,6 +165,7 @@ class SdlWindow final : public Window {
   std::unique_ptr<SdlCoverWindows> covers_;  // the other displays, black
   std::unique_ptr<XDisplayLayoutWatch> layout_;
   bool focusCheck_ = false;
+  uint64_t fills_ = 0;  // Fill painted over the surface this often
 };
 
 SdlVideoPanel::~SdlVideoPanel() {
@@ -283,8 +313,15 @@ void SdlWindow::Fill(uint32_t bgrx) {
   SDL_Surface* surface = Surface();
   if (surface == nullptr) return;
   SDL_FillRect(surface, nullptr, bgrx);
+  ++fills_;
   for (SdlVideoPanel* p : panels_) p->DrawInto(surface);
   SDL_UpdateWindowSurface(window_);
+}
+
+FrameSurface SdlWindow::FrameSurfaceFor(int width, int height) {
+  SDL_Surface* surface = Surface();
+  if (surface == nullptr || surface->w < width || surface->h < height || surface->pitch % 4 != 0) return {};
+  return FrameSurface{static_cast<uint32_t*>(surface->pixels), surface->pitch, fills_};
 }
 
 SDL_Rect SdlWindow::CopyIn(SDL_Surface* surface, const uint32_t* pixels, int width, int height, int stride, int left,
@@ -293,6 +330,11 @@ SDL_Rect SdlWindow::CopyIn(SDL_Surface* surface, const uint32_t* pixels, int wid
   const platform::ClipSpan rows = platform::Clip(top, height, surface->h);
   if (columns.Empty() || rows.Empty()) return SDL_Rect{0, 0, 0, 0};
   const int x0 = columns.From, x1 = columns.To, y0 = rows.From, y1 = rows.To;
+  // A frame composed in the surface itself is there already.
+  const uintptr_t corner = reinterpret_cast<uintptr_t>(pixels) - static_cast<uintptr_t>(int64_t{top} * stride + int64_t{left} * 4);
+  if (corner == reinterpret_cast<uintptr_t>(surface->pixels) && stride == surface->pitch) {
+    return SDL_Rect{x0, y0, x1 - x0, y1 - y0};
+  }
   // SDL's 32-bit XRGB8888 surface has the same bytes as our BGRX words.
   for (int y = y0; y < y1; ++y) {
     const auto* src = reinterpret_cast<const uint8_t*>(pixels) + static_cast<size_t>(y - top) * stride +
@@ -416,7 +458,7 @@ void SdlWindow::Deliver(const SDL_Event& event) {
 }
 
 void SdlWindow::CheckFocus() {
-  if (layout_ && layout_->Changed()) DisplaysChanged();
+  if (layout_ && !display_.HostXQuiet() && layout_->Changed()) DisplaysChanged();
   if (!focusCheck_) return;
   focusCheck_ = false;
   SDL_Window* focus = SDL_GetKeyboardFocus();
@@ -449,9 +491,19 @@ SdlDisplay::SdlDisplay(WindowHandle foreignWindow) : foreignWindow_(foreignWindo
     throw std::runtime_error(std::string("cannot open the display ") +
                              (name != nullptr && *name != '\0' ? std::string("'") + name + "'" : std::string("(DISPLAY is not set)")));
   }
+  if (gWakeFd < 0) gWakeFd = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
+  epoll_ = ::epoll_create1(EPOLL_CLOEXEC);
+  Watch(gWakeFd);
 }
 
-SdlDisplay::~SdlDisplay() { SDL_QuitSubSystem(SDL_INIT_VIDEO); }
+SdlDisplay::~SdlDisplay() {
+  if (epoll_ >= 0) ::close(epoll_);
+  if (const int fd = gWakeFd; fd >= 0) {
+    gWakeFd = -1;
+    ::close(fd);
+  }
+  SDL_QuitSubSystem(SDL_INIT_VIDEO);
+}
 
 int SdlDisplay::ScreenWidth() const { return PrimaryDisplayBounds().w; }
 
@@ -493,11 +545,74 @@ VideoPanel* SdlDisplay::FindVideoPanel(WindowHandle handle) {
   return nullptr;
 }
 
-void SdlDisplay::Register(SdlWindow* window) { windows_[window->Id()] = window; }
+void SdlDisplay::Register(SdlWindow* window) {
+  windows_[window->Id()] = window;
+  if (window->Foreign()) ++foreignCount_;
+  if (sdlX_ == nullptr) FindXConnection(SDL_GetWindowFromID(window->Id()));
+}
+
+void SdlDisplay::FindXConnection(SDL_Window* window) {
+  if (window == nullptr) return;
+  SDL_SysWMinfo info;
+  SDL_VERSION(&info.version);
+  if (SDL_GetWindowWMInfo(window, &info) == SDL_TRUE && info.subsystem == SDL_SYSWM_X11) sdlX_ = info.info.x11.display;
+}
+
+bool SdlDisplay::WaitsForInput() const { return sdlX_ != nullptr && gWakeFd >= 0 && epoll_ >= 0; }
+
+void SdlDisplay::Wake() { WriteWake(); }
+
+void SdlDisplay::Watch(int fd) {
+  if (fd < 0 || epoll_ < 0 || std::find(watched_.begin(), watched_.end(), fd) != watched_.end()) return;
+  epoll_event event{};
+  event.events = EPOLLIN;
+  event.data.fd = fd;
+  if (::epoll_ctl(epoll_, EPOLL_CTL_ADD, fd, &event) == 0) watched_.push_back(fd);
+}
+
+void SdlDisplay::WaitForInput(int64_t timeoutMs) {
+  ::Display* x[2] = {sdlX_, gHostX};
+  // What was asked for meanwhile, and events already read from a
+  // connection (while waiting for a reply), are there to take at once.
+  if (gCloseAll != 0 || SDL_HasEvents(SDL_FIRSTEVENT, SDL_LASTEVENT) == SDL_TRUE) return;
+  for (::Display* d : x) {
+    if (d == nullptr) continue;
+    // Requests still in the output buffer go before the sleep: the server
+    // answers them while this thread sleeps. (An empty buffer is not
+    // flushed: XFlush reads the connection too.)
+    if (d->bufptr != d->buffer) XFlush(d);
+    if (XEventsQueued(d, QueuedAlready) > 0) return;
+    Watch(ConnectionNumber(d));
+  }
+  // Foreign windows are checked for existence a few times a second.
+  if (foreignCount_ > 0) {
+    const int64_t untilCheck = std::max<int64_t>(0, int64_t{250} - (SDL_GetTicks() - lastForeignCheck_));
+    timeoutMs = timeoutMs == kNever ? untilCheck : std::min(timeoutMs, untilCheck);
+  }
+  const int timeout = timeoutMs == kNever ? -1 : static_cast<int>(std::clamp<int64_t>(timeoutMs, 0, 1 << 30));
+  // A signal (EINTR) ends the sleep as a wake does.
+  epoll_event ready[3];
+  const int count = ::epoll_wait(epoll_, ready, 3, timeout);
+  bool hostX = count < 0;
+  bool sdlX = count < 0;
+  for (int i = 0; i < count; ++i) {
+    sdlX |= ready[i].data.fd == ConnectionNumber(sdlX_);
+    if (ready[i].data.fd == gWakeFd) {
+      uint64_t value = 0;
+      [[maybe_unused]] const ssize_t read = ::read(gWakeFd, &value, sizeof value);
+    }
+    hostX |= gHostX != nullptr && ready[i].data.fd == ConnectionNumber(gHostX);
+  }
+  // Nothing came on the host's own connection: the next turn need not
+  // look there (whatever comes later ends the next wait).
+  hostXQuiet_ = !hostX;
+  sdlXQuiet_ = !sdlX;
+}
 
 void SdlDisplay::Register(SdlWindow* window, Uint32 id) { windows_[id] = window; }
 
 void SdlDisplay::Unregister(SdlWindow* window) {
+  if (window->Foreign()) --foreignCount_;
   for (auto it = windows_.begin(); it != windows_.end();) {
     it = it->second == window ? windows_.erase(it) : std::next(it);
   }
@@ -511,11 +626,15 @@ std::vector<SdlWindow*> SdlDisplay::DistinctWindows() const {
   return windows;
 }
 
-void SdlDisplay::CloseAllSoon() { gCloseAll = 1; }
+void SdlDisplay::CloseAllSoon() {
+  gCloseAll = 1;
+  WriteWake();
+}
 
 void SdlDisplay::Poll() {
   if (gCloseAll != 0) {
     gCloseAll = 0;
+    sdlXQuiet_ = false;
     SDL_Event quit{};
     quit.type = SDL_QUIT;
     SDL_PushEvent(&quit);
@@ -534,8 +653,15 @@ void SdlDisplay::Poll() {
       }
     }
   }
+  // Nothing came on SDL's connection while the loop slept (and nothing was
+  // queued before it): SDL has nothing to hand out, so its queue is not
+  // pumped, except now and then for what SDL does there on its own.
+  const Uint32 now = SDL_GetTicks();
+  const bool quiet = sdlXQuiet_ && now - lastPump_ < 500;
+  sdlXQuiet_ = false;
+  if (!quiet) lastPump_ = now;
   SDL_Event event;
-  while (SDL_PollEvent(&event)) {
+  while (!quiet && SDL_PollEvent(&event)) {
     Uint32 id = 0;
     switch (event.type) {
       case SDL_KEYDOWN: id = event.key.windowID; break;
@@ -569,6 +695,7 @@ void SdlDisplay::Poll() {
     }
   }
   for (SdlWindow* window : DistinctWindows()) window->CheckFocus();
+  hostXQuiet_ = false;
 }
 
 }  // namespace platform

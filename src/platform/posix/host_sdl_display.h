@@ -15,6 +15,8 @@
 #include "platform/display.h"
 #include "platform/loop.h"
 
+struct _XDisplay;
+
 namespace platform {
 
 class SdlWindow;
@@ -41,6 +43,11 @@ class SdlDisplay final : public Display, public InputSource {
   // InputSource: delivers SDL's pending events to their windows.
   void Poll() override;
   int64_t PollIntervalMs() const override { return 10; }
+  // Once SDL's X connection is known (a window exists): until then the
+  // loop polls every PollIntervalMs.
+  bool WaitsForInput() const override;
+  void WaitForInput(int64_t timeoutMs) override;
+  void Wake() override;
 
   // Makes the next Poll close every window, as the system closing them
   // would. Async-signal-safe: SIGTERM's handler calls it.
@@ -51,14 +58,28 @@ class SdlDisplay final : public Display, public InputSource {
   // Input of the SDL window id (a saver window's cover) goes to window.
   void Register(SdlWindow* window, Uint32 id);
   void Unregister(SdlWindow* window);
+  // True while the last wait saw nothing arrive on the host's own X
+  // connection: its readers may skip their look this turn.
+  bool HostXQuiet() const { return hostXQuiet_; }
 
  private:
   // Each window once, whatever number of ids it has.
   std::vector<SdlWindow*> DistinctWindows() const;
+  // SDL's X connection, from the first window's system info.
+  void FindXConnection(SDL_Window* window);
+  // Adds a descriptor to the set the wait sleeps on (once).
+  void Watch(int fd);
 
   WindowHandle foreignWindow_;
   std::map<Uint32, SdlWindow*> windows_;  // by SDL window id
   Uint32 lastForeignCheck_ = 0;
+  ::_XDisplay* sdlX_ = nullptr;  // SDL's X connection; null until known
+  int epoll_ = -1;               // the wait's descriptors: the eventfd, the X connections
+  std::vector<int> watched_;
+  int foreignCount_ = 0;         // registered windows that are not our own
+  bool hostXQuiet_ = false;
+  bool sdlXQuiet_ = false;  // the last wait saw nothing arrive on SDL's connection
+  Uint32 lastPump_ = 0;     // SDL_GetTicks of SDL's last pump
 };
 
 }  // namespace platform

@@ -1,6 +1,7 @@
 #include "platform/posix/host_sdl_screens.h"
 
 #include <X11/extensions/Xrandr.h>
+#include <poll.h>
 
 #include <algorithm>
 
@@ -116,7 +117,14 @@ bool XDisplayLayoutWatch::Changed() {
   // Only RandR's events are selected on this connection; a burst of them
   // is one look at the layout.
   bool notified = false;
-  while (XPending(x_) > 0) {
+  // Nothing queued and nothing to read: one look at the connection, not
+  // Xlib's two reads (the requests here wait for their replies, so there
+  // is nothing to flush).
+  if (XEventsQueued(x_, QueuedAlready) == 0) {
+    pollfd readable{ConnectionNumber(x_), POLLIN, 0};
+    if (::poll(&readable, 1, 0) <= 0) return false;
+  }
+  while (XEventsQueued(x_, QueuedAfterReading) > 0) {
     XEvent event;
     XNextEvent(x_, &event);
     XRRUpdateConfiguration(&event);
