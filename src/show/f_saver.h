@@ -137,6 +137,8 @@ class TSaverForm : public TScrForm {
  private:
   // The show start sequence: background, music, logos, video, FrameTimer.
   void StartShow();
+  // The blended effects' length, easing and palette mapping of slot.
+  void SetBgTransition(const BgSlot& slot);
 };
 
 // The saver form while one exists (one show runs per process).

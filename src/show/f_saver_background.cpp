@@ -79,6 +79,27 @@ void TSaverForm::InitializeBg() {
   }
 }
 
+namespace {
+
+// The step that makes the slot's classic plain-step effect last its
+// BgTransitionMs{n} on this window; 0 without that key or for another
+// effect.
+int32_t TimedStep(const BgSlot& slot, int32_t screenWidth, int32_t screenHeight, int32_t pictureWidth,
+                  int32_t pictureHeight, int32_t posX, int32_t posY, bool fullFrame) {
+  if (slot.TransitionMs < 0 || slot.EffectType > TBgEffect::kEffectCount) return 0;
+  return StepForWindow(slot.EffectType, slot.TransitionMs, screenWidth, screenHeight, pictureWidth, pictureHeight,
+                       posX, posY, fullFrame);
+}
+
+}  // namespace
+
+void TSaverForm::SetBgTransition(const BgSlot& slot) {
+  TBgEffect& effect = *Show.BackgroundEffect;
+  effect.SetTransitionTime(slot.TransitionMs >= 0 ? slot.TransitionMs : kDefaultTransitionMs);
+  effect.SetEasing(slot.Easing);
+  effect.SetPaletteDither(JPEGImage->NumOfColors() != TNumOfColors::TrueColor);
+}
+
 void TSaverForm::SetBgComponent() {
   // The next slot is the one the order (plain or shuffled) will give: the
   // worker decodes that one ahead.
@@ -96,11 +117,17 @@ void TSaverForm::SetBgComponent() {
     source.Canvas().SetCopyMode(cmSrcCopy);
     if (slot.Bitmap) source.Canvas().StretchDraw(Rect(0, 0, Show.ScreenWidth, Show.ScreenHeight), *slot.Bitmap);
     effect.SetEffectType(slot.EffectType);
+    SetBgTransition(slot);
     // Only a slot's own step keys change the steps here, and only for the
     // effects that take the plain step.
     if (!IsBlockEffect(slot.EffectType)) {
-      if (slot.StepX > 0) effect.SetStepX(slot.StepX);
-      if (slot.StepY > 0) effect.SetStepY(slot.StepY);
+      if (const int32_t step = TimedStep(slot, Show.ScreenWidth, Show.ScreenHeight, Show.ScreenWidth, Show.ScreenHeight, 0, 0, true); step > 0) {
+        effect.SetStepX(step);
+        effect.SetStepY(step);
+      } else {
+        if (slot.StepX > 0) effect.SetStepX(slot.StepX);
+        if (slot.StepY > 0) effect.SetStepY(slot.StepY);
+      }
     }
     return;
   }
@@ -110,9 +137,15 @@ void TSaverForm::SetBgComponent() {
   effect.SetPosX(ClampToInt32(int64_t{Show.ScreenWidth / 2 - pictureWidth / 2} + 2 * int64_t{slot.OffsetX}));
   effect.SetPosY(ClampToInt32(int64_t{Show.ScreenHeight / 2 - pictureHeight / 2} + 2 * int64_t{slot.OffsetY}));
   effect.SetEffectType(slot.EffectType);
+  SetBgTransition(slot);
   if (IsBlockEffect(slot.EffectType)) {
     effect.SetStepX(slot.BlockX);
     effect.SetStepY(slot.BlockY);
+  } else if (const int32_t step = TimedStep(slot, Show.ScreenWidth, Show.ScreenHeight, pictureWidth, pictureHeight,
+                                            effect.PosX(), effect.PosY(), slot.FullScreen || slot.Tiled);
+             step > 0) {
+    effect.SetStepX(step);
+    effect.SetStepY(step);
   } else {
     effect.SetStepX(SlotStep(slot.StepX));
     effect.SetStepY(SlotStep(slot.StepY));

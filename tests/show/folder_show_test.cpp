@@ -184,7 +184,9 @@ TEST(FolderShow, BuildFromAFolderPlaysTheShow) {
 
   int32_t slots = 0;
   int32_t index = -1;
-  const RunResult run = Play(scr, {2000, 6000, 9000}, {{5000, [&](platform::HeadlessPlatform&) {
+  // Each transition takes its time on this screen too (1.5 s of the
+  // default transition_time): by 8000 ms more than one has passed.
+  const RunResult run = Play(scr, {2000, 6000, 9000}, {{8000, [&](platform::HeadlessPlatform&) {
                                                          slots = SaverForm->Show.BgSlotCount;
                                                          index = SaverForm->Show.BgIndex;
                                                        }}});

@@ -313,7 +313,58 @@ effect = "BlocksRowsLeftToRight"
   EXPECT_EQ(report.screenWidth, 240);
   ASSERT_EQ(report.transitions.size(), 3u);
   EXPECT_EQ(report.transitions[0].ms, 1025);
-  EXPECT_EQ(InspectPackage(dir_ + "/show.scr", 480, 320).transitions[0].steps, 81);  // ceil(480 / 6) + 1
+  // The time itself goes with the step: on a 480 x 320 screen the engine
+  // takes 12 pixels a step (ceil(480 / 12) + 1 = 41 steps), where the step
+  // alone would take 81 (ceil(480 / 6) + 1).
+  EXPECT_EQ(p.settings.Values("BgTransitionMs0"), "1000");
+  EXPECT_EQ(p.settings.Values("BgTransitionMs1"), "");  // its own step
+  EXPECT_EQ(InspectPackage(dir_ + "/show.scr", 480, 320).transitions[0].steps, 41);
+  Package(CONFIG "[show]\ntransition_time = 1000\nscreen = [240, 160]\nfit = \"cover\"\n"
+                 "[[background]]\npicture = \"bg0.jpg\"\neffect = \"WipeRight\"\n[settings]\nBgTransitionMs0 = \"\"\n");
+  EXPECT_EQ(InspectPackage(dir_ + "/show.scr", 480, 320).transitions[0].steps, 81);
+}
+
+TEST_F(PackTest, BlendedEffectsTakeTheirTimeAndEasing) {
+  const Lists p = ReadLists(Package(CONFIG R"([show]
+transition_time = 800
+easing = "linear"
+[[background]]
+picture = "bg0.jpg"
+effect = "CrossFade"
+[[background]]
+picture = "bg0.jpg"
+effect = "SlideLeft"
+transition_time = 1500
+easing = "ease-out"
+[[background]]
+picture = "bg0.jpg"
+effect = 62
+easing = "ease"
+)"));
+  EXPECT_EQ(p.settings.Values("BgTranstype0"), "39");
+  EXPECT_EQ(p.settings.Values("BgTransitionMs0"), "800");
+  EXPECT_EQ(p.settings.Values("BgEasing0"), "linear");
+  EXPECT_EQ(p.settings.Values("BgTranstype1"), "55");
+  EXPECT_EQ(p.settings.Values("BgTransitionMs1"), "1500");
+  EXPECT_EQ(p.settings.Values("BgEasing1"), "ease-out");
+  EXPECT_EQ(p.settings.Values("BgTranstype2"), "61");
+  EXPECT_EQ(p.settings.IndexOfName("BgEasing2"), -1);  // the default is not written
+  // The blended effects take no step.
+  for (const char* key : {"BgStepX0", "BgStepX1", "BgStepX2"}) EXPECT_EQ(p.settings.IndexOfName(key), -1) << key;
+  const InspectReport report = InspectPackage(dir_ + "/show.scr");
+  EXPECT_TRUE(report.problems.empty()) << report.problems[0];
+  ASSERT_EQ(report.transitions.size(), 3u);
+  EXPECT_EQ(report.transitions[0].steps, 33);  // the old frame and 32 steps of 25 ms
+  EXPECT_EQ(report.transitions[1].ms, 61 * 25);
+  EXPECT_NE(report.listing.find("background 1: SlideLeft, 61 steps, 1525 ms, ease-out\n"), std::string::npos)
+      << report.listing;
+  // Without a time the blended effects take a second.
+  Package(CONFIG "[[background]]\npicture = \"bg0.jpg\"\neffect = \"FadeBlack\"\n"
+                 "[settings]\nBgEasing0 = \"bounce\"\n");
+  const InspectReport plain = InspectPackage(dir_ + "/show.scr");
+  EXPECT_EQ(plain.transitions.at(0).steps, 41);
+  ASSERT_FALSE(plain.problems.empty());
+  EXPECT_NE(plain.problems[0].find("BgEasing0"), std::string::npos) << plain.problems[0];
 }
 
 TEST_F(PackTest, InspectNamesBadExtensionValues) {
@@ -380,8 +431,13 @@ INSTANTIATE_TEST_SUITE_P(
                       "5: logo[0].motion: unknown motion 'bounse' (did you mean 'bounce'?)"},
         ManifestFault{"UnknownEffect", CONFIG "[[background]]\npicture = \"bg0.jpg\"\neffect = \"Wipe\"\n",
                       "5: background[0].effect: unknown effect 'Wipe'"},
-        ManifestFault{"EffectNumber", CONFIG "[[background]]\npicture = \"bg0.jpg\"\neffect = 40\n",
-                      "5: background[0].effect: 40 is outside 1..39"},
+        ManifestFault{"Easing", CONFIG "[[background]]\npicture = \"bg0.jpg\"\neasing = \"ease-inn\"\n",
+                      "5: background[0].easing: must be \"ease\", \"linear\", \"ease-in\" or \"ease-out\" "
+                      "(did you mean 'ease-in'?)"},
+        ManifestFault{"MisspeltBlend", CONFIG "[[background]]\npicture = \"bg0.jpg\"\neffect = \"CrossFde\"\n",
+                      "5: background[0].effect: unknown effect 'CrossFde' (did you mean 'CrossFade'?)"},
+        ManifestFault{"EffectNumber", CONFIG "[[background]]\npicture = \"bg0.jpg\"\neffect = 63\n",
+                      "5: background[0].effect: 63 is outside 1..62"},
         ManifestFault{"Colour", CONFIG "[[background]]\npicture = \"bg0.jpg\"\ncolor = [0, 0, 300]\n",
                       "5: background[0].color: 300 is outside 0..255"},
         ManifestFault{"TimeType", CONFIG "[[background]]\npicture = \"bg0.jpg\"\ndisplay_time = \"long\"\n",

@@ -181,7 +181,7 @@ class Table {
     return values;
   }
 
-  // An effect by number (1..39) or by name; returns the effect number.
+  // An effect by number (1..62) or by name; returns the effect number.
   int Effect(std::string_view key, int fallback) {
     const toml::node* node = Get(key);
     if (node == nullptr) return fallback;
@@ -194,7 +194,7 @@ class Table {
       }
       return number;
     }
-    if (!node->is_integer()) Fail(key, "must be an effect name in quotes or a number from 1 to 39");
+    if (!node->is_integer()) Fail(key, "must be an effect name in quotes or a number from 1 to 62");
     return NumberOf(key, *node, 1, kEffectCount);
   }
 
@@ -371,6 +371,7 @@ std::string Num(int64_t value) { return std::to_string(value); }
 struct PictureDefaults {
   std::optional<std::string> fit;
   std::optional<int32_t> transitionTime;
+  std::optional<std::string> easing;
   int32_t screenWidth = 1920;
   int32_t screenHeight = 1080;
 };
@@ -394,6 +395,9 @@ void WritePace(Table& t, PackageWriter& w, int64_t n, const PictureDefaults& def
     return;
   }
   if (!time) time = defaults.transitionTime;
+  // The time itself, for engines that work the step out for their window;
+  // the blended effects take nothing else.
+  if (time) w.AddSetting(IndexedKey("BgTransitionMs", n), Num(*time));
   if (!time || !UsesPlainStep(effect)) return;
   const std::optional<JpegSize> size = ReadJpegSize(jpeg);
   if (!size) t.Fail("picture", "its size cannot be read, so no step can be worked out for transition_time");
@@ -582,6 +586,14 @@ void ReadBackgrounds(std::vector<Table>& backgrounds, PackageWriter& w, const Pi
     if (fit) w.AddSetting(IndexedKey("BgFit", n), *fit);
     const TBgFit fitValue = fit ? ParseBgFit(*fit) : TBgFit::None;
     WritePace(t, w, static_cast<int64_t>(n), defaults, jpeg, fitValue, effect, offset, fullScreen, tiled);
+    std::optional<std::string> easing = t.Text("easing");
+    if (!easing) easing = defaults.easing;
+    if (easing) {
+      if (*easing != "ease" && *easing != "linear" && *easing != "ease-in" && *easing != "ease-out")
+        t.Fail("easing", "must be \"ease\", \"linear\", \"ease-in\" or \"ease-out\"" +
+                             DidYouMean(*easing, {"ease", "linear", "ease-in", "ease-out"}));
+      if (*easing != "ease") w.AddSetting(IndexedKey("BgEasing", n), *easing);
+    }
     t.Finish();
   }
   w.AddSetting("BgImgCount", Num(static_cast<int64_t>(backgrounds.size())));
@@ -763,6 +775,7 @@ void ReadDocument(const toml::table& document, Source& source, PackageWriter& wr
   PictureDefaults defaults;
   defaults.fit = s.Fit("fit");
   defaults.transitionTime = s.Number("transition_time", 0, kMaxTimerInterval);
+  defaults.easing = s.Text("easing");
   const bool hasScreen = s.Has("screen");
   const std::vector<int32_t> screen = s.Numbers("screen", {1920, 1080}, 1, 65535);
   defaults.screenWidth = screen[0];

@@ -15,6 +15,7 @@
 #include "pack/lib/picture_import.h"
 #include "pack/lib/setting_keys.h"
 #include "show/bgfit.h"
+#include "show/bgeffect.h"
 #include "show/bgpace.h"
 #include "show/effect_names.h"
 #include "show/show_keys.h"
@@ -23,6 +24,11 @@
 #include "vcl/SysUtils.h"
 
 namespace {
+
+// The easing a BgEasing{n} value gives.
+std::string EasingName(const std::string& value) {
+  return value == "linear" || value == "ease-in" || value == "ease-out" ? value : "ease";
+}
 
 std::string Str(int64_t value) { return std::to_string(value); }
 
@@ -144,7 +150,7 @@ class Inspector {
   void Effect(const std::string& key) {
     if (auto stored = Setting(key); stored && (*stored + 1 < 1 || *stored + 1 > kEffectCount)) {
       Problem(key, "effect number " + Str(int64_t{*stored} + 1) + " (stored as " + Str(*stored) +
-                       ") is outside 1..39; the transition would never end");
+                       ") is outside 1..62; the transition would never end");
     }
   }
 
@@ -297,6 +303,12 @@ class Inspector {
       }
       Embedded(IndexedKey("BgPointer", i), IndexedKey("BgSize", i), true);
       CheckPictureExtensions(IndexedKey("BgFit", i), IndexedKey("BgStepX", i), IndexedKey("BgStepY", i));
+      OptionalSetting(IndexedKey("BgTransitionMs", i), 0);
+      const std::string easingKey = IndexedKey("BgEasing", i);
+      const std::string easing = settings_.Values(easingKey);
+      if (settings_.IndexOfName(easingKey) >= 0 && easing != "ease" && easing != "linear" && easing != "ease-in" &&
+          easing != "ease-out")
+        Problem(easingKey, "'" + easing + "' is not an easing; the transition takes \"ease\"");
     }
     const std::string order = settings_.Values("BgOrder");
     if (settings_.IndexOfName("BgOrder") >= 0 && order != "shuffle")
@@ -380,11 +392,23 @@ class Inspector {
       TransitionTime time;
       time.slot = n;
       time.effect = effect;
-      time.steps = EffectStepCount(effect, g, stepX, stepY);
+      // BgTransitionMs{n}: the blended effects' length; the classic
+      // plain-step effects' step for this screen, as the engine works it out.
+      const std::string timeKey = IndexedKey("BgTransitionMs", n);
+      const std::optional<int32_t> transitionMs =
+          settings_.Values(timeKey).empty() ? std::nullopt : std::optional<int32_t>(std::max(number(timeKey, 0), 0));
+      if (TBgEffect::IsBlendEffect(effect)) {
+        time.steps = TBgEffect::BlendSteps(transitionMs.value_or(kDefaultTransitionMs));
+      } else if (const int32_t step = transitionMs ? StepForTime(effect, g, *transitionMs) : 0; step > 0) {
+        time.steps = EffectStepCount(effect, g, step, step);
+      } else {
+        time.steps = EffectStepCount(effect, g, stepX, stepY);
+      }
       time.ms = time.steps < 0 ? -1 : time.steps * kBgStepIntervalMs;
       report_.transitions.push_back(time);
       out += "  background " + s + ": " + std::string(EffectName(effect).empty() ? "no effect" : EffectName(effect)) +
              (time.steps < 0 ? std::string(", never ends") : ", " + Str(time.steps) + " steps, " + Str(time.ms) + " ms") +
+             (TBgEffect::IsBlendEffect(effect) ? ", " + EasingName(settings_.Values(IndexedKey("BgEasing", n))) : "") +
              (n == 0 && settings_.Values("StartUpImage") == "false" ? " (the first time: at once)" : "") + "\n";
     }
   }

@@ -81,6 +81,8 @@ constexpr SettingKey kSettingKeys[] = {
     {"BgStepY{}", 7, kNumber},
     {"BgOrder", 7, kText},
     {"BgOrderSeed", 7, kNumber},
+    {"BgTransitionMs{}", 7, kNumber},
+    {"BgEasing{}", 7, kText},
     {"StartUpFile", 8, kText},
     {"StartUpDisplayTime", 8, kNumber},
     {"StartUpTransitionSpeed", 8, kNumber},
