@@ -8,6 +8,7 @@
 
 #include "show/bgeffect.h"
 #include "show/bgfit.h"
+#include "show/panzoom.h"
 #include "show/show_keys.h"
 #include "vcl/Graphics.h"
 
@@ -36,6 +37,10 @@ struct BgSlot {
   // step). BgEasing{n}: the blended effects' easing.
   int32_t TransitionMs = -1;
   TEasing Easing = TEasing::Ease;
+  // BgPanZoom{n} and BgFocus{n} (panzoom.h).
+  TPanZoomSetting PanZoom;
+  int32_t FocusX = kPanZoomUnit / 2;
+  int32_t FocusY = kPanZoomUnit / 2;
 };
 
 // The slots, kept in a vector that grows with the slots a show uses; the

@@ -120,6 +120,9 @@ class TBgEffect : public TComponent {
   TBitmap& SourceBitmap() { return sourceBitmap_; }
   // Same as SourceBitmap().Assign(picture).
   void SetSourceBitmap(const TBitmap& picture) { sourceBitmap_.Assign(picture); }
+  // The complete new frame, for a caller that moves the new picture: it
+  // redraws it between the steps of a blended effect.
+  TBitmap& TargetFrame() { return targetBitmap_; }
   // The frame as it was when the running transition began; written at the
   // end of every transition and by the caller (a fresh one is white).
   TBitmap& PreviousBitmap() { return previousBitmap_; }

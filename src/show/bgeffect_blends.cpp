@@ -10,6 +10,8 @@
 #include "show/bgeffect_internal.h"
 
 using bgeffect_detail::Advance;
+using bgeffect_detail::CubeDither;
+using bgeffect_detail::Mix;
 
 namespace {
 
@@ -41,30 +43,6 @@ enum Blended : int32_t {
   kIrisSoft,
   kPixelize,
 };
-
-// a and b mixed, b with weight w of 256, per channel rounded to nearest.
-// The red and blue bytes share one multiply; no lane overflows (255 * 256
-// + 128 < 65536).
-inline uint32_t Mix(uint32_t a, uint32_t b, uint32_t w) {
-  const uint32_t v = 256 - w;
-  const uint32_t rb = ((a & 0xFF00FF) * v + (b & 0xFF00FF) * w + 0x800080) >> 8;
-  const uint32_t g = ((a & 0x00FF00) * v + (b & 0x00FF00) * w + 0x008000) >> 8;
-  return (rb & 0xFF00FF) | (g & 0x00FF00);
-}
-
-// A mixed device colour mapped onto the 6 x 6 x 6 colour cube with the
-// ordered dither of the fitted pictures (bgfit.cpp), at frame pixel (x, y).
-inline uint32_t CubeDither(uint32_t c, int x, int y) {
-  static constexpr uint8_t kBayer[4][4] = {{0, 8, 2, 10}, {12, 4, 14, 6}, {3, 11, 1, 9}, {15, 7, 13, 5}};
-  const int threshold = kBayer[y & 3][x & 3];
-  uint32_t out = 0;
-  for (int shift = 0; shift <= 16; shift += 8) {
-    const int q = static_cast<int>((c >> shift) & 0xFF) * 5;
-    const int level = q / 255 + ((q % 255) * 16 / 255 > threshold ? 1 : 0);
-    out |= static_cast<uint32_t>(level * 51) << shift;
-  }
-  return out;
-}
 
 // The grey of the same brightness (Rec. 601 weights, summing to 256).
 inline uint32_t Grey(uint32_t c) {

@@ -32,6 +32,11 @@ void ReadSlotExtensions(const TStringList& settings, int32_t n, BgSlot& slot) {
   const std::string time = IndexedKey("BgTransitionMs", n);
   if (!ReadValue(settings, time).empty()) slot.TransitionMs = std::max(ReadNumber(settings, time), 0);
   slot.Easing = ParseEasing(ReadValue(settings, IndexedKey("BgEasing", n)));
+  ParsePanZoom(ReadValue(settings, IndexedKey("BgPanZoom", n)), slot.PanZoom);
+  ParseFocus(ReadValue(settings, IndexedKey("BgFocus", n)), slot.FocusX, slot.FocusY);
+  // A moving picture covers the frame at zoom 1: a fitted one is decoded
+  // to cover it.
+  if (slot.PanZoom.Mode != TPanZoomMode::None && slot.Fit != TBgFit::None) slot.Fit = TBgFit::Cover;
 }
 
 int32_t StepForWindow(int32_t effect, int32_t timeMs, int32_t frameWidth, int32_t frameHeight,

@@ -139,6 +139,10 @@ class TSaverForm : public TScrForm {
   void StartShow();
   // The blended effects' length, easing and palette mapping of slot.
   void SetBgTransition(const BgSlot& slot);
+  // Pan and zoom: the loaded slot's picture starts on its line (or stands
+  // still), and the pictures move before each step of a transition.
+  void StartPanZoom(const BgSlot& slot);
+  void MovePictures();
 };
 
 // The saver form while one exists (one show runs per process).
