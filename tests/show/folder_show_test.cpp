@@ -122,6 +122,17 @@ TEST(FolderShow, EffectsComeInTurnAndListsAreChecked) {
   }
   options.effects = {"all"};
   EXPECT_NE(MakeFolderManifest(dir.Path(), dir.Path(), options).find("effect = \"WipeLeft\""), std::string::npos);
+  // Without a list every picture cross-fades in, and every picture moves.
+  options.effects = {};
+  const std::string plain = MakeFolderManifest(dir.Path(), dir.Path(), options);
+  size_t crossFades = 0;
+  for (size_t p = plain.find("effect = \"CrossFade\""); p != std::string::npos;
+       p = plain.find("effect = \"CrossFade\"", p + 1))
+    ++crossFades;
+  EXPECT_EQ(crossFades, 3u) << plain;
+  EXPECT_NE(plain.find("[show]\nversion = \"1.0\"\nfit = \"contain\"\ntransition_time = 1500\npan_zoom = \"auto\"\n"),
+            std::string::npos)
+      << plain;
   options.effects = {"Sparkle"};
   EXPECT_THROW(MakeFolderManifest(dir.Path(), dir.Path(), options), PackError);
   TempDir empty;

@@ -367,6 +367,65 @@ easing = "ease"
   EXPECT_NE(plain.problems[0].find("BgEasing0"), std::string::npos) << plain.problems[0];
 }
 
+TEST_F(PackTest, PanZoomKeysAndThePointOfInterest) {
+  // A 1600 x 1200 photo, grey but for a detailed, coloured patch in its
+  // lower right: the point of interest.
+  jpegfixture::JpegParams photo;
+  photo.width = 1600;
+  photo.height = 1200;
+  photo.quality = 90;
+  photo.pixel = [](int x, int y, int c) -> uint8_t {
+    if (x > 1150 && x < 1400 && y > 750 && y < 1000) return static_cast<uint8_t>(c == 0 ? 230 : ((x ^ y) & 8) ? 200 : 40);
+    return 90;
+  };
+  const std::vector<uint8_t> bytes = jpegfixture::MakeJpeg(photo);
+  WriteAll(dir_ + "/photo.jpg", std::string(bytes.begin(), bytes.end()));
+  const Lists p = ReadLists(Package(CONFIG R"([show]
+pan_zoom = "auto"
+pan_zoom_speed = 3
+[[background]]
+picture = "photo.jpg"
+[[background]]
+picture = "bg0.jpg"
+pan_zoom = { from = [0.2, 0.5, 1], to = [0.8, 0.5, 1.2] }
+[[background]]
+picture = "bg0.jpg"
+pan_zoom = "none"
+)"));
+  EXPECT_EQ(p.settings.Values("BgPanZoom0"), "auto");
+  EXPECT_EQ(p.settings.Values("BgPanZoom1"), "2000,5000,10000,8000,5000,12000");
+  EXPECT_EQ(p.settings.IndexOfName("BgPanZoom2"), -1);
+  EXPECT_EQ(p.settings.IndexOfName("BgFocus1"), -1);
+  EXPECT_EQ(p.settings.Values("BgPanZoomSpeed"), "300");
+  int x = 0, y = 0;
+  ASSERT_EQ(std::sscanf(p.settings.Values("BgFocus0").c_str(), "%d,%d", &x, &y), 2);
+  EXPECT_NEAR(x, 1275 * 10000 / 1600, 1000);
+  EXPECT_NEAR(y, 875 * 10000 / 1200, 1000);
+  const InspectReport report = InspectPackage(dir_ + "/show.scr");
+  EXPECT_TRUE(report.problems.empty()) << report.problems[0];
+  EXPECT_NE(report.listing.find("background 0: ShowAtOnce, 1 steps, 25 ms, pan-zoom auto (focus 0."), std::string::npos)
+      << report.listing;
+  EXPECT_NE(report.listing.find(", pan-zoom 0.20 0.50 x1.00 to 0.80 0.50 x1.20\n"), std::string::npos)
+      << report.listing;
+
+  struct Bad {
+    const char* value;
+    const char* message;
+  };
+  for (const Bad& bad : {Bad{"\"atuo\"", "(did you mean 'auto'?)"},
+                         Bad{"{ from = [0.5, 0.5, 1], to = [0.5, 0.5, 5] }", "to: zoom is from 1 to 4"},
+                         Bad{"{ from = [0.5, 1.5, 1], to = [0.5, 0.5, 1] }", "from: x and y are fractions from 0 to 1"},
+                         Bad{"{ from = [0.5, 0.5, 1] }", "to is missing"}, Bad{"3", "must be \"auto\""}}) {
+    try {
+      Package(std::string(CONFIG "[[background]]\npicture = \"bg0.jpg\"\npan_zoom = ") + bad.value + "\n");
+      ADD_FAILURE() << bad.value;
+    } catch (const ManifestError& e) {
+      EXPECT_NE(std::string(e.what()).find(bad.message), std::string::npos) << e.what();
+    }
+  }
+  EXPECT_THROW(Package(CONFIG "[show]\npan_zoom_speed = 0\n[[background]]\npicture = \"bg0.jpg\"\n"), ManifestError);
+}
+
 TEST_F(PackTest, InspectNamesBadExtensionValues) {
   Package(CONFIG "[[background]]\npicture = \"bg0.jpg\"\n[settings]\nBgFit0 = \"Cover\"\nBgStepX0 = 0\n"
                  "BgStepY0 = \"x\"\nBgOrder = \"random\"\n");

@@ -198,6 +198,41 @@ class Table {
     return NumberOf(key, *node, 1, kEffectCount);
   }
 
+  // "auto", "none" or { from = [x, y, zoom], to = [x, y, zoom] } (the
+  // centre as fractions of the picture, the zoom from 1, covering the
+  // screen, to 4) as the engine's text: "auto", "none" or the six numbers
+  // in ten-thousandths. nullopt when absent.
+  std::optional<std::string> PanZoom(std::string_view key) {
+    const toml::node* node = Get(key);
+    if (node == nullptr) return std::nullopt;
+    if (const toml::value<std::string>* text = node->as_string()) {
+      const std::string& value = text->get();
+      if (value == "auto" || value == "none") return value;
+      Fail(key, "must be \"auto\", \"none\" or { from = [x, y, zoom], to = [x, y, zoom] }" +
+                    DidYouMean(value, {"auto", "none"}));
+    }
+    const toml::table* table = node->as_table();
+    const char* const usage = "must be \"auto\", \"none\" or { from = [x, y, zoom], to = [x, y, zoom] }";
+    if (table == nullptr) Fail(key, usage);
+    std::string out;
+    for (const char* end : {"from", "to"}) {
+      const toml::array* view = (*table)[end].as_array();
+      if (view == nullptr || view->size() != 3) Fail(key, std::string(usage) + " (" + end + " is missing or not 3 numbers)");
+      for (size_t i = 0; i < 3; ++i) {
+        const std::optional<double> v = (*view)[i].value<double>();
+        const double low = i < 2 ? 0.0 : 1.0, high = i < 2 ? 1.0 : 4.0;
+        if (!v || !(*v >= low && *v <= high))
+          Fail(key, std::string(end) + (i < 2 ? ": x and y are fractions from 0 to 1" : ": zoom is from 1 to 4"));
+        if (!out.empty()) out += ",";
+        out += std::to_string(static_cast<int64_t>(*v * 10000 + 0.5));
+      }
+    }
+    for (auto&& [name, value] : *table) {
+      if (name.str() != "from" && name.str() != "to") Fail(key, "unknown key '" + std::string(name.str()) + "' (from, to)");
+    }
+    return out;
+  }
+
   // "contain" or "cover"; nullopt when absent.
   std::optional<std::string> Fit(std::string_view key) {
     std::optional<std::string> fit = Text(key);
@@ -372,6 +407,7 @@ struct PictureDefaults {
   std::optional<std::string> fit;
   std::optional<int32_t> transitionTime;
   std::optional<std::string> easing;
+  std::optional<std::string> panZoom;
   int32_t screenWidth = 1920;
   int32_t screenHeight = 1080;
 };
@@ -586,6 +622,15 @@ void ReadBackgrounds(std::vector<Table>& backgrounds, PackageWriter& w, const Pi
     if (fit) w.AddSetting(IndexedKey("BgFit", n), *fit);
     const TBgFit fitValue = fit ? ParseBgFit(*fit) : TBgFit::None;
     WritePace(t, w, static_cast<int64_t>(n), defaults, jpeg, fitValue, effect, offset, fullScreen, tiled);
+    std::optional<std::string> panZoom = t.PanZoom("pan_zoom");
+    if (!panZoom) panZoom = defaults.panZoom;
+    if (panZoom && *panZoom != "none") {
+      w.AddSetting(IndexedKey("BgPanZoom", n), *panZoom);
+      if (*panZoom == "auto") {
+        const AttentionPoint focus = FindAttention(jpeg);
+        w.AddSetting(IndexedKey("BgFocus", n), Num(focus.x) + "," + Num(focus.y));
+      }
+    }
     std::optional<std::string> easing = t.Text("easing");
     if (!easing) easing = defaults.easing;
     if (easing) {
@@ -776,6 +821,14 @@ void ReadDocument(const toml::table& document, Source& source, PackageWriter& wr
   defaults.fit = s.Fit("fit");
   defaults.transitionTime = s.Number("transition_time", 0, kMaxTimerInterval);
   defaults.easing = s.Text("easing");
+  defaults.panZoom = s.PanZoom("pan_zoom");
+  std::optional<int32_t> panZoomSpeed;
+  if (const toml::node* node = s.Get("pan_zoom_speed")) {
+    const std::optional<double> percent = node->value<double>();
+    if (!percent || !(*percent > 0 && *percent <= 100))
+      s.Fail("pan_zoom_speed", "must be a number above 0, up to 100 (per cent of the screen's width a second)");
+    panZoomSpeed = static_cast<int32_t>(*percent * 100 + 0.5);
+  }
   const bool hasScreen = s.Has("screen");
   const std::vector<int32_t> screen = s.Numbers("screen", {1920, 1080}, 1, 65535);
   defaults.screenWidth = screen[0];
@@ -801,6 +854,7 @@ void ReadDocument(const toml::table& document, Source& source, PackageWriter& wr
   writer.AddSetting("Quality", Bool(quality));
   ReadLogos(logos, writer);
   ReadBackgrounds(backgrounds, writer, defaults);
+  if (panZoomSpeed) writer.AddSetting("BgPanZoomSpeed", Num(*panZoomSpeed));
   if (order == "shuffle") {
     writer.AddSetting("BgOrder", "shuffle");
     if (orderSeed) writer.AddSetting("BgOrderSeed", Num(*orderSeed));

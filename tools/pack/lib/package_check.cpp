@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstdio>
 #include <fstream>
 #include <iterator>
 #include <map>
@@ -17,6 +18,7 @@
 #include "show/bgfit.h"
 #include "show/bgeffect.h"
 #include "show/bgpace.h"
+#include "show/panzoom.h"
 #include "show/effect_names.h"
 #include "show/show_keys.h"
 #include "show/size_limits.h"
@@ -24,6 +26,32 @@
 #include "vcl/SysUtils.h"
 
 namespace {
+
+// How a picture moves (BgPanZoom{n}, BgFocus{n}): nothing when it stands
+// still.
+std::string PanZoomText(const std::string& value, const std::string& focus) {
+  TPanZoomSetting setting;
+  if (!ParsePanZoom(value, setting) || setting.Mode == TPanZoomMode::None) return "";
+  auto fraction = [](int32_t v) {
+    char text[16];
+    std::snprintf(text, sizeof text, "%d.%02d", v / 10000, v % 10000 / 100);
+    return std::string(text);
+  };
+  std::string out(", pan-zoom ");
+  if (setting.Mode == TPanZoomMode::Auto) {
+    int32_t x = 0, y = 0;
+    ParseFocus(focus, x, y);
+    out.append("auto (focus ").append(fraction(x)).append(" ").append(fraction(y)).append(")");
+    return out;
+  }
+  auto view = [&](const TPanZoomView& v) {
+    out.append(fraction(v.X)).append(" ").append(fraction(v.Y)).append(" x").append(fraction(v.Zoom));
+  };
+  view(setting.From);
+  out.append(" to ");
+  view(setting.To);
+  return out;
+}
 
 // The easing a BgEasing{n} value gives.
 std::string EasingName(const std::string& value) {
@@ -304,6 +332,14 @@ class Inspector {
       Embedded(IndexedKey("BgPointer", i), IndexedKey("BgSize", i), true);
       CheckPictureExtensions(IndexedKey("BgFit", i), IndexedKey("BgStepX", i), IndexedKey("BgStepY", i));
       OptionalSetting(IndexedKey("BgTransitionMs", i), 0);
+      const std::string panZoomKey = IndexedKey("BgPanZoom", i);
+      TPanZoomSetting panZoom;
+      const std::string panZoomValue = settings_.Values(panZoomKey);
+      if (settings_.IndexOfName(panZoomKey) >= 0 && !ParsePanZoom(panZoomValue, panZoom)) {
+        std::string problem("'");
+        problem.append(panZoomValue).append("' is not \"auto\", \"none\" or x,y,zoom,x,y,zoom; the picture stands still");
+        Problem(panZoomKey, problem);
+      }
       const std::string easingKey = IndexedKey("BgEasing", i);
       const std::string easing = settings_.Values(easingKey);
       if (settings_.IndexOfName(easingKey) >= 0 && easing != "ease" && easing != "linear" && easing != "ease-in" &&
@@ -409,6 +445,7 @@ class Inspector {
       out += "  background " + s + ": " + std::string(EffectName(effect).empty() ? "no effect" : EffectName(effect)) +
              (time.steps < 0 ? std::string(", never ends") : ", " + Str(time.steps) + " steps, " + Str(time.ms) + " ms") +
              (TBgEffect::IsBlendEffect(effect) ? ", " + EasingName(settings_.Values(IndexedKey("BgEasing", n))) : "") +
+             PanZoomText(settings_.Values(IndexedKey("BgPanZoom", n)), settings_.Values(IndexedKey("BgFocus", n))) +
              (n == 0 && settings_.Values("StartUpImage") == "false" ? " (the first time: at once)" : "") + "\n";
     }
   }
