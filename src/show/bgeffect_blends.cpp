@@ -12,6 +12,7 @@
 using bgeffect_detail::Advance;
 using bgeffect_detail::CubeDither;
 using bgeffect_detail::Mix;
+using bgeffect_detail::MixRow;
 
 namespace {
 
@@ -150,7 +151,7 @@ void TBgEffect::Blend() {
       if (wt == 0 || wt >= 256 || dither) {
         for (int x = 0; x < w; ++x) put(out, x, y, ra[x], rb[x], wt);
       } else {
-        for (int x = 0; x < w; ++x) out[x] = Mix(ra[x], rb[x], wt);
+        MixRow(out, ra, rb, w, wt);
       }
     }
   };

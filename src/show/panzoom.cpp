@@ -9,6 +9,7 @@
 
 using bgeffect_detail::CubeDither;
 using bgeffect_detail::Mix;
+using bgeffect_detail::MixRow;
 
 namespace {
 
@@ -184,16 +185,31 @@ void RenderView(const TBitmap& picture, const TViewPx& view, bool dither, TBitma
   };
   const std::vector<Tap> across = axis(fw, pw, view.CX);
   const std::vector<Tap> down = axis(fh, ph, view.CY);
+  // Down first, over the picture's columns the frame reaches (a vector
+  // loop), then across. Mixing down then across gives other bytes than
+  // across then down, the same on every platform.
+  const int from = across.front().first, to = across.back().second + 1;
+  std::vector<uint32_t> column(static_cast<size_t>(to - from));
   for (int y = 0; y < fh; ++y) {
     const Tap& d = down[static_cast<size_t>(y)];
-    const uint32_t* r0 = picture.DeviceLine(d.first);
-    const uint32_t* r1 = picture.DeviceLine(d.second);
+    const uint32_t* r0 = picture.DeviceLine(d.first) + from;
+    const uint32_t* mixed = r0;
+    if (d.weight != 0) {
+      MixRow(column.data(), r0, picture.DeviceLine(d.second) + from, to - from, d.weight);
+      mixed = column.data();
+    }
+    mixed -= from;
     uint32_t* out = frame.DeviceLine(y);
-    for (int x = 0; x < fw; ++x) {
-      const Tap& a = across[static_cast<size_t>(x)];
-      const uint32_t top = Mix(r0[a.first], r0[a.second], a.weight);
-      const uint32_t c = d.weight == 0 ? top : Mix(top, Mix(r1[a.first], r1[a.second], a.weight), d.weight);
-      out[x] = dither ? CubeDither(c, x, y) : c;
+    if (dither) {
+      for (int x = 0; x < fw; ++x) {
+        const Tap& a = across[static_cast<size_t>(x)];
+        out[x] = CubeDither(Mix(mixed[a.first], mixed[a.second], a.weight), x, y);
+      }
+    } else {
+      for (int x = 0; x < fw; ++x) {
+        const Tap& a = across[static_cast<size_t>(x)];
+        out[x] = Mix(mixed[a.first], mixed[a.second], a.weight);
+      }
     }
   }
 }
