@@ -80,6 +80,18 @@ inline int64_t FloorDiv(int64_t a, int64_t b) { return a >= 0 ? a / b : -((-a + 
 
 }  // namespace
 
+uint32_t bgeffect_detail::CubeDither(uint32_t c, int x, int y) {
+  static constexpr uint8_t kBayer[4][4] = {{0, 8, 2, 10}, {12, 4, 14, 6}, {3, 11, 1, 9}, {15, 7, 13, 5}};
+  const int threshold = kBayer[y & 3][x & 3];
+  uint32_t out = 0;
+  for (int shift = 0; shift <= 16; shift += 8) {
+    const int q = static_cast<int>((c >> shift) & 0xFF) * 5;
+    const int level = q / 255 + ((q % 255) * 16 / 255 > threshold ? 1 : 0);
+    out |= static_cast<uint32_t>(level * 51) << shift;
+  }
+  return out;
+}
+
 TEasing ParseEasing(std::string_view text) {
   if (text == "linear") return TEasing::Linear;
   if (text == "ease-in") return TEasing::EaseIn;
@@ -142,11 +154,12 @@ void TBgEffect::Blend() {
       out[x] = dither ? CubeDither(c, x, y) : c;
     }
   };
-  // Every pixel from the same weight.
-  auto mixAll = [&](auto&& a, auto&& b, uint32_t wt) {
+  // Every pixel from the same weight; a flat row stands for every row of
+  // the old or the new frame.
+  auto mixAll = [&](const uint32_t* flatOld, const uint32_t* flatNew, uint32_t wt) {
     for (int y = 0; y < h; ++y) {
-      const uint32_t* ra = a(y);
-      const uint32_t* rb = b(y);
+      const uint32_t* ra = flatOld != nullptr ? flatOld : oldRow(y);
+      const uint32_t* rb = flatNew != nullptr ? flatNew : newRow(y);
       uint32_t* out = outRow(y);
       if (wt == 0 || wt >= 256 || dither) {
         for (int x = 0; x < w; ++x) put(out, x, y, ra[x], rb[x], wt);
@@ -158,18 +171,17 @@ void TBgEffect::Blend() {
   const int32_t type = effectType_;
   switch (type) {
     case kCrossFade:
-      mixAll(oldRow, newRow, Weight(e));
+      mixAll(nullptr, nullptr, Weight(e));
       break;
     case kFadeBlack:
     case kFadeWhite: {
       // To the colour in the first half, from it in the second.
       const uint32_t colour = type == kFadeBlack ? 0 : 0xFFFFFF;
       std::vector<uint32_t> flat(static_cast<size_t>(w), colour);
-      auto flatRow = [&](int) { return flat.data(); };
       if (e <= kOne / 2) {
-        mixAll(oldRow, flatRow, Weight(2 * int64_t{e}));
+        mixAll(nullptr, flat.data(), Weight(2 * int64_t{e}));
       } else {
-        mixAll(flatRow, newRow, Weight(2 * int64_t{e} - kOne));
+        mixAll(flat.data(), nullptr, Weight(2 * int64_t{e} - kOne));
       }
       break;
     }
@@ -199,18 +211,17 @@ void TBgEffect::Blend() {
       const int64_t length = across ? w : h;
       const int64_t soft = std::max<int64_t>(length / 8, 1);
       const int64_t edge = Part(length + soft, e);
-      std::vector<uint32_t> weights(static_cast<size_t>(length));
+      std::vector<int32_t> weights(static_cast<size_t>(length));
       for (int64_t i = 0; i < length; ++i) {
         const int64_t from = type == kSmoothRight || type == kSmoothDown ? i : length - 1 - i;
-        weights[static_cast<size_t>(i)] =
-            static_cast<uint32_t>(std::clamp<int64_t>((edge - from) * 256 / soft, 0, 256));
+        weights[static_cast<size_t>(i)] = static_cast<int32_t>(std::clamp<int64_t>((edge - from) * 256 / soft, 0, 256));
       }
       for (int y = 0; y < h; ++y) {
         const uint32_t* ra = oldRow(y);
         const uint32_t* rb = newRow(y);
         uint32_t* out = outRow(y);
         for (int x = 0; x < w; ++x)
-          put(out, x, y, ra[x], rb[x], weights[static_cast<size_t>(across ? x : y)]);
+          put(out, x, y, ra[x], rb[x], static_cast<uint32_t>(weights[static_cast<size_t>(across ? x : y)]));
       }
       break;
     }
@@ -255,19 +266,21 @@ void TBgEffect::Blend() {
         }
       };
       if (across) {
-        std::vector<int64_t> from(static_cast<size_t>(w));
-        std::vector<uint8_t> isNew(static_cast<size_t>(w));
+        // Per column: the new frame's column + 1, or the old one's - 1 - w.
+        std::vector<int32_t> from(static_cast<size_t>(w));
         for (int x = 0; x < w; ++x) {
           bool fromNew = false;
-          from[static_cast<size_t>(x)] = source(x, fromNew);
-          isNew[static_cast<size_t>(x)] = fromNew ? 1 : 0;
+          const auto i = static_cast<int32_t>(source(x, fromNew));
+          from[static_cast<size_t>(x)] = fromNew ? i : i - w;
         }
         for (int y = 0; y < h; ++y) {
-          const uint32_t* ra = oldRow(y);
+          const uint32_t* ra = oldRow(y) + w;
           const uint32_t* rb = newRow(y);
           uint32_t* out = outRow(y);
-          for (int x = 0; x < w; ++x)
-            out[x] = (isNew[static_cast<size_t>(x)] ? rb : ra)[from[static_cast<size_t>(x)]];
+          for (int x = 0; x < w; ++x) {
+            const int32_t f = from[static_cast<size_t>(x)];
+            out[x] = f >= 0 ? rb[f] : ra[f];
+          }
         }
       } else {
         for (int y = 0; y < h; ++y) {
@@ -350,7 +363,7 @@ void TBgEffect::Blend() {
       const int64_t block = 1 + Part(largest - 1, kOne - std::abs(2 * int64_t{e} - kOne));
       const uint32_t wt = Weight(e);
       if (block <= 1) {
-        mixAll(oldRow, newRow, wt);
+        mixAll(nullptr, nullptr, wt);
         break;
       }
       for (int top = 0; top < h; top += static_cast<int>(block)) {

@@ -69,16 +69,6 @@ inline void MixRow(uint32_t* __restrict out, const uint32_t* __restrict a, const
 
 // A mixed device colour mapped onto the 6 x 6 x 6 colour cube with the
 // ordered dither of the fitted pictures (bgfit.cpp), at frame pixel (x, y).
-inline uint32_t CubeDither(uint32_t c, int x, int y) {
-  static constexpr uint8_t kBayer[4][4] = {{0, 8, 2, 10}, {12, 4, 14, 6}, {3, 11, 1, 9}, {15, 7, 13, 5}};
-  const int threshold = kBayer[y & 3][x & 3];
-  uint32_t out = 0;
-  for (int shift = 0; shift <= 16; shift += 8) {
-    const int q = static_cast<int>((c >> shift) & 0xFF) * 5;
-    const int level = q / 255 + ((q % 255) * 16 / 255 > threshold ? 1 : 0);
-    out |= static_cast<uint32_t>(level * 51) << shift;
-  }
-  return out;
-}
+uint32_t CubeDither(uint32_t c, int x, int y);
 
 }  // namespace bgeffect_detail

@@ -32,6 +32,9 @@ void ReadSlotExtensions(const TStringList& settings, int32_t n, BgSlot& slot) {
   const std::string time = IndexedKey("BgTransitionMs", n);
   if (!ReadValue(settings, time).empty()) slot.TransitionMs = std::max(ReadNumber(settings, time), 0);
   slot.Easing = ParseEasing(ReadValue(settings, IndexedKey("BgEasing", n)));
+  // BgFill{n} = "blur" fills the frame around a contained picture with it.
+  if (slot.Fit == TBgFit::Contain && ReadValue(settings, IndexedKey("BgFill", n)) == "blur")
+    slot.Fit = TBgFit::ContainBlur;
   ParsePanZoom(ReadValue(settings, IndexedKey("BgPanZoom", n)), slot.PanZoom);
   ParseFocus(ReadValue(settings, IndexedKey("BgFocus", n)), slot.FocusX, slot.FocusY);
   // A moving picture covers the frame at zoom 1: a fitted one is decoded

@@ -1,7 +1,6 @@
 #include "show/panzoom.h"
 
 #include <algorithm>
-#include <charconv>
 #include <vector>
 
 #include "show/bgeffect_internal.h"
@@ -15,22 +14,22 @@ namespace {
 
 constexpr int64_t kOne = 65536;
 
-// Up to count integers separated by commas, nothing else.
-int ParseInts(std::string_view text, int32_t* values, int count) {
-  int n = 0;
-  const char* p = text.data();
-  const char* end = p + text.size();
-  while (p < end && n < count) {
-    const auto [next, error] = std::from_chars(p, end, values[n]);
-    if (error != std::errc() || next == p) return -1;
-    ++n;
-    p = next;
-    if (p == end) break;
-    if (*p != ',') return -1;
-    ++p;
-    if (p == end) return -1;
+// Exactly count integers separated by commas, nothing else; false
+// otherwise.
+bool ParseInts(std::string_view text, int32_t* values, int count) {
+  size_t at = 0;
+  for (int n = 0; n < count; ++n) {
+    if (n > 0 && (at >= text.size() || text[at++] != ',')) return false;
+    const bool negative = at < text.size() && text[at] == '-';
+    if (negative) ++at;
+    int64_t value = 0;
+    const size_t first = at;
+    while (at < text.size() && text[at] >= '0' && text[at] <= '9' && value < INT32_MAX)
+      value = value * 10 + (text[at++] - '0');
+    if (at == first || value > INT32_MAX) return false;
+    values[n] = static_cast<int32_t>(negative ? -value : value);
   }
-  return p == end ? n : -1;
+  return at == text.size();
 }
 
 int64_t Abs(int64_t v) { return v < 0 ? -v : v; }
@@ -53,7 +52,7 @@ TViewPx ToPixels(const TPanZoomView& v, int64_t picW, int64_t picH, int64_t fram
   return px;
 }
 
-int64_t Lerp(int64_t a, int64_t b, int64_t p) { return a + (b - a) * p / kOne; }
+int64_t Lerp(int64_t a, int64_t b, int64_t p) { return a + (((b - a) * p) >> 16); }
 
 }  // namespace
 
@@ -65,7 +64,7 @@ bool ParsePanZoom(std::string_view text, TPanZoomSetting& setting) {
   }
   if (text == "none") return true;
   int32_t v[6];
-  if (ParseInts(text, v, 6) != 6 || v[2] < 1000 || v[5] < 1000) return false;
+  if (!ParseInts(text, v, 6) || v[2] < 1000 || v[5] < 1000) return false;
   setting.Mode = TPanZoomMode::Path;
   setting.From = {v[0], v[1], v[2]};
   setting.To = {v[3], v[4], v[5]};
@@ -74,7 +73,7 @@ bool ParsePanZoom(std::string_view text, TPanZoomSetting& setting) {
 
 void ParseFocus(std::string_view text, int32_t& x, int32_t& y) {
   int32_t v[2];
-  if (ParseInts(text, v, 2) == 2) {
+  if (ParseInts(text, v, 2)) {
     x = std::clamp(v[0], 0, kPanZoomUnit);
     y = std::clamp(v[1], 0, kPanZoomUnit);
   } else {

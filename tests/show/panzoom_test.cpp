@@ -242,6 +242,51 @@ TEST(PanZoomShow, BothPicturesMoveThroughACrossFade) {
   }
 }
 
+TEST(BlurredFill, NoColourBorderAroundAContainedPortrait) {
+  // A 3:4 portrait, orange with a blue top half, contained on 16:9 with a
+  // green background colour: with fill = "blur" the sides show the picture
+  // blurred and darkened, not the colour.
+  const std::vector<uint8_t> portrait =
+      Jpeg(900, 1200, [](int, int y) { return y < 600 ? RGBColor(40, 60, 230) : RGBColor(240, 150, 30); });
+  auto play = [&](bool blur) {
+    TempDir dir;
+    ShowBuilder show;
+    Background b;
+    b.jpeg = portrait;
+    b.displayTime = 60000;
+    b.green = 255;
+    b.fullScreen = true;
+    show.AddBackground(b);
+    show.Set("BgFit0", "contain");
+    if (blur) show.Set("BgFill0", "blur");
+    RunOptions options;
+    options.width = 1280;
+    options.height = 720;
+    return RunShow(show.Write(dir), options, {2000}).shots.at(2000);
+  };
+  const platform::HeadlessImage plain = play(false);
+  const platform::HeadlessImage blurred = play(true);
+  // Contained: 540 x 720 in the middle, 370 columns on either side.
+  EXPECT_EQ(At(plain, 10, 360), RGBColor(0, 255, 0));
+  int coloured = 0;
+  for (int y = 0; y < 720; y += 9)
+    for (int x : {0, 100, 200, 300, 369, 911, 1000, 1279}) {
+      const TColor c = At(blurred, x, y);
+      if (Near(c, RGBColor(0, 255, 0), 40) || Near(c, clBlack, 8)) ++coloured;
+      // Darker than the picture there (5/8 of its light).
+      EXPECT_LT(RedOf(c) + GreenOf(c) + BlueOf(c), 400) << x << "," << y;
+    }
+  EXPECT_EQ(coloured, 0);
+  // The picture's halves show through: blue above, orange below.
+  EXPECT_GT(BlueOf(At(blurred, 50, 40)), RedOf(At(blurred, 50, 40)));
+  EXPECT_GT(RedOf(At(blurred, 50, 680)), BlueOf(At(blurred, 50, 680)));
+  // And no hard edge: neighbouring pixels of the fill differ little.
+  for (int y = 1; y < 720; ++y) EXPECT_LE(std::abs(BlueOf(At(blurred, 50, y)) - BlueOf(At(blurred, 50, y - 1))), 6) << y;
+  // The picture itself is as without the fill.
+  EXPECT_TRUE(Near(At(blurred, 640, 100), At(plain, 640, 100), 2));
+  EXPECT_TRUE(Near(At(blurred, 640, 600), At(plain, 640, 600), 2));
+}
+
 TEST(PanZoomShow, NoneAndAMissingKeyPlayAlike) {
   TempDir dir;
   auto build = [&](const std::string& value) {

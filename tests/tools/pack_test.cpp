@@ -426,6 +426,36 @@ pan_zoom = "none"
   EXPECT_THROW(Package(CONFIG "[show]\npan_zoom_speed = 0\n[[background]]\npicture = \"bg0.jpg\"\n"), ManifestError);
 }
 
+TEST_F(PackTest, BlurredFillNeedsContain) {
+  const Lists p = ReadLists(Package(CONFIG R"([show]
+fit = "contain"
+fill = "blur"
+[[background]]
+picture = "bg0.jpg"
+[[background]]
+picture = "bg0.jpg"
+fit = "cover"
+[[background]]
+picture = "bg0.jpg"
+fill = "color"
+)"));
+  EXPECT_EQ(p.settings.Values("BgFill0"), "blur");
+  EXPECT_EQ(p.settings.IndexOfName("BgFill1"), -1);  // covered: nothing around it
+  EXPECT_EQ(p.settings.IndexOfName("BgFill2"), -1);
+  try {
+    Package(CONFIG "[[background]]\npicture = \"bg0.jpg\"\nfit = \"cover\"\nfill = \"blur\"\n");
+    ADD_FAILURE();
+  } catch (const ManifestError& e) {
+    EXPECT_NE(std::string(e.what()).find("fit = \"contain\""), std::string::npos) << e.what();
+  }
+  try {
+    Package(CONFIG "[[background]]\npicture = \"bg0.jpg\"\nfit = \"contain\"\nfill = \"blurr\"\n");
+    ADD_FAILURE();
+  } catch (const ManifestError& e) {
+    EXPECT_NE(std::string(e.what()).find("(did you mean 'blur'?)"), std::string::npos) << e.what();
+  }
+}
+
 TEST_F(PackTest, InspectNamesBadExtensionValues) {
   Package(CONFIG "[[background]]\npicture = \"bg0.jpg\"\n[settings]\nBgFit0 = \"Cover\"\nBgStepX0 = 0\n"
                  "BgStepY0 = \"x\"\nBgOrder = \"random\"\n");

@@ -337,6 +337,17 @@ case "$case_name" in
     [ "$(grep -c ' ok$' <<<"$out")" = 8 ] || fail "not eight matching brushes: $out"
     echo "ok: BRUSH0 to BRUSH7 are 8 x 8 bitmaps with the unit's rows"
     ;;
+  blend_bytes)
+    # The blended effects and the pan-zoom draw the same bytes on Windows as
+    # on Linux: the two builds of one program print the same digests.
+    checker="$win32/tests/wine/blend_bytes.exe"
+    [ -f "$checker" ] || fail "no $checker (./build.sh win32)"
+    windows=$(wine "$checker" 2>/dev/null | tr -d '\r') || fail "blend_bytes.exe failed: $windows"
+    linux=$("$build/tests/blend_bytes") || fail "blend_bytes failed"
+    [ "$(grep -c '^effect ' <<<"$linux")" = 46 ] || fail "not 46 effect lines: $linux"
+    [ "$windows" = "$linux" ] || fail "Windows and Linux differ: $(diff <(echo "$windows") <(echo "$linux") | head -5)"
+    echo "ok: the blended effects' and the pan-zoom's bytes are the same under Wine"
+    ;;
   *)
     fail "unknown case $case_name"
     ;;

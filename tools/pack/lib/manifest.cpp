@@ -408,6 +408,7 @@ struct PictureDefaults {
   std::optional<int32_t> transitionTime;
   std::optional<std::string> easing;
   std::optional<std::string> panZoom;
+  std::optional<std::string> fill;
   int32_t screenWidth = 1920;
   int32_t screenHeight = 1080;
 };
@@ -622,6 +623,13 @@ void ReadBackgrounds(std::vector<Table>& backgrounds, PackageWriter& w, const Pi
     if (fit) w.AddSetting(IndexedKey("BgFit", n), *fit);
     const TBgFit fitValue = fit ? ParseBgFit(*fit) : TBgFit::None;
     WritePace(t, w, static_cast<int64_t>(n), defaults, jpeg, fitValue, effect, offset, fullScreen, tiled);
+    const std::optional<std::string> ownFill = t.Text("fill");
+    const std::optional<std::string> fill = ownFill ? ownFill : defaults.fill;
+    if (fill && *fill != "blur" && *fill != "color")
+      t.Fail("fill", "must be \"blur\" or \"color\"" + DidYouMean(*fill, {"blur", "color"}));
+    if (ownFill && *ownFill == "blur" && fitValue != TBgFit::Contain)
+      t.Fail("fill", "\"blur\" fills the screen around a picture with fit = \"contain\"");
+    if (fill && *fill == "blur" && fitValue == TBgFit::Contain) w.AddSetting(IndexedKey("BgFill", n), "blur");
     std::optional<std::string> panZoom = t.PanZoom("pan_zoom");
     if (!panZoom) panZoom = defaults.panZoom;
     if (panZoom && *panZoom != "none") {
@@ -822,6 +830,9 @@ void ReadDocument(const toml::table& document, Source& source, PackageWriter& wr
   defaults.transitionTime = s.Number("transition_time", 0, kMaxTimerInterval);
   defaults.easing = s.Text("easing");
   defaults.panZoom = s.PanZoom("pan_zoom");
+  defaults.fill = s.Text("fill");
+  if (defaults.fill && *defaults.fill != "blur" && *defaults.fill != "color")
+    s.Fail("fill", "must be \"blur\" or \"color\"" + DidYouMean(*defaults.fill, {"blur", "color"}));
   std::optional<int32_t> panZoomSpeed;
   if (const toml::node* node = s.Get("pan_zoom_speed")) {
     const std::optional<double> percent = node->value<double>();

@@ -86,6 +86,7 @@ constexpr SettingKey kSettingKeys[] = {
     {"BgPanZoom{}", 7, kText},
     {"BgFocus{}", 7, kText},
     {"BgPanZoomSpeed", 7, kNumber},
+    {"BgFill{}", 7, kText},
     {"StartUpFile", 8, kText},
     {"StartUpDisplayTime", 8, kNumber},
     {"StartUpTransitionSpeed", 8, kNumber},
