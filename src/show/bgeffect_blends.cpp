@@ -302,7 +302,7 @@ void TBgEffect::Blend() {
       auto axis = [scale](int64_t length) {
         std::vector<int32_t> from(static_cast<size_t>(length));
         for (int64_t i = 0; i < length; ++i) {
-          const int64_t f = FloorDiv(FloorDiv((2 * i + 1 - length) * kOne, scale) + length, 2);
+          const int64_t f = (FloorDiv((2 * i + 1 - length) * kOne, scale) + length) >> 1;
           from[static_cast<size_t>(i)] = f >= 0 && f < length ? static_cast<int32_t>(f) : -1;
         }
         return from;

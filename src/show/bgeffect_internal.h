@@ -56,16 +56,8 @@ inline uint32_t Mix(uint32_t a, uint32_t b, uint32_t w) {
 
 // A row of n device pixels mixed as Mix does, byte by byte (the same
 // bytes: no channel carries into another), in a form compilers turn into
-// vector instructions.
-inline void MixRow(uint32_t* __restrict out, const uint32_t* __restrict a, const uint32_t* __restrict b, int n,
-                   uint32_t w) {
-  auto* o = reinterpret_cast<uint8_t*>(out);
-  const auto* pa = reinterpret_cast<const uint8_t*>(a);
-  const auto* pb = reinterpret_cast<const uint8_t*>(b);
-  const auto v = static_cast<uint16_t>(256 - w), u = static_cast<uint16_t>(w);
-  for (int i = 0, bytes = 4 * n; i < bytes; ++i)
-    o[i] = static_cast<uint8_t>(static_cast<uint16_t>(pa[i] * v + pb[i] * u + 128) >> 8);
-}
+// vector instructions (bgeffect_rows.cpp, built for speed).
+void MixRow(uint32_t* __restrict out, const uint32_t* __restrict a, const uint32_t* __restrict b, int n, uint32_t w);
 
 // A mixed device colour mapped onto the 6 x 6 x 6 colour cube with the
 // ordered dither of the fitted pictures (bgfit.cpp), at frame pixel (x, y).

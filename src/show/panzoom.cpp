@@ -117,21 +117,16 @@ TPanZoomLine CapPanZoom(const TPanZoomLine& line, int32_t frameW, int32_t frameH
   (void)frameH;
   const TViewPx& a = line.From;
   const TViewPx& b = line.To;
-  // How far the frame's content moves over the line, in frame pixels 16.16:
-  // the centre's move, and the frame's edge under the zoom.
-  const int64_t inv = std::max<int64_t>((a.Inv + b.Inv) / 2, 1);
-  const int64_t pan = std::max(Abs(b.CX - a.CX), Abs(b.CY - a.CY)) * kOne / inv;
-  const int64_t zoom = int64_t{frameW} * kOne / 2 * Abs(a.Inv - b.Inv) / std::max<int64_t>(std::min(a.Inv, b.Inv), 1);
-  const int64_t moved = pan + zoom;
-  const int64_t allowed =
-      int64_t{std::max(speed, 0)} * frameW * kOne / kPanZoomUnit * std::max<int64_t>(lengthMs, 0) / 1000;
-  if (moved <= allowed || moved == 0) return line;
-  const int64_t f = allowed * kOne / moved;
-  TPanZoomLine capped = line;
-  capped.To.CX = Lerp(a.CX, b.CX, f);
-  capped.To.CY = Lerp(a.CY, b.CY, f);
-  capped.To.Inv = Lerp(a.Inv, b.Inv, f);
-  return capped;
+  // How far the frame's content moves over the line, in frame pixels 16.16
+  // (at the closer of the two zooms): the centre's way, and the frame's
+  // edge under the zoom.
+  const int64_t moved = (std::max(Abs(b.CX - a.CX), Abs(b.CY - a.CY)) + int64_t{frameW} / 2 * Abs(b.Inv - a.Inv)) *
+                        kOne / std::max<int64_t>(std::min(a.Inv, b.Inv), 1);
+  // Frame pixels 16.16 a second, then over the time on screen.
+  const int64_t perSecond = int64_t{std::clamp(speed, 0, 1000000)} * std::max(frameW, 0) * kOne / kPanZoomUnit;
+  const int64_t allowed = perSecond * std::clamp<int64_t>(lengthMs, 0, INT32_MAX) / 1000;
+  if (moved <= allowed) return line;
+  return TPanZoomLine{a, ViewAt(line, allowed * kOne / moved)};
 }
 
 TViewPx ViewAt(const TPanZoomLine& line, int64_t p) {
