@@ -525,6 +525,9 @@ INSTANTIATE_TEST_SUITE_P(
                       "(did you mean 'ease-in'?)"},
         ManifestFault{"MisspeltBlend", CONFIG "[[background]]\npicture = \"bg0.jpg\"\neffect = \"CrossFde\"\n",
                       "5: background[0].effect: unknown effect 'CrossFde' (did you mean 'CrossFade'?)"},
+        ManifestFault{"LogoBlend", CONFIG "[[logo]]\nsize = [1, 1]\n[[logo.frame]]\npicture = \"f0.jpg\"\neffect = \"CrossFade\"\n",
+                      "7: logo[0].frame[0].effect: the blended effects (40 to 62) are for background pictures; a logo "
+                      "frame takes 1 to 39"},
         ManifestFault{"EffectNumber", CONFIG "[[background]]\npicture = \"bg0.jpg\"\neffect = 63\n",
                       "5: background[0].effect: 63 is outside 1..62"},
         ManifestFault{"Colour", CONFIG "[[background]]\npicture = \"bg0.jpg\"\ncolor = [0, 0, 300]\n",

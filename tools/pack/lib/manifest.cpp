@@ -573,7 +573,12 @@ void ReadLogos(std::vector<Table>& logos, PackageWriter& w) {
       w.AddSetting(FrameKey("MaskEnabled", f, l), Bool(hasMask));
       w.AddSetting(FrameKey("MaskFile", f, l), maskNames[f]);
       w.AddSetting(FrameKey("ImageVid", f, l), Bool(ft.Flag("image_vid", false)));
-      w.AddSetting(FrameKey("TransitionType", f, l), Num(ft.Effect("effect", 1) - 1));
+      const int frameEffect = ft.Effect("effect", 1);
+      // A logo's masks are black and white: the blended effects would mix
+      // them into greys.
+      if (frameEffect > kClassicEffectCount)
+        ft.Fail("effect", "the blended effects (40 to 62) are for background pictures; a logo frame takes 1 to 39");
+      w.AddSetting(FrameKey("TransitionType", f, l), Num(frameEffect - 1));
       w.AddSetting(FrameKey("TransitionSpeed", f, l), Num(ft.Number("step_interval", 25, 0, kMaxTimerInterval)));
       w.AddSetting(FrameKey("DisplayTime", f, l), Num(ft.Number("display_time", 1000, 0, INT32_MAX)));
       const std::vector<int32_t> frameSize = ft.Numbers("size", size, 1, kMaxDrawnSide);
