@@ -6,7 +6,9 @@
 #include <memory>
 #include <vector>
 
+#include "show/bgeffect.h"
 #include "show/bgfit.h"
+#include "show/panzoom.h"
 #include "show/show_keys.h"
 #include "vcl/Graphics.h"
 
@@ -30,6 +32,15 @@ struct BgSlot {
   TBgFit Fit = TBgFit::None;  // BgFit{n} / StartUpFit
   int32_t StepX = 0;          // BgStepX{n} / StartUpStepX; 0: the plain step 4
   int32_t StepY = 0;
+  // BgTransitionMs{n}: the transition's length in ms, -1 when the key is
+  // missing (the blended effects then take 1000 ms, the classic ones their
+  // step). BgEasing{n}: the blended effects' easing.
+  int32_t TransitionMs = -1;
+  TEasing Easing = TEasing::Ease;
+  // BgPanZoom{n} and BgFocus{n} (panzoom.h).
+  TPanZoomSetting PanZoom;
+  int32_t FocusX = kPanZoomUnit / 2;
+  int32_t FocusY = kPanZoomUnit / 2;
 };
 
 // The slots, kept in a vector that grows with the slots a show uses; the

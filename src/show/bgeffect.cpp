@@ -149,7 +149,8 @@ bool TBgEffect::Step() {
   running_ = true;
   // ShowAtOnce with a region that covers the frame draws over every pixel
   // the restore would write.
-  const bool overwritesOutput = effectType_ == 1 && RegionCoversOutput();
+  // The blended effects write every pixel of the frame themselves.
+  const bool overwritesOutput = (effectType_ == 1 && RegionCoversOutput()) || IsBlendEffect(effectType_);
   // What the caller (the frame composition) has not yet seen of the
   // output's changes is put back afterwards; meanwhile Changed collects
   // this step's own writes.
@@ -182,6 +183,8 @@ bool TBgEffect::Step() {
     // through an element of an array of member-function pointers.
     const EffectRoutine routine = kEffects[effectType_];
     (this->*routine)();
+  } else if (IsBlendEffect(effectType_)) {
+    Blend();
   }
   if (!running_) {
     if (!previousWritten_) previousBitmap_.Canvas().Draw(0, 0, outputBitmap_, cmSrcCopy);
@@ -204,6 +207,7 @@ bool TBgEffect::Step() {
 }
 
 void TBgEffect::Prepare() {
+  blendDither_ = paletteDither_;
   regionHeight_ = sourceBitmap_.Height();
   regionWidth_ = sourceBitmap_.Width();
   if (tiled_) {

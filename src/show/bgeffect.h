@@ -1,8 +1,14 @@
 #pragma once
 // TBgEffect turns the frame on screen into a new picture over timed steps,
-// through 39 numbered effects (1 = show at once, 2..39 wipes, diagonals,
-// splits, boxes, slides, stretches, pushes, blocks, zoom, pattern dissolve,
-// iris and sweeping hands).
+// through 39 numbered classic effects (1 = show at once, 2..39 wipes,
+// diagonals, splits, boxes, slides, stretches, pushes, blocks, zoom,
+// pattern dissolve, iris and sweeping hands) and the blended effects 40..62
+// (cross-fade, fades through black, white and grey, soft wipes, cover,
+// reveal, slide, zoom in, soft iris, pixelize). The blended effects change
+// the whole frame from the old one to TargetBitmap over TransitionTime
+// milliseconds at one step per 25 ms, along an easing curve, in integer
+// arithmetic: their first step shows the old frame and their last the new
+// one, exactly.
 //
 // Per transition the caller assigns SourceBitmap, sets EffectType and the
 // placement properties, and calls Step() until it returns false; after each
@@ -18,15 +24,35 @@
 // thread while Step runs.
 
 #include <cstdint>
+#include <string_view>
 
 #include "vcl/Classes.h"
 #include "vcl/Graphics.h"
 
+// How a blended effect's progress follows time: "ease" (slow, fast, slow;
+// the default), "linear", "ease-in" (starts slowly), "ease-out" (ends
+// slowly).
+enum class TEasing : uint8_t { Ease, Linear, EaseIn, EaseOut };
+// The easing of a BgEasing{n} text; anything else is Ease.
+TEasing ParseEasing(std::string_view text);
+// Progress p (0..65536 for 0..1) through easing, in 0..65536; 0 and 65536
+// stay where they are, and Ease and Linear pass through 32768 at 32768.
+int32_t EaseProgress(TEasing easing, int32_t p);
+
 class TBgEffect : public TComponent {
  public:
-  // Effect numbers run from 1 to this; 0 and larger numbers draw nothing and
+  // The classic effects run from 1 to this, the blended ones from
+  // kFirstBlendEffect to kLastEffect; 0 and larger numbers draw nothing and
   // never finish.
   static constexpr int kEffectCount = 39;
+  static constexpr int kFirstBlendEffect = 40;
+  static constexpr int kLastEffect = 62;
+  static constexpr bool IsBlendEffect(int32_t effect) {
+    return effect >= kFirstBlendEffect && effect <= kLastEffect;
+  }
+  // A blended effect of timeMs takes this many steps: the old frame, then
+  // one step per 25 ms up to the new frame.
+  static int32_t BlendSteps(int32_t timeMs);
 
   // The seven bitmaps are created empty and the sixteen pattern brushes are
   // built; every property has its start value (see the accessors).
@@ -78,12 +104,25 @@ class TBgEffect : public TComponent {
   // (PosX, PosY).
   bool FullScreen() const { return fullScreen_; }  // false
   void SetFullScreen(bool value) { fullScreen_ = value; }
+  // The blended effects: their length in milliseconds and their easing,
+  // read on every step, and whether the frame goes to a palette display:
+  // then every mixed pixel is mapped onto the 6 x 6 x 6 colour cube with
+  // the ordered dither of the fitted pictures (read on the first step).
+  int32_t TransitionTime() const { return transitionTime_; }  // 1000
+  void SetTransitionTime(int32_t value) { transitionTime_ = value; }
+  TEasing Easing() const { return easing_; }  // Ease
+  void SetEasing(TEasing value) { easing_ = value; }
+  bool PaletteDither() const { return paletteDither_; }  // false
+  void SetPaletteDither(bool value) { paletteDither_ = value; }
 
   // The picture the next transition brings in; the caller fills or assigns
   // it between transitions.
   TBitmap& SourceBitmap() { return sourceBitmap_; }
   // Same as SourceBitmap().Assign(picture).
   void SetSourceBitmap(const TBitmap& picture) { sourceBitmap_.Assign(picture); }
+  // The complete new frame, for a caller that moves the new picture: it
+  // redraws it between the steps of a blended effect.
+  TBitmap& TargetFrame() { return targetBitmap_; }
   // The frame as it was when the running transition began; written at the
   // end of every transition and by the caller (a fresh one is white).
   TBitmap& PreviousBitmap() { return previousBitmap_; }
@@ -185,6 +224,9 @@ class TBgEffect : public TComponent {
   void SweepFromRightEdge();
   void SweepFromBottomEdge();
   void ClockSweep();
+  // The blended effects (bgeffect_blends.cpp): one routine draws every
+  // pixel of the frame from PreviousBitmap and TargetBitmap.
+  void Blend();
   void Sweep(int64_t angle, int64_t pivotX, int64_t pivotY, int64_t originX, int64_t originY,
              int64_t seedX, int64_t seedY, int64_t limit, bool clockRadius);
 
@@ -225,6 +267,10 @@ class TBgEffect : public TComponent {
   int32_t posX_ = 0;
   int32_t posY_ = 0;
   TColor bgColor_ = clBlack;
+  int32_t transitionTime_ = 1000;
+  TEasing easing_ = TEasing::Ease;
+  bool paletteDither_ = false;
+  bool blendDither_ = false;  // paletteDither_ as the transition began
   TBitmap workBitmap_;
   TBitmap targetBitmap_;
   TBitmap maskBitmap_;

@@ -44,4 +44,23 @@ constexpr int32_t Advance(int32_t counter, int64_t step) {
   return static_cast<int32_t>(sum);
 }
 
+// a and b mixed, b with weight w of 256, per channel rounded to nearest.
+// The red and blue bytes share one multiply; no lane overflows (255 * 256
+// + 128 < 65536).
+inline uint32_t Mix(uint32_t a, uint32_t b, uint32_t w) {
+  const uint32_t v = 256 - w;
+  const uint32_t rb = ((a & 0xFF00FF) * v + (b & 0xFF00FF) * w + 0x800080) >> 8;
+  const uint32_t g = ((a & 0x00FF00) * v + (b & 0x00FF00) * w + 0x008000) >> 8;
+  return (rb & 0xFF00FF) | (g & 0x00FF00);
+}
+
+// A row of n device pixels mixed as Mix does, byte by byte (the same
+// bytes: no channel carries into another), in a form compilers turn into
+// vector instructions (bgeffect_rows.cpp, built for speed).
+void MixRow(uint32_t* __restrict out, const uint32_t* __restrict a, const uint32_t* __restrict b, int n, uint32_t w);
+
+// A mixed device colour mapped onto the 6 x 6 x 6 colour cube with the
+// ordered dither of the fitted pictures (bgfit.cpp), at frame pixel (x, y).
+uint32_t CubeDither(uint32_t c, int x, int y);
+
 }  // namespace bgeffect_detail

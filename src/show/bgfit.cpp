@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <vector>
 
 #include "vcl/Graphics.h"
@@ -131,7 +132,7 @@ TFitSize FitSize(int32_t width, int32_t height, int32_t frameWidth, int32_t fram
   const int64_t w = width, h = height, fw = frameWidth, fh = frameHeight;
   // The picture is relatively wider than the window when w / h > fw / fh.
   const bool wider = w * fh > h * fw;
-  const bool byWidth = (fit == TBgFit::Contain) == wider;
+  const bool byWidth = (fit != TBgFit::Cover) == wider;
   TFitSize size;
   if (byWidth) {
     size.Width = frameWidth;
@@ -202,4 +203,37 @@ void ScalePicture(const TBitmap& source, TBitmap& target, int32_t width, int32_t
     constexpr int kShift = kWeightBits + 8;
     for (size_t i = 0; i < midRow; ++i) out[i] = static_cast<uint8_t>((acc[i] + (1u << (kShift - 1))) >> kShift);
   }
+}
+
+void BlurredFill(const TBitmap& decoded, int32_t pictureWidth, int32_t pictureHeight, int32_t frameWidth,
+                 int32_t frameHeight, TBitmap& target) {
+  target.SetSize(0, 0);
+  target.SetPixelFormat(pf24bit);
+  if (frameWidth <= 0 || frameHeight <= 0 || decoded.Empty()) return;
+  // The picture covering a thirty-second of the frame (averaging areas),
+  // darkened to 5/8 of its light, then enlarged in two bilinear steps
+  // (to a quarter, then to the whole): a soft, strong blur.
+  const TFitSize cover = FitSize(decoded.Width(), decoded.Height(), frameWidth, frameHeight, TBgFit::Cover);
+  TBitmap low, mid, whole;
+  ScalePicture(decoded, low, std::max(cover.Width / 32, 1), std::max(cover.Height / 32, 1));
+  for (int y = 0; y < low.Height(); ++y) {
+    uint8_t* row = low.ScanLine(y);
+    for (int x = 0; x < low.Width() * 3; ++x) row[x] = static_cast<uint8_t>(row[x] * 5 / 8);
+  }
+  ScalePicture(low, mid, std::max(cover.Width / 4, 1), std::max(cover.Height / 4, 1));
+  ScalePicture(mid, whole, cover.Width, cover.Height);
+  TBitmap picture;
+  ScalePicture(decoded, picture, pictureWidth, pictureHeight);
+  target.SetSize(frameWidth, frameHeight);
+  // The middle of each: the fill cut to the frame, the picture on it.
+  auto place = [&target, frameWidth, frameHeight](const TBitmap& from) {
+    const int32_t px = (frameWidth - from.Width()) / 2, py = (frameHeight - from.Height()) / 2;
+    const int32_t left = std::max(-px, 0), right = std::min(from.Width(), frameWidth - px);
+    for (int y = std::max(-py, 0); y < std::min(from.Height(), frameHeight - py); ++y)
+      if (right > left)
+        std::memcpy(target.ScanLine(py + y) + 3 * (px + left), from.ScanLine(y) + 3 * left,
+                    static_cast<size_t>(right - left) * 3);
+  };
+  place(whole);
+  place(picture);
 }

@@ -18,7 +18,10 @@
 
 class TBitmap;
 
-enum class TBgFit : uint8_t { None, Contain, Cover };
+// ContainBlur: "contain" with BgFill{n} = "blur": the fitted picture lies
+// on the frame's size of the same picture covering it, blurred and
+// darkened (made at a sixteenth of the frame's size, then enlarged).
+enum class TBgFit : uint8_t { None, Contain, Cover, ContainBlur };
 
 // "contain" and "cover" (exactly, lower case, as flags are written); any
 // other value, and the empty text of a missing key, is None.
@@ -51,6 +54,12 @@ int DctScaleDenominator(int32_t width, int32_t height, TFitSize target);
 // bilinearly when it grows. A size of 0 or an empty source gives an empty
 // target.
 void ScalePicture(const TBitmap& source, TBitmap& target, int32_t width, int32_t height);
+
+// The frameWidth x frameHeight pf24bit frame of ContainBlur: decoded
+// covering it at low resolution, blurred, darkened and enlarged, with
+// decoded contained (pictureWidth x pictureHeight) in its middle.
+void BlurredFill(const TBitmap& decoded, int32_t pictureWidth, int32_t pictureHeight, int32_t frameWidth,
+                 int32_t frameHeight, TBitmap& target);
 
 // Maps bitmap (pf24bit) onto the 256 colours of a palette display: ordered
 // dithering onto the 6 x 6 x 6 colour cube, the other 40 entries black.

@@ -27,7 +27,7 @@ constexpr int kMaxStep = 4096;
 }  // namespace
 
 bool UsesPlainStep(int effect) {
-  return effect > kShowAtOnce && effect <= kEffectCount && effect != 10 && !IsBlockEffect(effect);
+  return effect > kShowAtOnce && effect <= kClassicEffectCount && effect != 10 && !IsBlockEffect(effect);
 }
 
 int64_t EffectStepCount(int effect, const TEffectGeometry& g, int32_t stepX, int32_t stepY) {

@@ -2,9 +2,10 @@
 // How many steps a transition takes, worked out from each effect's own end
 // condition rather than by running it: the packer chooses the step that
 // gives a transition about the wanted time, and inspect prints how long
-// each transition takes. The slideshow makes one step every
-// kBgStepIntervalMs, the first one interval after the display time ends.
-// Not used by the engine itself.
+// each transition takes, and the engine works out the step for its own
+// window when a picture gives its transition's time (BgTransitionMs{n}).
+// The slideshow makes one step every kBgStepIntervalMs, the first one
+// interval after the display time ends.
 
 #include <cstdint>
 

@@ -6,6 +6,7 @@
 #include "platform/platform.h"
 #include "show/JpgImg.h"
 #include "show/bgorder.h"
+#include "show/bgpace.h"
 #include "show/show_keys.h"
 #include "show/fitted_picture.h"
 #include "show/package.h"
@@ -25,6 +26,32 @@ void ReadSlotExtensions(const TStringList& settings, int32_t n, BgSlot& slot) {
   slot.Fit = ParseBgFit(ReadValue(settings, startup ? std::string("StartUpFit") : IndexedKey("BgFit", n)));
   slot.StepX = ReadStep(settings, startup ? std::string("StartUpStepX") : IndexedKey("BgStepX", n));
   slot.StepY = ReadStep(settings, startup ? std::string("StartUpStepY") : IndexedKey("BgStepY", n));
+  if (startup) return;
+  // A length that is present is a number (a conversion error otherwise),
+  // and no less than 0.
+  const std::string time = IndexedKey("BgTransitionMs", n);
+  if (!ReadValue(settings, time).empty()) slot.TransitionMs = std::max(ReadNumber(settings, time), 0);
+  slot.Easing = ParseEasing(ReadValue(settings, IndexedKey("BgEasing", n)));
+  // BgFill{n} = "blur" fills the frame around a contained picture with it.
+  if (slot.Fit == TBgFit::Contain && ReadValue(settings, IndexedKey("BgFill", n)) == "blur")
+    slot.Fit = TBgFit::ContainBlur;
+  ParsePanZoom(ReadValue(settings, IndexedKey("BgPanZoom", n)), slot.PanZoom);
+  ParseFocus(ReadValue(settings, IndexedKey("BgFocus", n)), slot.FocusX, slot.FocusY);
+  // A moving picture covers the frame at zoom 1: a fitted one is decoded
+  // to cover it.
+  if (slot.PanZoom.Mode != TPanZoomMode::None && slot.Fit != TBgFit::None) slot.Fit = TBgFit::Cover;
+}
+
+int32_t StepForWindow(int32_t effect, int32_t timeMs, int32_t frameWidth, int32_t frameHeight,
+                      int32_t pictureWidth, int32_t pictureHeight, int32_t posX, int32_t posY, bool fullFrame) {
+  TEffectGeometry g;
+  g.FrameWidth = frameWidth;
+  g.FrameHeight = frameHeight;
+  g.RegionWidth = fullFrame ? frameWidth : pictureWidth;
+  g.RegionHeight = fullFrame ? frameHeight : pictureHeight;
+  g.PosX = fullFrame ? 0 : posX;
+  g.PosY = fullFrame ? 0 : posY;
+  return StepForTime(effect, g, timeMs);
 }
 
 void LoadSlotPicture(TJPEGImage& jpeg, TStream* stream, int32_t screenWidth, int32_t screenHeight, BgSlot& slot) {

@@ -2,7 +2,7 @@
 // The optional settings of a picture slot and of the slideshow's order,
 // read beside the slot's other settings: BgFit{n}, BgStepX{n}, BgStepY{n}
 // (StartUpFit, StartUpStepX, StartUpStepY for the start-up picture),
-// BgOrder and BgOrderSeed. A missing key leaves the slot, and the show,
+// BgTransitionMs{n}, BgEasing{n}, BgOrder and BgOrderSeed. A missing key leaves the slot, and the show,
 // exactly as without these settings.
 
 #include <cstdint>
@@ -26,6 +26,13 @@ void LoadSlotPicture(TJPEGImage& jpeg, TStream* stream, int32_t screenWidth, int
 
 // The step of the effects that use the plain step: the slot's own, or 4.
 int32_t SlotStep(int32_t step);
+
+// The step (across and down) that makes a classic plain-step effect last
+// timeMs with a pictureWidth x pictureHeight picture at (posX, posY) in a
+// frameWidth x frameHeight window; fullFrame when the transition covers the
+// whole frame (FullScreen, Tiled). 0 when the effect takes no plain step.
+int32_t StepForWindow(int32_t effect, int32_t timeMs, int32_t frameWidth, int32_t frameHeight,
+                      int32_t pictureWidth, int32_t pictureHeight, int32_t posX, int32_t posY, bool fullFrame);
 
 // Sets order up for slotCount slots from BgOrder and BgOrderSeed; a
 // shuffle without a seed takes it from the clock.

@@ -45,6 +45,29 @@ constexpr std::string_view kEffectNames[kEffectCount + 1] = {
     "SweepFromRightEdge",       // 37
     "SweepFromBottomEdge",      // 38
     "ClockSweep",               // 39
+    "CrossFade",                // 40
+    "FadeBlack",                // 41
+    "FadeWhite",                // 42
+    "FadeGrey",                 // 43
+    "SmoothLeft",               // 44
+    "SmoothRight",              // 45
+    "SmoothUp",                 // 46
+    "SmoothDown",               // 47
+    "CoverLeft",                // 48
+    "CoverRight",               // 49
+    "CoverUp",                  // 50
+    "CoverDown",                // 51
+    "RevealLeft",               // 52
+    "RevealRight",              // 53
+    "RevealUp",                 // 54
+    "RevealDown",               // 55
+    "SlideLeft",                // 56
+    "SlideRight",               // 57
+    "SlideUp",                  // 58
+    "SlideDown",                // 59
+    "ZoomIn",                   // 60
+    "IrisSoft",                 // 61
+    "Pixelize",                 // 62
 };
 
 }  // namespace

@@ -9,7 +9,10 @@
 #include "scrplus/ScrTimer.h"
 #include "show/JpgImg.h"
 #include "show/bg_loader.h"
+#include "platform/clock.h"
+#include "platform/platform.h"
 #include "show/bgeffect.h"
+#include "show/bgpace.h"
 #include "show/bgslot_settings.h"
 #include "show/f_saver.h"
 #include "show/f_saver_internal.h"
@@ -67,6 +70,8 @@ void TSaverForm::InitializeBg() {
     CloseSaverKey();
   }
 
+  if (!ReadValue(settings, "BgPanZoomSpeed").empty())
+    Show.BgPanZoomSpeed = std::max(ReadNumber(settings, "BgPanZoomSpeed"), 0);
   StartBgOrder(settings, Show.BgSlotCount, Show.BgOrder);
   Show.BgIndex = Show.BgOrder.First();
   // Without a single picture there is nothing to cycle through; the screen
@@ -78,6 +83,27 @@ void TSaverForm::InitializeBg() {
   } else {
     ShowFirstBgImage();
   }
+}
+
+namespace {
+
+// The step that makes the slot's classic plain-step effect last its
+// BgTransitionMs{n} on this window; 0 without that key or for another
+// effect.
+int32_t TimedStep(const BgSlot& slot, int32_t screenWidth, int32_t screenHeight, int32_t pictureWidth,
+                  int32_t pictureHeight, int32_t posX, int32_t posY, bool fullFrame) {
+  if (slot.TransitionMs < 0 || slot.EffectType > TBgEffect::kEffectCount) return 0;
+  return StepForWindow(slot.EffectType, slot.TransitionMs, screenWidth, screenHeight, pictureWidth, pictureHeight,
+                       posX, posY, fullFrame);
+}
+
+}  // namespace
+
+void TSaverForm::SetBgTransition(const BgSlot& slot) {
+  TBgEffect& effect = *Show.BackgroundEffect;
+  effect.SetTransitionTime(slot.TransitionMs >= 0 ? slot.TransitionMs : kDefaultTransitionMs);
+  effect.SetEasing(slot.Easing);
+  effect.SetPaletteDither(JPEGImage->NumOfColors() != TNumOfColors::TrueColor);
 }
 
 void TSaverForm::SetBgComponent() {
@@ -97,12 +123,19 @@ void TSaverForm::SetBgComponent() {
     source.Canvas().SetCopyMode(cmSrcCopy);
     if (slot.Bitmap) source.Canvas().StretchDraw(Rect(0, 0, Show.ScreenWidth, Show.ScreenHeight), *slot.Bitmap);
     effect.SetEffectType(slot.EffectType);
+    SetBgTransition(slot);
     // Only a slot's own step keys change the steps here, and only for the
     // effects that take the plain step.
     if (!IsBlockEffect(slot.EffectType)) {
-      if (slot.StepX > 0) effect.SetStepX(slot.StepX);
-      if (slot.StepY > 0) effect.SetStepY(slot.StepY);
+      if (const int32_t step = TimedStep(slot, Show.ScreenWidth, Show.ScreenHeight, Show.ScreenWidth, Show.ScreenHeight, 0, 0, true); step > 0) {
+        effect.SetStepX(step);
+        effect.SetStepY(step);
+      } else {
+        if (slot.StepX > 0) effect.SetStepX(slot.StepX);
+        if (slot.StepY > 0) effect.SetStepY(slot.StepY);
+      }
     }
+    StartPanZoom(slot);
     return;
   }
   const int32_t pictureWidth = slot.Bitmap ? slot.Bitmap->Width() : 0;
@@ -111,9 +144,15 @@ void TSaverForm::SetBgComponent() {
   effect.SetPosX(ClampToInt32(int64_t{Show.ScreenWidth / 2 - pictureWidth / 2} + 2 * int64_t{slot.OffsetX}));
   effect.SetPosY(ClampToInt32(int64_t{Show.ScreenHeight / 2 - pictureHeight / 2} + 2 * int64_t{slot.OffsetY}));
   effect.SetEffectType(slot.EffectType);
+  SetBgTransition(slot);
   if (IsBlockEffect(slot.EffectType)) {
     effect.SetStepX(slot.BlockX);
     effect.SetStepY(slot.BlockY);
+  } else if (const int32_t step = TimedStep(slot, Show.ScreenWidth, Show.ScreenHeight, pictureWidth, pictureHeight,
+                                            effect.PosX(), effect.PosY(), slot.FullScreen || slot.Tiled);
+             step > 0) {
+    effect.SetStepX(step);
+    effect.SetStepY(step);
   } else {
     effect.SetStepX(SlotStep(slot.StepX));
     effect.SetStepY(SlotStep(slot.StepY));
@@ -128,9 +167,88 @@ void TSaverForm::SetBgComponent() {
     if (slot.Bitmap) effect.SetSourceBitmap(*slot.Bitmap);
   } catch (const std::exception&) {
   }
+  StartPanZoom(slot);
+}
+
+void TSaverForm::StartPanZoom(const BgSlot& slot) {
+  Show.BgMovingBefore = std::move(Show.BgMoving);
+  Show.BgMoving = TMovingPicture{};
+  if (slot.PanZoom.Mode == TPanZoomMode::None || !slot.Bitmap || slot.Bitmap->Empty() ||
+      Show.BgIndex == kStartupSlot)
+    return;
+  auto picture = std::make_shared<TBitmap>();
+  picture->Assign(*slot.Bitmap);
+  picture->SetPixelFormat(pfDevice);
+  TMovingPicture& moving = Show.BgMoving;
+  moving.Picture = picture;
+  moving.Line = ResolvePanZoom(slot.PanZoom, picture->Width(), picture->Height(), Show.ScreenWidth,
+                               Show.ScreenHeight, slot.FocusX, slot.FocusY, Show.BgIndex % 2 == 0);
+  // The new frame is the picture at the start of its line, over the whole
+  // frame.
+  TBgEffect& effect = *Show.BackgroundEffect;
+  TBitmap& source = effect.SourceBitmap();
+  source.SetPixelFormat(pfDevice);
+  source.SetSize(Show.ScreenWidth, Show.ScreenHeight);
+  RenderView(*picture, moving.Line.From, effect.PaletteDither(), source);
+  effect.SetPosX(0);
+  effect.SetPosY(0);
+  effect.SetFullScreen(false);
+  effect.SetTiled(false);
+}
+
+namespace {
+
+// How long slot's blended transition takes, 0 for a classic one: the
+// moving pictures count it in their time on screen.
+int64_t BlendMs(const BgSlot& slot) {
+  if (!TBgEffect::IsBlendEffect(slot.EffectType)) return 0;
+  return int64_t{TBgEffect::BlendSteps(slot.TransitionMs >= 0 ? slot.TransitionMs : kDefaultTransitionMs)} *
+         kBgStepIntervalMs;
+}
+
+int64_t NowMs() {
+  const platform::Clock* clock = platform::Current().clock;
+  return clock != nullptr ? clock->NowMs() : 0;
+}
+
+}  // namespace
+
+void TSaverForm::MovePictures() {
+  TBgEffect& effect = *Show.BackgroundEffect;
+  const bool blend = TBgEffect::IsBlendEffect(effect.EffectType());
+  const bool dither = effect.PaletteDither();
+  const int64_t now = NowMs();
+  TMovingPicture& before = Show.BgMovingBefore;
+  TMovingPicture& moving = Show.BgMoving;
+  if (!effect.Running()) {
+    // The first step: the old frame is the one on screen now; the new
+    // picture's time on screen runs from this step (a blended effect) or
+    // from the end of the transition (a classic one, which reveals a
+    // still frame) to the end of the transition out of it.
+    if (before.Active()) {
+      if (blend) {
+        RenderView(*before.Picture, before.ViewAtTime(now), dither, effect.PreviousBitmap());
+      } else {
+        effect.PreviousBitmap().Canvas().Draw(0, 0, effect.OutputBitmap(), cmSrcCopy);
+      }
+    }
+    if (moving.Active()) {
+      const BgSlot& slot = Show.BgSlots[Show.BgIndexShown];
+      const BgSlot& next = Show.BgSlots[Show.BgIndex];
+      moving.StartMs = blend ? now : -1;
+      moving.LengthMs = (blend ? BlendMs(slot) : 0) + std::max(slot.DisplayTime, 0) + BlendMs(next);
+      moving.Line = CapPanZoom(moving.Line, Show.ScreenWidth, Show.ScreenHeight, Show.BgPanZoomSpeed, moving.LengthMs);
+    }
+    return;
+  }
+  if (!blend) return;
+  if (before.Active()) RenderView(*before.Picture, before.ViewAtTime(now), dither, effect.PreviousBitmap());
+  if (moving.Active()) RenderView(*moving.Picture, moving.ViewAtTime(now), dither, effect.TargetFrame());
 }
 
 void TSaverForm::ShowFirstBgImage() {
+  Show.BgIndexShown = Show.BgIndex;
+  Show.BgInTransition = true;
   SetBgComponent();
   Show.BackgroundEffect->SetEffectType(kShowAtOnce);
   BgDisplayTimer->SetInterval(static_cast<uint32_t>(Show.BgSlots[Show.BgIndex].DisplayTime));
@@ -140,16 +258,33 @@ void TSaverForm::ShowFirstBgImage() {
 
 void TSaverForm::BgStepTimerTimer(TComponent*) {
   PresentPendingFrame();
-  const bool running = Show.BackgroundEffect->Step();
+  TBgEffect& effect = *Show.BackgroundEffect;
+  if (Show.BgMoving.Active() && !Show.BgInTransition) {
+    // The display time of a moving picture: the timer draws it where it is.
+    RenderView(*Show.BgMoving.Picture, Show.BgMoving.ViewAtTime(NowMs()), effect.PaletteDither(),
+               effect.OutputBitmap());
+    Show.FrameChanged = true;
+    return;
+  }
+  if (Show.BgMoving.Active() || Show.BgMovingBefore.Active()) MovePictures();
+  const bool running = effect.Step();
   Show.FrameChanged = true;
-  BgStepTimer->SetEnabled(running);
-  BgDisplayTimer->SetEnabled(!BgStepTimer->Enabled());
+  Show.BgInTransition = running;
+  if (!running) {
+    Show.BgMovingBefore = TMovingPicture{};
+    if (Show.BgMoving.Active() && Show.BgMoving.StartMs < 0) Show.BgMoving.StartMs = NowMs();
+  }
+  // A moving picture keeps the timer running through its display time.
+  BgStepTimer->SetEnabled(running || Show.BgMoving.Active());
+  BgDisplayTimer->SetEnabled(!running);
   // The next picture is decoded during this one's display time.
   if (!running && Show.BgLoader) Show.BgLoader->DecodeAhead();
 }
 
 void TSaverForm::BgDisplayTimerTimer(TComponent*) {
   BgDisplayTimer->SetEnabled(false);
+  Show.BgIndexShown = Show.BgIndex;
+  Show.BgInTransition = true;
   SetBgComponent();
   BgDisplayTimer->SetInterval(static_cast<uint32_t>(Show.BgSlots[Show.BgIndex].DisplayTime));
   Show.BgIndex = Show.BgOrder.Next(Show.BgIndex);

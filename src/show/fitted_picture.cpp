@@ -20,6 +20,10 @@ void LoadFittedPicture(TJPEGImage& jpeg, TStream* stream, int32_t frameWidth, in
 void FitDecodedPicture(const TJPEGImage& jpeg, const TBitmap& decoded, int32_t frameWidth, int32_t frameHeight,
                        TBgFit fit, TBitmap& target) {
   const TFitSize size = FitSize(decoded.Width(), decoded.Height(), frameWidth, frameHeight, fit);
-  ScalePicture(decoded, target, size.Width, size.Height);
+  if (fit == TBgFit::ContainBlur) {
+    BlurredFill(decoded, size.Width, size.Height, frameWidth, frameHeight, target);
+  } else {
+    ScalePicture(decoded, target, size.Width, size.Height);
+  }
   if (jpeg.NumOfColors() != TNumOfColors::TrueColor) MapToColorCube(target);
 }

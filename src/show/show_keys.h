@@ -34,6 +34,9 @@ inline constexpr int32_t kShowAtOnce = 1;  // a first picture or frame appears w
 constexpr bool IsBlockEffect(int32_t effect) { return effect >= 29 && effect <= 32; }
 // The step of the other effects when a picture names none of its own.
 inline constexpr int32_t kPlainStep = 4;
+// The length of a blended effect (40 and up) when a picture names none
+// (BgTransitionMs{n}).
+inline constexpr int32_t kDefaultTransitionMs = 1000;
 
 // The motion paths of the logos and of the clip are given in a reference
 // area of this size and scaled to the screen.

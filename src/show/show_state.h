@@ -23,6 +23,7 @@
 #include "show/frame_composer.h"
 #include "show/logo.h"
 #include "show/motion.h"
+#include "show/panzoom.h"
 #include "vcl/Graphics.h"
 
 class TBgEffect;
@@ -61,6 +62,13 @@ struct TShowState {
   bool BgFullScreenOption = false;
   TBgOrder BgOrder;  // which slot follows which
   std::unique_ptr<TBgLoader> BgLoader;
+  // Pan and zoom: the picture on screen and the one before it, which moves
+  // on through a transition between them; whether a transition runs.
+  TMovingPicture BgMoving;
+  TMovingPicture BgMovingBefore;
+  int32_t BgPanZoomSpeed = kDefaultPanZoomSpeed;
+  bool BgInTransition = false;
+  int32_t BgIndexShown = 0;  // the slot the last transition brought in
 
   // Music.
   int32_t TrackIndex = 0;

@@ -80,7 +80,7 @@ TEST(BgEffectComponent, ShowAtOnceOnAFreshComponentTakesOneStep) {
 }
 
 TEST(BgEffectComponent, EffectNumbersOutsideTheTableNeverFinishAndShowTheOldFrame) {
-  for (int effect : {0, 40, 1000, -1}) {
+  for (int effect : {0, 63, 1000, -1}) {
     EffectFixture f({.effect = effect, .frame = {8, 4}, .picture = {4, 4}});
     for (int i = 0; i < 50; ++i) ASSERT_TRUE(f.fx.Step()) << effect;
     EXPECT_EQ(Count(Map(f.fx), '.'), 32) << effect;

@@ -15,7 +15,7 @@ TEST(EffectNames, NumbersAndNamesRoundTrip) {
     EXPECT_TRUE(seen.insert(std::string(name)).second) << name << " twice";
     EXPECT_EQ(EffectNumber(name), number) << name;
   }
-  EXPECT_EQ(seen.size(), 39u);
+  EXPECT_EQ(seen.size(), 62u);
 }
 
 TEST(EffectNames, KnownRowsAndUnknowns) {
@@ -24,8 +24,16 @@ TEST(EffectNames, KnownRowsAndUnknowns) {
   EXPECT_EQ(EffectName(10), "PatternDissolve");
   EXPECT_EQ(EffectName(33), "ZoomFromCentre");
   EXPECT_EQ(EffectName(39), "ClockSweep");
+  EXPECT_EQ(EffectName(40), "CrossFade");
+  EXPECT_EQ(EffectName(44), "SmoothLeft");
+  EXPECT_EQ(EffectName(48), "CoverLeft");
+  EXPECT_EQ(EffectName(52), "RevealLeft");
+  EXPECT_EQ(EffectName(56), "SlideLeft");
+  EXPECT_EQ(EffectName(60), "ZoomIn");
+  EXPECT_EQ(EffectName(62), "Pixelize");
+  EXPECT_EQ(EffectNumber("crossfade"), 40);
   EXPECT_EQ(EffectNumber("wiperight"), 2);  // letter case does not matter
-  for (int outside : {-1, 0, 40, 1000}) EXPECT_TRUE(EffectName(outside).empty()) << outside;
+  for (int outside : {-1, 0, 63, 1000}) EXPECT_TRUE(EffectName(outside).empty()) << outside;
   for (const char* unknown : {"", "Wipe", "WipeRight ", "2"}) EXPECT_EQ(EffectNumber(unknown), 0) << unknown;
 }
 

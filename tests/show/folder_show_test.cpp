@@ -125,6 +125,17 @@ TEST(FolderShow, EffectsComeInTurnAndListsAreChecked) {
   }
   options.effects = {"all"};
   EXPECT_NE(MakeFolderManifest(dir.Path(), dir.Path(), options).find("effect = \"WipeLeft\""), std::string::npos);
+  // Without a list every picture cross-fades in, and every picture moves.
+  options.effects = {};
+  const std::string plain = MakeFolderManifest(dir.Path(), dir.Path(), options);
+  size_t crossFades = 0;
+  for (size_t p = plain.find("effect = \"CrossFade\""); p != std::string::npos;
+       p = plain.find("effect = \"CrossFade\"", p + 1))
+    ++crossFades;
+  EXPECT_EQ(crossFades, 3u) << plain;
+  EXPECT_NE(plain.find("[show]\nversion = \"1.0\"\nfit = \"contain\"\ntransition_time = 1500\npan_zoom = \"auto\"\n"),
+            std::string::npos)
+      << plain;
   options.effects = {"Sparkle"};
   EXPECT_THROW(MakeFolderManifest(dir.Path(), dir.Path(), options), PackError);
   TempDir empty;
@@ -263,7 +274,9 @@ TEST(FolderShow, BuildFromAFolderPlaysTheShow) {
 
   int32_t slots = 0;
   int32_t index = -1;
-  const RunResult run = Play(scr, {2000, 6000, 9000}, {{5000, [&](platform::HeadlessPlatform&) {
+  // Each transition takes its time on this screen too (1.5 s of the
+  // default transition_time): by 8000 ms more than one has passed.
+  const RunResult run = Play(scr, {2000, 6000, 9000}, {{8000, [&](platform::HeadlessPlatform&) {
                                                          slots = SaverForm->Show.BgSlotCount;
                                                          index = SaverForm->Show.BgIndex;
                                                        }}});

@@ -313,7 +313,147 @@ effect = "BlocksRowsLeftToRight"
   EXPECT_EQ(report.screenWidth, 240);
   ASSERT_EQ(report.transitions.size(), 3u);
   EXPECT_EQ(report.transitions[0].ms, 1025);
-  EXPECT_EQ(InspectPackage(dir_ + "/show.scr", 480, 320).transitions[0].steps, 81);  // ceil(480 / 6) + 1
+  // The time itself goes with the step: on a 480 x 320 screen the engine
+  // takes 12 pixels a step (ceil(480 / 12) + 1 = 41 steps), where the step
+  // alone would take 81 (ceil(480 / 6) + 1).
+  EXPECT_EQ(p.settings.Values("BgTransitionMs0"), "1000");
+  EXPECT_EQ(p.settings.Values("BgTransitionMs1"), "");  // its own step
+  EXPECT_EQ(InspectPackage(dir_ + "/show.scr", 480, 320).transitions[0].steps, 41);
+  Package(CONFIG "[show]\ntransition_time = 1000\nscreen = [240, 160]\nfit = \"cover\"\n"
+                 "[[background]]\npicture = \"bg0.jpg\"\neffect = \"WipeRight\"\n[settings]\nBgTransitionMs0 = \"\"\n");
+  EXPECT_EQ(InspectPackage(dir_ + "/show.scr", 480, 320).transitions[0].steps, 81);
+}
+
+TEST_F(PackTest, BlendedEffectsTakeTheirTimeAndEasing) {
+  const Lists p = ReadLists(Package(CONFIG R"([show]
+transition_time = 800
+easing = "linear"
+[[background]]
+picture = "bg0.jpg"
+effect = "CrossFade"
+[[background]]
+picture = "bg0.jpg"
+effect = "SlideLeft"
+transition_time = 1500
+easing = "ease-out"
+[[background]]
+picture = "bg0.jpg"
+effect = 62
+easing = "ease"
+)"));
+  EXPECT_EQ(p.settings.Values("BgTranstype0"), "39");
+  EXPECT_EQ(p.settings.Values("BgTransitionMs0"), "800");
+  EXPECT_EQ(p.settings.Values("BgEasing0"), "linear");
+  EXPECT_EQ(p.settings.Values("BgTranstype1"), "55");
+  EXPECT_EQ(p.settings.Values("BgTransitionMs1"), "1500");
+  EXPECT_EQ(p.settings.Values("BgEasing1"), "ease-out");
+  EXPECT_EQ(p.settings.Values("BgTranstype2"), "61");
+  EXPECT_EQ(p.settings.IndexOfName("BgEasing2"), -1);  // the default is not written
+  // The blended effects take no step.
+  for (const char* key : {"BgStepX0", "BgStepX1", "BgStepX2"}) EXPECT_EQ(p.settings.IndexOfName(key), -1) << key;
+  const InspectReport report = InspectPackage(dir_ + "/show.scr");
+  EXPECT_TRUE(report.problems.empty()) << report.problems[0];
+  ASSERT_EQ(report.transitions.size(), 3u);
+  EXPECT_EQ(report.transitions[0].steps, 33);  // the old frame and 32 steps of 25 ms
+  EXPECT_EQ(report.transitions[1].ms, 61 * 25);
+  EXPECT_NE(report.listing.find("background 1: SlideLeft, 61 steps, 1525 ms, ease-out\n"), std::string::npos)
+      << report.listing;
+  // Without a time the blended effects take a second.
+  Package(CONFIG "[[background]]\npicture = \"bg0.jpg\"\neffect = \"FadeBlack\"\n"
+                 "[settings]\nBgEasing0 = \"bounce\"\n");
+  const InspectReport plain = InspectPackage(dir_ + "/show.scr");
+  EXPECT_EQ(plain.transitions.at(0).steps, 41);
+  ASSERT_FALSE(plain.problems.empty());
+  EXPECT_NE(plain.problems[0].find("BgEasing0"), std::string::npos) << plain.problems[0];
+}
+
+TEST_F(PackTest, PanZoomKeysAndThePointOfInterest) {
+  // A 1600 x 1200 photo, grey but for a detailed, coloured patch in its
+  // lower right: the point of interest.
+  jpegfixture::JpegParams photo;
+  photo.width = 1600;
+  photo.height = 1200;
+  photo.quality = 90;
+  photo.pixel = [](int x, int y, int c) -> uint8_t {
+    if (x > 1150 && x < 1400 && y > 750 && y < 1000) return static_cast<uint8_t>(c == 0 ? 230 : ((x ^ y) & 8) ? 200 : 40);
+    return 90;
+  };
+  const std::vector<uint8_t> bytes = jpegfixture::MakeJpeg(photo);
+  WriteAll(dir_ + "/photo.jpg", std::string(bytes.begin(), bytes.end()));
+  const Lists p = ReadLists(Package(CONFIG R"([show]
+pan_zoom = "auto"
+pan_zoom_speed = 3
+[[background]]
+picture = "photo.jpg"
+[[background]]
+picture = "bg0.jpg"
+pan_zoom = { from = [0.2, 0.5, 1], to = [0.8, 0.5, 1.2] }
+[[background]]
+picture = "bg0.jpg"
+pan_zoom = "none"
+)"));
+  EXPECT_EQ(p.settings.Values("BgPanZoom0"), "auto");
+  EXPECT_EQ(p.settings.Values("BgPanZoom1"), "2000,5000,10000,8000,5000,12000");
+  EXPECT_EQ(p.settings.IndexOfName("BgPanZoom2"), -1);
+  EXPECT_EQ(p.settings.IndexOfName("BgFocus1"), -1);
+  EXPECT_EQ(p.settings.Values("BgPanZoomSpeed"), "300");
+  int x = 0, y = 0;
+  ASSERT_EQ(std::sscanf(p.settings.Values("BgFocus0").c_str(), "%d,%d", &x, &y), 2);
+  EXPECT_NEAR(x, 1275 * 10000 / 1600, 1000);
+  EXPECT_NEAR(y, 875 * 10000 / 1200, 1000);
+  const InspectReport report = InspectPackage(dir_ + "/show.scr");
+  EXPECT_TRUE(report.problems.empty()) << report.problems[0];
+  EXPECT_NE(report.listing.find("background 0: ShowAtOnce, 1 steps, 25 ms, pan-zoom auto (focus 0."), std::string::npos)
+      << report.listing;
+  EXPECT_NE(report.listing.find(", pan-zoom 0.20 0.50 x1.00 to 0.80 0.50 x1.20\n"), std::string::npos)
+      << report.listing;
+
+  struct Bad {
+    const char* value;
+    const char* message;
+  };
+  for (const Bad& bad : {Bad{"\"atuo\"", "(did you mean 'auto'?)"},
+                         Bad{"{ from = [0.5, 0.5, 1], to = [0.5, 0.5, 5] }", "to: zoom is from 1 to 4"},
+                         Bad{"{ from = [0.5, 1.5, 1], to = [0.5, 0.5, 1] }", "from: x and y are fractions from 0 to 1"},
+                         Bad{"{ from = [0.5, 0.5, 1] }", "to is missing"}, Bad{"3", "must be \"auto\""}}) {
+    try {
+      Package(std::string(CONFIG "[[background]]\npicture = \"bg0.jpg\"\npan_zoom = ") + bad.value + "\n");
+      ADD_FAILURE() << bad.value;
+    } catch (const ManifestError& e) {
+      EXPECT_NE(std::string(e.what()).find(bad.message), std::string::npos) << e.what();
+    }
+  }
+  EXPECT_THROW(Package(CONFIG "[show]\npan_zoom_speed = 0\n[[background]]\npicture = \"bg0.jpg\"\n"), ManifestError);
+}
+
+TEST_F(PackTest, BlurredFillNeedsContain) {
+  const Lists p = ReadLists(Package(CONFIG R"([show]
+fit = "contain"
+fill = "blur"
+[[background]]
+picture = "bg0.jpg"
+[[background]]
+picture = "bg0.jpg"
+fit = "cover"
+[[background]]
+picture = "bg0.jpg"
+fill = "color"
+)"));
+  EXPECT_EQ(p.settings.Values("BgFill0"), "blur");
+  EXPECT_EQ(p.settings.IndexOfName("BgFill1"), -1);  // covered: nothing around it
+  EXPECT_EQ(p.settings.IndexOfName("BgFill2"), -1);
+  try {
+    Package(CONFIG "[[background]]\npicture = \"bg0.jpg\"\nfit = \"cover\"\nfill = \"blur\"\n");
+    ADD_FAILURE();
+  } catch (const ManifestError& e) {
+    EXPECT_NE(std::string(e.what()).find("fit = \"contain\""), std::string::npos) << e.what();
+  }
+  try {
+    Package(CONFIG "[[background]]\npicture = \"bg0.jpg\"\nfit = \"contain\"\nfill = \"blurr\"\n");
+    ADD_FAILURE();
+  } catch (const ManifestError& e) {
+    EXPECT_NE(std::string(e.what()).find("(did you mean 'blur'?)"), std::string::npos) << e.what();
+  }
 }
 
 TEST_F(PackTest, InspectNamesBadExtensionValues) {
@@ -390,8 +530,16 @@ INSTANTIATE_TEST_SUITE_P(
                       "5: logo[0].motion: unknown motion 'bounse' (did you mean 'bounce'?)"},
         ManifestFault{"UnknownEffect", CONFIG "[[background]]\npicture = \"bg0.jpg\"\neffect = \"Wipe\"\n",
                       "5: background[0].effect: unknown effect 'Wipe'"},
-        ManifestFault{"EffectNumber", CONFIG "[[background]]\npicture = \"bg0.jpg\"\neffect = 40\n",
-                      "5: background[0].effect: 40 is outside 1..39"},
+        ManifestFault{"Easing", CONFIG "[[background]]\npicture = \"bg0.jpg\"\neasing = \"ease-inn\"\n",
+                      "5: background[0].easing: must be \"ease\", \"linear\", \"ease-in\" or \"ease-out\" "
+                      "(did you mean 'ease-in'?)"},
+        ManifestFault{"MisspeltBlend", CONFIG "[[background]]\npicture = \"bg0.jpg\"\neffect = \"CrossFde\"\n",
+                      "5: background[0].effect: unknown effect 'CrossFde' (did you mean 'CrossFade'?)"},
+        ManifestFault{"LogoBlend", CONFIG "[[logo]]\nsize = [1, 1]\n[[logo.frame]]\npicture = \"f0.jpg\"\neffect = \"CrossFade\"\n",
+                      "7: logo[0].frame[0].effect: the blended effects (40 to 62) are for background pictures; a logo "
+                      "frame takes 1 to 39"},
+        ManifestFault{"EffectNumber", CONFIG "[[background]]\npicture = \"bg0.jpg\"\neffect = 63\n",
+                      "5: background[0].effect: 63 is outside 1..62"},
         ManifestFault{"Colour", CONFIG "[[background]]\npicture = \"bg0.jpg\"\ncolor = [0, 0, 300]\n",
                       "5: background[0].color: 300 is outside 0..255"},
         ManifestFault{"TimeType", CONFIG "[[background]]\npicture = \"bg0.jpg\"\ndisplay_time = \"long\"\n",

@@ -185,6 +185,21 @@ TEST_F(RenderEffectTest, FullScreenUsesTheBackgroundColour) {
   EXPECT_EQ(frame.At(40, 50), SourcePixel(0, 0));
 }
 
+TEST_F(RenderEffectTest, BlendedEffectsTakeTheirTimeAndEasing) {
+  const std::string out = dir_ + "/fx";
+  const ToolRun run = RenderEffect("--effect CrossFade --size 400x300 --source " + source_ +
+                                   " --previous '#000000' --time 500 --easing linear --sheet " + dir_ +
+                                   "/sheet.png --out " + out);
+  ASSERT_EQ(run.exitCode, 0) << run.lines.back();
+  EXPECT_EQ(run.lines.back(), "steps 21 finished");  // the old frame and one per 25 ms
+  EXPECT_EQ(ReadPng(out + "/step-00001.png").At(7, 9), (Rgb{0, 0, 0}));
+  EXPECT_EQ(ReadPng(out + "/step-00021.png").At(7, 9), SourcePixel(7, 9));
+  const Rgb half = ReadPng(out + "/step-00011.png").At(7, 9);
+  EXPECT_NEAR(half.r, (SourcePixel(7, 9).r + 1) / 2, 1);
+  EXPECT_EQ(RenderEffect("--effect 40 --size 40x30 --source " + source_ + " --easing bouncy --out " + out).exitCode,
+            2);
+}
+
 TEST_F(RenderEffectTest, StopsAfterMaxStepsAndSaysUnfinished) {
   const std::string out = dir_ + "/fx";
   const ToolRun run = RenderEffect("--effect 0 --size 32x20 --source " + source_ +
@@ -206,13 +221,15 @@ TEST_F(RenderEffectTest, WritesAContactSheet) {
   EXPECT_GT(image.height, 100);
 }
 
-TEST_F(RenderEffectTest, ListsTheThirtyNineEffects) {
+TEST_F(RenderEffectTest, ListsEveryEffect) {
   const ToolRun run = RenderEffect("--list");
   ASSERT_EQ(run.exitCode, 0);
-  ASSERT_EQ(run.lines.size(), 39u);
+  ASSERT_EQ(run.lines.size(), 62u);
   EXPECT_EQ(run.lines[0], " 1 ShowAtOnce");
   EXPECT_EQ(run.lines[9], "10 PatternDissolve");
   EXPECT_EQ(run.lines[38], "39 ClockSweep");
+  EXPECT_EQ(run.lines[39], "40 CrossFade");
+  EXPECT_EQ(run.lines[61], "62 Pixelize");
 }
 
 TEST_F(RenderEffectTest, RejectsBadArgumentsAndUnreadablePictures) {

@@ -388,6 +388,17 @@ case "$case_name" in
     wait_for 15 ended "$show_pid" || fail "a key press did not end the show"
     no_engine_files_left
     ;;
+  blend_bytes)
+    # The blended effects and the pan-zoom draw the same bytes on Windows as
+    # on Linux: the two builds of one program print the same digests.
+    checker="$win32/tests/wine/blend_bytes.exe"
+    [ -f "$checker" ] || fail "no $checker (./build.sh win32)"
+    windows=$(wine "$checker" 2>/dev/null | tr -d '\r') || fail "blend_bytes.exe failed: $windows"
+    linux=$("$build/tests/blend_bytes") || fail "blend_bytes failed"
+    [ "$(grep -c '^effect ' <<<"$linux")" = 46 ] || fail "not 46 effect lines: $linux"
+    [ "$windows" = "$linux" ] || fail "Windows and Linux differ: $(diff <(echo "$windows") <(echo "$linux") | head -5)"
+    echo "ok: the blended effects' and the pan-zoom's bytes are the same under Wine"
+    ;;
   *)
     fail "unknown case $case_name"
     ;;

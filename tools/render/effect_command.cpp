@@ -53,6 +53,8 @@ struct TEffectArgs {
   long long maxSteps = 100000;
   std::optional<std::string> sheet;
   std::optional<int> sheetEvery;
+  int transitionTime = 1000;
+  std::string easing = "ease";
   std::string out;
 };
 
@@ -220,6 +222,9 @@ int RunEffect(const TEffectArgs& args) {
     const std::string refused = outfile::CheckTarget(*args.sheet, inputs);
     if (!refused.empty()) throw TUsageError{"--sheet " + refused};
   }
+  if (args.transitionTime < 0 || args.transitionTime > 65535) throw TUsageError{"--time: must be 0..65535 ms"};
+  if (args.easing != "ease" && args.easing != "linear" && args.easing != "ease-in" && args.easing != "ease-out")
+    throw TUsageError{"--easing: must be ease, linear, ease-in or ease-out"};
 
   TBgEffect fx(nullptr);
   fx.SetHeight(height);
@@ -247,6 +252,8 @@ int RunEffect(const TEffectArgs& args) {
   fx.SetMovedHV(args.movedHV);
   fx.SetFullScreen(args.fullScreen);
   fx.SetBgColor(bgColor);
+  fx.SetTransitionTime(args.transitionTime);
+  fx.SetEasing(ParseEasing(args.easing));
 
   const std::filesystem::path dir(args.out);
   std::error_code error;
@@ -282,7 +289,7 @@ int RunEffectCommand(int argc, char** argv) {
                "zembra-render effect"};
   TEffectArgs args;
   app.add_flag("--list", args.list, "print the effect numbers with their names");
-  app.add_option("--effect", args.effect, "effect number 1..39 (or its name)");
+  app.add_option("--effect", args.effect, "effect number 1..62 (or its name)");
   app.add_option("--size", args.size, "frame size WxH");
   app.add_option("--source", args.source, "the new picture (PNG or JPEG)");
   app.add_option("--previous", args.previous,
@@ -295,6 +302,10 @@ int RunEffectCommand(int argc, char** argv) {
   app.add_flag("--full-screen", args.fullScreen, "FullScreen");
   app.add_option("--bg-color", args.bgColor, "BgColor #RRGGBB")->capture_default_str();
   app.add_option("--max-steps", args.maxSteps, "stop after this many calls of Step")
+      ->capture_default_str();
+  app.add_option("--time", args.transitionTime, "length of a blended effect (40 and up) in ms")
+      ->capture_default_str();
+  app.add_option("--easing", args.easing, "easing of a blended effect: ease, linear, ease-in, ease-out")
       ->capture_default_str();
   app.add_option("--sheet", args.sheet, "also write a contact sheet of the steps (PNG)");
   app.add_option("--sheet-every", args.sheetEvery,

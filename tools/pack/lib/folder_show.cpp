@@ -21,11 +21,6 @@
 
 namespace {
 
-// Calm on photos, and each of them covers the whole screen.
-constexpr const char* kPleasantEffects[] = {"PushLeft",    "IrisEllipse",    "WipeRight", "SplitOutHorizontal",
-                                            "PushUp",      "ZoomFromCentre", "BoxOut",    "SlideFromRight",
-                                            "WipeDown",    "ClockSweep"};
-
 std::string LowerCase(std::string text) {
   for (char& c : text) c = static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
   return text;
@@ -286,7 +281,8 @@ std::string MakeFolderManifest(const std::string& folder, const std::string& man
 
   std::vector<int> effects;
   std::vector<std::string> names = options.effects;
-  if (names.empty()) names.assign(std::begin(kPleasantEffects), std::end(kPleasantEffects));
+  // Without a list every picture cross-fades into the next.
+  if (names.empty()) names.assign({"CrossFade"});
   if (names.size() == 1 && AnsiSameText(names[0], "all")) {
     for (int e = 1; e <= kEffectCount; ++e) effects.push_back(e);
   } else {
@@ -319,7 +315,9 @@ std::string MakeFolderManifest(const std::string& folder, const std::string& man
   std::string out;
   out += "# A show of the pictures in " + title + ", made by zembra-pack new.\n\n";
   out += "[show]\nversion = \"1.0\"\nfit = \"contain\"\ntransition_time = " +
-         std::to_string(options.transitionTime) + "\n";
+         std::to_string(options.transitionTime) + "\n";  // Every picture moves slowly through its time on screen, the way its
+  // shape suits.
+  out += "pan_zoom = \"auto\"\n";
   if (options.shuffle) out += "order = \"shuffle\"\n";
   out += "\n[config]\npicture = " + path(pictures.front().name) + "\nfit = \"cover\"\n";
   out += "text_under_picture = " + Quoted(title) + "\n";

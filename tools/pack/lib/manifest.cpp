@@ -185,7 +185,7 @@ class Table {
     return values;
   }
 
-  // An effect by number (1..39) or by name; returns the effect number.
+  // An effect by number (1..62) or by name; returns the effect number.
   int Effect(std::string_view key, int fallback) {
     const toml::node* node = Get(key);
     if (node == nullptr) return fallback;
@@ -198,8 +198,43 @@ class Table {
       }
       return number;
     }
-    if (!node->is_integer()) Fail(key, "must be an effect name in quotes or a number from 1 to 39");
+    if (!node->is_integer()) Fail(key, "must be an effect name in quotes or a number from 1 to 62");
     return NumberOf(key, *node, 1, kEffectCount);
+  }
+
+  // "auto", "none" or { from = [x, y, zoom], to = [x, y, zoom] } (the
+  // centre as fractions of the picture, the zoom from 1, covering the
+  // screen, to 4) as the engine's text: "auto", "none" or the six numbers
+  // in ten-thousandths. nullopt when absent.
+  std::optional<std::string> PanZoom(std::string_view key) {
+    const toml::node* node = Get(key);
+    if (node == nullptr) return std::nullopt;
+    if (const toml::value<std::string>* text = node->as_string()) {
+      const std::string& value = text->get();
+      if (value == "auto" || value == "none") return value;
+      Fail(key, "must be \"auto\", \"none\" or { from = [x, y, zoom], to = [x, y, zoom] }" +
+                    DidYouMean(value, {"auto", "none"}));
+    }
+    const toml::table* table = node->as_table();
+    const char* const usage = "must be \"auto\", \"none\" or { from = [x, y, zoom], to = [x, y, zoom] }";
+    if (table == nullptr) Fail(key, usage);
+    std::string out;
+    for (const char* end : {"from", "to"}) {
+      const toml::array* view = (*table)[end].as_array();
+      if (view == nullptr || view->size() != 3) Fail(key, std::string(usage) + " (" + end + " is missing or not 3 numbers)");
+      for (size_t i = 0; i < 3; ++i) {
+        const std::optional<double> v = (*view)[i].value<double>();
+        const double low = i < 2 ? 0.0 : 1.0, high = i < 2 ? 1.0 : 4.0;
+        if (!v || !(*v >= low && *v <= high))
+          Fail(key, std::string(end) + (i < 2 ? ": x and y are fractions from 0 to 1" : ": zoom is from 1 to 4"));
+        if (!out.empty()) out += ",";
+        out += std::to_string(static_cast<int64_t>(*v * 10000 + 0.5));
+      }
+    }
+    for (auto&& [name, value] : *table) {
+      if (name.str() != "from" && name.str() != "to") Fail(key, "unknown key '" + std::string(name.str()) + "' (from, to)");
+    }
+    return out;
   }
 
   // "contain" or "cover"; nullopt when absent.
@@ -376,6 +411,9 @@ std::string Num(int64_t value) { return std::to_string(value); }
 struct PictureDefaults {
   std::optional<std::string> fit;
   std::optional<int32_t> transitionTime;
+  std::optional<std::string> easing;
+  std::optional<std::string> panZoom;
+  std::optional<std::string> fill;
   int32_t screenWidth = 1920;
   int32_t screenHeight = 1080;
 };
@@ -399,6 +437,9 @@ void WritePace(Table& t, PackageWriter& w, int64_t n, const PictureDefaults& def
     return;
   }
   if (!time) time = defaults.transitionTime;
+  // The time itself, for engines that work the step out for their window;
+  // the blended effects take nothing else.
+  if (time) w.AddSetting(IndexedKey("BgTransitionMs", n), Num(*time));
   if (!time || !UsesPlainStep(effect)) return;
   const std::optional<JpegSize> size = ReadJpegSize(jpeg);
   if (!size) t.Fail("picture", "its size cannot be read, so no step can be worked out for transition_time");
@@ -537,7 +578,12 @@ void ReadLogos(std::vector<Table>& logos, PackageWriter& w) {
       w.AddSetting(FrameKey("MaskEnabled", f, l), Bool(hasMask));
       w.AddSetting(FrameKey("MaskFile", f, l), maskNames[f]);
       w.AddSetting(FrameKey("ImageVid", f, l), Bool(ft.Flag("image_vid", false)));
-      w.AddSetting(FrameKey("TransitionType", f, l), Num(ft.Effect("effect", 1) - 1));
+      const int frameEffect = ft.Effect("effect", 1);
+      // A logo's masks are black and white: the blended effects would mix
+      // them into greys.
+      if (frameEffect > kClassicEffectCount)
+        ft.Fail("effect", "the blended effects (40 to 62) are for background pictures; a logo frame takes 1 to 39");
+      w.AddSetting(FrameKey("TransitionType", f, l), Num(frameEffect - 1));
       w.AddSetting(FrameKey("TransitionSpeed", f, l), Num(ft.Number("step_interval", 25, 0, kMaxTimerInterval)));
       w.AddSetting(FrameKey("DisplayTime", f, l), Num(ft.Number("display_time", 1000, 0, INT32_MAX)));
       const std::vector<int32_t> frameSize = ft.Numbers("size", size, 1, kMaxDrawnSide);
@@ -587,6 +633,30 @@ void ReadBackgrounds(std::vector<Table>& backgrounds, PackageWriter& w, const Pi
     if (fit) w.AddSetting(IndexedKey("BgFit", n), *fit);
     const TBgFit fitValue = fit ? ParseBgFit(*fit) : TBgFit::None;
     WritePace(t, w, static_cast<int64_t>(n), defaults, jpeg, fitValue, effect, offset, fullScreen, tiled);
+    const std::optional<std::string> ownFill = t.Text("fill");
+    const std::optional<std::string> fill = ownFill ? ownFill : defaults.fill;
+    if (fill && *fill != "blur" && *fill != "color")
+      t.Fail("fill", "must be \"blur\" or \"color\"" + DidYouMean(*fill, {"blur", "color"}));
+    if (ownFill && *ownFill == "blur" && fitValue != TBgFit::Contain)
+      t.Fail("fill", "\"blur\" fills the screen around a picture with fit = \"contain\"");
+    if (fill && *fill == "blur" && fitValue == TBgFit::Contain) w.AddSetting(IndexedKey("BgFill", n), "blur");
+    std::optional<std::string> panZoom = t.PanZoom("pan_zoom");
+    if (!panZoom) panZoom = defaults.panZoom;
+    if (panZoom && *panZoom != "none") {
+      w.AddSetting(IndexedKey("BgPanZoom", n), *panZoom);
+      if (*panZoom == "auto") {
+        const AttentionPoint focus = FindAttention(jpeg);
+        w.AddSetting(IndexedKey("BgFocus", n), Num(focus.x) + "," + Num(focus.y));
+      }
+    }
+    std::optional<std::string> easing = t.Text("easing");
+    if (!easing) easing = defaults.easing;
+    if (easing) {
+      if (*easing != "ease" && *easing != "linear" && *easing != "ease-in" && *easing != "ease-out")
+        t.Fail("easing", "must be \"ease\", \"linear\", \"ease-in\" or \"ease-out\"" +
+                             DidYouMean(*easing, {"ease", "linear", "ease-in", "ease-out"}));
+      if (*easing != "ease") w.AddSetting(IndexedKey("BgEasing", n), *easing);
+    }
     t.Finish();
   }
   w.AddSetting("BgImgCount", Num(static_cast<int64_t>(backgrounds.size())));
@@ -798,6 +868,18 @@ void ReadDocument(const toml::table& document, Source& source, PackageWriter& wr
   PictureDefaults defaults;
   defaults.fit = s.Fit("fit");
   defaults.transitionTime = s.Number("transition_time", 0, kMaxTimerInterval);
+  defaults.easing = s.Text("easing");
+  defaults.panZoom = s.PanZoom("pan_zoom");
+  defaults.fill = s.Text("fill");
+  if (defaults.fill && *defaults.fill != "blur" && *defaults.fill != "color")
+    s.Fail("fill", "must be \"blur\" or \"color\"" + DidYouMean(*defaults.fill, {"blur", "color"}));
+  std::optional<int32_t> panZoomSpeed;
+  if (const toml::node* node = s.Get("pan_zoom_speed")) {
+    const std::optional<double> percent = node->value<double>();
+    if (!percent || !(*percent > 0 && *percent <= 100))
+      s.Fail("pan_zoom_speed", "must be a number above 0, up to 100 (per cent of the screen's width a second)");
+    panZoomSpeed = static_cast<int32_t>(*percent * 100 + 0.5);
+  }
   const bool hasScreen = s.Has("screen");
   const std::vector<int32_t> screen = s.Numbers("screen", {1920, 1080}, 1, 65535);
   defaults.screenWidth = screen[0];
@@ -823,6 +905,7 @@ void ReadDocument(const toml::table& document, Source& source, PackageWriter& wr
   writer.AddSetting("Quality", Bool(quality));
   ReadLogos(logos, writer);
   ReadBackgrounds(backgrounds, writer, defaults);
+  if (panZoomSpeed) writer.AddSetting("BgPanZoomSpeed", Num(*panZoomSpeed));
   if (order == "shuffle") {
     writer.AddSetting("BgOrder", "shuffle");
     if (orderSeed) writer.AddSetting("BgOrderSeed", Num(*orderSeed));

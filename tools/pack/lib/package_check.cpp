@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstdio>
 #include <fstream>
 #include <iterator>
 #include <map>
@@ -15,7 +16,9 @@
 #include "pack/lib/picture_import.h"
 #include "pack/lib/setting_keys.h"
 #include "show/bgfit.h"
+#include "show/bgeffect.h"
 #include "show/bgpace.h"
+#include "show/panzoom.h"
 #include "show/effect_names.h"
 #include "show/show_keys.h"
 #include "show/size_limits.h"
@@ -23,6 +26,37 @@
 #include "vcl/SysUtils.h"
 
 namespace {
+
+// How a picture moves (BgPanZoom{n}, BgFocus{n}): nothing when it stands
+// still.
+std::string PanZoomText(const std::string& value, const std::string& focus) {
+  TPanZoomSetting setting;
+  if (!ParsePanZoom(value, setting) || setting.Mode == TPanZoomMode::None) return "";
+  auto fraction = [](int32_t v) {
+    char text[16];
+    std::snprintf(text, sizeof text, "%d.%02d", v / 10000, v % 10000 / 100);
+    return std::string(text);
+  };
+  std::string out(", pan-zoom ");
+  if (setting.Mode == TPanZoomMode::Auto) {
+    int32_t x = 0, y = 0;
+    ParseFocus(focus, x, y);
+    out.append("auto (focus ").append(fraction(x)).append(" ").append(fraction(y)).append(")");
+    return out;
+  }
+  auto view = [&](const TPanZoomView& v) {
+    out.append(fraction(v.X)).append(" ").append(fraction(v.Y)).append(" x").append(fraction(v.Zoom));
+  };
+  view(setting.From);
+  out.append(" to ");
+  view(setting.To);
+  return out;
+}
+
+// The easing a BgEasing{n} value gives.
+std::string EasingName(const std::string& value) {
+  return value == "linear" || value == "ease-in" || value == "ease-out" ? value : "ease";
+}
 
 std::string Str(int64_t value) { return std::to_string(value); }
 
@@ -144,7 +178,7 @@ class Inspector {
   void Effect(const std::string& key) {
     if (auto stored = Setting(key); stored && (*stored + 1 < 1 || *stored + 1 > kEffectCount)) {
       Problem(key, "effect number " + Str(int64_t{*stored} + 1) + " (stored as " + Str(*stored) +
-                       ") is outside 1..39; the transition would never end");
+                       ") is outside 1..62; the transition would never end");
     }
   }
 
@@ -304,6 +338,20 @@ class Inspector {
       }
       Embedded(IndexedKey("BgPointer", i), IndexedKey("BgSize", i), true, ParseBgFit(settings_.Values(IndexedKey("BgFit", i))));
       CheckPictureExtensions(IndexedKey("BgFit", i), IndexedKey("BgStepX", i), IndexedKey("BgStepY", i));
+      OptionalSetting(IndexedKey("BgTransitionMs", i), 0);
+      const std::string panZoomKey = IndexedKey("BgPanZoom", i);
+      TPanZoomSetting panZoom;
+      const std::string panZoomValue = settings_.Values(panZoomKey);
+      if (settings_.IndexOfName(panZoomKey) >= 0 && !ParsePanZoom(panZoomValue, panZoom)) {
+        std::string problem("'");
+        problem.append(panZoomValue).append("' is not \"auto\", \"none\" or x,y,zoom,x,y,zoom; the picture stands still");
+        Problem(panZoomKey, problem);
+      }
+      const std::string easingKey = IndexedKey("BgEasing", i);
+      const std::string easing = settings_.Values(easingKey);
+      if (settings_.IndexOfName(easingKey) >= 0 && easing != "ease" && easing != "linear" && easing != "ease-in" &&
+          easing != "ease-out")
+        Problem(easingKey, "'" + easing + "' is not an easing; the transition takes \"ease\"");
     }
     const std::string order = settings_.Values("BgOrder");
     if (settings_.IndexOfName("BgOrder") >= 0 && order != "shuffle")
@@ -387,11 +435,24 @@ class Inspector {
       TransitionTime time;
       time.slot = n;
       time.effect = effect;
-      time.steps = EffectStepCount(effect, g, stepX, stepY);
+      // BgTransitionMs{n}: the blended effects' length; the classic
+      // plain-step effects' step for this screen, as the engine works it out.
+      const std::string timeKey = IndexedKey("BgTransitionMs", n);
+      const std::optional<int32_t> transitionMs =
+          settings_.Values(timeKey).empty() ? std::nullopt : std::optional<int32_t>(std::max(number(timeKey, 0), 0));
+      if (TBgEffect::IsBlendEffect(effect)) {
+        time.steps = TBgEffect::BlendSteps(transitionMs.value_or(kDefaultTransitionMs));
+      } else if (const int32_t step = transitionMs ? StepForTime(effect, g, *transitionMs) : 0; step > 0) {
+        time.steps = EffectStepCount(effect, g, step, step);
+      } else {
+        time.steps = EffectStepCount(effect, g, stepX, stepY);
+      }
       time.ms = time.steps < 0 ? -1 : time.steps * kBgStepIntervalMs;
       report_.transitions.push_back(time);
       out += "  background " + s + ": " + std::string(EffectName(effect).empty() ? "no effect" : EffectName(effect)) +
              (time.steps < 0 ? std::string(", never ends") : ", " + Str(time.steps) + " steps, " + Str(time.ms) + " ms") +
+             (TBgEffect::IsBlendEffect(effect) ? ", " + EasingName(settings_.Values(IndexedKey("BgEasing", n))) : "") +
+             PanZoomText(settings_.Values(IndexedKey("BgPanZoom", n)), settings_.Values(IndexedKey("BgFocus", n))) +
              (n == 0 && settings_.Values("StartUpImage") == "false" ? " (the first time: at once)" : "") + "\n";
     }
   }

@@ -13,7 +13,7 @@
 // screen.
 struct TransitionTime {
   int slot = 0;
-  int effect = 0;       // 1..39
+  int effect = 0;       // 1..62
   int64_t steps = 0;    // -1: it never ends
   int64_t ms = 0;       // steps times the step interval
 };

@@ -379,3 +379,30 @@ ImportedPicture ImportPicture(const std::vector<uint8_t>& source, const PictureO
   result.height = vips_image_get_height(image.get());
   return result;
 }
+
+AttentionPoint FindAttention(const std::vector<uint8_t>& jpeg) {
+  StartVips();
+  AttentionPoint point;
+  // At 256 pixels across the attention map is found in a moment and points
+  // at the same place.
+  VipsImage* small = nullptr;
+  if (vips_thumbnail_buffer(const_cast<uint8_t*>(jpeg.data()), jpeg.size(), &small, 256, nullptr) != 0) {
+    vips_error_clear();
+    return point;
+  }
+  const Image in(small);
+  const int w = in->Xsize, h = in->Ysize;
+  VipsImage* crop = nullptr;
+  // A window a quarter of each side: its middle is the point of interest;
+  // the crop keeps where it was cut as its (negative) offset.
+  if (w < 4 || h < 4 ||
+      vips_smartcrop(in.get(), &crop, w / 4, h / 4, "interesting", VIPS_INTERESTING_ATTENTION, nullptr) != 0) {
+    vips_error_clear();
+    return point;
+  }
+  const Image cut(crop);
+  const int64_t cx = int64_t{-cut->Xoffset} + cut->Xsize / 2, cy = int64_t{-cut->Yoffset} + cut->Ysize / 2;
+  point.x = static_cast<int>(std::clamp<int64_t>(cx * 10000 / w, 0, 10000));
+  point.y = static_cast<int>(std::clamp<int64_t>(cy * 10000 / h, 0, 10000));
+  return point;
+}

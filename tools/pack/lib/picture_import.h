@@ -54,6 +54,15 @@ uint64_t PicturePixels(const std::vector<uint8_t>& source);
 // Cheaper than an import: decoded at a reduced scale where the format
 // allows, nothing encoded. False with the reason. Thread-safe.
 bool PictureUsable(const std::vector<uint8_t>& source, std::string& reason);
+// The point a viewer looks at first in a picture (libvips' smart-crop
+// attention: skin, saturation, edges), in ten-thousandths of its width and
+// height; the middle when the picture cannot be read.
+struct AttentionPoint {
+  int x = 5000;
+  int y = 5000;
+};
+AttentionPoint FindAttention(const std::vector<uint8_t>& jpeg);
+
 // Thread-safe: pictures may be imported in parallel.
 ImportedPicture ImportPicture(const std::vector<uint8_t>& source, const PictureOptions& options);
 

@@ -1,0 +1,209 @@
+#include "show/panzoom.h"
+
+#include <algorithm>
+#include <vector>
+
+#include "show/bgeffect_internal.h"
+#include "vcl/Graphics.h"
+
+using bgeffect_detail::CubeDither;
+using bgeffect_detail::Mix;
+using bgeffect_detail::MixRow;
+
+namespace {
+
+constexpr int64_t kOne = 65536;
+
+// Exactly count integers separated by commas, nothing else; false
+// otherwise.
+bool ParseInts(std::string_view text, int32_t* values, int count) {
+  size_t at = 0;
+  for (int n = 0; n < count; ++n) {
+    if (n > 0 && (at >= text.size() || text[at++] != ',')) return false;
+    const bool negative = at < text.size() && text[at] == '-';
+    if (negative) ++at;
+    int64_t value = 0;
+    const size_t first = at;
+    while (at < text.size() && text[at] >= '0' && text[at] <= '9' && value < INT32_MAX)
+      value = value * 10 + (text[at++] - '0');
+    if (at == first || value > INT32_MAX) return false;
+    values[n] = static_cast<int32_t>(negative ? -value : value);
+  }
+  return at == text.size();
+}
+
+int64_t Abs(int64_t v) { return v < 0 ? -v : v; }
+
+// A view in ten-thousandths as the picture's pixels; the centre is held
+// where the frame stays inside the picture (the middle when the picture is
+// the smaller).
+TViewPx ToPixels(const TPanZoomView& v, int64_t picW, int64_t picH, int64_t frameW, int64_t frameH, int64_t base) {
+  TViewPx px;
+  px.Inv = std::max<int64_t>(base * kPanZoomUnit / std::max(v.Zoom, 1), 1);
+  auto place = [](int64_t fraction, int64_t size, int64_t frame, int64_t inv) {
+    const int64_t whole = size * kOne;
+    const int64_t half = frame * inv / 2;
+    const int64_t c = std::clamp<int64_t>(fraction, 0, kPanZoomUnit) * whole / kPanZoomUnit;
+    if (2 * half >= whole) return whole / 2;
+    return std::clamp(c, half, whole - half);
+  };
+  px.CX = place(v.X, picW, frameW, px.Inv);
+  px.CY = place(v.Y, picH, frameH, px.Inv);
+  return px;
+}
+
+int64_t Lerp(int64_t a, int64_t b, int64_t p) { return a + (((b - a) * p) >> 16); }
+
+}  // namespace
+
+bool ParsePanZoom(std::string_view text, TPanZoomSetting& setting) {
+  setting = TPanZoomSetting{};
+  if (text == "auto") {
+    setting.Mode = TPanZoomMode::Auto;
+    return true;
+  }
+  if (text == "none") return true;
+  int32_t v[6];
+  if (!ParseInts(text, v, 6) || v[2] < 1000 || v[5] < 1000) return false;
+  setting.Mode = TPanZoomMode::Path;
+  setting.From = {v[0], v[1], v[2]};
+  setting.To = {v[3], v[4], v[5]};
+  return true;
+}
+
+void ParseFocus(std::string_view text, int32_t& x, int32_t& y) {
+  int32_t v[2];
+  if (ParseInts(text, v, 2)) {
+    x = std::clamp(v[0], 0, kPanZoomUnit);
+    y = std::clamp(v[1], 0, kPanZoomUnit);
+  } else {
+    x = y = kPanZoomUnit / 2;
+  }
+}
+
+TPanZoomLine ResolvePanZoom(const TPanZoomSetting& setting, int32_t picW, int32_t picH, int32_t frameW,
+                            int32_t frameH, int32_t focusX, int32_t focusY, bool zoomIn) {
+  TPanZoomLine line;
+  if (picW <= 0 || picH <= 0 || frameW <= 0 || frameH <= 0) return line;
+  const int64_t w = picW, h = picH, fw = frameW, fh = frameH;
+  // Zoom 1 covers the frame: the smaller of the two ratios.
+  const int64_t base = std::max<int64_t>(std::min(w * kOne / fw, h * kOne / fh), 1);
+  TPanZoomView from = setting.From, to = setting.To;
+  if (setting.Mode == TPanZoomMode::Auto) {
+    constexpr int32_t kHalf = kPanZoomUnit / 2;
+    if (3 * w * fh < 2 * h * fw) {
+      // Much taller than the frame: down it.
+      from = {kHalf, 0, kPanZoomUnit};
+      to = {kHalf, kPanZoomUnit, kPanZoomUnit};
+    } else if (2 * w * fh > 3 * h * fw) {
+      // A panorama: across it.
+      from = {0, kHalf, kPanZoomUnit};
+      to = {kPanZoomUnit, kHalf, kPanZoomUnit};
+    } else {
+      const TPanZoomView whole{kHalf, kHalf, kPanZoomUnit};
+      const TPanZoomView close{focusX, focusY, kAutoZoom};
+      from = zoomIn ? whole : close;
+      to = zoomIn ? close : whole;
+    }
+  } else if (setting.Mode == TPanZoomMode::None) {
+    from = to = TPanZoomView{};
+  }
+  line.From = ToPixels(from, w, h, fw, fh, base);
+  line.To = ToPixels(to, w, h, fw, fh, base);
+  return line;
+}
+
+TPanZoomLine CapPanZoom(const TPanZoomLine& line, int32_t frameW, int32_t frameH, int32_t speed, int64_t lengthMs) {
+  (void)frameH;
+  const TViewPx& a = line.From;
+  const TViewPx& b = line.To;
+  // How far the frame's content moves over the line, in frame pixels 16.16
+  // (at the closer of the two zooms): the centre's way, and the frame's
+  // edge under the zoom.
+  const int64_t moved = (std::max(Abs(b.CX - a.CX), Abs(b.CY - a.CY)) + int64_t{frameW} / 2 * Abs(b.Inv - a.Inv)) *
+                        kOne / std::max<int64_t>(std::min(a.Inv, b.Inv), 1);
+  // Frame pixels 16.16 a second, then over the time on screen.
+  const int64_t perSecond = int64_t{std::clamp(speed, 0, 1000000)} * std::max(frameW, 0) * kOne / kPanZoomUnit;
+  const int64_t allowed = perSecond * std::clamp<int64_t>(lengthMs, 0, INT32_MAX) / 1000;
+  if (moved <= allowed) return line;
+  return TPanZoomLine{a, ViewAt(line, allowed * kOne / moved)};
+}
+
+TViewPx ViewAt(const TPanZoomLine& line, int64_t p) {
+  p = std::clamp<int64_t>(p, 0, kOne);
+  TViewPx v;
+  v.CX = Lerp(line.From.CX, line.To.CX, p);
+  v.CY = Lerp(line.From.CY, line.To.CY, p);
+  v.Inv = Lerp(line.From.Inv, line.To.Inv, p);
+  return v;
+}
+
+TViewPx TMovingPicture::ViewAtTime(int64_t nowMs) const {
+  if (StartMs < 0) return Line.From;
+  return ViewAt(Line, (nowMs - StartMs) * kOne / std::max<int64_t>(LengthMs, 1));
+}
+
+void RenderView(const TBitmap& picture, const TViewPx& view, bool dither, TBitmap& frame) {
+  const int fw = frame.Width(), fh = frame.Height();
+  const int pw = picture.Width(), ph = picture.Height();
+  frame.MarkChanged(Rect(0, 0, fw, fh));
+  if (fw <= 0 || fh <= 0) return;
+  if (pw <= 0 || ph <= 0 || picture.PixelFormat() != pfDevice) {
+    for (int y = 0; y < fh; ++y) std::fill(frame.DeviceLine(y), frame.DeviceLine(y) + fw, 0u);
+    return;
+  }
+  // Frame pixel i's centre lies at centre + (i + 1/2 - size/2) * inv in the
+  // picture, whose pixel centres are at k + 1/2: the two neighbours and the
+  // weight of the second (0..255).
+  struct Tap {
+    int32_t first, second;
+    uint32_t weight;
+  };
+  auto axis = [&view](int frameSize, int picSize, int64_t centre) {
+    std::vector<Tap> taps(static_cast<size_t>(frameSize));
+    for (int i = 0; i < frameSize; ++i) {
+      const int64_t u = centre + (int64_t{2 * i + 1 - frameSize} * view.Inv) / 2 - kOne / 2;
+      int64_t k = u >> 16;
+      uint32_t weight = static_cast<uint32_t>((u >> 8) & 0xFF);
+      if (k < 0) {
+        k = 0;
+        weight = 0;
+      } else if (k >= picSize - 1) {
+        k = picSize - 1;
+        weight = 0;
+      }
+      taps[static_cast<size_t>(i)] = {static_cast<int32_t>(k), static_cast<int32_t>(std::min<int64_t>(k + 1, picSize - 1)),
+                                      weight};
+    }
+    return taps;
+  };
+  const std::vector<Tap> across = axis(fw, pw, view.CX);
+  const std::vector<Tap> down = axis(fh, ph, view.CY);
+  // Down first, over the picture's columns the frame reaches (a vector
+  // loop), then across. Mixing down then across gives other bytes than
+  // across then down, the same on every platform.
+  const int from = across.front().first, to = across.back().second + 1;
+  std::vector<uint32_t> column(static_cast<size_t>(to - from));
+  for (int y = 0; y < fh; ++y) {
+    const Tap& d = down[static_cast<size_t>(y)];
+    const uint32_t* r0 = picture.DeviceLine(d.first) + from;
+    const uint32_t* mixed = r0;
+    if (d.weight != 0) {
+      MixRow(column.data(), r0, picture.DeviceLine(d.second) + from, to - from, d.weight);
+      mixed = column.data();
+    }
+    mixed -= from;
+    uint32_t* out = frame.DeviceLine(y);
+    if (dither) {
+      for (int x = 0; x < fw; ++x) {
+        const Tap& a = across[static_cast<size_t>(x)];
+        out[x] = CubeDither(Mix(mixed[a.first], mixed[a.second], a.weight), x, y);
+      }
+    } else {
+      for (int x = 0; x < fw; ++x) {
+        const Tap& a = across[static_cast<size_t>(x)];
+        out[x] = Mix(mixed[a.first], mixed[a.second], a.weight);
+      }
+    }
+  }
+}
