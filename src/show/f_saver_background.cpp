@@ -102,6 +102,7 @@ void TSaverForm::SetBgComponent() {
       if (slot.StepX > 0) effect.SetStepX(slot.StepX);
       if (slot.StepY > 0) effect.SetStepY(slot.StepY);
     }
+    CaptionOnSource();
     return;
   }
   const int32_t pictureWidth = slot.Bitmap ? slot.Bitmap->Width() : 0;
@@ -127,6 +128,7 @@ void TSaverForm::SetBgComponent() {
     if (slot.Bitmap) effect.SetSourceBitmap(*slot.Bitmap);
   } catch (const std::exception&) {
   }
+  CaptionOnSource();
 }
 
 void TSaverForm::ShowFirstBgImage() {

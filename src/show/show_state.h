@@ -23,6 +23,7 @@
 #include "show/frame_composer.h"
 #include "show/logo.h"
 #include "show/motion.h"
+#include "show/text_overlay.h"
 #include "vcl/Graphics.h"
 
 class TBgEffect;
@@ -30,6 +31,7 @@ class TBgLoader;
 class TMediaPlayer;
 class TRegistry;
 class TShowPackage;
+class TTimer;
 
 struct TShowState {
   TShowState();
@@ -94,4 +96,9 @@ struct TShowState {
   bool FramePending = false;
   // Where the video panel lay at the last frame noted (empty: hidden).
   TRect NotedPanel;
+
+  // The captions and the clock (f_saver_overlay.cpp); ClockTimer is the
+  // form's, made only for a show with a clock.
+  TOverlayState Overlay;
+  TTimer* ClockTimer = nullptr;
 };

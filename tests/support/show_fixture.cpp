@@ -249,6 +249,7 @@ RunResult RunShow(const std::string& scr, const RunOptions& options,
     platform::HeadlessPlatform headless(headlessOptions);
     headless.Messages().SetEcho(options.echoMessages);
     headless.Display().SetPresentWhenSeen(options.presentWhenSeen);
+    headless.Clock().SetLocalOriginMs(options.localTimeMs);
     if (!options.saverValues.empty()) {
       const std::string key = MakeSaverKeyPath(MakeSaverName(scr));
       headless.Registry().CreateKey(key);

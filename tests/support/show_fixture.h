@@ -139,6 +139,9 @@ struct RunOptions {
   // The headless window keeps each frame until it is looked at (true, the
   // platform's default) or presents every frame at once.
   bool presentWhenSeen = true;
+  // The local time when the show starts (the headless clock's wall time),
+  // in milliseconds since 1970-01-01 00:00.
+  int64_t localTimeMs = 0;
 };
 
 struct RunResult {
