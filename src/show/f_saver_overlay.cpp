@@ -5,8 +5,8 @@
 // test of each handler here.
 
 #include <algorithm>
-#include <exception>
 
+#include "platform/file.h"
 #include "platform/platform.h"
 #include "show/bgeffect.h"
 #include "show/f_saver.h"
@@ -20,31 +20,28 @@ namespace {
 // A caption or glyph larger than this is no mask the packer wrote (a
 // caption across a 3840-pixel screen, three lines high, with its halo, is
 // about 4 MB).
-constexpr int64_t kMaxTextMaskBytes = 32 << 20;
+constexpr int32_t kMaxTextMaskBytes = 32 << 20;
 
 int64_t LocalNow() {
   const platform::Clock* clock = platform::Current().clock;
   return clock != nullptr ? clock->LocalTimeMs() : 0;
 }
 
-// The mask the directory places under the two keys; false when there is
-// none or it is no text mask.
-bool ReadTextMask(TShowPackage& package, const std::string& pointerKey, const std::string& lengthKey,
-                  TTextMask& mask) {
-  if (ReadValue(package.DirectoryList, pointerKey).empty()) return false;
-  try {
-    const TPackagePlace place = package.Place(pointerKey, lengthKey);
-    if (place.Length < static_cast<int64_t>(kTextMaskHeader) || place.Length > kMaxTextMaskBytes) return false;
-    std::unique_ptr<TStream> stream = package.OpenPlace(place);
-    std::vector<uint8_t> bytes(static_cast<size_t>(place.Length));
-    if (stream->Read(bytes.data(), place.Length) != place.Length) return false;
-    return ParseTextMask(bytes.data(), bytes.size(), mask);
-  } catch (const std::exception&) {
-    return false;
-  }
-}
-
 int64_t FloorDiv(int64_t a, int64_t b) { return a / b - ((a % b != 0) && ((a < 0) != (b < 0))); }
+
+// The mask the directory places under the two keys, index n; false when
+// there is none, it lies outside the package, or it is no text mask.
+bool ReadTextMask(const TShowPackage& package, const char* pointerKey, const char* lengthKey, int32_t n,
+                  TTextMask& mask) {
+  int32_t offset = 0, size = 0;
+  if (!package.PackageFile || !TryStrToInt(ReadValue(package.DirectoryList, IndexedKey(pointerKey, n)), offset) ||
+      !TryStrToInt(ReadValue(package.DirectoryList, IndexedKey(lengthKey, n)), size) || offset < 0 || size <= 0 ||
+      size > kMaxTextMaskBytes || int64_t{offset} + size > package.PackageFile->Size())
+    return false;
+  std::vector<uint8_t> bytes(static_cast<size_t>(size));
+  return package.PackageFile->ReadAt(offset, bytes.data(), size) == size &&
+         ParseTextMask(bytes.data(), bytes.size(), mask);
+}
 
 // Renders the clock for now when its time or its drift place changed, and
 // marks where it was and where it is for the next composition.
@@ -55,20 +52,21 @@ void UpdateClock(TShowState& show, int64_t now) {
   if (unit == o.ClockShownMinute && drift == o.ClockShownDrift) return;
   o.ClockShownMinute = unit;
   o.ClockShownDrift = drift;
-  const TRect was = o.ClockRect;
+  TRect& r = o.ClockRect;
+  show.FrameComposer.AddDamage(r.Left, r.Top, r.Right, r.Bottom);
   o.ClockMask = o.Clock.Render(now, show.ScreenHeight);
   const TPoint at = PlaceText(Rect(0, 0, show.ScreenWidth, show.ScreenHeight), o.ClockMask.Width,
                               o.ClockMask.Height, o.ClockStyle, show.ScreenHeight, now);
-  o.ClockRect = Rect(at.X, at.Y, ClampToInt32(int64_t{at.X} + o.ClockMask.Width),
-                     ClampToInt32(int64_t{at.Y} + o.ClockMask.Height));
-  show.FrameComposer.AddDamage(was.Left, was.Top, was.Right, was.Bottom);
-  show.FrameComposer.AddDamage(o.ClockRect.Left, o.ClockRect.Top, o.ClockRect.Right, o.ClockRect.Bottom);
+  r = Rect(at.X, at.Y, at.X + o.ClockMask.Width, at.Y + o.ClockMask.Height);
+  show.FrameComposer.AddDamage(r.Left, r.Top, r.Right, r.Bottom);
 }
 
-// Milliseconds from now to the start of the clock's next unit.
-uint32_t UntilNextUnit(const TClockFace& face, int64_t now) {
+// Starts timer to come at the start of the clock's next unit.
+void ArmClockTimer(TTimer& timer, const TClockFace& face, int64_t now) {
   const int64_t period = face.Period();
-  return static_cast<uint32_t>(std::max<int64_t>(1, period - (now - FloorDiv(now, period) * period)));
+  timer.SetEnabled(false);
+  timer.SetInterval(static_cast<uint32_t>(period - (now - FloorDiv(now, period) * period)));
+  timer.SetEnabled(true);
 }
 
 }  // namespace
@@ -76,61 +74,54 @@ uint32_t UntilNextUnit(const TClockFace& face, int64_t now) {
 void TSaverForm::InitializeOverlay() {
   const TStringList& settings = SettingsList();
   TOverlayState& o = Show.Overlay;
-  o.CaptionStyle = ReadTextStyle(settings, kCaptionStyle);
+  o.CaptionStyle = ReadTextStyle(settings, kCaptionStyleKeys);
   // The packer writes the captions' colour whenever a picture has one.
-  o.Captions = !ReadValue(settings, std::string(kCaptionStyle) + "Color").empty();
+  o.Captions = !ReadValue(settings, kCaptionStyleKeys[1]).empty();
 
   const std::string layout = ReadValue(settings, kClockLayout);
-  if (layout.empty()) return;
   int32_t glyphs = 0;
-  if (!TryStrToInt(ReadValue(settings, kClockGlyphCount), glyphs)) return;
-  glyphs = std::clamp(glyphs, 0, kMaxClockGlyphs);
+  if (layout.empty() || !TryStrToInt(ReadValue(settings, kClockGlyphCount), glyphs)) return;
   o.Clock.SetLayout(layout);
-  for (int32_t k = 0; k < glyphs; ++k) {
+  for (int32_t k = 0; k < std::min(glyphs, kMaxClockGlyphs); ++k) {
     TTextMask mask;
-    if (!ReadTextMask(*Show.Package, IndexedKey(kClockGlyphPointer, k), IndexedKey(kClockGlyphSize, k), mask))
-      continue;
     int32_t id = 0;
-    if (!TryStrToInt(ReadValue(settings, IndexedKey(kClockGlyph, k)), id)) continue;
+    if (!TryStrToInt(ReadValue(settings, IndexedKey(kClockGlyph, k)), id) ||
+        !ReadTextMask(*Show.Package, kClockGlyphPointer, kClockGlyphSize, k, mask))
+      continue;
     o.Clock.GlyphIds.push_back(id);
     o.Clock.Glyphs.push_back(std::move(mask));
   }
   if (o.Clock.Glyphs.empty()) return;
   o.ClockOn = true;
-  o.ClockStyle = ReadTextStyle(settings, kClockStyle);
+  o.ClockStyle = ReadTextStyle(settings, kClockStyleKeys);
   const int64_t now = LocalNow();
   UpdateClock(Show, now);
   Show.ClockTimer = new TTimer(this);
-  Show.ClockTimer->SetInterval(UntilNextUnit(o.Clock, now));
   Show.ClockTimer->SetOnTimer([this](TComponent* sender) { ClockTimerTimer(sender); });
-  Show.ClockTimer->SetEnabled(true);
+  ArmClockTimer(*Show.ClockTimer, o.Clock, now);
 }
 
 void TSaverForm::CaptionOnSource() {
-  if (!Show.Overlay.Captions || Show.BgIndex < 0 || Show.BgIndex >= Show.BgSlotCount) return;
   TTextMask mask;
-  if (!ReadTextMask(*Show.Package, IndexedKey(kCaptionPointer, Show.BgIndex), IndexedKey(kCaptionSize, Show.BgIndex),
-                    mask))
+  if (!Show.Overlay.Captions || Show.BgIndex < 0 || Show.BgIndex >= Show.BgSlotCount ||
+      !ReadTextMask(*Show.Package, kCaptionPointer, kCaptionSize, Show.BgIndex, mask))
     return;
   mask = ScaleTextMask(mask, Show.ScreenHeight);
   TBgEffect& effect = *Show.BackgroundEffect;
   TBitmap& source = effect.SourceBitmap();
-  if (source.Width() <= 0 || source.Height() <= 0) return;
   if (source.PixelFormat() == pf8bit) source.SetPixelFormat(pfDevice);
   // The caption stands in the corner of the part of its picture that is on
-  // the screen: the screen's corner for a picture that fills it.
+  // the screen: the screen's corner for a picture that fills it. In the
+  // picture's own coordinates, that part is screen minus its place.
   const int64_t px = effect.PosX(), py = effect.PosY();
-  const TRect onScreen =
-      Rect(ClampToInt32(std::max<int64_t>(px, 0)), ClampToInt32(std::max<int64_t>(py, 0)),
-           ClampToInt32(std::min<int64_t>(px + source.Width(), Show.ScreenWidth)),
-           ClampToInt32(std::min<int64_t>(py + source.Height(), Show.ScreenHeight)));
-  if (onScreen.IsEmpty()) return;
-  const TPoint at = PlaceText(onScreen, mask.Width, mask.Height, Show.Overlay.CaptionStyle, Show.ScreenHeight,
+  const TRect visible =
+      IntersectRect(Rect(0, 0, source.Width(), source.Height()),
+                    Rect(ClampToInt32(-px), ClampToInt32(-py), ClampToInt32(Show.ScreenWidth - px),
+                         ClampToInt32(Show.ScreenHeight - py)));
+  if (visible.IsEmpty()) return;
+  const TPoint at = PlaceText(visible, mask.Width, mask.Height, Show.Overlay.CaptionStyle, Show.ScreenHeight,
                               LocalNow());
-  const TRect clip = Rect(ClampToInt32(onScreen.Left - px), ClampToInt32(onScreen.Top - py),
-                          ClampToInt32(onScreen.Right - px), ClampToInt32(onScreen.Bottom - py));
-  BlendTextMask(source, ClampToInt32(at.X - px), ClampToInt32(at.Y - py), mask, Show.Overlay.CaptionStyle.Color,
-                Show.Overlay.CaptionStyle.Halo, clip);
+  BlendTextMask(source, at.X, at.Y, mask, Show.Overlay.CaptionStyle.Color, Show.Overlay.CaptionStyle.Halo, visible);
 }
 
 void TSaverForm::ClockTimerTimer(TComponent*) {
@@ -139,9 +130,7 @@ void TSaverForm::ClockTimerTimer(TComponent*) {
   const int64_t now = LocalNow();
   UpdateClock(Show, now);
   Show.FrameChanged = true;
-  Show.ClockTimer->SetEnabled(false);
-  Show.ClockTimer->SetInterval(UntilNextUnit(Show.Overlay.Clock, now));
-  Show.ClockTimer->SetEnabled(true);
+  ArmClockTimer(*Show.ClockTimer, Show.Overlay.Clock, now);
 }
 
 void TSaverForm::BlendOverlay(const TRect* rects, int count) {

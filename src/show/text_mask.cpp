@@ -60,41 +60,39 @@ TTextMask ScaleTextMask(const TTextMask& mask, int32_t screenHeight) {
   // the reference height): source pixel i spans [i * H, (i + 1) * H),
   // screen pixel j spans [j * R, (j + 1) * R). Each screen pixel is the
   // sum of the coverage times the overlap, over R * R, rounded; beyond the
-  // mask's edge nothing is covered.
-  const int64_t to = screenHeight, from = kTextReferenceHeight;
+  // mask's edge nothing is covered. With sides up to kMaxTextMaskSide and
+  // H up to 4 R every number fits in 32 bits: a sum is at most 255 R R.
+  const int32_t to = screenHeight, from = kTextReferenceHeight;
   TTextMask out;
-  out.Width = static_cast<int32_t>((mask.Width * to + from - 1) / from);
-  out.Height = static_cast<int32_t>((mask.Height * to + from - 1) / from);
+  out.Width = (mask.Width * to + from - 1) / from;
+  out.Height = (mask.Height * to + from - 1) / from;
   out.Planes = mask.Planes;
-  out.Advance = static_cast<int32_t>(mask.Advance * to / from);
-  out.OriginX = static_cast<int32_t>(mask.OriginX * to / from);
+  out.Advance = static_cast<int32_t>(int64_t{mask.Advance} * to / from);
+  out.OriginX = static_cast<int32_t>(int64_t{mask.OriginX} * to / from);
   out.Coverage.assign(static_cast<size_t>(out.Planes) * out.Width * out.Height, 0);
   // Rows averaged across first (sums times R), then down the columns.
   std::vector<uint32_t> rows(static_cast<size_t>(mask.Height) * out.Width);
   for (int p = 0; p < mask.Planes; ++p) {
     const uint8_t* src = mask.Plane(p);
+    std::fill(rows.begin(), rows.end(), 0);
     for (int32_t j = 0; j < out.Width; ++j) {
-      const int64_t lo = j * from, hi = lo + from;
-      const int32_t last = static_cast<int32_t>(std::min<int64_t>((hi - 1) / to, mask.Width - 1));
-      for (int32_t i = static_cast<int32_t>(lo / to); i <= last; ++i) {
+      const int32_t lo = j * from, hi = lo + from, last = std::min((hi - 1) / to, mask.Width - 1);
+      for (int32_t i = lo / to; i <= last; ++i) {
         const uint32_t w = static_cast<uint32_t>(std::min(hi, (i + 1) * to) - std::max(lo, i * to));
-        for (int32_t y = 0; y < mask.Height; ++y)
-          rows[static_cast<size_t>(y) * out.Width + j] += src[static_cast<size_t>(y) * mask.Width + i] * w;
+        for (int32_t y = 0; y < mask.Height; ++y) rows[static_cast<size_t>(y) * out.Width + j] += src[y * mask.Width + i] * w;
       }
     }
     uint8_t* dst = out.Plane(p);
     for (int32_t j = 0; j < out.Height; ++j) {
-      const int64_t lo = j * from, hi = lo + from;
-      const int32_t last = static_cast<int32_t>(std::min<int64_t>((hi - 1) / to, mask.Height - 1));
+      const int32_t lo = j * from, hi = lo + from, last = std::min((hi - 1) / to, mask.Height - 1);
       for (int32_t x = 0; x < out.Width; ++x) {
-        uint64_t sum = 0;
-        for (int32_t i = static_cast<int32_t>(lo / to); i <= last; ++i)
-          sum += uint64_t{rows[static_cast<size_t>(i) * out.Width + x]} *
-                 static_cast<uint64_t>(std::min(hi, (i + 1) * to) - std::max(lo, i * to));
-        dst[static_cast<size_t>(j) * out.Width + x] = static_cast<uint8_t>((sum + from * from / 2) / (from * from));
+        uint32_t sum = 0;
+        for (int32_t i = lo / to; i <= last; ++i)
+          sum += rows[static_cast<size_t>(i) * out.Width + x] *
+                 static_cast<uint32_t>(std::min(hi, (i + 1) * to) - std::max(lo, i * to));
+        dst[j * out.Width + x] = static_cast<uint8_t>((sum + from * from / 2) / (from * from));
       }
     }
-    std::fill(rows.begin(), rows.end(), 0);
   }
   return out;
 }

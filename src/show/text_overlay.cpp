@@ -16,28 +16,22 @@ constexpr int64_t kDayMs = 24 * 60 * 60 * 1000;
 
 int64_t FloorDiv(int64_t a, int64_t b) { return a / b - ((a % b != 0) && ((a < 0) != (b < 0))); }
 
-void AddTwoDigits(std::vector<int32_t>& out, int value, bool leadingZero) {
-  if (value >= 10 || leadingZero) out.push_back('0' + value / 10);
-  out.push_back('0' + value % 10);
+int AddTwoDigits(int32_t* out, int value, bool leadingZero) {
+  int n = 0;
+  if (value >= 10 || leadingZero) out[n++] = '0' + value / 10;
+  out[n++] = '0' + value % 10;
+  return n;
 }
 
 }  // namespace
 
-TTextCorner ParseTextCorner(std::string_view text) {
-  if (text == "bottom-right") return TTextCorner::BottomRight;
-  if (text == "top-left") return TTextCorner::TopLeft;
-  if (text == "top-right") return TTextCorner::TopRight;
-  return TTextCorner::BottomLeft;
-}
-
-TTextStyle ReadTextStyle(const TStringList& settings, std::string_view prefix) {
-  const std::string p(prefix);
+TTextStyle ReadTextStyle(const TStringList& settings, const char* const keys[4]) {
   TTextStyle style;
-  style.Corner = ParseTextCorner(ReadValue(settings, p + "Corner"));
   int32_t value = 0;
-  if (TryStrToInt(ReadValue(settings, p + "Color"), value)) style.Color = value & 0xFFFFFF;
-  if (TryStrToInt(ReadValue(settings, p + "Halo"), value)) style.Halo = value < 0 ? -1 : (value & 0xFFFFFF);
-  style.Drift = ReadFlag(settings, p + "Drift");
+  if (TryStrToInt(ReadValue(settings, keys[0]), value)) style.Corner = static_cast<TTextCorner>(value & 3);
+  if (TryStrToInt(ReadValue(settings, keys[1]), value)) style.Color = value & 0xFFFFFF;
+  if (TryStrToInt(ReadValue(settings, keys[2]), value)) style.Halo = value < 0 ? -1 : (value & 0xFFFFFF);
+  style.Drift = ReadFlag(settings, keys[3]);
   return style;
 }
 
@@ -60,15 +54,10 @@ TPoint PlaceText(const TRect& area, int32_t width, int32_t height, const TTextSt
 
 void TClockFace::SetLayout(const std::string& layout) {
   Layout.clear();
-  for (size_t start = 0; start < layout.size();) {
+  for (size_t start = 0; start < layout.size() && Layout.size() < kMaxClockItems;) {
     const size_t comma = std::min(layout.find(',', start), layout.size());
-    const std::string_view item(layout.data() + start, comma - start);
-    int32_t cp = 0;
-    if (item.size() == 1 && std::string_view("HIklMSp").find(item[0]) != std::string_view::npos) {
-      Layout.push_back(-item[0]);
-    } else if (TryStrToInt(item, cp) && cp >= 0) {
-      Layout.push_back(cp);
-    }
+    int32_t item = 0;
+    if (TryStrToInt(std::string_view(layout).substr(start, comma - start), item)) Layout.push_back(item);
     start = comma + 1;
   }
 }
@@ -77,61 +66,65 @@ int64_t TClockFace::Period() const {
   return std::find(Layout.begin(), Layout.end(), -'S') != Layout.end() ? 1000 : 60000;
 }
 
-std::vector<int32_t> TClockFace::Text(int64_t timeMs) const {
+int TClockFace::Text(int64_t timeMs, int32_t* out) const {
   const int64_t day = timeMs - FloorDiv(timeMs, kDayMs) * kDayMs;
   const int hour = static_cast<int>(day / 3600000), minute = static_cast<int>(day / 60000 % 60),
             second = static_cast<int>(day / 1000 % 60);
   const int hour12 = hour % 12 == 0 ? 12 : hour % 12;
-  std::vector<int32_t> out;
+  int n = 0;
   for (const int32_t item : Layout) {
     switch (item) {
-      case -'H': AddTwoDigits(out, hour, true); break;
-      case -'k': AddTwoDigits(out, hour, false); break;
-      case -'I': AddTwoDigits(out, hour12, true); break;
-      case -'l': AddTwoDigits(out, hour12, false); break;
-      case -'M': AddTwoDigits(out, minute, true); break;
-      case -'S': AddTwoDigits(out, second, true); break;
-      case -'p': out.push_back(hour < 12 ? kGlyphAm : kGlyphPm); break;
-      default: out.push_back(item);
+      case -'H': n += AddTwoDigits(out + n, hour, true); break;
+      case -'k': n += AddTwoDigits(out + n, hour, false); break;
+      case -'I': n += AddTwoDigits(out + n, hour12, true); break;
+      case -'l': n += AddTwoDigits(out + n, hour12, false); break;
+      case -'M': n += AddTwoDigits(out + n, minute, true); break;
+      case -'S': n += AddTwoDigits(out + n, second, true); break;
+      case -'p': out[n++] = hour < 12 ? kGlyphAm : kGlyphPm; break;
+      default: out[n++] = item;
     }
   }
-  return out;
+  return n;
+}
+
+const TTextMask* TClockFace::Glyph(int32_t id) const {
+  for (size_t k = 0; k < GlyphIds.size(); ++k)
+    if (GlyphIds[k] == id && !Glyphs[k].Empty()) return &Glyphs[k];
+  return nullptr;
 }
 
 TTextMask TClockFace::Render(int64_t timeMs, int32_t screenHeight) const {
-  std::vector<const TTextMask*> glyphs;
-  for (const int32_t id : Text(timeMs)) {
-    for (size_t k = 0; k < GlyphIds.size(); ++k) {
-      if (GlyphIds[k] == id && !Glyphs[k].Empty()) {
-        glyphs.push_back(&Glyphs[k]);
-        break;
-      }
-    }
-  }
-  if (glyphs.empty()) return TTextMask{};
+  int32_t ids[2 * kMaxClockItems];
+  const int count = Text(timeMs, ids);
   // The pen starts at the first glyph's origin; each glyph's mask is placed
   // so that its origin stands at the pen.
-  int64_t pen = glyphs.front()->OriginX, right = 0;
+  int64_t pen = -1, right = 0;
   int32_t height = 0, planes = 1;
-  for (const TTextMask* g : glyphs) {
+  for (int i = 0; i < count; ++i) {
+    const TTextMask* g = Glyph(ids[i]);
+    if (g == nullptr) continue;
+    if (pen < 0) pen = g->OriginX;
     right = std::max<int64_t>(right, pen - g->OriginX + g->Width);
     pen += g->Advance;
     height = std::max(height, g->Height);
     planes = std::max(planes, g->Planes);
   }
+  if (height == 0) return TTextMask{};
   TTextMask whole;
   whole.Width = static_cast<int32_t>(std::min<int64_t>(right, kMaxTextMaskSide));
   whole.Height = height;
   whole.Planes = planes;
   whole.Coverage.assign(static_cast<size_t>(planes) * whole.Width * height, 0);
-  pen = glyphs.front()->OriginX;
-  for (const TTextMask* g : glyphs) {
+  pen = -1;
+  for (int i = 0; i < count; ++i) {
+    const TTextMask* g = Glyph(ids[i]);
+    if (g == nullptr) continue;
+    if (pen < 0) pen = g->OriginX;
     const int64_t left = pen - g->OriginX;
-    for (int p = 0; p < planes; ++p) {
-      // A glyph without a halo lends its text to the halo plane too: the
-      // halo never hides part of the text.
-      const uint8_t* src = g->Plane(std::min(p, g->Planes - 1));
-      if (planes == 2 && p == 0 && g->Planes == 1) continue;
+    pen += g->Advance;
+    // A glyph without a halo leaves the halo plane alone.
+    for (int p = planes - g->Planes; p < planes; ++p) {
+      const uint8_t* src = g->Plane(p - (planes - g->Planes));
       uint8_t* dst = whole.Plane(p);
       for (int32_t y = 0; y < g->Height; ++y) {
         for (int32_t x = 0; x < g->Width; ++x) {
@@ -142,7 +135,6 @@ TTextMask TClockFace::Render(int64_t timeMs, int32_t screenHeight) const {
         }
       }
     }
-    pen += g->Advance;
   }
   return ScaleTextMask(whole, screenHeight);
 }

@@ -24,11 +24,8 @@
 
 class TStringList;
 
+// The corners by number, as the package stores them.
 enum class TTextCorner : uint8_t { BottomLeft, BottomRight, TopLeft, TopRight };
-
-// "bottom-left", "bottom-right", "top-left", "top-right"; anything else
-// gives bottom-left.
-TTextCorner ParseTextCorner(std::string_view text);
 
 struct TTextStyle {
   TTextCorner Corner = TTextCorner::BottomLeft;
@@ -37,10 +34,11 @@ struct TTextStyle {
   bool Drift = false;
 };
 
-// The style under a key prefix ("Caption", "Clock"): <prefix>Corner,
-// <prefix>Color and <prefix>Halo (colours as red + green * 256 + blue *
-// 65536; a malformed one keeps its default), <prefix>Drift (a flag).
-TTextStyle ReadTextStyle(const TStringList& settings, std::string_view prefix);
+// The style under its keys (kCaptionStyleKeys, kClockStyleKeys): the
+// corner (a TTextCorner number, taken modulo 4), the colour and the halo's colour (red + green * 256 + blue *
+// 65536; a malformed one keeps its default, one below 0 is no halo) and
+// the drift flag.
+TTextStyle ReadTextStyle(const TStringList& settings, const char* const keys[4]);
 
 // The drift changes this often, in milliseconds of local time: a multiple
 // of a minute, so the clock moves when its minute changes.
@@ -54,14 +52,16 @@ inline constexpr int64_t kDriftPeriodMs = 3 * 60 * 1000;
 TPoint PlaceText(const TRect& area, int32_t width, int32_t height, const TTextStyle& style, int32_t screenHeight,
                  int64_t localMs);
 
-// The clock: its layout (ClockLayout: items separated by commas, "H" "I"
-// "M" "S" two digits of the hour, 12-hour hour, minute, second; "k" "l"
-// the hour and the 12-hour hour without a leading zero; "p" the day half;
-// a decimal number a character by its code point) and its glyphs
+// The clock: its layout (ClockLayout: numbers separated by commas, each a
+// character by its code point or minus the letter of a field: H I M S two
+// digits of the hour, 12-hour hour, minute, second; k l the hour and the
+// 12-hour hour without a leading zero; p the day half) and its glyphs
 // (ClockGlyph{k}: a code point in decimal, kGlyphAm or kGlyphPm for the
 // day halves), at the reference size.
 inline constexpr int32_t kGlyphAm = -1;
 inline constexpr int32_t kGlyphPm = -2;
+// The most items of a layout read; each shows at most two glyphs.
+inline constexpr size_t kMaxClockItems = 32;
 struct TClockFace {
   std::vector<int32_t> Layout;  // code points, or minus the letter of a field
   std::vector<int32_t> GlyphIds;
@@ -70,8 +70,11 @@ struct TClockFace {
   void SetLayout(const std::string& layout);
   // A second when the layout shows seconds, a minute otherwise.
   int64_t Period() const;
-  // The glyph ids the time of day timeMs shows, in order.
-  std::vector<int32_t> Text(int64_t timeMs) const;
+  // The glyph ids the time of day timeMs shows, in order, into out (room
+  // for 2 * kMaxClockItems); returns how many.
+  int Text(int64_t timeMs, int32_t* out) const;
+  // The glyph of an id; nullptr when there is none.
+  const TTextMask* Glyph(int32_t id) const;
   // The mask of that text for a screen screenHeight high: the glyphs side by
   // side at the reference size (each covering what the one before left,
   // plane by plane the larger coverage), scaled once. Unknown ids are left

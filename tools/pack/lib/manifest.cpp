@@ -903,7 +903,7 @@ void ReadDocument(const toml::table& document, Source& source, PackageWriter& wr
   writer.AddSetting("Quality", Bool(quality));
   ReadLogos(logos, writer);
   ReadBackgrounds(backgrounds, writer, defaults);
-  if (anyCaption) AddTextStyle(writer, kCaptionStyle, defaults.captionLook);
+  if (anyCaption) AddTextStyle(writer, kCaptionStyleKeys, defaults.captionLook);
   if (order == "shuffle") {
     writer.AddSetting("BgOrder", "shuffle");
     if (orderSeed) writer.AddSetting("BgOrderSeed", Num(*orderSeed));

@@ -60,12 +60,14 @@ std::string DayHalf(bool pm) {
 
 }  // namespace
 
-void AddTextStyle(PackageWriter& writer, const char* prefix, const TextLook& look) {
-  const std::string p(prefix);
-  writer.AddSetting(p + "Corner", look.corner);
-  writer.AddSetting(p + "Color", std::to_string(look.color));
-  writer.AddSetting(p + "Halo", std::to_string(look.style.halo == TextHalo::kNone ? -1 : look.haloColor));
-  writer.AddSetting(p + "Drift", look.drift ? "true" : "false");
+void AddTextStyle(PackageWriter& writer, const char* const keys[4], const TextLook& look) {
+  constexpr const char* kCorners[] = {"bottom-left", "bottom-right", "top-left", "top-right"};
+  int corner = 0;
+  while (corner < 3 && look.corner != kCorners[corner]) ++corner;
+  writer.AddSetting(keys[0], std::to_string(corner));
+  writer.AddSetting(keys[1], std::to_string(look.color));
+  writer.AddSetting(keys[2], std::to_string(look.style.halo == TextHalo::kNone ? -1 : look.haloColor));
+  writer.AddSetting(keys[3], look.drift ? "true" : "false");
 }
 
 void AddCaption(PackageWriter& writer, int n, const std::string& utf8, const TextLook& look) {
@@ -94,11 +96,11 @@ std::string ClockLayout(const std::string& format, std::vector<int32_t>& glyphs)
         add(std::to_string('%'));
         AddGlyph(glyphs, '%');
       } else if (c == 'p') {
-        add("p");
+        add(std::to_string(-'p'));
         AddGlyph(glyphs, kGlyphAm);
         AddGlyph(glyphs, kGlyphPm);
       } else if (c == 'H' || c == 'I' || c == 'k' || c == 'l' || c == 'M' || c == 'S') {
-        add(std::string(1, c));
+        add(std::to_string(-c));
         digits = true;
       } else {
         throw CaptionTemplateError(std::string("the clock shows %H, %I, %k, %l, %M, %S and %p, not %") + c);
@@ -132,5 +134,5 @@ void AddClock(PackageWriter& writer, const std::string& format, const TextLook& 
     writer.AddFile(IndexedKey(kClockGlyphPointer, static_cast<int32_t>(k)),
                    IndexedKey(kClockGlyphSize, static_cast<int32_t>(k)), SerializeTextMask(RenderTextMask(text, look.style)));
   }
-  AddTextStyle(writer, kClockStyle, look);
+  AddTextStyle(writer, kClockStyleKeys, look);
 }

@@ -18,8 +18,8 @@ struct TextLook {
   bool drift = true;
 };
 
-// The style keys under prefix (kCaptionStyle or kClockStyle).
-void AddTextStyle(PackageWriter& writer, const char* prefix, const TextLook& look);
+// The style under its keys (kCaptionStyleKeys or kClockStyleKeys).
+void AddTextStyle(PackageWriter& writer, const char* const keys[4], const TextLook& look);
 
 // Picture n's caption: its mask embedded under CaptionPointer{n} and
 // CaptionSize{n}, and its text (in the code page, '?' for what it lacks)
