@@ -876,6 +876,16 @@ void ReadDocument(const toml::table& document, Source& source, PackageWriter& wr
     style->Finish();
   }
   s.Finish();
+  if (clock && clock->Has("format")) {
+    // Checked before any media is read.
+    std::vector<int32_t> glyphs;
+    const std::optional<std::string> format = clock->Text("format");
+    try {
+      ClockLayout(format.value_or(""), glyphs);
+    } catch (const CaptionTemplateError& e) {
+      clock->Fail("format", e.what());
+    }
+  }
   bool anyCaption = !defaults.caption.empty();
   for (Table& b : backgrounds) {
     if (b.Has("caption")) {
