@@ -13,6 +13,7 @@
 #include <pango/pangocairo.h>
 
 #include "pack/lib/manifest.h"
+#include "pack/lib/package_check.h"
 #include "pack/lib/text_render.h"
 #include "show_fixture.h"
 
@@ -300,6 +301,41 @@ display_time = 1000
   EXPECT_FALSE(InkBox(RedOf(run.shots.at(1500), 0, 0, 640, 480)).Empty());
   // The third picture has no caption: the screen is its black picture.
   EXPECT_TRUE(InkBox(RedOf(run.shots.at(2500), 0, 0, 640, 480), 8).Empty());
+}
+
+TEST(Caption, InspectPrintsEachCaptionAsItWillAppearAndChecksTheMasks) {
+  TempDir dir;
+  WriteFile(dir.File("lyon.jpg"), Photo(1600, 1200, "2024:06:01 10:30:00", "Lyon"));
+  WriteFile(dir.File("bare.jpg"), Photo(1600, 1200, "", ""));
+  const std::string manifest = R"m(
+[show]
+caption = "{date:%e %B %Y} · {city}"
+[[background]]
+picture = "lyon.jpg"
+[[background]]
+picture = "bare.jpg"
+[[background]]
+picture = "bare.jpg"
+caption = "{file} ({n} of {count})"
+[clock]
+format = "%H:%M"
+)m";
+  const InspectReport report = InspectPackage(Pack(dir, manifest));
+  EXPECT_TRUE(report.problems.empty()) << report.problems.front();
+  const std::string& out = report.listing;
+  EXPECT_NE(out.find("  background 0: ShowAtOnce"), std::string::npos) << out;
+  EXPECT_NE(out.find("    caption: \"1 June 2024 \xC2\xB7 Lyon\" ("), std::string::npos) << out;
+  EXPECT_NE(out.find("    caption: \"bare (3 of 3)\" ("), std::string::npos) << out;
+  EXPECT_EQ(out.find("caption", out.find("background 1:")), out.find("caption: \"bare (3")) << "none for picture 1";
+  EXPECT_NE(out.find("clock: \"%H:%M\", 11 glyphs"), std::string::npos) << out;
+  // A caption whose mask is broken is a problem.
+  ShowBuilder broken;
+  ReadManifestText("[config]\npicture = \"config.jpg\"\n" + manifest, "show.toml", dir.Path() + "/",
+                   broken.Writer());
+  broken.SetDirectory("CaptionSize0", "10");
+  const InspectReport bad = InspectPackage(broken.Write(dir, "Broken.scr"));
+  ASSERT_EQ(bad.problems.size(), 1u);
+  EXPECT_EQ(bad.problems[0], "CaptionPointer0: is no caption mask the engine can read");
 }
 
 constexpr int64_t kHour = 3600 * 1000, kMinute = 60 * 1000;

@@ -202,6 +202,7 @@ std::string MakeFolderManifest(const std::string& folder, const std::string& man
   out += "[show]\nversion = \"1.0\"\nfit = \"contain\"\ntransition_time = " +
          std::to_string(options.transitionTime) + "\n";
   if (options.shuffle) out += "order = \"shuffle\"\n";
+  out += "# caption = \"{date:%e %B %Y}\"\n";
   out += "\n[config]\npicture = " + path(pictures.front().name) + "\nfit = \"cover\"\n";
   out += "text_under_picture = " + Quoted(title) + "\n";
   out += "texts = [" + Quoted(title) + ", " + Quoted(std::to_string(pictures.size()) + " pictures") + ", " +
