@@ -337,6 +337,17 @@ case "$case_name" in
     [ "$(grep -c ' ok$' <<<"$out")" = 8 ] || fail "not eight matching brushes: $out"
     echo "ok: BRUSH0 to BRUSH7 are 8 x 8 bitmaps with the unit's rows"
     ;;
+  text_blend)
+    # The captions' and the clock's pixels: the Windows build computes the
+    # same bytes as the Linux one.
+    checker="$win32/tests/wine/text_blend_check.exe"
+    [ -f "$checker" ] || fail "no $checker (./build.sh win32)"
+    windows=$(wine "$checker" 2>/dev/null | tr -d '\r') || fail "the Windows check did not run"
+    linux=$("$build/tests/wine_text_blend_check") || fail "the Linux check did not run"
+    [ "$(wc -l <<<"$linux")" = 14 ] || fail "not 14 cases: $linux"
+    [ "$windows" = "$linux" ] || fail "Windows and Linux differ: $(diff <(echo "$windows") <(echo "$linux") | head -5)"
+    echo "ok: the same scaled masks, blends and clocks on Windows and Linux"
+    ;;
   *)
     fail "unknown case $case_name"
     ;;
