@@ -303,6 +303,61 @@ display_time = 1000
   EXPECT_TRUE(InkBox(RedOf(run.shots.at(2500), 0, 0, 640, 480), 8).Empty());
 }
 
+TEST(Caption, ComesInWithItsPictureThroughTheTransition) {
+  TempDir dir;
+  WriteFile(dir.File("red.jpg"), SolidJpeg(640, 480, RGBColor(200, 0, 0)));
+  WriteFile(dir.File("blue.jpg"), SolidJpeg(640, 480, RGBColor(0, 0, 200)));
+  const std::string scr = Pack(dir, R"(
+[show]
+caption_style = { size = 8.0, outline = false }
+[[background]]
+picture = "red.jpg"
+display_time = 500
+[[background]]
+picture = "blue.jpg"
+caption = "{file} {file} {file}"
+effect = "WipeRight"
+display_time = 60000
+)");
+  RunOptions options;
+  options.width = 640;
+  options.height = 480;
+  const RunResult run = RunShow(scr, options, {400, 1000, 1400, 6000});
+  auto isText = [](TColor c) { return GreenOf(c) > 100; };
+  // Where the caption's ink runs across the lower half, and where the
+  // wipe's front is (the first column still red in the middle row).
+  auto textRight = [&](const platform::HeadlessImage& shot) {
+    int right = -1;
+    for (int y = 240; y < 480; ++y)
+      for (int x = 0; x < 640; ++x)
+        if (isText(At(shot, x, y))) right = std::max(right, x);
+    return right;
+  };
+  auto front = [](const platform::HeadlessImage& shot) {
+    for (int x = 0; x < 640; ++x)
+      if (::RedOf(At(shot, x, 240)) > 100) return x;
+    return 640;
+  };
+  const int whole = textRight(run.shots.at(6000));
+  EXPECT_GT(whole, 200) << "the whole caption once its picture is in";
+  EXPECT_EQ(front(run.shots.at(6000)), 640);
+  EXPECT_EQ(front(run.shots.at(400)), 0) << "the red picture";
+  EXPECT_EQ(textRight(run.shots.at(400)), -1) << "without a caption";
+  for (int64_t t : {int64_t{1000}, int64_t{1400}}) {
+    const int f = front(run.shots.at(t)), right = textRight(run.shots.at(t));
+    ASSERT_GT(f, 0) << t;
+    ASSERT_LT(f, 640) << t;
+    // The caption shows only where its picture already is, all of it once
+    // the front has passed it.
+    EXPECT_LT(right, f) << t;
+    if (f > whole) {
+      EXPECT_EQ(right, whole) << t;
+    } else {
+      EXPECT_GE(right, f - 40) << t;
+    }
+  }
+}
+
 TEST(Caption, InspectPrintsEachCaptionAsItWillAppearAndChecksTheMasks) {
   TempDir dir;
   WriteFile(dir.File("lyon.jpg"), Photo(1600, 1200, "2024:06:01 10:30:00", "Lyon"));
