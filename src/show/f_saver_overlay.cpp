@@ -46,7 +46,7 @@ bool ReadTextMask(const TShowPackage& package, const char* pointerKey, const cha
 // Renders the clock for now when its time or its drift place changed, and
 // marks where it was and where it is for the next composition.
 void UpdateClock(TShowState& show, int64_t now) {
-  TOverlayState& o = show.Overlay;
+  TOverlayState& o = *show.Overlay;
   const int64_t unit = FloorDiv(now, o.Clock.Period());
   const int64_t drift = o.ClockStyle.Drift ? FloorDiv(now, kDriftPeriodMs) : 0;
   if (unit == o.ClockShownMinute && drift == o.ClockShownDrift) return;
@@ -73,12 +73,14 @@ void ArmClockTimer(TTimer& timer, const TClockFace& face, int64_t now) {
 
 void TSaverForm::InitializeOverlay() {
   const TStringList& settings = SettingsList();
-  TOverlayState& o = Show.Overlay;
-  o.CaptionStyle = ReadTextStyle(settings, kCaptionStyleKeys);
   // The packer writes the captions' colour whenever a picture has one.
-  o.Captions = !ReadValue(settings, kCaptionStyleKeys[1]).empty();
-
+  const bool captions = !ReadValue(settings, kCaptionStyleKeys[1]).empty();
   const std::string layout = ReadValue(settings, kClockLayout);
+  if (!captions && layout.empty()) return;
+  Show.Overlay = std::make_unique<TOverlayState>();
+  TOverlayState& o = *Show.Overlay;
+  o.Captions = captions;
+  o.CaptionStyle = ReadTextStyle(settings, kCaptionStyleKeys);
   int32_t glyphs = 0;
   if (layout.empty() || !TryStrToInt(ReadValue(settings, kClockGlyphCount), glyphs)) return;
   o.Clock.SetLayout(layout);
@@ -103,7 +105,7 @@ void TSaverForm::InitializeOverlay() {
 
 void TSaverForm::CaptionOnSource() {
   TTextMask mask;
-  if (!Show.Overlay.Captions || Show.BgIndex < 0 || Show.BgIndex >= Show.BgSlotCount ||
+  if (!Show.Overlay || !Show.Overlay->Captions || Show.BgIndex < 0 || Show.BgIndex >= Show.BgSlotCount ||
       !ReadTextMask(*Show.Package, kCaptionPointer, kCaptionSize, Show.BgIndex, mask))
     return;
   mask = ScaleTextMask(mask, Show.ScreenHeight);
@@ -119,9 +121,9 @@ void TSaverForm::CaptionOnSource() {
                     Rect(ClampToInt32(-px), ClampToInt32(-py), ClampToInt32(Show.ScreenWidth - px),
                          ClampToInt32(Show.ScreenHeight - py)));
   if (visible.IsEmpty()) return;
-  const TPoint at = PlaceText(visible, mask.Width, mask.Height, Show.Overlay.CaptionStyle, Show.ScreenHeight,
-                              LocalNow());
-  BlendTextMask(source, at.X, at.Y, mask, Show.Overlay.CaptionStyle.Color, Show.Overlay.CaptionStyle.Halo, visible);
+  const TTextStyle& style = Show.Overlay->CaptionStyle;
+  const TPoint at = PlaceText(visible, mask.Width, mask.Height, style, Show.ScreenHeight, LocalNow());
+  BlendTextMask(source, at.X, at.Y, mask, style.Color, style.Halo, visible);
 }
 
 void TSaverForm::ClockTimerTimer(TComponent*) {
@@ -130,12 +132,12 @@ void TSaverForm::ClockTimerTimer(TComponent*) {
   const int64_t now = LocalNow();
   UpdateClock(Show, now);
   Show.FrameChanged = true;
-  ArmClockTimer(*Show.ClockTimer, Show.Overlay.Clock, now);
+  ArmClockTimer(*Show.ClockTimer, Show.Overlay->Clock, now);
 }
 
 void TSaverForm::BlendOverlay(const TRect* rects, int count) {
-  const TOverlayState& o = Show.Overlay;
-  if (!o.ClockOn || !Show.CompositionBitmap) return;
+  if (!Show.Overlay || !Show.Overlay->ClockOn || !Show.CompositionBitmap) return;
+  const TOverlayState& o = *Show.Overlay;
   for (int i = 0; i < count; ++i) {
     BlendTextMask(*Show.CompositionBitmap, o.ClockRect.Left, o.ClockRect.Top, o.ClockMask, o.ClockStyle.Color,
                   o.ClockStyle.Halo, rects[i]);

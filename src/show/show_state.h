@@ -97,8 +97,8 @@ struct TShowState {
   // Where the video panel lay at the last frame noted (empty: hidden).
   TRect NotedPanel;
 
-  // The captions and the clock (f_saver_overlay.cpp); ClockTimer is the
-  // form's, made only for a show with a clock.
-  TOverlayState Overlay;
+  // The captions and the clock (f_saver_overlay.cpp), only for a show with
+  // either; ClockTimer is the form's, made only for a show with a clock.
+  std::unique_ptr<TOverlayState> Overlay;
   TTimer* ClockTimer = nullptr;
 };
