@@ -25,7 +25,7 @@ PACKAGES=(
   libglib2.0-dev libgtk-3-dev libasound2-dev
   libsdl2-dev libsdl2-mixer-dev timgm6mb-soundfont libxrandr-dev
   libavformat-dev libavcodec-dev libswscale-dev libavutil-dev
-  libvips-dev libvips-tools ffmpeg
+  libvips-dev libvips-tools ffmpeg libpango1.0-dev
   libavfilter-dev libswresample-dev libfluidsynth-dev
   xvfb xauth xdotool imagemagick fonts-liberation pulseaudio
   x11-xserver-utils xserver-xorg-core xserver-xorg-video-dummy

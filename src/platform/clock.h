@@ -72,6 +72,11 @@ class Clock {
   // Milliseconds since the clock was created; never goes back. Any thread.
   virtual int64_t NowMs() const = 0;
 
+  // What a wall clock of the machine shows: milliseconds since 1970-01-01
+  // 00:00 in the local time zone. May jump (the clock set, daylight saving
+  // time). Any thread.
+  virtual int64_t LocalTimeMs() const;
+
   // The one mutex that guards every wait's predicate state.
   std::mutex& Mutex() { return mutex_; }
 

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <ctime>
 #include <vector>
 
 #include "platform/clock.h"
@@ -25,6 +26,30 @@ constexpr int64_t kFarMs = int64_t{1} << 40;
 }  // namespace
 
 RealClock::RealClock() : originNs_(SteadyNs()) {}
+
+int64_t Clock::LocalTimeMs() const {
+  const int64_t utcMs = std::chrono::duration_cast<std::chrono::milliseconds>(
+                            std::chrono::system_clock::now().time_since_epoch())
+                            .count();
+  const std::time_t seconds = static_cast<std::time_t>(utcMs / 1000);
+  std::tm local{};
+#ifdef _WIN32
+  localtime_s(&local, &seconds);
+#else
+  localtime_r(&seconds, &local);
+#endif
+  // The broken-down local time counted back into days since 1970-01-01 of
+  // the proleptic Gregorian calendar.
+  const int64_t year = int64_t{local.tm_year} + 1900 - (local.tm_mon < 2 ? 1 : 0);
+  const int64_t era = (year >= 0 ? year : year - 399) / 400;
+  const int64_t yearOfEra = year - era * 400;
+  const int64_t month = local.tm_mon < 2 ? local.tm_mon + 10 : local.tm_mon - 2;
+  const int64_t dayOfYear = (153 * month + 2) / 5 + local.tm_mday - 1;
+  const int64_t dayOfEra = yearOfEra * 365 + yearOfEra / 4 - yearOfEra / 100 + dayOfYear;
+  const int64_t days = era * 146097 + dayOfEra - 719468;
+  const int64_t secondsOfDay = int64_t{local.tm_hour} * 3600 + local.tm_min * 60 + local.tm_sec;
+  return (days * 86400 + secondsOfDay) * 1000 + utcMs % 1000;
+}
 
 int64_t RealClock::NowMs() const { return (SteadyNs() - originNs_) / 1000000; }
 

@@ -29,7 +29,7 @@ const TStringList kNoLines;
 // every layer whole, then the whole bitmap onto the screen. The reference
 // for WholeFrameComposition.
 void ComposeWholeFrame(TSaverForm& form) {
-  const TShowState& show = form.Show;
+  TShowState& show = form.Show;
   TCanvas& canvas = show.CompositionBitmap->Canvas();
   canvas.Draw(0, 0, show.BackgroundEffect->OutputBitmap(), cmSrcCopy);
   if (show.ShowLogos) {
@@ -45,6 +45,8 @@ void ComposeWholeFrame(TSaverForm& form) {
       }
     }
   }
+  const TRect all = Rect(0, 0, show.ScreenWidth, show.ScreenHeight);
+  form.BlendOverlay(&all, 1);
   form.ShowBox->Canvas().Draw(0, 0, *show.CompositionBitmap);
 }
 
@@ -183,6 +185,7 @@ void TSaverForm::FormShow(TComponent*) {
 
 void TSaverForm::StartShow() {
   StartupTimer->SetEnabled(false);
+  InitializeOverlay();
   InitializeBg();
   if (Show.PlayMusic) RunAudio(this);
   if (Show.ShowLogos) InitializeLogo(this);
@@ -202,6 +205,7 @@ void TSaverForm::PresentPendingFrame() {
   // the frame yet.
   if (ShowBox->Canvas().ShareFrame(*Show.CompositionBitmap)) Show.FrameComposer.InvalidateAll();
   const std::vector<TRect>& rects = Show.FrameComposer.Compose(*Show.CompositionBitmap);
+  BlendOverlay(rects.data(), static_cast<int>(rects.size()));
   ShowBox->Canvas().DrawRects(*Show.CompositionBitmap, rects.data(), static_cast<int>(rects.size()));
 }
 
@@ -232,6 +236,7 @@ void TSaverForm::FrameTimerTimer(TComponent*) {
 void TSaverForm::FormDestroy(TComponent*) {
   // The last frame noted reaches the screen before its layers go.
   PresentPendingFrame();
+  if (Show.ClockTimer != nullptr) Show.ClockTimer->SetEnabled(false);
   // During a pause between tracks no player exists.
   if (Show.PlayMusic && !AudioTimer->Enabled() && Show.AudioPlayer != nullptr) {
     delete Show.AudioPlayer;

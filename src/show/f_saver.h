@@ -14,6 +14,7 @@
 //   f_saver_audio.cpp       the music playlist
 //   f_saver_logos.cpp       InitializeLogo (TLogo is logo.h)
 //   f_saver_video.cpp       the video clip
+//   f_saver_overlay.cpp     the captions and the clock
 //
 // Every handler runs on the main thread (the timers hand their events
 // there), so nothing here is locked. An exception that leaves a handler run
@@ -100,6 +101,16 @@ class TSaverForm : public TScrForm {
   // Reports why the clip cannot be played, hides its panel and closes its
   // player; the show goes on without it.
   void SkipVideo(const std::string& reason);
+
+  // The captions and the clock (text_overlay.h): InitializeOverlay reads
+  // their settings at the show's start; CaptionOnSource blends slot
+  // BgIndex's caption into the transition's source picture; ClockTimerTimer
+  // comes at every minute; BlendOverlay blends the clock into rects of
+  // CompositionBitmap.
+  void InitializeOverlay();
+  void CaptionOnSource();
+  void ClockTimerTimer(TComponent* Sender);
+  void BlendOverlay(const TRect* rects, int count);
 
   // Every 25 ms once the show runs: composes the background and the logos in
   // CompositionBitmap and presents it on ShowBox, both only in the

@@ -17,6 +17,7 @@
 #include "show/f_saver.h"
 #include "show/f_saver_internal.h"
 #include "show/package.h"
+#include "show/text_mask.h"
 #include "vcl/Registry.h"
 #include "vcl/Timer.h"
 #include "vcl/ViewStream.h"
@@ -136,6 +137,7 @@ void TSaverForm::SetBgComponent() {
       }
     }
     StartPanZoom(slot);
+    CaptionOnSource();
     return;
   }
   const int32_t pictureWidth = slot.Bitmap ? slot.Bitmap->Width() : 0;
@@ -168,6 +170,7 @@ void TSaverForm::SetBgComponent() {
   } catch (const std::exception&) {
   }
   StartPanZoom(slot);
+  CaptionOnSource();
 }
 
 void TSaverForm::StartPanZoom(const BgSlot& slot) {
@@ -211,6 +214,14 @@ int64_t NowMs() {
   return clock != nullptr ? clock->NowMs() : 0;
 }
 
+// Draws moving as it is at now into frame, with its caption.
+void DrawMoving(const TMovingPicture& moving, int64_t now, bool dither, TBitmap& frame) {
+  RenderView(*moving.Picture, moving.ViewAtTime(now), dither, frame);
+  if (const TPlacedCaption* c = moving.Caption.get()) {
+    BlendTextMask(frame, c->Left, c->Top, c->Mask, c->Color, c->Halo, Rect(0, 0, frame.Width(), frame.Height()));
+  }
+}
+
 }  // namespace
 
 void TSaverForm::MovePictures() {
@@ -227,7 +238,7 @@ void TSaverForm::MovePictures() {
     // still frame) to the end of the transition out of it.
     if (before.Active()) {
       if (blend) {
-        RenderView(*before.Picture, before.ViewAtTime(now), dither, effect.PreviousBitmap());
+        DrawMoving(before, now, dither, effect.PreviousBitmap());
       } else {
         effect.PreviousBitmap().Canvas().Draw(0, 0, effect.OutputBitmap(), cmSrcCopy);
       }
@@ -242,8 +253,8 @@ void TSaverForm::MovePictures() {
     return;
   }
   if (!blend) return;
-  if (before.Active()) RenderView(*before.Picture, before.ViewAtTime(now), dither, effect.PreviousBitmap());
-  if (moving.Active()) RenderView(*moving.Picture, moving.ViewAtTime(now), dither, effect.TargetFrame());
+  if (before.Active()) DrawMoving(before, now, dither, effect.PreviousBitmap());
+  if (moving.Active()) DrawMoving(moving, now, dither, effect.TargetFrame());
 }
 
 void TSaverForm::ShowFirstBgImage() {
@@ -261,8 +272,7 @@ void TSaverForm::BgStepTimerTimer(TComponent*) {
   TBgEffect& effect = *Show.BackgroundEffect;
   if (Show.BgMoving.Active() && !Show.BgInTransition) {
     // The display time of a moving picture: the timer draws it where it is.
-    RenderView(*Show.BgMoving.Picture, Show.BgMoving.ViewAtTime(NowMs()), effect.PaletteDither(),
-               effect.OutputBitmap());
+    DrawMoving(Show.BgMoving, NowMs(), effect.PaletteDither(), effect.OutputBitmap());
     Show.FrameChanged = true;
     return;
   }

@@ -82,6 +82,9 @@ void RenderView(const TBitmap& picture, const TViewPx& view, bool dither, TBitma
 // it is on screen (StartMs < 0: not started yet).
 struct TMovingPicture {
   std::shared_ptr<TBitmap> Picture;  // pfDevice; null: the picture stands still
+  // The picture's caption where it stands on the screen (null: none): it is
+  // blended over every view of the picture, so it moves in and out with it.
+  std::shared_ptr<const struct TPlacedCaption> Caption;
   TPanZoomLine Line;
   int64_t StartMs = -1;
   int64_t LengthMs = 1;

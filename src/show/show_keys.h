@@ -63,3 +63,25 @@ struct TMotionKeys {
 };
 TMotionKeys VideoMotionKeys();
 TMotionKeys LogoMotionKeys(int32_t l);
+
+// The words over a show (text_overlay.h). Captions: CaptionPointer{n} and
+// CaptionSize{n} in the directory place picture n's caption mask;
+// CaptionText{n} is its text (for people, not read by the engine); the
+// style keys are the corner, the colour, the halo's colour and the drift.
+// The clock: "ClockLayout" (empty: no clock), its style keys,
+// "ClockGlyphCount" glyphs ClockGlyph{k}, each a mask at
+// ClockGlyphPointer{k} and ClockGlyphSize{k} in the directory.
+inline constexpr const char* kCaptionPointer = "CaptionPointer";
+inline constexpr const char* kCaptionSize = "CaptionSize";
+inline constexpr const char* kCaptionText = "CaptionText";
+inline constexpr const char* kCaptionStyleKeys[4] = {"CaptionCorner", "CaptionColor", "CaptionHalo",
+                                                     "CaptionDrift"};
+inline constexpr const char* kClockLayout = "ClockLayout";
+inline constexpr const char* kClockStyleKeys[4] = {"ClockCorner", "ClockColor", "ClockHalo", "ClockDrift"};
+inline constexpr const char* kClockGlyphCount = "ClockGlyphCount";
+inline constexpr const char* kClockGlyph = "ClockGlyph";
+inline constexpr const char* kClockGlyphPointer = "ClockGlyphPointer";
+inline constexpr const char* kClockGlyphSize = "ClockGlyphSize";
+// The most clock glyphs read: digits, the letters of two day halves and
+// the format's own characters.
+inline constexpr int kMaxClockGlyphs = 64;

@@ -24,6 +24,7 @@
 #include "show/logo.h"
 #include "show/motion.h"
 #include "show/panzoom.h"
+#include "show/text_overlay.h"
 #include "vcl/Graphics.h"
 
 class TBgEffect;
@@ -31,6 +32,7 @@ class TBgLoader;
 class TMediaPlayer;
 class TRegistry;
 class TShowPackage;
+class TTimer;
 
 struct TShowState {
   TShowState();
@@ -102,4 +104,9 @@ struct TShowState {
   bool FramePending = false;
   // Where the video panel lay at the last frame noted (empty: hidden).
   TRect NotedPanel;
+
+  // The captions and the clock (f_saver_overlay.cpp), only for a show with
+  // either; ClockTimer is the form's, made only for a show with a clock.
+  std::unique_ptr<TOverlayState> Overlay;
+  TTimer* ClockTimer = nullptr;
 };

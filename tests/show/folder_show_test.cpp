@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+
 #include <sys/stat.h>
 
 #include <fstream>
@@ -92,6 +94,28 @@ TEST(FolderShow, PicturesFollowTheDateTakenThenTheirNames) {
   EXPECT_NE(manifest.find("[config]\npicture = \"b.jpg\"\nfit = \"cover\""), std::string::npos);
   EXPECT_NE(manifest.find("\"5 pictures\", \"1 May 2021 to 1 January 2023\""), std::string::npos) << manifest;
   EXPECT_EQ(manifest.find("order"), std::string::npos);
+}
+
+TEST(FolderShow, WritesTheDateCaptionCommentedOutReadyToSwitchOn) {
+  TempDir dir;
+  const std::vector<uint8_t> jpeg = SolidJpeg(400, 300, clBlack);
+  WriteFile(dir.File("a.jpg"), WithDateTaken(jpeg, "2021:05:01 09:00:00"));
+  WriteFile(dir.File("b.jpg"), jpeg);
+  std::string manifest = MakeFolderManifest(dir.Path(), dir.Path(), {});
+  const std::string line = "# caption = \"{date:%e %B %Y}\"\n";
+  const size_t at = manifest.find(line);
+  ASSERT_NE(at, std::string::npos) << manifest;
+  EXPECT_LT(at, manifest.find("[config]")) << "in [show]";
+  PackageWriter off;
+  ReadManifestText(manifest, "show.toml", dir.Path() + "/", off);
+  EXPECT_EQ(off.SettingsText().find("CaptionText"), std::string::npos);
+  // Switched on: the dated photo gets its caption, the other none.
+  setenv("LC_ALL", "C.UTF-8", 1);
+  manifest.erase(at, 2);
+  PackageWriter on;
+  ReadManifestText(manifest, "show.toml", dir.Path() + "/", on);
+  EXPECT_NE(on.SettingsText().find("CaptionText0=1 May 2021\r\n"), std::string::npos) << on.SettingsText();
+  EXPECT_EQ(on.SettingsText().find("CaptionText1="), std::string::npos);
 }
 
 TEST(FolderShow, FolderNamesOutsideTheCodePageStillMakeAShow) {

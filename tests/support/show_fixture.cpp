@@ -250,6 +250,7 @@ RunResult RunShow(const std::string& scr, const RunOptions& options,
     headless.Messages().SetEcho(options.echoMessages);
     headless.Display().SetPresentWhenSeen(options.presentWhenSeen);
     headless.Display().SetLendFrameSurfaces(options.lendFrameSurfaces);
+    headless.Clock().SetLocalOriginMs(options.localTimeMs);
     if (!options.saverValues.empty()) {
       const std::string key = MakeSaverKeyPath(MakeSaverName(scr));
       headless.Registry().CreateKey(key);

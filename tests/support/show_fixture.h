@@ -142,6 +142,9 @@ struct RunOptions {
   // The windows lend their surfaces for frames to be composed in, as the
   // Linux host's do (HeadlessDisplay::SetLendFrameSurfaces).
   bool lendFrameSurfaces = false;
+  // The local time when the show starts (the headless clock's wall time),
+  // in milliseconds since 1970-01-01 00:00.
+  int64_t localTimeMs = 0;
 };
 
 struct RunResult {

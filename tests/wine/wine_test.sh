@@ -399,6 +399,39 @@ case "$case_name" in
     [ "$windows" = "$linux" ] || fail "Windows and Linux differ: $(diff <(echo "$windows") <(echo "$linux") | head -5)"
     echo "ok: the blended effects' and the pan-zoom's bytes are the same under Wine"
     ;;
+  clock)
+    # The Windows engine reads, scales and blends the caption and the
+    # clock's glyphs: green in their corners of the 800 x 600 screen.
+    make_show "$here/clock.toml" "$work/clock.scr" "$engine"
+    start_show wine "$work/clock.scr" /s
+    green_in() {  # green_in W H X Y: some pure green in that part of the screen
+      import -window root "$work/shot.png" 2>/dev/null || return 1
+      local share
+      share=$(convert "$work/shot.png" -crop "$1x$2+$3+$4" +repage -fx 'g>0.7 && r<0.3 && b<0.3' \
+              -format '%[fx:mean]' info:) || return 1
+      awk -v s="$share" 'BEGIN { exit !(s > 0.02) }'
+    }
+    wait_for 40 green_in 300 120 0 0 || fail "no clock in the top-left corner"
+    green_in 400 120 400 480 || fail "no caption in the bottom-right corner"
+    ! green_in 400 300 200 150 || fail "green outside the corners"
+    echo "ok: the clock and the caption stand in their corners"
+    xdotool key space
+    wait_for 15 ended "$show_pid" || fail "a key press did not end the show"
+    code=$(exit_code_of "$show_pid")
+    [ "$code" = 0 ] || fail "exit code $code after a key press"
+    no_engine_files_left
+    ;;
+  text_blend)
+    # The captions' and the clock's pixels: the Windows build computes the
+    # same bytes as the Linux one.
+    checker="$win32/tests/wine/text_blend_check.exe"
+    [ -f "$checker" ] || fail "no $checker (./build.sh win32)"
+    windows=$(wine "$checker" 2>/dev/null | tr -d '\r') || fail "the Windows check did not run"
+    linux=$("$build/tests/wine_text_blend_check") || fail "the Linux check did not run"
+    [ "$(wc -l <<<"$linux")" = 14 ] || fail "not 14 cases: $linux"
+    [ "$windows" = "$linux" ] || fail "Windows and Linux differ: $(diff <(echo "$windows") <(echo "$linux") | head -5)"
+    echo "ok: the same scaled masks, blends and clocks on Windows and Linux"
+    ;;
   *)
     fail "unknown case $case_name"
     ;;

@@ -267,6 +267,7 @@ struct TRun {
   // leaves the sound before it out.
   bool endAtPass = false;
   int64_t fromMs = 0;
+  int64_t localTimeMs = 0;       // the wall clock's time at the start
 };
 
 // Plays the show once in saver mode: the frames at the run's times go to
@@ -285,6 +286,7 @@ int PlayShow(const TRun& run, TFrameSink* sink, TSoundTrack* sound, std::vector<
     return 2;
   }
   if (plays != nullptr) headless->Media().RecordPlays(plays);
+  headless->Clock().SetLocalOriginMs(run.localTimeMs);
 
   // The captures run as loop timers, between the engine's own events, each
   // started by the one before. They come before the engine's events due at
@@ -427,13 +429,14 @@ void MakeShowPalette(const TRun& run, TGifColors& palette) {
 int RunShowCommand(int argc, char** argv) {
   CLI::App app{"Plays a show in saver mode in virtual time and writes what the screen shows.",
                "zembra-render show"};
-  std::string file, size, colors = "true", registry, at, out, gifPath, videoPath, wavPath;
+  std::string file, size, colors = "true", registry, at, out, gifPath, videoPath, wavPath, clock = "00:00";
   int64_t every = 0, until = -1, from = 0;
   int fps = 30, quality = -1;
   bool noAudio = false, quiet = false;
   app.add_option("file", file, "the .scr to play")->required();
   app.add_option("--size", size, "screen size WxH (default: the show's reference screen, 1920x1080 unless it names one)");
   app.add_option("--colors", colors, "display colours: true or 256 (default true)");
+  app.add_option("--clock", clock, "the local time the show starts at, HH:MM (default 00:00)");
   app.add_option("--registry", registry,
                  "registry key file; created when missing, keeps what the show writes "
                  "(default: a fresh empty store)");
@@ -629,6 +632,14 @@ int RunShowCommand(int argc, char** argv) {
   run.options.screenHeight = height;
   run.options.colorCount = colorCount;
   run.options.registryFile = registry;
+  int hours = -1, minutes = -1;
+  char extra = 0;
+  if (std::sscanf(clock.c_str(), "%2d:%2d%c", &hours, &minutes, &extra) != 2 || hours < 0 || hours > 23 ||
+      minutes < 0 || minutes > 59) {
+    std::fprintf(stderr, "zembra-render show: --clock must be HH:MM, like 09:41\n");
+    return 2;
+  }
+  run.localTimeMs = (hours * 60 + minutes) * int64_t{60000};
   run.options.modulePath = std::filesystem::absolute(file).string();
   run.options.lockTable = "zembra-render";
   run.count = count;

@@ -46,6 +46,10 @@ class VirtualClock final : public Clock {
   ~VirtualClock() override;
 
   int64_t NowMs() const override { return now_.load(std::memory_order_acquire); }
+  // The local time is localOriginMs (0 unless set: 1970-01-01 00:00) plus
+  // the virtual time.
+  int64_t LocalTimeMs() const override { return localOrigin_.load(std::memory_order_acquire) + NowMs(); }
+  void SetLocalOriginMs(int64_t localOriginMs) { localOrigin_.store(localOriginMs, std::memory_order_release); }
   bool WaitUntil(std::unique_lock<std::mutex>& lock, int64_t deadlineMs,
                  const std::function<bool()>& ready, WaitKind kind = WaitKind::kDue) override;
   void Settle(std::unique_lock<std::mutex>& lock) override;
@@ -67,6 +71,7 @@ class VirtualClock final : public Clock {
   int Waiting();
 
  private:
+  std::atomic<int64_t> localOrigin_{0};
   struct Waiter {
     // The wait's predicate; null for a Settle call.
     const std::function<bool()>* ready = nullptr;

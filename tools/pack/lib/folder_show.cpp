@@ -319,6 +319,7 @@ std::string MakeFolderManifest(const std::string& folder, const std::string& man
   // shape suits.
   out += "pan_zoom = \"auto\"\n";
   if (options.shuffle) out += "order = \"shuffle\"\n";
+  out += "# caption = \"{date:%e %B %Y}\"\n";
   out += "\n[config]\npicture = " + path(pictures.front().name) + "\nfit = \"cover\"\n";
   out += "text_under_picture = " + Quoted(title) + "\n";
   const std::string count = std::to_string(pictures.size()) + (pictures.size() == 1 ? " picture" : " pictures");

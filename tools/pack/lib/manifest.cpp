@@ -16,6 +16,8 @@
 #include "pack/lib/picture_import.h"
 #include "pack/lib/picture_prefetch.h"
 #include "pack/lib/suggest.h"
+#include "pack/lib/text_package.h"
+#include "pack/lib/caption_template.h"
 #include "show/bgfit.h"
 #include "show/bgpace.h"
 #include "show/effect_names.h"
@@ -111,6 +113,7 @@ class Table {
     return table_.get(key);
   }
   bool Has(std::string_view key) const { return table_.get(key) != nullptr; }
+  const std::string& Folder() const { return source_.folder; }
 
   std::optional<int32_t> Number(std::string_view key, int64_t min = INT32_MIN, int64_t max = INT32_MAX) {
     const toml::node* node = Get(key);
@@ -416,7 +419,84 @@ struct PictureDefaults {
   std::optional<std::string> fill;
   int32_t screenWidth = 1920;
   int32_t screenHeight = 1080;
+  // The show's caption template (empty: none) and how captions look.
+  std::string caption;
+  TextLook captionLook;
 };
+
+// A colour as [red, green, blue] or "#rrggbb"; fallback when absent.
+int32_t ReadColor(Table& t, std::string_view key, int32_t fallback) {
+  const toml::node* node = t.Get(key);
+  if (node == nullptr) return fallback;
+  if (node->is_string()) {
+    const std::string& text = node->as_string()->get();
+    int32_t value = 0;
+    if (text.size() == 7 && text[0] == '#' && TryStrToInt("$" + text.substr(1), value)) {
+      return ((value >> 16) & 0xFF) | (value & 0xFF00) | ((value & 0xFF) << 16);
+    }
+    t.Fail(key, "must be \"#rrggbb\" or [red, green, blue]");
+  }
+  const std::vector<int32_t> rgb = t.Numbers(key, {0, 0, 0}, 0, 255);
+  return rgb[0] | (rgb[1] << 8) | (rgb[2] << 16);
+}
+
+// A number with or without a fraction, within min..max.
+double ReadReal(Table& t, std::string_view key, double fallback, double min, double max) {
+  const toml::node* node = t.Get(key);
+  if (node == nullptr) return fallback;
+  if (!node->is_number()) t.Fail(key, "must be a number");
+  const double value = node->is_integer() ? static_cast<double>(node->as_integer()->get())
+                                          : node->as_floating_point()->get();
+  if (!(value >= min && value <= max)) t.Fail(key, "must lie within " + Num(static_cast<int64_t>(min)) + ".." +
+                                                    Num(static_cast<int64_t>(max)));
+  return value;
+}
+
+// caption_style or [clock]: where the text stands and how it looks.
+TextLook ReadTextLook(Table& t, TextLook look) {
+  if (std::optional<std::string> corner = t.Text("corner")) {
+    if (*corner != "bottom-left" && *corner != "bottom-right" && *corner != "top-left" && *corner != "top-right")
+      t.Fail("corner", "must be \"bottom-left\", \"bottom-right\", \"top-left\" or \"top-right\"");
+    look.corner = *corner;
+  }
+  look.style.sizePercent = ReadReal(t, "size", look.style.sizePercent, 0.5, 25);
+  look.color = ReadColor(t, "color", look.color);
+  look.haloColor = ReadColor(t, "halo_color", look.haloColor);
+  const bool outline = t.Flag("outline", look.style.halo == TextHalo::kOutline);
+  const bool shadow = t.Flag("shadow", false);
+  if (outline && shadow && t.Has("outline")) t.Fail("shadow", "choose an outline or a shadow, not both");
+  look.style.halo = shadow ? TextHalo::kShadow : outline ? TextHalo::kOutline : TextHalo::kNone;
+  if (std::optional<std::string> font = t.Text("font")) {
+    if (font->empty()) t.Fail("font", "must name a font, like \"Sans\"");
+    look.style.font = *font;
+  }
+  look.style.maxWidthPercent = ReadReal(t, "max_width", look.style.maxWidthPercent, 1, 100);
+  look.drift = t.Flag("drift", look.drift);
+  return look;
+}
+
+// The picture's caption from its own data; empty when it has none.
+std::string PictureCaption(Table& t, const std::string& full, const std::string& caption, int n, int count) {
+  CaptionFields fields;
+  try {
+    fields.photo = ReadPhotoMetadata(ReadRegularFile(full, kMaxPackageEnd));
+  } catch (const PackError& e) {
+    t.Fail("picture", e.what());
+  }
+  const size_t slash = full.find_last_of('/');
+  const std::string name = slash == std::string::npos ? full : full.substr(slash + 1);
+  fields.file = name.substr(0, name.find_last_of('.') == 0 ? name.size() : name.find_last_of('.'));
+  const std::string dir = slash == std::string::npos ? std::string(".") : full.substr(0, slash);
+  const size_t up = dir.find_last_of('/');
+  fields.folder = up == std::string::npos ? dir : dir.substr(up + 1);
+  fields.n = n + 1;
+  fields.count = count;
+  try {
+    return FormatCaption(caption, fields);
+  } catch (const CaptionTemplateError& e) {
+    t.Fail("caption", e.what());
+  }
+}
 
 // The step of picture n's transition: "step" as given, or worked out from
 // "transition_time" for its effect on the reference screen. Nothing is
@@ -607,6 +687,16 @@ void ReadBackgrounds(std::vector<Table>& backgrounds, PackageWriter& w, const Pi
     std::string name;
     const std::vector<uint8_t> jpeg = t.CountedMedia("picture", &name, MediaKind::kPicture);
     w.AddFile(IndexedKey("BgPointer", n), IndexedKey("BgSize", n), jpeg);
+    // The caption's mask follows its picture.
+    std::string caption = defaults.caption;
+    if (std::optional<std::string> own = t.Text("caption")) caption = *own;
+    if (!caption.empty()) {
+      const std::string path = t.Text("picture").value_or("");
+      const std::string full = !path.empty() && path[0] == '/' ? path : t.Folder() + path;
+      AddCaption(w, static_cast<int>(n),
+                 PictureCaption(t, full, caption, static_cast<int>(n), static_cast<int>(backgrounds.size())),
+                 defaults.captionLook);
+    }
     w.AddSetting(IndexedKey("BgFileName", n), name);
     w.AddSetting(IndexedKey("BgImgSpeed", n), Num(t.Number("speed", 0, INT32_MIN, INT32_MAX)));
     w.AddSetting(IndexedKey("BgImgTrnTime", n), Num(t.Number("display_time", 5000, 0, INT32_MAX)));
@@ -832,6 +922,7 @@ void ReadDocument(const toml::table& document, Source& source, PackageWriter& wr
   std::vector<Table> tracks = root.Tables("track", SIZE_MAX);
   std::vector<Table> logos = root.Tables("logo", kMaxLogos);
   std::vector<Table> backgrounds = root.Tables("background", kMaxBgSlots);
+  std::optional<Table> clock = root.SubTable("clock");
   std::optional<Table> directory = root.SubTable("directory");
   std::optional<Table> settings = root.SubTable("settings");
   root.Finish();
@@ -889,7 +980,41 @@ void ReadDocument(const toml::table& document, Source& source, PackageWriter& wr
     s.Fail("order", "must be \"shuffle\" or \"sequential\"");
   const std::optional<int32_t> orderSeed = s.Number("order_seed");
   if (orderSeed && order != "shuffle") s.Fail("order_seed", "needs order = \"shuffle\"");
+  if (std::optional<std::string> caption = s.Text("caption")) {
+    try {
+      CheckCaptionTemplate(*caption);
+    } catch (const CaptionTemplateError& e) {
+      s.Fail("caption", e.what());
+    }
+    defaults.caption = *caption;
+  }
+  if (std::optional<Table> style = s.SubTable("caption_style")) {
+    defaults.captionLook = ReadTextLook(*style, defaults.captionLook);
+    style->Finish();
+  }
   s.Finish();
+  if (clock && clock->Has("format")) {
+    // Checked before any media is read.
+    std::vector<int32_t> glyphs;
+    const std::optional<std::string> format = clock->Text("format");
+    try {
+      ClockLayout(format.value_or(""), glyphs);
+    } catch (const CaptionTemplateError& e) {
+      clock->Fail("format", e.what());
+    }
+  }
+  bool anyCaption = !defaults.caption.empty();
+  for (Table& b : backgrounds) {
+    if (b.Has("caption")) {
+      const std::optional<std::string> own = b.Text("caption");
+      try {
+        CheckCaptionTemplate(own.value_or(""));
+      } catch (const CaptionTemplateError& e) {
+        b.Fail("caption", e.what());
+      }
+      anyCaption = anyCaption || !own.value_or("").empty();
+    }
+  }
 
   // Every picture is converted on all cores while the tables are read.
   PicturePrefetch prefetch(PictureJobs(document, source));
@@ -906,6 +1031,7 @@ void ReadDocument(const toml::table& document, Source& source, PackageWriter& wr
   ReadLogos(logos, writer);
   ReadBackgrounds(backgrounds, writer, defaults);
   if (panZoomSpeed) writer.AddSetting("BgPanZoomSpeed", Num(*panZoomSpeed));
+  if (anyCaption) AddTextStyle(writer, kCaptionStyleKeys, defaults.captionLook);
   if (order == "shuffle") {
     writer.AddSetting("BgOrder", "shuffle");
     if (orderSeed) writer.AddSetting("BgOrderSeed", Num(*orderSeed));
@@ -914,6 +1040,19 @@ void ReadDocument(const toml::table& document, Source& source, PackageWriter& wr
     writer.AddSetting("ReferenceScreen", Num(defaults.screenWidth) + "x" + Num(defaults.screenHeight));
   }
   ReadVideo(video, writer);
+  if (clock) {
+    TextLook look;
+    look.corner = "top-right";
+    look.style.sizePercent = 5.0;
+    look = ReadTextLook(*clock, look);
+    const std::string format = clock->Text("format").value_or("%H:%M");
+    try {
+      AddClock(writer, format, look);
+    } catch (const CaptionTemplateError& e) {
+      clock->Fail("format", e.what());
+    }
+    clock->Finish();
+  }
 
   // Raw lines last: they replace what the named keys wrote.
   if (directory) {

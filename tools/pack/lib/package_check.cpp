@@ -22,6 +22,7 @@
 #include "show/effect_names.h"
 #include "show/show_keys.h"
 #include "show/size_limits.h"
+#include "show/text_mask.h"
 #include "vcl/Classes.h"
 #include "vcl/SysUtils.h"
 
@@ -454,7 +455,65 @@ class Inspector {
              (TBgEffect::IsBlendEffect(effect) ? ", " + EasingName(settings_.Values(IndexedKey("BgEasing", n))) : "") +
              PanZoomText(settings_.Values(IndexedKey("BgPanZoom", n)), settings_.Values(IndexedKey("BgFocus", n))) +
              (n == 0 && settings_.Values("StartUpImage") == "false" ? " (the first time: at once)" : "") + "\n";
+      CheckCaption(n);
     }
+    CheckClock();
+  }
+
+  // A caption as it will appear, and whether its mask can be read.
+  void CheckCaption(int n) {
+    const std::string pointer = IndexedKey(kCaptionPointer, n);
+    if (directory_.Values(pointer).empty()) return;
+    const std::optional<std::string_view> bytes = EmbeddedBytes(pointer, IndexedKey(kCaptionSize, n));
+    TTextMask mask;
+    if (!bytes || !ParseTextMask(reinterpret_cast<const uint8_t*>(bytes->data()), bytes->size(), mask)) {
+      Problem(pointer, "is no caption mask the engine can read");
+      return;
+    }
+    report_.listing += "    caption: \"" + Latin1ToUtf8(settings_.Values(IndexedKey(kCaptionText, n))) + "\" (" +
+                       Str(mask.Width) + " x " + Str(mask.Height) + " at " + Str(kTextReferenceHeight) + " lines)\n";
+  }
+
+  // The clock's format as the packer read it, and its glyphs.
+  void CheckClock() {
+    const std::string layout = settings_.Values(kClockLayout);
+    if (layout.empty()) return;
+    std::string format;
+    for (size_t start = 0; start < layout.size();) {
+      const size_t comma = std::min(layout.find(',', start), layout.size());
+      int32_t item = 0;
+      if (TryStrToInt(layout.substr(start, comma - start), item))
+        format += item < 0 ? "%" + std::string(1, static_cast<char>(-item))
+                           : item < 256 ? Latin1ToUtf8(std::string(1, static_cast<char>(item))) : "?";
+      start = comma + 1;
+    }
+    int32_t glyphs = 0;
+    TryStrToInt(settings_.Values(kClockGlyphCount), glyphs);
+    int readable = 0;
+    for (int32_t k = 0; k < std::clamp(glyphs, 0, kMaxClockGlyphs); ++k) {
+      const std::optional<std::string_view> bytes =
+          EmbeddedBytes(IndexedKey(kClockGlyphPointer, k), IndexedKey(kClockGlyphSize, k));
+      TTextMask mask;
+      if (bytes && ParseTextMask(reinterpret_cast<const uint8_t*>(bytes->data()), bytes->size(), mask)) ++readable;
+      else Problem(IndexedKey(kClockGlyphPointer, k), "is no glyph mask the engine can read");
+    }
+    report_.listing += "clock: \"" + format + "\", " + Str(readable) + " glyphs\n";
+  }
+
+  // The package's 8-bit text for the terminal (the code page's upper half
+  // read as Latin-1).
+  static std::string Latin1ToUtf8(const std::string& text) {
+    std::string out;
+    for (const char ch : text) {
+      const auto c = static_cast<unsigned char>(ch);
+      if (c < 0x80) {
+        out += ch;
+      } else {
+        out += static_cast<char>(0xC0 | (c >> 6));
+        out += static_cast<char>(0x80 | (c & 0x3F));
+      }
+    }
+    return out;
   }
 
   void CheckMusic(std::optional<int32_t> count) {
