@@ -27,8 +27,6 @@
 
 namespace platform {
 
-enum class MonitorMode : uint8_t { kPrimary = 0, kMirror = 1, kEach = 2, kSpan = 3 };
-
 // "primary", "mirror", "each", "span" (letter case ignored); false for
 // anything else.
 bool ParseMonitorMode(const std::string& text, MonitorMode& mode);

@@ -167,6 +167,7 @@ void TSaverForm::FormShow(TComponent*) {
   };
   Show.Package->OpenPackage(TPackageSide::psSaver);
   SetColor(clBlack);
+  SetUpMonitors();
   Show.ScreenHeight = ClientHeight();
   Show.ScreenWidth = ClientWidth();
   ShowBox->SetAlign(alClient);
@@ -207,6 +208,7 @@ void TSaverForm::InvalidateFrame() {
 }
 
 void TSaverForm::FrameTimerTimer(TComponent*) {
+  PresentScreens();
   // Nothing stepped or moved: the screen already shows this frame.
   if (!Show.FrameChanged) return;
   Show.FrameChanged = false;

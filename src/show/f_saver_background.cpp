@@ -71,6 +71,7 @@ void TSaverForm::InitializeBg() {
   // Without a single picture there is nothing to cycle through; the screen
   // keeps what the start-up phase left.
   if (Show.BgSlotCount == 0) return;
+  StartScreens();
   if (Show.StartUpImageOn) {
     // Background 0 comes in through its own effect over the start-up picture.
     BgDisplayTimerTimer(this);
@@ -83,18 +84,22 @@ void TSaverForm::SetBgComponent() {
   // The next slot is the one the order (plain or shuffled) will give: the
   // worker decodes that one ahead.
   if (Show.BgLoader && Show.BgIndex != kStartupSlot) Show.BgLoader->Show(Show.BgIndex, Show.BgOrder.Peek(Show.BgIndex));
-  const BgSlot& slot = Show.BgSlots[Show.BgIndex];
-  TBgEffect& effect = *Show.BackgroundEffect;
-  if (Show.BgFullScreenOption) {
+  PlaceBgPicture(*Show.BackgroundEffect, Show.BgSlots[Show.BgIndex], Show.ScreenWidth, Show.ScreenHeight,
+                 Show.BgFullScreenOption);
+}
+
+void PlaceBgPicture(TBgEffect& effect, const BgSlot& slot, int32_t screenWidth, int32_t screenHeight,
+                    bool fullScreenOption) {
+  if (fullScreenOption) {
     // Every picture fills the screen; the slot's placement, colour, tiling
     // and block sizes do not count.
     effect.SetPosX(0);
     effect.SetPosY(0);
     TBitmap& source = effect.SourceBitmap();
     source.SetPixelFormat(pfDevice);
-    source.SetSize(Show.ScreenWidth, Show.ScreenHeight);
+    source.SetSize(screenWidth, screenHeight);
     source.Canvas().SetCopyMode(cmSrcCopy);
-    if (slot.Bitmap) source.Canvas().StretchDraw(Rect(0, 0, Show.ScreenWidth, Show.ScreenHeight), *slot.Bitmap);
+    if (slot.Bitmap) source.Canvas().StretchDraw(Rect(0, 0, screenWidth, screenHeight), *slot.Bitmap);
     effect.SetEffectType(slot.EffectType);
     // Only a slot's own step keys change the steps here, and only for the
     // effects that take the plain step.
@@ -107,8 +112,8 @@ void TSaverForm::SetBgComponent() {
   const int32_t pictureWidth = slot.Bitmap ? slot.Bitmap->Width() : 0;
   const int32_t pictureHeight = slot.Bitmap ? slot.Bitmap->Height() : 0;
   // Offsets count in units of 2 pixels from the centred position.
-  effect.SetPosX(ClampToInt32(int64_t{Show.ScreenWidth / 2 - pictureWidth / 2} + 2 * int64_t{slot.OffsetX}));
-  effect.SetPosY(ClampToInt32(int64_t{Show.ScreenHeight / 2 - pictureHeight / 2} + 2 * int64_t{slot.OffsetY}));
+  effect.SetPosX(ClampToInt32(int64_t{screenWidth / 2 - pictureWidth / 2} + 2 * int64_t{slot.OffsetX}));
+  effect.SetPosY(ClampToInt32(int64_t{screenHeight / 2 - pictureHeight / 2} + 2 * int64_t{slot.OffsetY}));
   effect.SetEffectType(slot.EffectType);
   if (IsBlockEffect(slot.EffectType)) {
     effect.SetStepX(slot.BlockX);
@@ -131,6 +136,7 @@ void TSaverForm::SetBgComponent() {
 
 void TSaverForm::ShowFirstBgImage() {
   SetBgComponent();
+  NextScreenPictures(true);
   Show.BackgroundEffect->SetEffectType(kShowAtOnce);
   BgDisplayTimer->SetInterval(static_cast<uint32_t>(Show.BgSlots[Show.BgIndex].DisplayTime));
   Show.BgIndex = Show.BgOrder.Next(Show.BgIndex);
@@ -139,7 +145,12 @@ void TSaverForm::ShowFirstBgImage() {
 
 void TSaverForm::BgStepTimerTimer(TComponent*) {
   PresentPendingFrame();
-  const bool running = Show.BackgroundEffect->Step();
+  // The other monitors' transitions end with this one's, so that the
+  // pictures change in step: a transition over waits for theirs.
+  const bool own = Show.BgWaits ? false : Show.BackgroundEffect->Step();
+  const bool others = StepScreens();
+  Show.BgWaits = !own && others;
+  const bool running = own || others;
   Show.FrameChanged = true;
   BgStepTimer->SetEnabled(running);
   BgDisplayTimer->SetEnabled(!BgStepTimer->Enabled());
@@ -150,6 +161,7 @@ void TSaverForm::BgStepTimerTimer(TComponent*) {
 void TSaverForm::BgDisplayTimerTimer(TComponent*) {
   BgDisplayTimer->SetEnabled(false);
   SetBgComponent();
+  NextScreenPictures(false);
   BgDisplayTimer->SetInterval(static_cast<uint32_t>(Show.BgSlots[Show.BgIndex].DisplayTime));
   Show.BgIndex = Show.BgOrder.Next(Show.BgIndex);
   BgStepTimer->SetEnabled(true);

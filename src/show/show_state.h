@@ -17,12 +17,14 @@
 #include <memory>
 #include <set>
 #include <string>
+#include <vector>
 
 #include "show/bg_slots.h"
 #include "show/bgorder.h"
 #include "show/frame_composer.h"
 #include "show/logo.h"
 #include "show/motion.h"
+#include "show/screen_show.h"
 #include "vcl/Graphics.h"
 
 class TBgEffect;
@@ -94,4 +96,12 @@ struct TShowState {
   bool FramePending = false;
   // Where the video panel lay at the last frame noted (empty: hidden).
   TRect NotedPanel;
+
+  // How the saver window covers the monitors (settings key Monitors, the
+  // per-saver value Monitors over it); with kEach, the slideshows of the
+  // monitors other than the primary one.
+  platform::MonitorMode Monitors = platform::MonitorMode::kPrimary;
+  std::vector<std::unique_ptr<TScreenShow>> Screens;
+  // The saver's transition is over; another monitor's still runs.
+  bool BgWaits = false;
 };

@@ -249,6 +249,7 @@ RunResult RunShow(const std::string& scr, const RunOptions& options,
     platform::HeadlessPlatform headless(headlessOptions);
     headless.Messages().SetEcho(options.echoMessages);
     headless.Display().SetPresentWhenSeen(options.presentWhenSeen);
+    if (!options.monitors.empty()) headless.Display().SetMonitors(options.monitors, 0);
     if (!options.saverValues.empty()) {
       const std::string key = MakeSaverKeyPath(MakeSaverName(scr));
       headless.Registry().CreateKey(key);

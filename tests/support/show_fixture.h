@@ -139,6 +139,9 @@ struct RunOptions {
   // The headless window keeps each frame until it is looked at (true, the
   // platform's default) or presents every frame at once.
   bool presentWhenSeen = true;
+  // The monitors a saver window lays its frames over (none: one monitor of
+  // width x height); the first is the primary one.
+  std::vector<platform::FrameRect> monitors;
 };
 
 struct RunResult {

@@ -270,7 +270,8 @@ TEST_F(PackTest, RawTablesReplaceNamedKeysVerbatim) {
 // The extension keys: written only when the manifest asks for them.
 TEST_F(PackTest, FitPaceAndOrderKeysAreWrittenOnlyWhenAsked) {
   const Lists plain = ReadLists(Package(CONFIG "[startup]\npicture = \"bg0.jpg\"\n[[background]]\npicture = \"bg0.jpg\"\n"));
-  for (const char* key : {"BgFit0", "BgStepX0", "BgStepY0", "StartUpFit", "BgOrder", "BgOrderSeed", "ReferenceScreen"})
+  for (const char* key :
+       {"BgFit0", "BgStepX0", "BgStepY0", "StartUpFit", "BgOrder", "BgOrderSeed", "ReferenceScreen", "Monitors"})
     EXPECT_EQ(plain.settings.IndexOfName(key), -1) << key;
 
   const Lists p = ReadLists(Package(CONFIG R"([show]
@@ -279,6 +280,7 @@ transition_time = 1000
 screen = [240, 160]
 order = "shuffle"
 order_seed = 42
+monitors = "each"
 [startup]
 picture = "bg0.jpg"
 fit = "contain"
@@ -308,6 +310,7 @@ effect = "BlocksRowsLeftToRight"
   EXPECT_EQ(p.settings.Values("BgOrder"), "shuffle");
   EXPECT_EQ(p.settings.Values("BgOrderSeed"), "42");
   EXPECT_EQ(p.settings.Values("ReferenceScreen"), "240x160");
+  EXPECT_EQ(p.settings.Values("Monitors"), "each");
   const InspectReport report = InspectPackage(dir_ + "/show.scr");
   EXPECT_TRUE(report.problems.empty()) << report.problems[0];
   EXPECT_EQ(report.screenWidth, 240);
@@ -318,7 +321,7 @@ effect = "BlocksRowsLeftToRight"
 
 TEST_F(PackTest, InspectNamesBadExtensionValues) {
   Package(CONFIG "[[background]]\npicture = \"bg0.jpg\"\n[settings]\nBgFit0 = \"Cover\"\nBgStepX0 = 0\n"
-                 "BgStepY0 = \"x\"\nBgOrder = \"random\"\n");
+                 "BgStepY0 = \"x\"\nBgOrder = \"random\"\nMonitors = \"both\"\n");
   const InspectReport report = InspectPackage(dir_ + "/show.scr");
   auto has = [&](const std::string& text) {
     for (const std::string& problem : report.problems)
@@ -329,6 +332,7 @@ TEST_F(PackTest, InspectNamesBadExtensionValues) {
   EXPECT_TRUE(has("BgStepX0: 0 is below 1"));
   EXPECT_TRUE(has("BgStepY0: 'x' is not a valid integer value"));
   EXPECT_TRUE(has("BgOrder: 'random' is not \"shuffle\""));
+  EXPECT_TRUE(has("Monitors: 'both' is not \"primary\", \"mirror\", \"each\" or \"span\""));
 }
 
 struct ManifestFault {
@@ -395,6 +399,8 @@ INSTANTIATE_TEST_SUITE_P(
         ManifestFault{"StepAndTime", CONFIG "[[background]]\npicture = \"bg0.jpg\"\nstep = 4\ntransition_time = 900\n",
                       "5: background[0].step: give either step or transition_time, not both"},
         ManifestFault{"Order", CONFIG "[show]\norder = \"random\"\n", "4: show.order: must be \"shuffle\""},
+        ManifestFault{"Monitors", CONFIG "[show]\nmonitors = \"all\"\n",
+                      "4: show.monitors: must be \"primary\", \"mirror\", \"each\" or \"span\""},
         ManifestFault{"SeedWithoutShuffle", CONFIG "[show]\norder_seed = 3\n", "4: show.order_seed: needs order"},
         ManifestFault{"Screen", CONFIG "[show]\nscreen = [0, 1080]\n", "4: show.screen: 0 is outside 1..65535"},
         ManifestFault{"NoConfig", "[show]\nversion = \"1\"\n",

@@ -772,6 +772,9 @@ void ReadDocument(const toml::table& document, Source& source, PackageWriter& wr
     s.Fail("order", "must be \"shuffle\" or \"sequential\"");
   const std::optional<int32_t> orderSeed = s.Number("order_seed");
   if (orderSeed && order != "shuffle") s.Fail("order_seed", "needs order = \"shuffle\"");
+  const std::optional<std::string> monitors = s.Text("monitors");
+  if (monitors && *monitors != "primary" && *monitors != "mirror" && *monitors != "each" && *monitors != "span")
+    s.Fail("monitors", "must be \"primary\", \"mirror\", \"each\" or \"span\"");
   s.Finish();
 
   // Every picture is converted on all cores while the tables are read.
@@ -795,6 +798,7 @@ void ReadDocument(const toml::table& document, Source& source, PackageWriter& wr
   if (hasScreen || defaults.transitionTime) {
     writer.AddSetting("ReferenceScreen", Num(defaults.screenWidth) + "x" + Num(defaults.screenHeight));
   }
+  if (monitors) writer.AddSetting("Monitors", *monitors);
   ReadVideo(video, writer);
 
   // Raw lines last: they replace what the named keys wrote.

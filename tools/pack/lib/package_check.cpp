@@ -14,6 +14,7 @@
 #include "pack/lib/package_writer.h"
 #include "pack/lib/picture_import.h"
 #include "pack/lib/setting_keys.h"
+#include "platform/monitor_layout.h"
 #include "show/bgfit.h"
 #include "show/bgpace.h"
 #include "show/effect_names.h"
@@ -278,6 +279,12 @@ class Inspector {
     if (Flag("AudioEnabled")) CheckMusic(trackCount);
     if (Flag("ImageScr")) CheckLogos(logoCount);
     if (Flag("VideoScr")) CheckVideo();
+    if (settings_.IndexOfName("Monitors") >= 0) {
+      const std::string monitors = settings_.Values("Monitors");
+      platform::MonitorMode mode;
+      if (!platform::ParseMonitorMode(monitors, mode))
+        Problem("Monitors", "'" + monitors + "' is not \"primary\", \"mirror\", \"each\" or \"span\"; the show plays on the primary monitor");
+    }
   }
 
   void CheckBackgrounds(std::optional<int32_t> count) {

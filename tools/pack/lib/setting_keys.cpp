@@ -94,6 +94,7 @@ constexpr SettingKey kSettingKeys[] = {
     {"StartUpStepX", 8, kNumber},
     {"StartUpStepY", 8, kNumber},
     {"ReferenceScreen", 8, kText},
+    {"Monitors", 8, kText},
     {"AudioEnabled", 9, kFlag},
     {"AudioNo", 9, kNumber},
     {"AudioFile{}", 9, kText},
