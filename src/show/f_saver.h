@@ -33,6 +33,7 @@
 #include "show/show_state.h"
 
 class TJPEGImage;
+struct TBgPictures;
 class TMediaPlayer;
 class TPaintBox;
 class TPanel;
@@ -134,13 +135,13 @@ class TSaverForm : public TScrForm {
   // over it) before the screen size is read, and with "each" makes a
   // TScreenShow for every further monitor; the others drive those
   // slideshows in step with the saver's own: StartScreens when its order
-  // has its first picture (BgIndex), NextScreenPictures when its next
+  // has its first picture (BgIndex), with the saver's pictures, NextScreenPictures when its next
   // picture comes (atOnce: shown at once, as the first one without a
   // start-up picture), StepScreens with each of its transition steps
   // (true while a transition of theirs runs), PresentScreens with each
   // frame. Without further monitors they do nothing.
   void SetUpMonitors();
-  void StartScreens();
+  void StartScreens(const TBgPictures& pictures);
   void NextScreenPictures(bool atOnce);
   bool StepScreens();
   void PresentScreens();

@@ -58,6 +58,9 @@ void TSaverForm::InitializeBg() {
   pictures.Open = [file = Show.Package->PackageFile](const TPackagePlace& place) -> std::unique_ptr<TStream> {
     return std::make_unique<TViewStream>(file, place.Offset, place.Length);
   };
+  // The other monitors' slideshows (monitor mode "each") read the same
+  // pictures.
+  const TBgPictures forScreens = Show.Screens.empty() ? TBgPictures{} : pictures;
   if (Show.BgSlotCount > 0)
     Show.BgLoader = std::make_unique<TBgLoader>(*JPEGImage, std::move(pictures), Show.BgSlots, BgReading);
 
@@ -68,10 +71,10 @@ void TSaverForm::InitializeBg() {
 
   StartBgOrder(settings, Show.BgSlotCount, Show.BgOrder);
   Show.BgIndex = Show.BgOrder.First();
+  if (Show.BgSlotCount > 0 && !Show.Screens.empty()) StartScreens(forScreens);
   // Without a single picture there is nothing to cycle through; the screen
   // keeps what the start-up phase left.
   if (Show.BgSlotCount == 0) return;
-  StartScreens();
   if (Show.StartUpImageOn) {
     // Background 0 comes in through its own effect over the start-up picture.
     BgDisplayTimerTimer(this);

@@ -8,11 +8,9 @@
 #include "platform/monitor_layout.h"
 #include "show/bg_loader.h"
 #include "show/f_saver.h"
-#include "show/package.h"
 #include "show/screen_show.h"
 #include "vcl/Registry.h"
 #include "vcl/SysUtils.h"
-#include "vcl/ViewStream.h"
 
 void TSaverForm::SetUpMonitors() {
   platform::MonitorMode mode = platform::MonitorMode::kPrimary;
@@ -38,23 +36,11 @@ void TSaverForm::SetUpMonitors() {
   }
 }
 
-void TSaverForm::StartScreens() {
-  if (Show.Screens.empty() || !Show.BgEnabled || Show.BgSlotCount == 0) return;
-  TBgPictures pictures;
-  for (int32_t n = 0; n < Show.BgSlotCount; ++n) {
-    pictures.Places.push_back(Show.Package->Place(IndexedKey("BgPointer", n), IndexedKey("BgSize", n)));
-    const TBgFit fit = Show.BgSlots[n].Fit;
-    if (fit != TBgFit::None && pictures.Fits.empty()) pictures.Fits.resize(static_cast<size_t>(Show.BgSlotCount));
-    if (!pictures.Fits.empty()) pictures.Fits[static_cast<size_t>(n)] = fit;
-  }
-  pictures.Open = [file = Show.Package->PackageFile](const TPackagePlace& place) -> std::unique_ptr<TStream> {
-    return std::make_unique<TViewStream>(file, place.Offset, place.Length);
-  };
+void TSaverForm::StartScreens(const TBgPictures& pictures) {
   // Monitor k starts k pictures further on, in the same order.
   int skip = 0;
   for (auto& screen : Show.Screens) {
-    ++skip;
-    screen->Start(*JPEGImage, Show.BgSlots, Show.BgSlotCount, pictures, Show.BgOrder, Show.BgIndex, skip,
+    screen->Start(*JPEGImage, Show.BgSlots, Show.BgSlotCount, pictures, Show.BgOrder, Show.BgIndex, ++skip,
                   Show.BgFullScreenOption, BgReading);
   }
 }

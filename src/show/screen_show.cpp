@@ -17,6 +17,7 @@ TScreenShow::TScreenShow(int screen, int32_t width, int32_t height)
   previous.FillRect(Rect(0, 0, width_, height_));
   effect_->SetStepX(kPlainStep);
   effect_->SetStepY(kPlainStep);
+  composition_.SetPixelFormat(pf32bit);
   composition_.SetWidth(width_);
   composition_.SetHeight(height_);
   composer_.SetScreen(width_, height_);
@@ -90,11 +91,6 @@ void TScreenShow::Present(platform::Window& window) {
   if (!composer_.Pending()) return;
   const std::vector<TRect>& rects = composer_.Compose(composition_);
   const TBitmap* frame = &composition_;
-  if (composition_.PixelFormat() != pf32bit) {
-    converted_.Assign(composition_);
-    converted_.SetPixelFormat(pf32bit);
-    frame = &converted_;
-  }
   rects_.clear();
   for (const TRect& r : rects) rects_.push_back(platform::FrameRect{r.Left, r.Top, r.Width(), r.Height()});
   window.PresentScreenRects(screen_, frame->DeviceLine(0), frame->Width(), frame->Height(), frame->RowBytes(),

@@ -74,7 +74,6 @@ class TScreenShow {
   bool changed_ = true;
   std::unique_ptr<TBgLoader> loader_;
   TFrameComposer composer_;
-  TBitmap composition_;
-  TBitmap converted_;  // the composition in device words, when it is not
+  TBitmap composition_;  // device words whatever the display
   std::vector<platform::FrameRect> rects_;
 };
