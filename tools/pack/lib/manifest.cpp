@@ -772,6 +772,9 @@ void ReadDocument(const toml::table& document, Source& source, PackageWriter& wr
     s.Fail("order", "must be \"shuffle\" or \"sequential\"");
   const std::optional<int32_t> orderSeed = s.Number("order_seed");
   if (orderSeed && order != "shuffle") s.Fail("order_seed", "needs order = \"shuffle\"");
+  const std::optional<std::string> scale = s.Text("scale");
+  if (scale && *scale != "screen" && *scale != "pixels") s.Fail("scale", "must be \"screen\" or \"pixels\"");
+  const bool screenScale = scale == "screen";
   const std::optional<std::string> monitors = s.Text("monitors");
   if (monitors && *monitors != "primary" && *monitors != "mirror" && *monitors != "each" && *monitors != "span")
     s.Fail("monitors", "must be \"primary\", \"mirror\", \"each\" or \"span\"");
@@ -795,7 +798,8 @@ void ReadDocument(const toml::table& document, Source& source, PackageWriter& wr
     writer.AddSetting("BgOrder", "shuffle");
     if (orderSeed) writer.AddSetting("BgOrderSeed", Num(*orderSeed));
   }
-  if (hasScreen || defaults.transitionTime) {
+  if (screenScale) writer.AddSetting("Scale", "screen");
+  if (hasScreen || defaults.transitionTime || screenScale) {
     writer.AddSetting("ReferenceScreen", Num(defaults.screenWidth) + "x" + Num(defaults.screenHeight));
   }
   if (monitors) writer.AddSetting("Monitors", *monitors);

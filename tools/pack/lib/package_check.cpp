@@ -279,6 +279,8 @@ class Inspector {
     if (Flag("AudioEnabled")) CheckMusic(trackCount);
     if (Flag("ImageScr")) CheckLogos(logoCount);
     if (Flag("VideoScr")) CheckVideo();
+    if (settings_.IndexOfName("Scale") >= 0 && settings_.Values("Scale") != "screen")
+      Problem("Scale", "'" + settings_.Values("Scale") + "' is not \"screen\"; sizes stay in pixels");
     if (settings_.IndexOfName("Monitors") >= 0) {
       const std::string monitors = settings_.Values("Monitors");
       platform::MonitorMode mode;

@@ -95,6 +95,7 @@ constexpr SettingKey kSettingKeys[] = {
     {"StartUpStepY", 8, kNumber},
     {"ReferenceScreen", 8, kText},
     {"Monitors", 8, kText},
+    {"Scale", 8, kText},
     {"AudioEnabled", 9, kFlag},
     {"AudioNo", 9, kNumber},
     {"AudioFile{}", 9, kText},
