@@ -51,36 +51,35 @@ FrameRect FitInto(int width, int height, int boxWidth, int boxHeight) {
 }
 
 MonitorLayout LayOutMonitors(MonitorMode mode, const std::vector<FrameRect>& given, int primary) {
-  static const std::vector<FrameRect> kOne = {FrameRect{0, 0, 800, 600}};
+  const FrameRect fallback{0, 0, 800, 600};
   const bool usable = primary >= 0 && primary < static_cast<int>(given.size()) && !Empty(given[primary]);
-  const std::vector<FrameRect>& monitors = usable ? given : kOne;
+  const FrameRect* monitors = usable ? given.data() : &fallback;
+  const int count = usable ? static_cast<int>(given.size()) : 1;
   if (!usable) primary = 0;
-  const FrameRect& main = monitors[static_cast<size_t>(primary)];
+  const FrameRect main = monitors[primary];
   const FrameRect whole{0, 0, main.width, main.height};
-  // The bounding box of every monitor (span's frame).
-  int64_t left = main.left, top = main.top, right = int64_t{main.left} + main.width,
-          bottom = int64_t{main.top} + main.height;
-  for (const FrameRect& m : monitors) {
+  // The bounding box of every monitor (span's frame). Monitors' rectangles
+  // are the system's, far from the int range's ends.
+  int left = main.left, top = main.top, right = main.left + main.width, bottom = main.top + main.height;
+  for (int i = 0; i < count; ++i) {
+    const FrameRect& m = monitors[i];
     if (Empty(m)) continue;
-    left = std::min<int64_t>(left, m.left);
-    top = std::min<int64_t>(top, m.top);
-    right = std::max<int64_t>(right, int64_t{m.left} + m.width);
-    bottom = std::max<int64_t>(bottom, int64_t{m.top} + m.height);
+    left = std::min(left, m.left);
+    top = std::min(top, m.top);
+    right = std::max(right, m.left + m.width);
+    bottom = std::max(bottom, m.top + m.height);
   }
   MonitorLayout layout;
-  layout.screens.push_back(mode == MonitorMode::kSpan
-                               ? FrameRect{0, 0, static_cast<int>(right - left), static_cast<int>(bottom - top)}
-                               : whole);
-  layout.monitors.resize(monitors.size());
-  for (size_t i = 0; i < monitors.size(); ++i) {
+  layout.screens.push_back(mode == MonitorMode::kSpan ? FrameRect{0, 0, right - left, bottom - top} : whole);
+  layout.monitors.resize(static_cast<size_t>(count));
+  for (int i = 0; i < count; ++i) {
     const FrameRect& m = monitors[i];
     if (Empty(m)) continue;
     const FrameRect own{0, 0, m.width, m.height};
-    MonitorPlacement& p = layout.monitors[i];
+    MonitorPlacement& p = layout.monitors[static_cast<size_t>(i)];
     if (mode == MonitorMode::kSpan) {
-      p = MonitorPlacement{0, FrameRect{static_cast<int>(m.left - left), static_cast<int>(m.top - top), m.width, m.height},
-                           own};
-    } else if (static_cast<int>(i) == primary) {
+      p = MonitorPlacement{0, FrameRect{m.left - left, m.top - top, m.width, m.height}, own};
+    } else if (i == primary) {
       p = MonitorPlacement{0, whole, whole};
     } else if (mode == MonitorMode::kMirror) {
       p = MonitorPlacement{0, whole, FitInto(main.width, main.height, m.width, m.height)};

@@ -1,5 +1,7 @@
 #include "show/motion_settings.h"
 
+#include <string_view>
+
 #include "show/package.h"
 #include "vcl/Registry.h"
 
@@ -73,11 +75,12 @@ TScreenScale ReadScreenScale(const TStringList& settings, int32_t screenWidth, i
   scale.ScreenHeight = screenHeight;
   scale.ReferenceWidth = 1920;
   scale.ReferenceHeight = 1080;
-  const std::string reference = ReadValue(settings, "ReferenceScreen");
+  const std::string text = ReadValue(settings, "ReferenceScreen");
+  const std::string_view reference = text;
   const size_t x = reference.find('x');
   int32_t w = 0, h = 0;
-  if (x != std::string::npos && TryStrToInt(reference.substr(0, x), w) && TryStrToInt(reference.substr(x + 1), h) &&
-      w > 0 && h > 0) {
+  if (x != std::string_view::npos && TryStrToInt(reference.substr(0, x), w) &&
+      TryStrToInt(reference.substr(x + 1), h) && w > 0 && h > 0) {
     scale.ReferenceWidth = w;
     scale.ReferenceHeight = h;
   }

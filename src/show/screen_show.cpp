@@ -33,23 +33,12 @@ void TScreenShow::Start(const TJPEGImage& options, TBgSlotTable& slots, int32_t 
   count_ = count;
   fullScreen_ = fullScreenOption;
   for (int32_t n = 0; n < count; ++n) {
-    const BgSlot& from = slots[n];
-    BgSlot& to = slots_[n];
-    to.Speed = from.Speed;
-    to.DisplayTime = from.DisplayTime;
-    to.EffectType = from.EffectType;
-    to.OffsetX = from.OffsetX;
-    to.OffsetY = from.OffsetY;
-    to.Tiled = from.Tiled;
-    to.Moved = from.Moved;
-    to.MovedHV = from.MovedHV;
-    to.FullScreen = from.FullScreen;
-    to.Color = from.Color;
-    to.BlockX = from.BlockX;
-    to.BlockY = from.BlockY;
-    to.Fit = from.Fit;
-    to.StepX = from.StepX;
-    to.StepY = from.StepY;
+    // The settings only (every field but the picture is a plain value):
+    // the pictures come from this screen's own loader.
+    BgSlot& from = slots[n];
+    std::unique_ptr<TBitmap> picture = std::move(from.Bitmap);
+    slots_[n] = std::move(from);
+    from.Bitmap = std::move(picture);
   }
   order_ = order;
   index_ = first;
