@@ -30,6 +30,7 @@ PACKAGES=(
   x11-xserver-utils xserver-xorg-core xserver-xorg-video-dummy
   clang libclang-rt-14-dev
   scdoc man-db dpkg-dev file lintian fakeroot xscreensaver procps python3
+  osslsigncode openssl nsis
 )
 
 # The Windows build and its tests under Wine: the cross compiler, the tools
