@@ -32,6 +32,7 @@ PACKAGES=(
   clang libclang-rt-14-dev
   scdoc man-db dpkg-dev file lintian fakeroot xscreensaver procps python3
   valgrind
+  osslsigncode openssl nsis
 )
 
 # The Windows build and its tests under Wine: the cross compiler, the tools

@@ -72,6 +72,10 @@ struct FrameRect {
   int height = 0;
 };
 
+// How a saver window covers the monitors (monitor_layout.h says what each
+// mode draws where).
+enum class MonitorMode : uint8_t { kPrimary = 0, kMirror = 1, kEach = 2, kSpan = 3 };
+
 enum class WindowKind {
   kSaver,    // borderless, top-most, covering the screen from 0,0
   kDialog,   // a framed window at the position the system chooses
@@ -155,6 +159,24 @@ class Window {
   // destroyed before the window.
   virtual std::unique_ptr<VideoPanel> CreateVideoPanel() = 0;
   virtual WindowHandle Handle() const = 0;
+
+  // A saver window's monitors. Until this is called a saver window shows
+  // its frame on the primary monitor and keeps the others black. Returns
+  // how many frames the show composes: one, or with kEach one per monitor
+  // (the primary monitor's first). Afterwards ClientWidth and ClientHeight
+  // give frame 0's size (with kSpan the bounding box of every monitor),
+  // and Present and PresentRects take frame 0. A host with one monitor, or
+  // a window that is not a saver window of its own, keeps one frame.
+  virtual int SetMonitorMode(MonitorMode /*mode*/) { return 1; }
+  // The size of frame screen (1 .. the count SetMonitorMode gave - 1).
+  virtual void ScreenSize(int /*screen*/, int& width, int& height) const {
+    width = 0;
+    height = 0;
+  }
+  // As PresentRects, for frame screen (>= 1), which lies at 0,0 of its
+  // monitor.
+  virtual void PresentScreenRects(int /*screen*/, const uint32_t* /*pixels*/, int /*width*/, int /*height*/,
+                                  int /*stride*/, const FrameRect* /*rects*/, int /*count*/) {}
 };
 
 class Display {

@@ -169,6 +169,7 @@ void TSaverForm::FormShow(TComponent*) {
   };
   Show.Package->OpenPackage(TPackageSide::psSaver);
   SetColor(clBlack);
+  SetUpMonitors();
   Show.ScreenHeight = ClientHeight();
   Show.ScreenWidth = ClientWidth();
   ShowBox->SetAlign(alClient);
@@ -215,6 +216,7 @@ void TSaverForm::InvalidateFrame() {
 }
 
 void TSaverForm::FrameTimerTimer(TComponent*) {
+  PresentScreens();
   // Nothing stepped or moved: the screen already shows this frame.
   if (!Show.FrameChanged) return;
   Show.FrameChanged = false;

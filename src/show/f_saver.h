@@ -34,6 +34,7 @@
 #include "show/show_state.h"
 
 class TJPEGImage;
+struct TBgPictures;
 class TMediaPlayer;
 class TPaintBox;
 class TPanel;
@@ -139,6 +140,22 @@ class TSaverForm : public TScrForm {
   // CloseSaverKey.
   bool OpenSaverKey();
   void CloseSaverKey();
+
+  // The monitors (f_saver_monitors.cpp). SetUpMonitors tells the window the
+  // show's monitor mode (settings key Monitors, the per-saver value Monitors
+  // over it) before the screen size is read, and with "each" makes a
+  // TScreenShow for every further monitor; the others drive those
+  // slideshows in step with the saver's own: StartScreens when its order
+  // has its first picture (BgIndex), with the saver's pictures, NextScreenPictures when its next
+  // picture comes (atOnce: shown at once, as the first one without a
+  // start-up picture), StepScreens with each of its transition steps
+  // (true while a transition of theirs runs), PresentScreens with each
+  // frame. Without further monitors they do nothing.
+  void SetUpMonitors();
+  void StartScreens(const TBgPictures& pictures);
+  void NextScreenPictures(bool atOnce);
+  bool StepScreens();
+  void PresentScreens();
 
   // The running show's state. The name hides TForm::Show(): the form is
   // shown through TForm (as the screen-saver pack does), or as

@@ -63,6 +63,9 @@ void TSaverForm::InitializeBg() {
     return std::make_unique<TViewStream>(file, place.Offset, place.Length);
   };
   pictures.ReportFailures = true;
+  // The other monitors' slideshows (monitor mode "each") read the same
+  // pictures.
+  const TBgPictures forScreens = Show.Screens.empty() ? TBgPictures{} : pictures;
   if (Show.BgSlotCount > 0)
     Show.BgLoader = std::make_unique<TBgLoader>(*JPEGImage, std::move(pictures), Show.BgSlots, BgReading);
 
@@ -75,6 +78,7 @@ void TSaverForm::InitializeBg() {
     Show.BgPanZoomSpeed = std::max(ReadNumber(settings, "BgPanZoomSpeed"), 0);
   StartBgOrder(settings, Show.BgSlotCount, Show.BgOrder);
   Show.BgIndex = Show.BgOrder.First();
+  if (Show.BgSlotCount > 0 && !Show.Screens.empty()) StartScreens(forScreens);
   // Without a single picture there is nothing to cycle through; the screen
   // keeps what the start-up phase left.
   if (Show.BgSlotCount == 0) return;
@@ -111,18 +115,22 @@ void TSaverForm::SetBgComponent() {
   // The next slot is the one the order (plain or shuffled) will give: the
   // worker decodes that one ahead.
   if (Show.BgLoader && Show.BgIndex != kStartupSlot) Show.BgLoader->Show(Show.BgIndex, Show.BgOrder.Peek(Show.BgIndex));
-  const BgSlot& slot = Show.BgSlots[Show.BgIndex];
-  TBgEffect& effect = *Show.BackgroundEffect;
-  if (Show.BgFullScreenOption) {
+  PlaceBgPicture(*Show.BackgroundEffect, Show.BgSlots[Show.BgIndex], Show.ScreenWidth, Show.ScreenHeight,
+                 Show.BgFullScreenOption);
+}
+
+void PlaceBgPicture(TBgEffect& effect, const BgSlot& slot, int32_t screenWidth, int32_t screenHeight,
+                    bool fullScreenOption) {
+  if (fullScreenOption) {
     // Every picture fills the screen; the slot's placement, colour, tiling
     // and block sizes do not count.
     effect.SetPosX(0);
     effect.SetPosY(0);
     TBitmap& source = effect.SourceBitmap();
     source.SetPixelFormat(pfDevice);
-    source.SetSize(Show.ScreenWidth, Show.ScreenHeight);
+    source.SetSize(screenWidth, screenHeight);
     source.Canvas().SetCopyMode(cmSrcCopy);
-    if (slot.Bitmap) source.Canvas().StretchDraw(Rect(0, 0, Show.ScreenWidth, Show.ScreenHeight), *slot.Bitmap);
+    if (slot.Bitmap) source.Canvas().StretchDraw(Rect(0, 0, screenWidth, screenHeight), *slot.Bitmap);
     effect.SetEffectType(slot.EffectType);
     SetBgTransition(slot);
     // Only a slot's own step keys change the steps here, and only for the
@@ -143,8 +151,8 @@ void TSaverForm::SetBgComponent() {
   const int32_t pictureWidth = slot.Bitmap ? slot.Bitmap->Width() : 0;
   const int32_t pictureHeight = slot.Bitmap ? slot.Bitmap->Height() : 0;
   // Offsets count in units of 2 pixels from the centred position.
-  effect.SetPosX(ClampToInt32(int64_t{Show.ScreenWidth / 2 - pictureWidth / 2} + 2 * int64_t{slot.OffsetX}));
-  effect.SetPosY(ClampToInt32(int64_t{Show.ScreenHeight / 2 - pictureHeight / 2} + 2 * int64_t{slot.OffsetY}));
+  effect.SetPosX(ClampToInt32(int64_t{screenWidth / 2 - pictureWidth / 2} + 2 * int64_t{slot.OffsetX}));
+  effect.SetPosY(ClampToInt32(int64_t{screenHeight / 2 - pictureHeight / 2} + 2 * int64_t{slot.OffsetY}));
   effect.SetEffectType(slot.EffectType);
   SetBgTransition(slot);
   if (IsBlockEffect(slot.EffectType)) {
@@ -261,6 +269,7 @@ void TSaverForm::ShowFirstBgImage() {
   Show.BgIndexShown = Show.BgIndex;
   Show.BgInTransition = true;
   SetBgComponent();
+  NextScreenPictures(true);
   Show.BackgroundEffect->SetEffectType(kShowAtOnce);
   BgDisplayTimer->SetInterval(static_cast<uint32_t>(Show.BgSlots[Show.BgIndex].DisplayTime));
   Show.BgIndex = Show.BgOrder.Next(Show.BgIndex);
@@ -276,8 +285,13 @@ void TSaverForm::BgStepTimerTimer(TComponent*) {
     Show.FrameChanged = true;
     return;
   }
-  if (Show.BgMoving.Active() || Show.BgMovingBefore.Active()) MovePictures();
-  const bool running = effect.Step();
+  if (!Show.BgWaits && (Show.BgMoving.Active() || Show.BgMovingBefore.Active())) MovePictures();
+  // The other monitors' transitions end with this one's, so that the
+  // pictures change in step: a transition over waits for theirs.
+  const bool own = Show.BgWaits ? false : effect.Step();
+  const bool others = StepScreens();
+  Show.BgWaits = !own && others;
+  const bool running = own || others;
   Show.FrameChanged = true;
   Show.BgInTransition = running;
   if (!running) {
@@ -296,6 +310,7 @@ void TSaverForm::BgDisplayTimerTimer(TComponent*) {
   Show.BgIndexShown = Show.BgIndex;
   Show.BgInTransition = true;
   SetBgComponent();
+  NextScreenPictures(false);
   BgDisplayTimer->SetInterval(static_cast<uint32_t>(Show.BgSlots[Show.BgIndex].DisplayTime));
   Show.BgIndex = Show.BgOrder.Next(Show.BgIndex);
   BgStepTimer->SetEnabled(true);

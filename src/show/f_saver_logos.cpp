@@ -21,7 +21,8 @@ void TSaverForm::InitializeLogo(TComponent*) {
                              if (!OpenSaverKey()) return;
                              ReadUserMotion(*Show.SaverRegistry, l, logo.MotionSettings);
                              CloseSaverKey();
-                           }};
+                           },
+                           ReadScreenScale(settings, Show.ScreenWidth, Show.ScreenHeight)};
   const TLogoHooks hooks{[this] { PresentPendingFrame(); }, [this] { Show.FrameChanged = true; }};
   for (int l = 0; l < Show.LogoCount; ++l) {
     Show.Logos[l] = std::make_unique<TLogo>(this, hooks);

@@ -44,10 +44,13 @@ void TSaverForm::InitializeVideo() {
     CloseSaverKey();
   }
 
-  Show.VideoWidth = ReadNumber(settings, "VidHSize");
-  Show.VideoHeight = ReadNumber(settings, "VidVSize");
-  Show.VideoLeft = ReadNumber(settings, "VidPosX");
-  Show.VideoTop = ReadNumber(settings, "VidPosY");
+  // With Scale = "screen" the numbers are the reference screen's.
+  const TScreenScale scale = ReadScreenScale(settings, Show.ScreenWidth, Show.ScreenHeight);
+  scale.ScaleSpeeds(motion);
+  Show.VideoWidth = scale.X(ReadNumber(settings, "VidHSize"));
+  Show.VideoHeight = scale.Y(ReadNumber(settings, "VidVSize"));
+  Show.VideoLeft = scale.X(ReadNumber(settings, "VidPosX"));
+  Show.VideoTop = scale.Y(ReadNumber(settings, "VidPosY"));
   // The panel and the device's frames have this size.
   CheckDrawnSide("VidHSize", Show.VideoWidth, Show.ScreenWidth);
   CheckDrawnSide("VidVSize", Show.VideoHeight, Show.ScreenHeight);

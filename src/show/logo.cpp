@@ -163,8 +163,8 @@ void ReadLogo(const TLogoSource& source, int l, TLogo& logo) {
   logo.AreaWidth = static_cast<float>(source.ScreenWidth);
   logo.AreaHeight = static_cast<float>(source.ScreenHeight);
 
-  logo.BigWidth = ReadNumber(settings, IndexedKey("BigWidthLogo", l));
-  logo.BigHeight = ReadNumber(settings, IndexedKey("BigHeightLogo", l));
+  logo.BigWidth = source.Scale.X(ReadNumber(settings, IndexedKey("BigWidthLogo", l)));
+  logo.BigHeight = source.Scale.Y(ReadNumber(settings, IndexedKey("BigHeightLogo", l)));
   // Every frame, mask and effect bitmap of the logo has the box's size.
   CheckDrawnSide(IndexedKey("BigWidthLogo", l), logo.BigWidth, source.ScreenWidth);
   CheckDrawnSide(IndexedKey("BigHeightLogo", l), logo.BigHeight, source.ScreenHeight);
@@ -175,6 +175,7 @@ void ReadLogo(const TLogoSource& source, int l, TLogo& logo) {
 
   // The user's speed and steps replace the show's own.
   if (source.ReadUserSettings) source.ReadUserSettings(l, logo);
+  source.Scale.ScaleSpeeds(logo.MotionSettings);
 
   for (int f = 0; f < logo.FrameCount; ++f) {
     logo.FrameMaskEnabled[f] = ReadFlag(settings, FrameKey("MaskEnabled", f, l));
@@ -183,8 +184,8 @@ void ReadLogo(const TLogoSource& source, int l, TLogo& logo) {
         ClampToInt32(int64_t{ReadNumber(settings, FrameKey("TransitionType", f, l))} + 1);
     logo.TransitionSpeeds[f] = ReadNumber(settings, FrameKey("TransitionSpeed", f, l));
     logo.DisplayTimes[f] = ReadNumber(settings, FrameKey("DisplayTime", f, l));
-    logo.FrameWidths[f] = ReadNumber(settings, FrameKey("LogoWidth", f, l));
-    logo.FrameHeights[f] = ReadNumber(settings, FrameKey("LogoHeight", f, l));
+    logo.FrameWidths[f] = source.Scale.X(ReadNumber(settings, FrameKey("LogoWidth", f, l)));
+    logo.FrameHeights[f] = source.Scale.Y(ReadNumber(settings, FrameKey("LogoHeight", f, l)));
     CheckDrawnSide(FrameKey("LogoWidth", f, l), logo.FrameWidths[f], source.ScreenWidth);
     CheckDrawnSide(FrameKey("LogoHeight", f, l), logo.FrameHeights[f], source.ScreenHeight);
   }

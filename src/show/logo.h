@@ -116,6 +116,8 @@ struct TLogoSource {
   // are: the user's speed and steps, where stored, replace the show's
   // (in MotionSettings).
   std::function<void(int l, TLogo& logo)> ReadUserSettings;
+  // Sizes and pixel speeds given for the reference screen (Scale).
+  TScreenScale Scale{};
 };
 
 // Reads logo l of the show into logo, a logo just made: its box, motion and

@@ -1,5 +1,7 @@
 #include "show/motion_settings.h"
 
+#include <string_view>
+
 #include "show/package.h"
 #include "vcl/Registry.h"
 
@@ -40,4 +42,47 @@ void SetMotionSpeeds(TMotion& motion, const TMotionSettings& settings) {
     s2 = s2 * 0.1f;
   }
   motion.SetSpeeds(s1, s2, s3);
+}
+
+namespace {
+
+int32_t Scaled(int32_t value, int32_t to, int32_t from) {
+  if (value == 0 || from <= 0) return value;
+  const int64_t scaled = int64_t{value} * to / from;
+  if (scaled == 0) return value < 0 ? -1 : 1;
+  return ClampToInt32(scaled);
+}
+
+}  // namespace
+
+int32_t TScreenScale::X(int32_t value) const { return On ? Scaled(value, ScreenWidth, ReferenceWidth) : value; }
+int32_t TScreenScale::Y(int32_t value) const { return On ? Scaled(value, ScreenHeight, ReferenceHeight) : value; }
+
+void TScreenScale::ScaleSpeeds(TMotionSettings& motion) const {
+  if (motion.Mode == mmBounce) {
+    motion.Speed1 = X(motion.Speed1);
+    motion.Speed2 = Y(motion.Speed2);
+  } else if (motion.Mode == mmSweep || motion.Mode == mmGlide) {
+    motion.Speed1 = X(motion.Speed1);
+  }
+}
+
+TScreenScale ReadScreenScale(const TStringList& settings, int32_t screenWidth, int32_t screenHeight) {
+  TScreenScale scale;
+  if (ReadValue(settings, "Scale") != "screen") return scale;
+  scale.On = true;
+  scale.ScreenWidth = screenWidth;
+  scale.ScreenHeight = screenHeight;
+  scale.ReferenceWidth = 1920;
+  scale.ReferenceHeight = 1080;
+  const std::string text = ReadValue(settings, "ReferenceScreen");
+  const std::string_view reference = text;
+  const size_t x = reference.find('x');
+  int32_t w = 0, h = 0;
+  if (x != std::string_view::npos && TryStrToInt(reference.substr(0, x), w) &&
+      TryStrToInt(reference.substr(x + 1), h) && w > 0 && h > 0) {
+    scale.ReferenceWidth = w;
+    scale.ReferenceHeight = h;
+  }
+  return scale;
 }

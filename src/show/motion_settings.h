@@ -42,3 +42,23 @@ void ReadUserMotion(TRegistry& registry, int entry, TMotionSettings& motion);
 // Gives motion its speeds: the Lissajous frequencies and the ball's damping
 // are given in tenths.
 void SetMotionSpeeds(TMotion& motion, const TMotionSettings& settings);
+
+// The optional settings key Scale = "screen": the clip's and the logos'
+// sizes, offsets and speeds in pixels are given for the reference screen
+// (ReferenceScreen "WxH", 1920 x 1080 without it or when it is malformed)
+// and keep their share of the screen they are shown on. Without the key
+// (or with another value) every number stays as it is.
+struct TScreenScale {
+  bool On = false;
+  int32_t ScreenWidth = 1, ScreenHeight = 1;
+  int32_t ReferenceWidth = 1, ReferenceHeight = 1;
+  // A horizontal or vertical number scaled (truncated toward zero); one
+  // that is not 0 stays at least 1 either way.
+  int32_t X(int32_t value) const;
+  int32_t Y(int32_t value) const;
+  // The pixel speeds of the modes that step in pixels: the bounce's
+  // horizontal and vertical steps, the sweep's and the glide's step.
+  void ScaleSpeeds(TMotionSettings& motion) const;
+};
+
+TScreenScale ReadScreenScale(const TStringList& settings, int32_t screenWidth, int32_t screenHeight);

@@ -17,6 +17,7 @@
 #include <memory>
 #include <set>
 #include <string>
+#include <vector>
 
 #include "show/bg_slots.h"
 #include "show/bgorder.h"
@@ -25,6 +26,7 @@
 #include "show/motion.h"
 #include "show/panzoom.h"
 #include "show/text_overlay.h"
+#include "show/screen_show.h"
 #include "vcl/Graphics.h"
 
 class TBgEffect;
@@ -109,4 +111,11 @@ struct TShowState {
   // either; ClockTimer is the form's, made only for a show with a clock.
   std::unique_ptr<TOverlayState> Overlay;
   TTimer* ClockTimer = nullptr;
+  // How the saver window covers the monitors (settings key Monitors, the
+  // per-saver value Monitors over it); with kEach, the slideshows of the
+  // monitors other than the primary one.
+  platform::MonitorMode Monitors = platform::MonitorMode::kPrimary;
+  std::vector<std::unique_ptr<TScreenShow>> Screens;
+  // The saver's transition is over; another monitor's still runs.
+  bool BgWaits = false;
 };

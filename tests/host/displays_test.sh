@@ -87,9 +87,131 @@ start_demo_show() {
   wait_for 10 is 0,0,0 1100 300 || fail "the second display is not covered black"
 }
 
+# Two pixels of one screenshot: "R,G,B R,G,B".
+pixels() {
+  import -window root "$work/shot.png" 2>/dev/null || return 1
+  convert "$work/shot.png" -format \
+    '%[fx:int(255*p{'"$1"','"$2"'}.r)],%[fx:int(255*p{'"$1"','"$2"'}.g)],%[fx:int(255*p{'"$1"','"$2"'}.b)] %[fx:int(255*p{'"$3"','"$4"'}.r)],%[fx:int(255*p{'"$3"','"$4"'}.g)],%[fx:int(255*p{'"$3"','"$4"'}.b)]' info:
+}
+# The name of a colour near one of the test pictures' (red, green, blue),
+# "other" for anything else.
+colour() {
+  local r g b
+  IFS=, read -r r g b <<<"$1"
+  if [ "$r" -gt 180 ] && [ "$g" -lt 70 ] && [ "$b" -lt 70 ]; then echo red
+  elif [ "$g" -gt 180 ] && [ "$r" -lt 70 ] && [ "$b" -lt 70 ]; then echo green
+  elif [ "$b" -gt 180 ] && [ "$r" -lt 70 ] && [ "$g" -lt 70 ]; then echo blue
+  else echo other; fi
+}
+# A show of the given [show] line and backgrounds (picture files in
+# $work/media): monitor_show OUT "monitors = ..." PICTURE...
+monitor_show() {
+  local out=$1 line=$2
+  shift 2
+  {
+    printf '[show]\nversion = "1.0"\n%s\n[config]\npicture = "config.jpg"\n' "$line"
+    for picture in "$@"; do printf '[[background]]\npicture = "%s"\ndisplay_time = 1500\n' "$picture"; done
+  } >"$work/media/monitors.toml"
+  "$build/tools/zembra-pack" build "$work/media/monitors.toml" -o "$out" >/dev/null
+  chmod +x "$out"
+}
+monitor_pictures() {
+  convert -size 400x600 xc:'rgb(230,20,20)' -size 400x600 xc:'rgb(20,20,230)' +append "$work/media/halves.jpg"
+  convert -size 800x600 xc:'rgb(230,20,20)' -size 640x600 xc:'rgb(20,20,230)' +append "$work/media/wide.jpg"
+  for c in red:'rgb(230,20,20)' green:'rgb(20,220,20)' blue:'rgb(20,20,230)'; do
+    convert -size 800x600 xc:"${c#*:}" "$work/media/${c%%:*}.jpg"
+  done
+}
+is_red_blue() {
+  local p
+  p=$(pixels "$1" "$2" "$3" "$4") && [ "$(colour "${p% *}")" = red ] && [ "$(colour "${p#* }")" = blue ]
+}
+is_not_black_pair() {
+  local p
+  p=$(pixels "$1" "$2" "$3" "$4") && [ "$(colour "${p% *}")" != other ] && [ "$(colour "${p#* }")" != other ]
+}
+next_colour() { case $1 in red) echo green ;; green) echo blue ;; blue) echo red ;; *) echo none ;; esac; }
+
 # The pointer rests on the second display, where the show finds it.
 xdotool mousemove 1100 300
 case "$case_name" in
+  mirror)
+    monitor_pictures
+    monitor_show "$work/mirror.scr" 'monitors = "mirror"' halves.jpg
+    start_show "$work/mirror.scr" /s
+    # 800 x 600 fitted into 640 x 480: the same halves, scaled.
+    wait_for 20 is_red_blue 200 300 600 300 || fail "the picture never appeared on the primary display"
+    wait_for 10 is_red_blue 960 240 1280 240 || fail "the second display does not show the same frame, fitted"
+    is_red_blue 801 1 1439 479 || fail "the fitted frame does not fill the second display"
+    xdotool key space
+    wait_for 10 ended "$show_pid" || fail "a key on the second display did not end the mirrored show"
+    [ "$(exit_code_of "$show_pid")" = 0 ] || fail "bad exit code"
+    echo "ok: mirror shows the primary display's frame on the second one, fitted"
+    ;;
+  span)
+    monitor_pictures
+    monitor_show "$work/span.scr" 'monitors = "span"' wide.jpg
+    start_show "$work/span.scr" /s
+    # One 1440 x 600 frame: its left 800 columns on the primary display, the
+    # rest on the second.
+    wait_for 20 is_red_blue 400 300 1120 240 || fail "the picture does not span both displays"
+    is_red_blue 799 599 800 0 || fail "the picture is not cut at the displays' edge"
+    is_red_blue 10 10 1439 479 || fail "the frame's corners are not where the displays are"
+    xdotool mousemove 400 300
+    wait_for 10 ended "$show_pid" || fail "a move onto the primary display did not end the spanned show"
+    [ "$(exit_code_of "$show_pid")" = 0 ] || fail "bad exit code"
+    echo "ok: span draws one picture across both displays"
+    ;;
+  each)
+    monitor_pictures
+    monitor_show "$work/each.scr" 'monitors = "each"' red.jpg green.jpg blue.jpg
+    start_show "$work/each.scr" /s
+    wait_for 20 is_not_black_pair 400 300 1120 240 || fail "the pictures never appeared on both displays"
+    # Every look: the second display one picture further on than the
+    # primary one; over the looks the pictures change (in step).
+    seen=""
+    matched=0
+    for _ in $(seq 1 12); do
+      p=$(pixels 400 300 1120 240)
+      first=$(colour "${p% *}")
+      second=$(colour "${p#* }")
+      if [ "$second" = "$(next_colour "$first")" ]; then
+        matched=$((matched + 1))
+        case " $seen " in *" $first "*) ;; *) seen="$seen $first" ;; esac
+      fi
+      sleep 0.4
+    done
+    # A look that fell between the two displays' changes may differ.
+    [ "$matched" -ge 10 ] || fail "the displays are not one picture apart in step ($matched of 12 looks)"
+    [ "$(echo $seen | wc -w)" -ge 2 ] || fail "the pictures did not change: $seen"
+    xdotool click 1
+    wait_for 10 ended "$show_pid" || fail "a click on the second display did not end the show"
+    [ "$(exit_code_of "$show_pid")" = 0 ] || fail "bad exit code"
+    no_temp_files_left
+    echo "ok: each display plays its own slideshow, one picture apart, changing in step:$seen"
+    ;;
+  each_key_on_primary)
+    monitor_pictures
+    monitor_show "$work/each.scr" 'monitors = "each"' red.jpg green.jpg blue.jpg
+    xdotool mousemove 400 300
+    start_show "$work/each.scr" /s
+    wait_for 20 is_not_black_pair 400 300 1120 240 || fail "the pictures never appeared on both displays"
+    xdotool key space
+    wait_for 10 ended "$show_pid" || fail "a key on the primary display did not end the show"
+    [ "$(exit_code_of "$show_pid")" = 0 ] || fail "bad exit code"
+    echo "ok: a key on the primary display ends a show on each display"
+    ;;
+  without_key)
+    # The same pictures without the key: the second display stays black.
+    monitor_pictures
+    monitor_show "$work/plain.scr" '' halves.jpg
+    start_show "$work/plain.scr" /s
+    wait_for 20 is_red_blue 200 300 600 300 || fail "the picture never appeared on the primary display"
+    ! wait_for 2 not 0,0,0 1120 240 || fail "the second display shows something without the key"
+    xdotool key space
+    wait_for 10 ended "$show_pid" || fail "a key did not end the show"
+    echo "ok: without the key the second display stays black"
+    ;;
   key_on_second)
     start_demo_show
     is 0,0,0 801 1 && is 0,0,0 1439 479 || fail "the cover does not fill the second display"

@@ -8,7 +8,8 @@ find_program(CONVERT convert)
 # xwindow_helper comes with the Linux host tests, on the same condition
 # and Xvfb.
 if(XORG AND XVFB AND XRANDR AND XDOTOOL AND CONVERT AND TARGET engine)
-  foreach(case key_on_second button_on_second key_on_primary move_across focus sigterm display_removed display_added)
+  foreach(case key_on_second button_on_second key_on_primary move_across focus sigterm display_removed display_added
+               mirror span each each_key_on_primary without_key)
     add_test(NAME linux_displays.${case}
              COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/host/displays_test.sh ${case} ${PROJECT_BINARY_DIR}
                      $<TARGET_FILE:xwindow_helper>)

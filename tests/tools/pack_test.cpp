@@ -270,7 +270,8 @@ TEST_F(PackTest, RawTablesReplaceNamedKeysVerbatim) {
 // The extension keys: written only when the manifest asks for them.
 TEST_F(PackTest, FitPaceAndOrderKeysAreWrittenOnlyWhenAsked) {
   const Lists plain = ReadLists(Package(CONFIG "[startup]\npicture = \"bg0.jpg\"\n[[background]]\npicture = \"bg0.jpg\"\n"));
-  for (const char* key : {"BgFit0", "BgStepX0", "BgStepY0", "StartUpFit", "BgOrder", "BgOrderSeed", "ReferenceScreen"})
+  for (const char* key :
+       {"BgFit0", "BgStepX0", "BgStepY0", "StartUpFit", "BgOrder", "BgOrderSeed", "ReferenceScreen", "Monitors", "Scale"})
     EXPECT_EQ(plain.settings.IndexOfName(key), -1) << key;
 
   const Lists p = ReadLists(Package(CONFIG R"([show]
@@ -279,6 +280,8 @@ transition_time = 1000
 screen = [240, 160]
 order = "shuffle"
 order_seed = 42
+monitors = "each"
+scale = "screen"
 [startup]
 picture = "bg0.jpg"
 fit = "contain"
@@ -308,6 +311,8 @@ effect = "BlocksRowsLeftToRight"
   EXPECT_EQ(p.settings.Values("BgOrder"), "shuffle");
   EXPECT_EQ(p.settings.Values("BgOrderSeed"), "42");
   EXPECT_EQ(p.settings.Values("ReferenceScreen"), "240x160");
+  EXPECT_EQ(p.settings.Values("Monitors"), "each");
+  EXPECT_EQ(p.settings.Values("Scale"), "screen");
   const InspectReport report = InspectPackage(dir_ + "/show.scr");
   EXPECT_TRUE(report.problems.empty()) << report.problems[0];
   EXPECT_EQ(report.screenWidth, 240);
@@ -456,9 +461,20 @@ fill = "color"
   }
 }
 
+TEST_F(PackTest, ScreenScaleWritesTheReferenceScreen) {
+  // scale = "screen" alone writes the reference screen it scales from;
+  // "pixels" is the default and writes nothing.
+  const Lists scaled = ReadLists(Package(CONFIG "[show]\nscale = \"screen\"\n"));
+  EXPECT_EQ(scaled.settings.Values("Scale"), "screen");
+  EXPECT_EQ(scaled.settings.Values("ReferenceScreen"), "1920x1080");
+  const Lists pixels = ReadLists(Package(CONFIG "[show]\nscale = \"pixels\"\nscreen = [1280, 720]\n"));
+  EXPECT_EQ(pixels.settings.IndexOfName("Scale"), -1);
+  EXPECT_EQ(pixels.settings.Values("ReferenceScreen"), "1280x720");
+}
+
 TEST_F(PackTest, InspectNamesBadExtensionValues) {
   Package(CONFIG "[[background]]\npicture = \"bg0.jpg\"\n[settings]\nBgFit0 = \"Cover\"\nBgStepX0 = 0\n"
-                 "BgStepY0 = \"x\"\nBgOrder = \"random\"\n");
+                 "BgStepY0 = \"x\"\nBgOrder = \"random\"\nMonitors = \"both\"\nScale = \"Screen\"\n");
   const InspectReport report = InspectPackage(dir_ + "/show.scr");
   auto has = [&](const std::string& text) {
     for (const std::string& problem : report.problems)
@@ -469,6 +485,8 @@ TEST_F(PackTest, InspectNamesBadExtensionValues) {
   EXPECT_TRUE(has("BgStepX0: 0 is below 1"));
   EXPECT_TRUE(has("BgStepY0: 'x' is not a valid integer value"));
   EXPECT_TRUE(has("BgOrder: 'random' is not \"shuffle\""));
+  EXPECT_TRUE(has("Scale: 'Screen' is not \"screen\""));
+  EXPECT_TRUE(has("Monitors: 'both' is not \"primary\", \"mirror\", \"each\" or \"span\""));
 }
 
 struct ManifestFault {
@@ -553,6 +571,10 @@ INSTANTIATE_TEST_SUITE_P(
         ManifestFault{"StepAndTime", CONFIG "[[background]]\npicture = \"bg0.jpg\"\nstep = 4\ntransition_time = 900\n",
                       "5: background[0].step: give either step or transition_time, not both"},
         ManifestFault{"Order", CONFIG "[show]\norder = \"random\"\n", "4: show.order: must be \"shuffle\""},
+        ManifestFault{"Scale", CONFIG "[show]\nscale = \"percent\"\n",
+                      "4: show.scale: must be \"screen\" or \"pixels\""},
+        ManifestFault{"Monitors", CONFIG "[show]\nmonitors = \"all\"\n",
+                      "4: show.monitors: must be \"primary\", \"mirror\", \"each\" or \"span\""},
         ManifestFault{"SeedWithoutShuffle", CONFIG "[show]\norder_seed = 3\n", "4: show.order_seed: needs order"},
         ManifestFault{"Screen", CONFIG "[show]\nscreen = [0, 1080]\n", "4: show.screen: 0 is outside 1..65535"},
         ManifestFault{"NoConfig", "[show]\nversion = \"1\"\n",

@@ -53,6 +53,26 @@ find_dialog() {
 }
 
 case "$case_name" in
+  signed_show)
+    # A .scr signed with a test certificate plays its show under Windows.
+    command -v osslsigncode >/dev/null && command -v openssl >/dev/null || { echo "skipped: no osslsigncode"; exit 77; }
+    openssl req -x509 -newkey rsa:2048 -keyout "$work/key.pem" -out "$work/cert.pem" -days 2 -nodes \
+      -subj "/CN=Zembra Test Publisher" >/dev/null 2>&1
+    openssl pkcs12 -export -out "$work/test.pfx" -inkey "$work/key.pem" -in "$work/cert.pem" -passout pass:pw >/dev/null 2>&1
+    mkdir -p "$work/media"
+    "$build/tools/zembra-demo-media" "$work/media"
+    cp "$here/../../demo/demo.toml" "$work/media/show.toml"
+    ZEMBRA_SIGN_PASSWORD=pw "$build/tools/zembra-pack" build "$work/media/show.toml" -o "$work/demo.scr" \
+      --engine "$engine" --sign "$work/test.pfx" >/dev/null
+    osslsigncode verify -CAfile "$work/cert.pem" "$work/demo.scr" >/dev/null 2>&1 || fail "the signed .scr does not verify"
+    start_show wine "$work/demo.scr" /s
+    wait_for 40 startup_shown || fail "the signed show's start-up picture never appeared"
+    xdotool key space
+    wait_for 15 ended "$show_pid" || fail "a key press did not end the signed show"
+    [ "$(exit_code_of "$show_pid")" = 0 ] || fail "bad exit code"
+    no_engine_files_left
+    echo "ok: a signed .scr verifies and plays its show under Wine"
+    ;;
   show_and_key)
     make_show "$here/../../demo/demo.toml" "$work/demo.scr" "$engine"
     start_show wine "$work/demo.scr" /s

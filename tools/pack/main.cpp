@@ -1,6 +1,7 @@
 // zembra-pack: builds a .scr from a show manifest; inspects a .scr.
 //
 //   zembra-pack build SHOW.toml -o OUT.scr [--engine PATH|windows]
+//                     [--sign CERT.pfx [--sign-password-file FILE]]
 //   zembra-pack build FOLDER -o OUT.scr [new's options] [--fresh]   (new and build at once;
 //                                                   FOLDER/show.toml when it is there)
 //   zembra-pack new FOLDER [-o SHOW.toml] [--force] [--shuffle] [--effects LIST|all]
@@ -26,6 +27,7 @@
 #include "pack/lib/package_check.h"
 #include "pack/lib/manifest.h"
 #include "pack/lib/package_writer.h"
+#include "pack/lib/sign_file.h"
 #include "pack/xscreensaver.h"
 #include "pack/xscreensaver_install.h"
 
@@ -79,9 +81,22 @@ void ReportSkipped(const std::string& folder, const std::vector<SkippedFile>& sk
   for (const SkippedFile& file : skipped) std::fprintf(stderr, "  %s: %s\n", file.name.c_str(), file.reason.c_str());
 }
 
+// The saver's name (the file name without folder and extension).
+std::string SaverNameOf(const std::string& path) {
+  const size_t slash = path.find_last_of('/');
+  std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
+  const size_t dot = name.find_last_of('.');
+  if (dot != std::string::npos && dot > 0) name.resize(dot);
+  return name;
+}
+
 int Build(const std::string& manifest, const std::string& out, std::string engine, const FolderShowOptions& folder,
-          bool fresh) {
+          bool fresh, SignOptions sign) {
   engine = ResolveEngine(engine);
+  // Only a Windows engine can carry a signature: said before anything is
+  // written.
+  if (!sign.certificate.empty() && !IsWindowsProgram(engine))
+    throw PackError("--sign: only a Windows .scr can be signed (build it with --engine windows)");
   PackageWriter writer;
   std::vector<SkippedFile> skipped;
   {
@@ -103,6 +118,17 @@ int Build(const std::string& manifest, const std::string& out, std::string engin
     }
   }
   writer.Write(engine, out);
+  if (!sign.certificate.empty()) {
+    sign.description = SaverNameOf(out);
+    try {
+      SignFile(out, sign, true);
+    } catch (const PackError& e) {
+      throw PackError(std::string(e.what()) + " (" + out + " was written unsigned)");
+    }
+    std::printf("wrote %s, signed\n", out.c_str());
+    ReportSkipped(manifest, skipped);
+    return 0;
+  }
   std::printf("wrote %s\n", out.c_str());
   ReportSkipped(manifest, skipped);
   return 0;
@@ -171,6 +197,15 @@ int main(int argc, char** argv) {
                     "the engine executable, or 'windows' for the Windows engine (default: the Linux "
                     "engine built beside zembra-pack, or else the installed one)");
 
+  SignOptions sign;
+  auto signFlags = [&](CLI::App* command) {
+    command->add_option("--sign", sign.certificate, "sign with this PKCS#12 certificate (.pfx), with osslsigncode");
+    command->add_option("--sign-password-file", sign.passwordFile,
+                        std::string("the certificate's password, in a file (or in the environment variable ") +
+                            kSignPasswordVariable + "; never on the command line)");
+  };
+  signFlags(build);
+
   FolderShowOptions folderOptions;
   std::string effectList;
   auto folderFlags = [&](CLI::App* command) {
@@ -223,7 +258,8 @@ int main(int argc, char** argv) {
     }
   }
   try {
-    if (*build) return Build(manifest, out, engine, folderOptions, fresh);
+    if (!sign.passwordFile.empty() && sign.certificate.empty()) throw PackError("--sign-password-file needs --sign");
+    if (*build) return Build(manifest, out, engine, folderOptions, fresh, sign);
     if (*xscreensaver && (install || uninstall)) return RunXscreensaverInstall(scr, install);
     if (*make) return New(folder, manifestOut, folderOptions, force);
     if (*xscreensaver) return Xscreensaver(scr, hackDir);

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "platform/clip.h"
+#include "platform/monitor_layout.h"
 
 namespace platform {
 
@@ -181,6 +182,49 @@ std::unique_ptr<VideoPanel> HeadlessWindow::CreateVideoPanel() {
   auto panel = std::make_unique<HeadlessVideoPanel>(display_, display_.NextHandle());
   panels_.push_back(panel.get());
   return panel;
+}
+
+int HeadlessWindow::SetMonitorMode(MonitorMode mode) {
+  monitorMode_ = mode;
+  if (options_.kind != WindowKind::kSaver || display_.monitors_.empty()) return 1;
+  const MonitorLayout layout = LayOutMonitors(mode, display_.monitors_, display_.primaryMonitor_);
+  Resize(surface_, layout.screens[0].width, layout.screens[0].height, 0);
+  drawnLeft_ = drawnTop_ = drawnRight_ = drawnBottom_ = 0;
+  screens_.clear();
+  for (size_t i = 1; i < layout.screens.size(); ++i) {
+    screens_.emplace_back();
+    Resize(screens_.back(), layout.screens[i].width, layout.screens[i].height, 0);
+  }
+  return static_cast<int>(layout.screens.size());
+}
+
+void HeadlessWindow::ScreenSize(int screen, int& width, int& height) const {
+  const HeadlessImage& image = ScreenImage(screen);
+  width = image.width;
+  height = image.height;
+}
+
+const HeadlessImage& HeadlessWindow::ScreenImage(int screen) const {
+  static const HeadlessImage kNone;
+  if (screen < 1 || screen > static_cast<int>(screens_.size())) return kNone;
+  return screens_[static_cast<size_t>(screen - 1)];
+}
+
+void HeadlessWindow::PresentScreenRects(int screen, const uint32_t* pixels, int width, int height, int stride,
+                                        const FrameRect* rects, int count) {
+  if (screen < 1 || screen > static_cast<int>(screens_.size()) || pixels == nullptr) return;
+  HeadlessImage& image = screens_[static_cast<size_t>(screen - 1)];
+  const auto* bytes = reinterpret_cast<const uint8_t*>(pixels);
+  for (int i = 0; i < count; ++i) {
+    const ClipSpan columns = Clip(rects[i].left, rects[i].width, std::min(width, image.width));
+    const ClipSpan rows = Clip(rects[i].top, rects[i].height, std::min(height, image.height));
+    if (columns.Empty() || rows.Empty()) continue;
+    for (int y = rows.From; y < rows.To; ++y) {
+      const auto* row = reinterpret_cast<const uint32_t*>(bytes + static_cast<int64_t>(y) * stride);
+      std::memcpy(&image.pixels[static_cast<size_t>(y) * image.width + columns.From], row + columns.From,
+                  static_cast<size_t>(columns.To - columns.From) * 4);
+    }
+  }
 }
 
 HeadlessImage HeadlessWindow::Screenshot() const {

@@ -103,6 +103,18 @@ class HeadlessWindow : public Window {
   // on the main thread).
   void Deliver(const InputEvent& event);
 
+  // A saver window on a display given monitors (HeadlessDisplay::
+  // SetMonitors) takes the layout's frames: frame 0 is the surface, the
+  // others are kept apart (ScreenImage).
+  int SetMonitorMode(MonitorMode mode) override;
+  void ScreenSize(int screen, int& width, int& height) const override;
+  void PresentScreenRects(int screen, const uint32_t* pixels, int width, int height, int stride,
+                          const FrameRect* rects, int count) override;
+  // The mode set last (kPrimary when none was).
+  MonitorMode Monitors() const { return monitorMode_; }
+  // Frame screen's pixels (1 ..); an empty image for another number.
+  const HeadlessImage& ScreenImage(int screen) const;
+
  private:
   friend class HeadlessVideoPanel;
   HeadlessDisplay& display_;
@@ -127,6 +139,8 @@ class HeadlessWindow : public Window {
   int drawnLeft_ = 0, drawnTop_ = 0, drawnRight_ = 0, drawnBottom_ = 0;
   std::vector<HeadlessVideoPanel*> panels_;
   std::function<void(const InputEvent&)> handler_;
+  MonitorMode monitorMode_ = MonitorMode::kPrimary;
+  std::vector<HeadlessImage> screens_;  // frames 1 ..
 };
 
 class HeadlessDisplay : public Display {
@@ -174,6 +188,12 @@ class HeadlessDisplay : public Display {
   WindowHandle CreateHostWindow(int width, int height);
   void DestroyHostWindow(WindowHandle handle);
   void SetForegroundWindow(WindowHandle handle) { foreground_ = handle; }
+  // The monitors a saver window's SetMonitorMode lays out (none: the
+  // window keeps one frame, as on one monitor); primary indexes them.
+  void SetMonitors(std::vector<FrameRect> monitors, int primary = 0) {
+    monitors_ = std::move(monitors);
+    primaryMonitor_ = primary;
+  }
   // While set, no window can be made, as on a host whose screen is gone.
   void SetWindowsUnavailable(bool unavailable) { windowsUnavailable_ = unavailable; }
 
@@ -204,6 +224,8 @@ class HeadlessDisplay : public Display {
   bool presentWhenSeen_ = true;
   bool lendFrameSurfaces_ = false;
   bool windowsUnavailable_ = false;
+  std::vector<FrameRect> monitors_;
+  int primaryMonitor_ = 0;
   std::set<WindowHandle> disabled_;
   std::map<WindowHandle, HeadlessWindow*> windows_;
   std::map<WindowHandle, HeadlessVideoPanel*> panels_;

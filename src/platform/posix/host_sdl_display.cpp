@@ -87,8 +87,9 @@ class SdlVideoPanel final : public VideoPanel {
   void ShowVideoFrame(const uint32_t* pixels, int width, int height, int stride) override;
   WindowHandle Handle() const override { return handle_; }
 
-  // Draws the panel into a surface of the window (clipped).
-  void DrawInto(SDL_Surface* surface) const;
+  // Draws the panel into a surface of the window (clipped), the frame's
+  // corner at -frameX, -frameY of the surface.
+  void DrawInto(SDL_Surface* surface, int frameX = 0, int frameY = 0) const;
   SDL_Rect Bounds() const { return {left_, top_, width_, height_}; }
 
  private:
@@ -134,6 +135,10 @@ class SdlWindow final : public Window {
   void SetInputHandler(std::function<void(const InputEvent&)> handler) override { handler_ = std::move(handler); }
   std::unique_ptr<VideoPanel> CreateVideoPanel() override;
   WindowHandle Handle() const override { return reinterpret_cast<WindowHandle>(this); }
+  int SetMonitorMode(MonitorMode mode) override;
+  void ScreenSize(int screen, int& width, int& height) const override;
+  void PresentScreenRects(int screen, const uint32_t* pixels, int width, int height, int stride,
+                          const FrameRect* rects, int count) override;
 
   void Deliver(const SDL_Event& event);
   // After a batch of events: a saver window with covers loses activation
@@ -151,6 +156,11 @@ class SdlWindow final : public Window {
   void UpdateArea(const SDL_Rect& area);
   // Copies a rectangle of a frame into the surface; the part that landed.
   SDL_Rect CopyIn(SDL_Surface* surface, const uint32_t* pixels, int width, int height, int stride, int left, int top);
+  // The other monitors' part of what was presented (host_sdl_screens.h):
+  // with span the rectangles of the frame (at left, top of it), with mirror
+  // the areas of the primary display's surface that changed.
+  void ToOtherMonitors(const uint32_t* pixels, int width, int height, int stride, const FrameRect* rects, int count,
+                       int left, int top, SDL_Surface* surface, const SDL_Rect* areas, int areaCount);
   std::vector<SDL_Rect> updated_;  // scratch for PresentRects
 
   SdlDisplay& display_;
@@ -166,6 +176,11 @@ class SdlWindow final : public Window {
   std::unique_ptr<XDisplayLayoutWatch> layout_;
   bool focusCheck_ = false;
   uint64_t fills_ = 0;  // Fill painted over the surface this often
+  // The monitor mode (SetMonitorMode): the frames and where frame 0's
+  // corner lies left of and above this window's.
+  MonitorMode monitorMode_ = MonitorMode::kPrimary;
+  std::vector<FrameRect> screens_;
+  int frameX_ = 0, frameY_ = 0;
 };
 
 SdlVideoPanel::~SdlVideoPanel() {
@@ -219,17 +234,18 @@ void SdlVideoPanel::ShowVideoFrame(const uint32_t* pixels, int width, int height
   if (visible_) window_.PanelChanged(Bounds());
 }
 
-void SdlVideoPanel::DrawInto(SDL_Surface* surface) const {
+void SdlVideoPanel::DrawInto(SDL_Surface* surface, int frameX, int frameY) const {
   if (!visible_ || surface == nullptr) return;
+  const int left = left_ - frameX, top = top_ - frameY;
   // Only the rows and columns that land on the surface are visited.
-  const platform::ClipSpan columns = platform::Clip(left_, width_, surface->w);
-  const platform::ClipSpan rows = platform::Clip(top_, height_, surface->h);
+  const platform::ClipSpan columns = platform::Clip(left, width_, surface->w);
+  const platform::ClipSpan rows = platform::Clip(top, height_, surface->h);
   if (columns.Empty() || rows.Empty()) return;
   const int x0 = columns.From, x1 = columns.To;
   for (int y = rows.From; y < rows.To; ++y) {
     auto* dst = reinterpret_cast<uint32_t*>(static_cast<uint8_t*>(surface->pixels) + static_cast<size_t>(y) * surface->pitch);
-    const uint32_t* src = pixels_.data() + static_cast<size_t>(int64_t{y} - top_) * width_ +
-                          static_cast<size_t>(int64_t{x0} - left_);
+    const uint32_t* src = pixels_.data() + static_cast<size_t>(int64_t{y} - top) * width_ +
+                          static_cast<size_t>(int64_t{x0} - left);
     std::memcpy(dst + x0, src, static_cast<size_t>(x1 - x0) * 4);
   }
 }
@@ -275,12 +291,14 @@ SdlWindow::~SdlWindow() {
 }
 
 int SdlWindow::ClientWidth() const {
+  if (!screens_.empty()) return screens_[0].width;
   int w = 0, h = 0;
   SDL_GetWindowSize(window_, &w, &h);
   return w;
 }
 
 int SdlWindow::ClientHeight() const {
+  if (!screens_.empty()) return screens_[0].height;
   int w = 0, h = 0;
   SDL_GetWindowSize(window_, &w, &h);
   return h;
@@ -314,11 +332,14 @@ void SdlWindow::Fill(uint32_t bgrx) {
   if (surface == nullptr) return;
   SDL_FillRect(surface, nullptr, bgrx);
   ++fills_;
-  for (SdlVideoPanel* p : panels_) p->DrawInto(surface);
+  for (SdlVideoPanel* p : panels_) p->DrawInto(surface, frameX_, frameY_);
   SDL_UpdateWindowSurface(window_);
 }
 
 FrameSurface SdlWindow::FrameSurfaceFor(int width, int height) {
+  // Over several monitors the frame is laid out (shifted, scaled, cut):
+  // it is composed apart and copied.
+  if (monitorMode_ != MonitorMode::kPrimary) return {};
   SDL_Surface* surface = Surface();
   if (surface == nullptr || surface->w < width || surface->h < height || surface->pitch % 4 != 0) return {};
   return FrameSurface{static_cast<uint32_t*>(surface->pixels), surface->pitch, fills_};
@@ -348,10 +369,15 @@ SDL_Rect SdlWindow::CopyIn(SDL_Surface* surface, const uint32_t* pixels, int wid
 void SdlWindow::Present(const uint32_t* pixels, int width, int height, int stride, int left, int top) {
   SDL_Surface* surface = Surface();
   if (surface == nullptr) return;
-  const SDL_Rect area = CopyIn(surface, pixels, width, height, stride, left, top);
-  if (area.w <= 0) return;
-  for (SdlVideoPanel* p : panels_) p->DrawInto(surface);
-  SDL_UpdateWindowSurfaceRects(window_, &area, 1);
+  const SDL_Rect area = CopyIn(surface, pixels, width, height, stride, left - frameX_, top - frameY_);
+  if (area.w > 0) {
+    for (SdlVideoPanel* p : panels_) p->DrawInto(surface, frameX_, frameY_);
+    SDL_UpdateWindowSurfaceRects(window_, &area, 1);
+  }
+  if (monitorMode_ != MonitorMode::kPrimary) {
+    const FrameRect whole{0, 0, width, height};
+    ToOtherMonitors(pixels, width, height, stride, &whole, 1, left, top, surface, &area, area.w > 0 ? 1 : 0);
+  }
 }
 
 void SdlWindow::PresentRects(const uint32_t* pixels, int width, int height, int stride, const FrameRect* rects,
@@ -368,24 +394,76 @@ void SdlWindow::PresentRects(const uint32_t* pixels, int width, int height, int 
     const int x0 = columns.From, x1 = columns.To, y0 = rows.From, y1 = rows.To;
     const auto* first = reinterpret_cast<const uint32_t*>(reinterpret_cast<const uint8_t*>(pixels) +
                                                           static_cast<size_t>(y0) * stride) + x0;
-    const SDL_Rect area = CopyIn(surface, first, x1 - x0, y1 - y0, stride, left + x0, top + y0);
+    const SDL_Rect area = CopyIn(surface, first, x1 - x0, y1 - y0, stride, left + x0 - frameX_, top + y0 - frameY_);
     if (area.w > 0) updated_.push_back(area);
   }
+  if (!updated_.empty()) {
+    for (SdlVideoPanel* p : panels_) p->DrawInto(surface, frameX_, frameY_);
+  }
+  if (monitorMode_ != MonitorMode::kPrimary) {
+    ToOtherMonitors(pixels, width, height, stride, rects, count, left, top, surface, updated_.data(),
+                    static_cast<int>(updated_.size()));
+  }
   if (updated_.empty()) return;
-  for (SdlVideoPanel* p : panels_) p->DrawInto(surface);
   SDL_UpdateWindowSurfaceRects(window_, updated_.data(), static_cast<int>(updated_.size()));
+}
+
+void SdlWindow::ToOtherMonitors(const uint32_t* pixels, int width, int height, int stride, const FrameRect* rects,
+                                int count, int left, int top, SDL_Surface* surface, const SDL_Rect* areas,
+                                int areaCount) {
+  if (!covers_) return;
+  if (monitorMode_ == MonitorMode::kMirror) {
+    covers_->PutMirror(surface, areas, areaCount);
+    return;
+  }
+  if (monitorMode_ != MonitorMode::kSpan) return;
+  for (int i = 0; i < count; ++i) {
+    const platform::ClipSpan columns = platform::Clip(rects[i].left, rects[i].width, width);
+    const platform::ClipSpan rows = platform::Clip(rects[i].top, rects[i].height, height);
+    if (columns.Empty() || rows.Empty()) continue;
+    const auto* first = reinterpret_cast<const uint32_t*>(reinterpret_cast<const uint8_t*>(pixels) +
+                                                          static_cast<size_t>(rows.From) * stride) + columns.From;
+    covers_->PutFrame(first, columns.To - columns.From, rows.To - rows.From, stride, left + columns.From,
+                      top + rows.From);
+  }
+}
+
+int SdlWindow::SetMonitorMode(MonitorMode mode) {
+  // Only a saver window of our own on more than one display lays out
+  // monitors; without the covers there is only the primary one.
+  if (!ownSaver_ || !covers_ || mode == MonitorMode::kPrimary) return 1;
+  MonitorLayout layout;
+  const MonitorPlacement mine = covers_->Place(mode, layout);
+  monitorMode_ = mode;
+  screens_ = layout.screens;
+  frameX_ = mine.source.left;
+  frameY_ = mine.source.top;
+  return mode == MonitorMode::kEach ? static_cast<int>(screens_.size()) : 1;
+}
+
+void SdlWindow::ScreenSize(int screen, int& width, int& height) const {
+  width = height = 0;
+  if (screen < 1 || screen >= static_cast<int>(screens_.size())) return;
+  width = screens_[static_cast<size_t>(screen)].width;
+  height = screens_[static_cast<size_t>(screen)].height;
+}
+
+void SdlWindow::PresentScreenRects(int screen, const uint32_t* pixels, int width, int height, int stride,
+                                   const FrameRect* rects, int count) {
+  if (covers_ && monitorMode_ == MonitorMode::kEach) covers_->PutScreen(screen, pixels, width, height, stride, rects, count);
 }
 
 void SdlWindow::PanelChanged(const SDL_Rect& area) {
   SDL_Surface* surface = Surface();
   if (surface == nullptr || area.w <= 0 || area.h <= 0) return;
-  for (SdlVideoPanel* p : panels_) p->DrawInto(surface);
+  for (SdlVideoPanel* p : panels_) p->DrawInto(surface, frameX_, frameY_);
   // Clipped here, in 64 bits: SDL adds the corner and the size in int.
-  const platform::ClipSpan columns = platform::Clip(area.x, area.w, surface->w);
-  const platform::ClipSpan rows = platform::Clip(area.y, area.h, surface->h);
+  const platform::ClipSpan columns = platform::Clip(area.x - frameX_, area.w, surface->w);
+  const platform::ClipSpan rows = platform::Clip(area.y - frameY_, area.h, surface->h);
   if (columns.Empty() || rows.Empty()) return;
   const SDL_Rect clipped{columns.From, rows.From, columns.To - columns.From, rows.To - rows.From};
   SDL_UpdateWindowSurfaceRects(window_, &clipped, 1);
+  if (monitorMode_ == MonitorMode::kMirror && covers_) covers_->PutMirror(surface, &clipped, 1);
 }
 
 std::unique_ptr<VideoPanel> SdlWindow::CreateVideoPanel() {

@@ -12,6 +12,9 @@
 #include <array>
 #include <vector>
 
+#include "platform/display.h"
+#include "platform/monitor_layout.h"
+
 namespace platform {
 
 // The index of the primary display, and its bounds (800 x 600 at 0,0 when
@@ -28,7 +31,7 @@ class SdlCoverWindows {
   SdlCoverWindows(const SdlCoverWindows&) = delete;
   SdlCoverWindows& operator=(const SdlCoverWindows&) = delete;
 
-  bool Empty() const { return windows_.empty(); }
+  bool Empty() const { return covers_.empty(); }
   // The covers' SDL window ids.
   std::vector<Uint32> Ids() const;
   bool Owns(SDL_Window* window) const;
@@ -36,11 +39,33 @@ class SdlCoverWindows {
   // display, so that the saver window keeps the focus), or hides them.
   void Show();
   void Hide();
-  // Paints the cover with this id black again (after an expose).
+  // Paints the cover with this id black again (after an expose); one that
+  // shows a frame shows it again.
   void Repaint(Uint32 id);
 
+  // The saver window's monitors: the layout of mode over every display,
+  // the primary one's placement (where frame 0 lies on it) returned. Each
+  // cover shows what its display's placement says from then on.
+  MonitorPlacement Place(MonitorMode mode, MonitorLayout& layout);
+  // Frame 0 was presented: rectangles of width x height pixels (stride
+  // bytes a row) at left, top of the frame; the covers that show a part of
+  // frame 0 at its own size (span) take theirs.
+  void PutFrame(const uint32_t* pixels, int width, int height, int stride, int left, int top);
+  // The primary display's surface changed in rects: the covers that show
+  // frame 0 scaled (mirror) take it from there.
+  void PutMirror(SDL_Surface* primary, const SDL_Rect* rects, int count);
+  // Frame screen (each) was presented in rects.
+  void PutScreen(int screen, const uint32_t* pixels, int width, int height, int stride, const FrameRect* rects,
+                 int count);
+
  private:
-  std::vector<SDL_Window*> windows_;
+  struct Cover {
+    SDL_Window* window = nullptr;
+    int display = 0;
+    MonitorPlacement place;  // screen -1: black
+    bool scaled = false;     // target and source differ in size
+  };
+  std::vector<Cover> covers_;
 };
 
 // Watches the X server's arrangement of displays (RandR) on a connection

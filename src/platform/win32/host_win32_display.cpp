@@ -126,11 +126,13 @@ class Win32Window final : public Window {
   bool Valid() const { return hwnd_ != nullptr; }
 
   int ClientWidth() const override {
+    if (!screens_.empty()) return screens_[0].width;
     RECT r{};
     GetClientRect(hwnd_, &r);
     return r.right;
   }
   int ClientHeight() const override {
+    if (!screens_.empty()) return screens_[0].height;
     RECT r{};
     GetClientRect(hwnd_, &r);
     return r.bottom;
@@ -180,6 +182,10 @@ class Win32Window final : public Window {
     HDC dc = GetDC(hwnd_);
     Blit(dc);
     ReleaseDC(hwnd_, dc);
+    if (!screens_.empty() && covers_) {
+      covers_->SetFrame(frame_.data(), frameWidth_, frameHeight_);
+      covers_->Refresh(0, 0, 0, width, height);
+    }
   }
 
   void PresentRects(const uint32_t* pixels, int width, int height, int stride, const FrameRect* rects, int count,
@@ -203,8 +209,32 @@ class Win32Window final : public Window {
                     reinterpret_cast<const uint8_t*>(pixels) + static_cast<size_t>(y) * stride + static_cast<size_t>(x0) * 4,
                     static_cast<size_t>(x1 - x0) * 4);
       Blit(dc, x0, y0, x1 - x0, y1 - y0);
+      if (!screens_.empty() && covers_) covers_->Refresh(0, x0, y0, x1 - x0, y1 - y0);
     }
     ReleaseDC(hwnd_, dc);
+  }
+
+  int SetMonitorMode(MonitorMode mode) override {
+    // Only a saver window with covers has other monitors to lay out.
+    if (kind_ != WindowKind::kSaver || !covers_ || mode == MonitorMode::kPrimary) return 1;
+    MonitorLayout layout;
+    const MonitorPlacement mine = covers_->Place(mode, layout);
+    screens_ = std::move(layout.screens);
+    offsetX_ = mine.source.left;
+    offsetY_ = mine.source.top;
+    return mode == MonitorMode::kEach ? static_cast<int>(screens_.size()) : 1;
+  }
+
+  void ScreenSize(int screen, int& width, int& height) const override {
+    width = height = 0;
+    if (screen < 1 || screen >= static_cast<int>(screens_.size())) return;
+    width = screens_[static_cast<size_t>(screen)].width;
+    height = screens_[static_cast<size_t>(screen)].height;
+  }
+
+  void PresentScreenRects(int screen, const uint32_t* pixels, int width, int height, int stride,
+                          const FrameRect* rects, int count) override {
+    if (covers_) covers_->PresentScreen(screen, pixels, width, height, stride, rects, count);
   }
 
   void SetInputHandler(std::function<void(const InputEvent&)> handler) override { handler_ = std::move(handler); }
@@ -335,7 +365,7 @@ class Win32Window final : public Window {
     info.bmiHeader.biPlanes = 1;
     info.bmiHeader.biBitCount = 32;
     info.bmiHeader.biCompression = BI_RGB;
-    SetDIBitsToDevice(dc, frameLeft_ + x, frameTop_ + y, static_cast<DWORD>(w), static_cast<DWORD>(h), x, 0,
+    SetDIBitsToDevice(dc, frameLeft_ + x - offsetX_, frameTop_ + y - offsetY_, static_cast<DWORD>(w), static_cast<DWORD>(h), x, 0,
                       0, static_cast<UINT>(h), frame_.data() + static_cast<size_t>(y) * frameWidth_, &info,
                       DIB_RGB_COLORS);
   }
@@ -360,6 +390,10 @@ class Win32Window final : public Window {
   std::unique_ptr<Win32Covers> covers_;  // the other monitors, black
   std::vector<uint32_t> frame_;
   int frameWidth_ = 0, frameHeight_ = 0, frameLeft_ = 0, frameTop_ = 0;
+  // The monitor mode (SetMonitorMode): the frames, where frame 0's corner
+  // lies left of and above this window's (the covers keep frames 1 ..).
+  std::vector<FrameRect> screens_;
+  int offsetX_ = 0, offsetY_ = 0;
 };
 
 LRESULT CALLBACK WindowProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {

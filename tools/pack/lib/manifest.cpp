@@ -992,6 +992,12 @@ void ReadDocument(const toml::table& document, Source& source, PackageWriter& wr
     defaults.captionLook = ReadTextLook(*style, defaults.captionLook);
     style->Finish();
   }
+  const std::optional<std::string> scale = s.Text("scale");
+  if (scale && *scale != "screen" && *scale != "pixels") s.Fail("scale", "must be \"screen\" or \"pixels\"");
+  const bool screenScale = scale == "screen";
+  const std::optional<std::string> monitors = s.Text("monitors");
+  if (monitors && *monitors != "primary" && *monitors != "mirror" && *monitors != "each" && *monitors != "span")
+    s.Fail("monitors", "must be \"primary\", \"mirror\", \"each\" or \"span\"");
   s.Finish();
   if (clock && clock->Has("format")) {
     // Checked before any media is read.
@@ -1036,9 +1042,11 @@ void ReadDocument(const toml::table& document, Source& source, PackageWriter& wr
     writer.AddSetting("BgOrder", "shuffle");
     if (orderSeed) writer.AddSetting("BgOrderSeed", Num(*orderSeed));
   }
-  if (hasScreen || defaults.transitionTime) {
+  if (screenScale) writer.AddSetting("Scale", "screen");
+  if (hasScreen || defaults.transitionTime || screenScale) {
     writer.AddSetting("ReferenceScreen", Num(defaults.screenWidth) + "x" + Num(defaults.screenHeight));
   }
+  if (monitors) writer.AddSetting("Monitors", *monitors);
   ReadVideo(video, writer);
   if (clock) {
     TextLook look;

@@ -15,6 +15,7 @@
 #include "pack/lib/package_writer.h"
 #include "pack/lib/picture_import.h"
 #include "pack/lib/setting_keys.h"
+#include "platform/monitor_layout.h"
 #include "show/bgfit.h"
 #include "show/bgeffect.h"
 #include "show/bgpace.h"
@@ -320,6 +321,14 @@ class Inspector {
     if (Flag("AudioEnabled")) CheckMusic(trackCount);
     if (Flag("ImageScr")) CheckLogos(logoCount);
     if (Flag("VideoScr")) CheckVideo();
+    if (settings_.IndexOfName("Scale") >= 0 && settings_.Values("Scale") != "screen")
+      Problem("Scale", "'" + settings_.Values("Scale") + "' is not \"screen\"; sizes stay in pixels");
+    if (settings_.IndexOfName("Monitors") >= 0) {
+      const std::string monitors = settings_.Values("Monitors");
+      platform::MonitorMode mode;
+      if (!platform::ParseMonitorMode(monitors, mode))
+        Problem("Monitors", "'" + monitors + "' is not \"primary\", \"mirror\", \"each\" or \"span\"; the show plays on the primary monitor");
+    }
   }
 
   void CheckBackgrounds(std::optional<int32_t> count) {

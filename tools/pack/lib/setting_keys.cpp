@@ -112,6 +112,8 @@ constexpr SettingKey kSettingKeys[] = {
     {"ClockColor", 8, kNumber},
     {"ClockHalo", 8, kNumber},
     {"ClockDrift", 8, kFlag},
+    {"Monitors", 8, kText},
+    {"Scale", 8, kText},
     {"AudioEnabled", 9, kFlag},
     {"AudioNo", 9, kNumber},
     {"AudioFile{}", 9, kText},
