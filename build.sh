@@ -25,6 +25,7 @@ PACKAGES=(
   libsdl2-dev libsdl2-mixer-dev timgm6mb-soundfont libxrandr-dev
   libavformat-dev libavcodec-dev libswscale-dev libavutil-dev
   libvips-dev libvips-tools ffmpeg
+  libcpp-httplib-dev
   libavfilter-dev libswresample-dev libfluidsynth-dev
   xvfb xauth xdotool imagemagick fonts-liberation pulseaudio
   x11-xserver-utils xserver-xorg-core xserver-xorg-video-dummy
