@@ -303,7 +303,7 @@ TEST_F(StudioServerTest, APreviewFrameIsTheEnginesFrame) {
   const auto start = client.Post("/api/preview?from=1&size=320x240&length=500", Allowed(), Manifest(), "text/plain");
   ASSERT_TRUE(start);
   ASSERT_EQ(start->status, 200) << start->body;
-  EXPECT_EQ(start->body, "{\"id\":\"1\",\"frameMs\":25,\"frames\":21}");
+  EXPECT_EQ(start->body, "{\"id\":\"1\",\"frameMs\":25,\"frames\":21,\"transitionMs\":0}");
   const auto frame = client.Get("/api/preview/frame?id=1&n=20", Allowed());
   ASSERT_TRUE(frame);
   ASSERT_EQ(frame->status, 200);

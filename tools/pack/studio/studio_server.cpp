@@ -42,6 +42,9 @@ namespace {
 constexpr int64_t kPreviewFrameMs = 25;
 // A preview plays this many pictures from the one it starts at.
 constexpr size_t kPreviewPictures = 8;
+// An effect's preview shows the picture before it this long (ms), then its
+// transition.
+constexpr int64_t kPreviousPictureMs = 100;
 // How long a frame request waits for zembra-render to write the frame.
 constexpr auto kFrameWait = std::chrono::seconds(20);
 
@@ -326,8 +329,12 @@ struct StudioServer::State {
 
   // The show as the preview plays it: from background picture `from`, the
   // next pictures in the show's order, without the start-up picture and
-  // the music (which change no frame of the pictures that follow).
-  std::string PreviewText(const std::string& text, int64_t from) {
+  // the music (which change no frame of the pictures that follow). The
+  // engine shows the first picture at once; for an effect's preview
+  // (previous) the show starts with the picture before `from`, shown for
+  // kPreviousPictureMs, so that the transition into `from` comes next, over
+  // it, as in the show.
+  std::string PreviewText(const std::string& text, int64_t from, bool previous) {
     toml::table table = toml::parse(text, manifestPath);
     table.erase("startup");
     table.erase("track");
@@ -336,9 +343,13 @@ struct StudioServer::State {
       const auto count = static_cast<int64_t>(backgrounds->size());
       if (count > 0) {
         toml::array kept;
-        const int64_t first = ((from % count) + count) % count;
+        const int64_t start = previous && count > 1 ? from - 1 : from;
+        const int64_t first = ((start % count) + count) % count;
         for (int64_t i = 0; i < std::min<int64_t>(count, kPreviewPictures); ++i) {
           kept.push_back(*backgrounds->get((first + i) % count));
+        }
+        if (previous && count > 1) {
+          if (toml::table* shown = kept.get(0)->as_table()) shown->insert_or_assign("display_time", kPreviousPictureMs);
         }
         table.insert_or_assign("background", std::move(kept));
       }
@@ -360,7 +371,7 @@ struct StudioServer::State {
     try {
       const std::string dir = NewJobDir(id);
       const std::string scr = dir + "/preview.scr";
-      WritePackage(PreviewText(req.body, from), scr);
+      WritePackage(PreviewText(req.body, from, req.get_param_value("previous") == "1"), scr);
       Job job;
       job.dir = dir;
       job.totalMs = length;
@@ -383,7 +394,8 @@ struct StudioServer::State {
       return Json(res, "{\"error\":" + JsonString(e.what()) + "}", 422);
     }
     Json(res, "{\"id\":" + JsonString(id) + ",\"frameMs\":" + std::to_string(kPreviewFrameMs) +
-                  ",\"frames\":" + std::to_string(length / kPreviewFrameMs + 1) + "}");
+                  ",\"frames\":" + std::to_string(length / kPreviewFrameMs + 1) + ",\"transitionMs\":" +
+                  std::to_string(req.get_param_value("previous") == "1" ? kPreviousPictureMs : 0) + "}");
   }
 
   // Frame n of a preview once zembra-render has written it whole.
