@@ -31,6 +31,7 @@ PACKAGES=(
   x11-xserver-utils xserver-xorg-core xserver-xorg-video-dummy
   clang libclang-rt-14-dev
   scdoc man-db dpkg-dev file lintian fakeroot xscreensaver procps python3
+  chromium nodejs
 )
 
 # The Windows build and its tests under Wine: the cross compiler, the tools
@@ -47,6 +48,9 @@ missing_packages() {
 deps() {
   local missing
   missing=$(missing_packages "${PACKAGES[@]}" | tr '\n' ' ')
+  # Zembra Studio's browser tests run `npm ci`: Debian's npm, unless the
+  # nodejs installed brings its own.
+  command -v npm >/dev/null 2>&1 || missing="$missing npm"
   install_packages "$missing"
 }
 

@@ -22,6 +22,7 @@ export const SHOW_FIELDS = [
   { key: 'fit', label: 'Fit (every picture)', type: 'select', options: ['', 'contain', 'cover'] },
   { key: 'transition_time', label: 'Transition time (ms, every picture)', type: 'int', min: 0, max: 65535 },
   { key: 'order', label: 'Order', type: 'select', options: ['', 'sequential', 'shuffle'] },
+  { key: 'length', label: 'Length (music: the pictures last as long as the playlist)', type: 'select', options: ['', 'music'] },
   { key: 'screen', label: 'Reference screen', type: 'pair', fallback: [1920, 1080] },
   { key: 'quality', label: 'Better decoding on 256 colours', type: 'bool', fallback: false },
   { key: 'jpeg_quality', label: 'JPEG quality of converted pictures', type: 'int', min: 1, max: 100, fallback: 92 },
