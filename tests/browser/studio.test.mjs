@@ -49,8 +49,9 @@ function makeFolder() {
 }
 
 // Starts the studio on target and returns its address.
-function startStudio(target) {
-  const child = spawn(pack, ['studio', target, '--no-browser'], { stdio: ['ignore', 'pipe', 'inherit'] });
+function startStudio(target, env = process.env) {
+  const args = target ? ['studio', target, '--no-browser'] : ['studio', '--no-browser'];
+  const child = spawn(pack, args, { stdio: ['ignore', 'pipe', 'inherit'], env });
   return new Promise((resolve, reject) => {
     let out = '';
     child.stdout.on('data', (d) => {
@@ -65,8 +66,8 @@ function startStudio(target) {
 // What a failed case must still end.
 const running = [];
 
-async function open(target, { width = 1400, height = 900 } = {}) {
-  const studio = await startStudio(target);
+async function open(target, { width = 1400, height = 900, env } = {}) {
+  const studio = await startStudio(target, env);
   running.push(studio.child);
   const browser = await chromium.launch({ executablePath: '/usr/bin/chromium', headless: true });
   running.push(browser);
@@ -226,6 +227,22 @@ const cases = {
     // Selected, its picture field says it too.
     await item.click();
     assert.equal(await page.locator('[data-field="background[3].picture"] .problem').textContent(), 'gone.jpg: no such file');
+    await close();
+  },
+
+  // Started without a folder (as the desktop's menu starts it), the page
+  // chooses one under the home folder.
+  async choose_folder() {
+    const dir = makeFolder();
+    const home = path.dirname(dir);
+    const { page, close } = await open('', { env: { ...process.env, HOME: home } });
+    assert.equal(await page.locator('#strip li').count(), 0);
+    await page.locator('#folders button', { hasText: path.basename(dir) + '/' }).click();
+    await page.locator('#open-folder', { hasText: '(6 pictures)' }).click();
+    await page.waitForFunction(() => document.querySelectorAll('#strip li').length === 6);
+    assert.ok(!fs.existsSync(path.join(dir, 'show.toml')));
+    await save(page);
+    assert.ok(fs.readFileSync(path.join(dir, 'show.toml'), 'utf8').includes('picture = "6-hill.jpg"'));
     await close();
   },
 

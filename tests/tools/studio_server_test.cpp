@@ -326,3 +326,55 @@ TEST_F(StudioServerTest, APreviewFrameIsTheEnginesFrame) {
 }
 
 }  // namespace
+
+namespace {
+
+// Without a show the page chooses a folder, only under the root it is given.
+TEST(StudioChooseTest, TheFolderIsChosenUnderTheRootOnly) {
+  showfixture::TempDir dir("zembra-studio-choose-test");
+  fs::create_directories(dir.File("home/holiday"));
+  fs::create_directories(dir.File("elsewhere"));
+  WriteJpeg(dir.File("home/holiday/a.jpg"), 800, 600);
+  WriteJpeg(dir.File("elsewhere/b.jpg"), 800, 600);
+  fs::create_symlink(dir.File("elsewhere"), dir.File("home/link"));
+  StudioOptions options;
+  options.chooseRoot = dir.File("home");
+  options.webRoot = dir.Path();
+  StudioServer server(options);
+  const int port = server.Bind();
+  std::thread thread([&server] { server.Run(); });
+  httplib::Client client("127.0.0.1", port);
+  const httplib::Headers headers = {{"Cookie", "zembra_token=" + server.Token()},
+                                    {"Origin", "http://127.0.0.1:" + std::to_string(port)}};
+  while (!client.Get("/api/show", headers)) std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  const auto show = client.Get("/api/show", headers);
+  EXPECT_NE(show->body.find("\"choose\":true"), std::string::npos);
+  // Nothing else answers before the folder is chosen.
+  EXPECT_EQ(client.Post("/api/build?target=linux", headers, "", "text/plain")->status, 409);
+  EXPECT_NE(client.Get("/api/folders?path=", headers)->body.find("\"folders\":[\"holiday\",\"link\"]"),
+            std::string::npos);
+  struct Case {
+    const char* path;
+    int status;
+  };
+  const Case cases[] = {{"..", 404}, {"../elsewhere", 404}, {"link", 404}, {"/tmp", 404}, {"holiday/a.jpg", 404}};
+  for (const Case& c : cases) {
+    EXPECT_EQ(client.Get(("/api/folders?path=" + std::string(c.path)).c_str(), headers)->status, c.status) << c.path;
+    EXPECT_EQ(client.Post(("/api/open?path=" + std::string(c.path)).c_str(), headers, "", "text/plain")->status,
+              c.status)
+        << c.path;
+  }
+  EXPECT_EQ(client.Post("/api/open?path=holiday", {{"Cookie", "zembra_token=" + server.Token()}}, "", "text/plain")->status,
+            403);  // no Origin
+  const auto opened = client.Post("/api/open?path=holiday", headers, "", "text/plain");
+  ASSERT_TRUE(opened);
+  EXPECT_EQ(opened->status, 200);
+  EXPECT_NE(client.Get("/api/show", headers)->body.find("\"picture\" : \"a.jpg\""), std::string::npos);
+  // Once chosen, it stays.
+  EXPECT_EQ(client.Post("/api/open?path=", headers, "", "text/plain")->status, 409);
+  EXPECT_FALSE(fs::exists(dir.File("home/holiday/show.toml")));
+  server.Stop();
+  thread.join();
+}
+
+}  // namespace

@@ -164,11 +164,11 @@ int main(int argc, char** argv) {
       "--install", install, "add the hack to ~/.xscreensaver and its XML where xscreensaver reads it");
   xscreensaver->add_flag("--uninstall", uninstall, "remove what --install added")->excludes(installFlag);
 
-  std::string studioShow = ".";
+  std::string studioShow;
   int studioPort = 0;
   bool noBrowser = false;
   CLI::App* studio = app.add_subcommand("studio", "make and edit a show in the web browser (Zembra Studio)");
-  studio->add_option("show", studioShow, "a folder of photos or a show manifest (default: the current folder)");
+  studio->add_option("show", studioShow, "a folder of photos or a show manifest (default: one chosen in the page)");
   studio->add_option("--port", studioPort, "the port on 127.0.0.1 (default: a free one)")->check(CLI::Range(1, 65535));
   studio->add_flag("--no-browser", noBrowser, "print the address only; do not open the browser");
 

@@ -55,8 +55,10 @@ std::string RealFolder(const std::string& folder) {
   return out;
 }
 
-bool ResolveInFolder(const std::string& folder, const std::string& path, std::string& full, std::string& why) {
-  if (path.empty()) return why = "no file named", false;
+namespace {
+
+// A relative path of plain parts, resolved; false with the reason.
+bool ResolveParts(const std::string& folder, const std::string& path, char* real, std::string& why) {
   if (path[0] == '/') return why = "an absolute path: only files in the show's folder are used", false;
   for (const char c : path) {
     if (static_cast<unsigned char>(c) < 0x20 || c == '\\') return why = "not a file name", false;
@@ -68,10 +70,46 @@ bool ResolveInFolder(const std::string& folder, const std::string& path, std::st
     if (part.empty() || part == "." || part == "..") return why = "outside the show's folder", false;
     start = slash + 1;
   }
-  char real[PATH_MAX];
   const std::string joined = folder + path;
   if (::realpath(joined.c_str(), real) == nullptr) return why = "no such file", false;
   if (std::strncmp(real, folder.c_str(), folder.size()) != 0) return why = "a link outside the show's folder", false;
+  return true;
+}
+
+}  // namespace
+
+bool ResolveFolderIn(const std::string& root, const std::string& path, std::string& full, std::string& why) {
+  if (path.empty()) {
+    full = root;
+    return true;
+  }
+  char real[PATH_MAX];
+  if (!ResolveParts(root, path, real, why)) return false;
+  struct stat st {};
+  if (::stat(real, &st) != 0 || !S_ISDIR(st.st_mode)) return why = "not a folder", false;
+  full = std::string(real) + "/";
+  return true;
+}
+
+std::vector<std::string> SubFolders(const std::string& folder) {
+  std::vector<std::string> names;
+  DIR* d = ::opendir(folder.c_str());
+  if (d == nullptr) return names;
+  while (const dirent* entry = ::readdir(d)) {
+    const std::string name = entry->d_name;
+    if (name.empty() || name[0] == '.') continue;
+    struct stat st {};
+    if (::stat((folder + name).c_str(), &st) == 0 && S_ISDIR(st.st_mode)) names.push_back(name);
+  }
+  ::closedir(d);
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+bool ResolveInFolder(const std::string& folder, const std::string& path, std::string& full, std::string& why) {
+  if (path.empty()) return why = "no file named", false;
+  char real[PATH_MAX];
+  if (!ResolveParts(folder, path, real, why)) return false;
   struct stat st {};
   if (::stat(real, &st) != 0 || !S_ISREG(st.st_mode)) return why = "not a regular file", false;
   full = real;

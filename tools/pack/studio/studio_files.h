@@ -26,6 +26,13 @@ std::string RealFolder(const std::string& folder);
 // followed) lies inside folder. False with the reason otherwise.
 bool ResolveInFolder(const std::string& folder, const std::string& path, std::string& full, std::string& why);
 
+// The same for a folder under root (path empty: root itself); full gets it
+// with a trailing slash.
+bool ResolveFolderIn(const std::string& root, const std::string& path, std::string& full, std::string& why);
+
+// The folders directly in folder that are not hidden, sorted by name.
+std::vector<std::string> SubFolders(const std::string& folder);
+
 // The picture and music files directly in folder, sorted by name.
 std::vector<std::string> FolderMediaFiles(const std::string& folder);
 

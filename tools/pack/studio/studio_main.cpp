@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <thread>
 #include <vector>
 
@@ -80,6 +81,9 @@ int RunStudio(const std::string& show, int port, bool openBrowser) {
   const std::string own = OwnFolder();
   StudioOptions options;
   options.show = show;
+  // Without a show the page chooses a folder under the home folder.
+  const char* home = std::getenv("HOME");
+  options.chooseRoot = home != nullptr && home[0] == '/' ? home : "/";
   options.webRoot = WebRoot(own);
   options.renderTool = own + "zembra-render";
   options.linuxEngine = ResolveEngine("");
@@ -91,7 +95,8 @@ int RunStudio(const std::string& show, int port, bool openBrowser) {
   options.port = port;
   StudioServer server(options);
   server.Bind();
-  std::printf("Zembra Studio for %s at\n  %s\nCtrl-C ends it.\n", show.c_str(), server.Address().c_str());
+  std::printf("Zembra Studio for %s at\n  %s\nCtrl-C ends it.\n", show.empty() ? "a folder chosen in the page" : show.c_str(),
+              server.Address().c_str());
   std::fflush(stdout);
   if (openBrowser) OpenBrowser(server.Address());
 

@@ -100,6 +100,10 @@ struct StudioServer::State {
   std::string startText;     // the manifest shown when there is none on disk
   std::string tempDir;       // the server's own temporary folder
   std::mutex saveMutex;      // one Save at a time, version check and write together
+  // Set once the show's folder is known: at the start, or when the page
+  // has chosen it (the fields above are written before, and read after).
+  std::atomic<bool> chosen{false};
+  std::string chooseRoot;
 
   std::mutex jobsMutex;
   std::map<std::string, Job> jobs;
@@ -180,6 +184,11 @@ struct StudioServer::State {
       Refuse(res, 403, "no access token: open the address zembra-pack studio printed");
       return httplib::Server::HandlerResponse::Handled;
     }
+    if (!chosen.load(std::memory_order_acquire) && req.path.rfind("/api/", 0) == 0 && req.path != "/api/show" &&
+        req.path != "/api/folders" && req.path != "/api/open") {
+      Refuse(res, 409, "choose the show's folder first");
+      return httplib::Server::HandlerResponse::Handled;
+    }
     return httplib::Server::HandlerResponse::Unhandled;
   }
 
@@ -198,7 +207,55 @@ struct StudioServer::State {
   }
   std::string DiskVersion() const { return OnDisk() ? Hex64(Fnv64(DiskText())) : "none"; }
 
+  // --- choosing the folder ----------------------------------------------------
+
+  void Folders(const httplib::Request& req, httplib::Response& res) {
+    if (chosen.load(std::memory_order_acquire)) return Refuse(res, 409, "the show's folder is chosen");
+    const std::string path = req.get_param_value("path");
+    std::string full, why;
+    if (!ResolveFolderIn(chooseRoot, path, full, why)) return Refuse(res, 404, why);
+    std::string folders = "[";
+    for (const std::string& name : SubFolders(full)) {
+      folders += folders.size() > 1 ? "," : "";
+      folders += JsonString(name);
+    }
+    folders += "]";
+    size_t pictures = 0;
+    for (const std::string& name : FolderMediaFiles(full)) pictures += IsPictureFile(name) ? 1 : 0;
+    Json(res, "{\"root\":" + JsonString(chooseRoot) + ",\"path\":" + JsonString(path) +
+                  ",\"folders\":" + folders + ",\"pictures\":" + std::to_string(pictures) + "}");
+  }
+
+  void Open(const httplib::Request& req, httplib::Response& res) {
+    std::lock_guard<std::mutex> lock(saveMutex);
+    if (chosen.load(std::memory_order_acquire)) return Refuse(res, 409, "the show's folder is chosen");
+    std::string full, why;
+    if (!ResolveFolderIn(chooseRoot, req.get_param_value("path"), full, why)) return Refuse(res, 404, why);
+    try {
+      OpenFolder(full);
+    } catch (const PackError& e) {
+      return Json(res, "{\"error\":" + JsonString(e.what()) + "}", 422);
+    }
+    chosen.store(true, std::memory_order_release);
+    Json(res, "{\"folder\":" + JsonString(folder) + "}");
+  }
+
+  // The show of a folder: its show.toml, or what `zembra-pack new` makes.
+  void OpenFolder(const std::string& dir) {
+    const std::string real = RealFolder(dir);
+    const std::string manifest = real + "show.toml";
+    struct stat existing {};
+    std::string text;
+    if (::stat(manifest.c_str(), &existing) != 0) text = MakeFolderManifest(real, real, {});
+    folder = real;
+    manifestPath = manifest;
+    startText = text;
+  }
+
   std::string ShowJson() {
+    if (!chosen.load(std::memory_order_acquire)) {
+      return "{\"choose\":true,\"root\":" + JsonString(chooseRoot) + "}";
+    }
     const bool saved = OnDisk();
     const std::string text = saved ? DiskText() : startText;
     std::string manifest = "{}";
@@ -648,6 +705,8 @@ struct StudioServer::State {
       return Check(req, res);
     });
     server.Get("/api/show", [this](const httplib::Request&, httplib::Response& res) { Json(res, ShowJson()); });
+    server.Get("/api/folders", [this](const httplib::Request& req, httplib::Response& res) { Folders(req, res); });
+    server.Post("/api/open", [this](const httplib::Request& req, httplib::Response& res) { Open(req, res); });
     server.Get("/api/version", [this](const httplib::Request&, httplib::Response& res) {
       Json(res, "{\"version\":" + JsonString(DiskVersion()) + "}");
     });
@@ -679,18 +738,19 @@ StudioServer::StudioServer(StudioOptions options) : state_(std::make_unique<Stat
   s.options = std::move(options);
   s.token = s.options.token.empty() ? RandomToken() : s.options.token;
   struct stat st {};
-  if (::stat(s.options.show.c_str(), &st) != 0) throw PackError("no such folder or manifest: " + s.options.show);
-  if (S_ISDIR(st.st_mode)) {
-    s.folder = RealFolder(s.options.show);
-    s.manifestPath = s.folder + "show.toml";
+  if (s.options.show.empty()) {
+    s.chooseRoot = RealFolder(s.options.chooseRoot);
+  } else if (::stat(s.options.show.c_str(), &st) != 0) {
+    throw PackError("no such folder or manifest: " + s.options.show);
+  } else if (S_ISDIR(st.st_mode)) {
     // A folder without a manifest starts as `zembra-pack new` would make it.
-    struct stat existing {};
-    if (::stat(s.manifestPath.c_str(), &existing) != 0) s.startText = MakeFolderManifest(s.folder, s.folder, {});
+    s.OpenFolder(s.options.show);
   } else {
     const std::filesystem::path path = std::filesystem::absolute(s.options.show);
     s.folder = RealFolder(path.parent_path().string());
     s.manifestPath = s.folder + path.filename().string();
   }
+  s.chosen.store(!s.options.show.empty(), std::memory_order_release);
   if (!s.options.webRoot.empty()) s.options.webRoot = RealFolder(s.options.webRoot);
   char temp[] = "/tmp/zembra-studio-XXXXXX";
   if (::mkdtemp(temp) == nullptr) throw PackError("cannot make a temporary folder in /tmp");

@@ -18,8 +18,10 @@
 
 struct StudioOptions {
   // A folder of photos (the show starts as `zembra-pack new` would make
-  // it, written to FOLDER/show.toml on Save) or a manifest.
+  // it, written to FOLDER/show.toml on Save) or a manifest. Empty: the page
+  // chooses a folder under chooseRoot first.
   std::string show;
+  std::string chooseRoot;
   std::string webRoot;     // the page's files
   std::string renderTool;  // zembra-render
   std::string linuxEngine;

@@ -781,9 +781,38 @@ async function cancelExport() {
 
 // --- loading ----------------------------------------------------------------
 
+// Started without a show: the folder is chosen here, under the home folder.
+async function choose(path) {
+  const { ok, body } = await apiJson('/api/folders?path=' + encodeURIComponent(path));
+  const banner = $('banner');
+  if (!ok) { setStatus('cannot list ' + path); return; }
+  const list = document.createElement('div');
+  list.id = 'folders';
+  if (path) {
+    list.append(button('↑ up', () => choose(path.split('/').slice(0, -1).join('/'))));
+  }
+  for (const name of body.folders) {
+    const b = button(name + '/', () => choose(path ? path + '/' + name : name));
+    b.className = 'folder';
+    list.append(b);
+  }
+  const open = button(`Open ${body.root}${path} (${body.pictures} pictures)`, async () => {
+    const answer = await apiJson('/api/open?path=' + encodeURIComponent(path), { method: 'POST' });
+    if (!answer.ok) return setStatus(answer.body.error || 'cannot open it');
+    await load();
+    setTimeout(watchDisk, 2000);
+  });
+  open.id = 'open-folder';
+  open.disabled = body.pictures === 0;
+  banner.replaceChildren(document.createTextNode('Choose the folder of the show\'s photos:'), list, open);
+  banner.hidden = false;
+}
+
 async function load() {
   const { ok, body } = await apiJson('/api/show');
   if (!ok) { setStatus('cannot load the show'); return; }
+  if (body.choose) { state.choosing = true; await choose(''); return; }
+  state.choosing = false;
   state.manifest = body.manifest || {};
   state.version = body.version;
   state.files = body.files;
@@ -848,7 +877,7 @@ function setUp() {
   setUpStrip();
   load().then(() => {
     window.studio.ready = true;
-    setTimeout(watchDisk, 2000);
+    if (!state.choosing) setTimeout(watchDisk, 2000);
   });
 }
 
