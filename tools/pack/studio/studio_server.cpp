@@ -40,8 +40,10 @@ namespace {
 
 // The preview plays at the engine's own pace: a frame every 25 ms.
 constexpr int64_t kPreviewFrameMs = 25;
-// A preview plays this many pictures from the one it starts at.
+// A preview plays this many pictures from the one it starts at; an
+// effect's preview the picture before and the one with the effect.
 constexpr size_t kPreviewPictures = 8;
+constexpr size_t kEffectPreviewPictures = 2;
 // An effect's preview shows the picture before it this long (ms), then its
 // transition.
 constexpr int64_t kPreviousPictureMs = 100;
@@ -110,6 +112,8 @@ struct StudioServer::State {
   std::string preview;  // the id of the preview now playing
   int nextJob = 1;
 
+  // One problem check at a time: a large show's takes a core for seconds.
+  std::mutex problemsMutex;
   std::mutex thumbMutex;
   std::map<uint64_t, std::string> thumbs;  // content hash: JPEG
 
@@ -402,7 +406,8 @@ struct StudioServer::State {
         toml::array kept;
         const int64_t start = previous && count > 1 ? from - 1 : from;
         const int64_t first = ((start % count) + count) % count;
-        for (int64_t i = 0; i < std::min<int64_t>(count, kPreviewPictures); ++i) {
+        const auto most = static_cast<int64_t>(previous ? kEffectPreviewPictures : kPreviewPictures);
+        for (int64_t i = 0; i < std::min<int64_t>(count, most); ++i) {
           kept.push_back(*backgrounds->get((first + i) % count));
         }
         if (previous && count > 1) {
@@ -566,6 +571,7 @@ struct StudioServer::State {
   // --- problems -----------------------------------------------------------
 
   void Problems(const httplib::Request& req, httplib::Response& res) {
+    std::lock_guard<std::mutex> one(problemsMutex);
     std::vector<std::pair<std::string, std::string>> problems;  // field, text
     std::vector<std::string> windows;
     std::string tracks = "[";

@@ -115,16 +115,30 @@ function move(from, to) {
 
 // --- problems ---------------------------------------------------------------
 
+// One check at a time (a large show's takes seconds); edits made meanwhile
+// are checked when it ends.
 let problemsTimer = 0;
 let problemsRun = 0;
+let checking = false;
+let checkAgain = false;
 function scheduleProblems() {
   clearTimeout(problemsTimer);
   problemsTimer = setTimeout(checkProblems, 250);
 }
 
 async function checkProblems() {
+  if (checking) { checkAgain = true; return; }
+  checking = true;
   const run = ++problemsRun;
-  const { ok, body } = await apiJson('/api/problems', { method: 'POST', body: text() });
+  const sent = text();
+  let answer;
+  try {
+    answer = await apiJson('/api/problems', { method: 'POST', body: sent });
+  } finally {
+    checking = false;
+  }
+  if (checkAgain || sent !== text()) { checkAgain = false; scheduleProblems(); }
+  const { ok, body } = answer;
   if (run !== problemsRun) return;
   state.problems = ok ? body.problems : [{ field: '', text: body.error || 'the problems could not be checked' }];
   state.windows_notes = ok ? body.windows : [];
