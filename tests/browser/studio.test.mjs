@@ -246,6 +246,36 @@ const cases = {
     await close();
   },
 
+  // Two tabs on one show: the second's Save does not overwrite the first's
+  // silently; it says so, and saves over it only when told to.
+  async two_tabs() {
+    const dir = makeFolder();
+    const { page, close } = await open(dir);
+    const other = await page.context().newPage();
+    const errors = [];
+    other.on('console', (msg) => { if (msg.type() === 'error') errors.push(msg.text()); });
+    await other.goto(page.url());
+    await other.waitForFunction(() => window.studio && window.studio.ready);
+    await page.locator('[data-field="background[0].display_time"] input').fill('7000');
+    await page.press('[data-field="background[0].display_time"] input', 'Enter');
+    await save(page);
+    await other.locator('[data-field="background[0].display_time"] input').fill('9000');
+    await other.press('[data-field="background[0].display_time"] input', 'Enter');
+    await other.click('#save');
+    await other.locator('#banner', { hasText: 'changed on disk or in another tab' }).waitFor();
+    const manifest = path.join(dir, 'show.toml');
+    assert.match(fs.readFileSync(manifest, 'utf8'), /display_time = 7000/);
+    await other.locator('#banner button', { hasText: 'Save mine over it' }).click();
+    await other.waitForFunction(() => document.querySelector('#status').textContent.startsWith('saved'));
+    assert.match(fs.readFileSync(manifest, 'utf8'), /display_time = 9000/);
+    // The first tab notices the file changed under it, and as it has no
+    // edits of its own, takes it.
+    await page.locator('#status', { hasText: 'reloaded' }).waitFor({ timeout: 10000 });
+    assert.equal(await page.locator('[data-field="background[0].display_time"] input').inputValue(), '9000');
+    assert.deepEqual(errors, []);
+    await close();
+  },
+
   // The README's picture of the studio.
   async screenshot() {
     const dir = makeFolder();

@@ -297,6 +297,31 @@ TEST_F(StudioServerTest, ProblemsNameTheirFields) {
   EXPECT_NE(good->body.find("\"problems\":[]"), std::string::npos) << good->body;
 }
 
+TEST_F(StudioServerTest, AnExportReportsItsProgressAndCanBeCancelled) {
+  httplib::Client client = Client();
+  const auto start = client.Post("/api/export?size=320x240&until=3600000", Allowed(), Manifest(), "text/plain");
+  ASSERT_TRUE(start);
+  ASSERT_EQ(start->status, 200) << start->body;
+  std::string status;
+  // Running, until zembra-render has reported some of the hour done.
+  for (int i = 0; i < 2000; ++i) {
+    status = client.Get("/api/export/status?id=1", Allowed())->body;
+    if (status.find("\"doneMs\":0,") == std::string::npos) break;
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  EXPECT_NE(status.find("\"state\":\"running\""), std::string::npos) << status;
+  EXPECT_EQ(status.find("\"doneMs\":0,"), std::string::npos) << status;
+  EXPECT_EQ(client.Get("/api/export/file?id=1", Allowed())->status, 409);
+  // Cancel needs the page's Origin.
+  EXPECT_EQ(client.Post("/api/export/cancel?id=1", {{"Cookie", "zembra_token=" + server_->Token()}}, "", "text/plain")->status,
+            403);
+  EXPECT_EQ(client.Post("/api/export/cancel?id=1", Allowed(), "", "text/plain")->status, 200);
+  status = client.Get("/api/export/status?id=1", Allowed())->body;
+  EXPECT_NE(status.find("\"state\":\"cancelled\""), std::string::npos) << status;
+  // A cancelled export leaves no video.
+  EXPECT_EQ(client.Get("/api/export/file?id=1", Allowed())->status, 404);
+}
+
 TEST_F(StudioServerTest, APreviewFrameIsTheEnginesFrame) {
   httplib::Client client = Client();
   client.set_read_timeout(30, 0);
@@ -322,7 +347,18 @@ TEST_F(StudioServerTest, APreviewFrameIsTheEnginesFrame) {
   EXPECT_TRUE(ReadText(dir_.File("frames/frame-0000500.png")) == frame->body);
   const auto past = client.Get("/api/preview/frame?id=1&n=21", Allowed());
   ASSERT_TRUE(past);
-  EXPECT_EQ(past->status, 404);
+  EXPECT_EQ(past->status, 204);
+  EXPECT_TRUE(past->body.empty());
+  // Of three more previews, the fourth ends the first.
+  for (int i = 0; i < 3; ++i) {
+    ASSERT_EQ(client.Post("/api/preview?from=0&size=64x48&length=25", Allowed(), Manifest(), "text/plain")->status, 200);
+  }
+  const auto ended = client.Get("/api/preview/frame?id=1&n=0", Allowed());
+  ASSERT_TRUE(ended);
+  EXPECT_EQ(ended->status, 204);
+  const auto live = client.Get("/api/preview/frame?id=2&n=0", Allowed());
+  ASSERT_TRUE(live);
+  EXPECT_EQ(live->status, 200);
 }
 
 }  // namespace

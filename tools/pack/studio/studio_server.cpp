@@ -14,6 +14,7 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <deque>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -44,6 +45,12 @@ constexpr int64_t kPreviewFrameMs = 25;
 // effect's preview the picture before and the one with the effect.
 constexpr size_t kPreviewPictures = 8;
 constexpr size_t kEffectPreviewPictures = 2;
+// Previews kept playing at once.
+constexpr size_t kLivePreviews = 3;
+// zembra-render runs at most this many frames ahead of the page (it is
+// stopped until the page catches up): its frames are files, taken away as
+// they are served.
+constexpr int64_t kFramesAhead = 40;
 // An effect's preview shows the picture before it this long (ms), then its
 // transition.
 constexpr int64_t kPreviousPictureMs = 100;
@@ -72,7 +79,14 @@ struct Job {
   bool finished = false;
   int status = 0;
   bool cancelled = false;
+  bool stopped = false;  // held back (SIGSTOP) until the page catches up
 };
+
+std::string FrameName(const std::string& dir, int64_t n) {
+  char name[40];
+  std::snprintf(name, sizeof name, "/frame-%07lld.png", static_cast<long long>(n * kPreviewFrameMs));
+  return dir + name;
+}
 
 }  // namespace
 
@@ -109,7 +123,7 @@ struct StudioServer::State {
 
   std::mutex jobsMutex;
   std::map<std::string, Job> jobs;
-  std::string preview;  // the id of the preview now playing
+  std::deque<std::string> previews;  // the ids of the previews playing, oldest first
   int nextJob = 1;
 
   // One problem check at a time: a large show's takes a core for seconds.
@@ -378,6 +392,8 @@ struct StudioServer::State {
     if (job.finished || job.pid <= 0) return;
     if (kill) {
       ::kill(job.pid, SIGTERM);
+      // A held process takes its signal once it runs again.
+      if (job.stopped) ::kill(job.pid, SIGCONT);
       job.cancelled = true;
     }
     int status = 0;
@@ -443,9 +459,13 @@ struct StudioServer::State {
                        std::to_string(length), "--out", dir, "--quiet"},
                       dir + "/log.txt");
       std::lock_guard<std::mutex> lock(jobsMutex);
-      // One preview plays at a time: a new one ends the last.
-      if (!preview.empty()) EndJob(preview);
-      preview = id;
+      // A few previews play at a time (a page's last, another tab's): a new
+      // one ends the oldest.
+      previews.push_back(id);
+      if (previews.size() > kLivePreviews) {
+        EndJob(previews.front());
+        previews.pop_front();
+      }
       jobs[id] = job;
     } catch (const std::exception& e) {
       if (!id.empty()) {
@@ -464,28 +484,47 @@ struct StudioServer::State {
   void PreviewFrame(const httplib::Request& req, httplib::Response& res) {
     const std::string id = req.get_param_value("id");
     const int64_t n = std::atoll(req.get_param_value("n").c_str());
-    char name[40];
-    std::snprintf(name, sizeof name, "/frame-%07lld.png", static_cast<long long>(n * kPreviewFrameMs));
     const auto deadline = std::chrono::steady_clock::now() + kFrameWait;
     for (;;) {
       std::string path;
       {
         std::lock_guard<std::mutex> lock(jobsMutex);
         const auto it = jobs.find(id);
-        if (it == jobs.end()) return Refuse(res, 404, "no such preview");
-        path = it->second.dir + name;
-        Reap(it->second, false);
+        // A preview that a newer one ended has no more frames.
+        if (it == jobs.end()) {
+          res.status = 204;
+          return;
+        }
+        Job& job = it->second;
+        path = FrameName(job.dir, n);
+        Reap(job, false);
         std::string png;
         if (ReadWholePng(path, png)) {
+          ::unlink(path.c_str());
+          // Far enough ahead: held until the page comes nearer.
+          const bool ahead = ::access(FrameName(job.dir, n + kFramesAhead).c_str(), F_OK) == 0;
+          if (!job.finished && ahead != job.stopped) {
+            ::kill(job.pid, ahead ? SIGSTOP : SIGCONT);
+            job.stopped = ahead;
+          }
           res.set_header("Cache-Control", "no-store");
           res.set_content(std::move(png), "image/png");
           return;
         }
-        if (it->second.finished) {
-          // A show that ended, or a run that failed: say why.
+        if (job.stopped && !job.finished) {
+          ::kill(job.pid, SIGCONT);
+          job.stopped = false;
+        }
+        if (job.finished) {
+          // Past the last frame: no content; a run that failed says why.
+          const int status = job.status;
+          if (WIFEXITED(status) && WEXITSTATUS(status) == 0) {
+            res.status = 204;
+            return;
+          }
           std::string log;
-          ReadSmallFile(it->second.dir + "/log.txt", log);
-          return Refuse(res, 404, log.empty() ? "the preview has ended" : log);
+          ReadSmallFile(job.dir + "/log.txt", log);
+          return Refuse(res, 500, log.empty() ? "the preview failed" : log);
         }
       }
       if (std::chrono::steady_clock::now() > deadline) return Refuse(res, 504, "the frame did not come");
@@ -551,9 +590,13 @@ struct StudioServer::State {
       std::lock_guard<std::mutex> lock(jobsMutex);
       const auto it = jobs.find(req.get_param_value("id"));
       if (it == jobs.end() || it->second.video.empty()) return Refuse(res, 404, "no such export");
-      Reap(it->second, false);
-      if (!it->second.finished) return Refuse(res, 409, "the export is still running");
-      path = it->second.video;
+      Job& job = it->second;
+      Reap(job, false);
+      if (!job.finished) return Refuse(res, 409, "the export is still running");
+      if (job.cancelled || !WIFEXITED(job.status) || WEXITSTATUS(job.status) != 0) {
+        return Refuse(res, 404, "the export did not finish");
+      }
+      path = job.video;
     }
     std::string bytes;
     if (!ReadSmallFile(path, bytes, int64_t{4} << 30)) return Refuse(res, 404, "the export wrote no video");
@@ -733,6 +776,8 @@ struct StudioServer::State {
       const auto it = jobs.find(req.get_param_value("id"));
       if (it == jobs.end()) return Refuse(res, 404, "no such export");
       Reap(it->second, true);
+      // What the ended run left of the video goes.
+      if (!it->second.video.empty()) ::unlink(it->second.video.c_str());
       Json(res, "{\"state\":\"cancelled\"}");
     });
     server.Get(R"(/[^/]*)", [this](const httplib::Request& req, httplib::Response& res) { PageFile(req, res); });

@@ -649,7 +649,7 @@ class Player {
         inFlight++;
         api(`/api/preview/frame?id=${body.id}&n=${n}`).then(async (res) => {
           inFlight--;
-          if (res.status === 404) { ended = Math.min(ended, n); return; }
+          if (res.status === 204) { ended = Math.min(ended, n); return; }
           if (!res.ok) return;
           const bitmap = await createImageBitmap(await res.blob());
           if (run === this.run) frames.set(n, bitmap); else bitmap.close();
@@ -721,7 +721,14 @@ function previewPicture(i) {
 
 async function save(force = false) {
   const body = text();
-  const version = force ? (await apiJson('/api/version')).body.version : state.version;
+  const current = (await apiJson('/api/version')).body.version;
+  // Changed on disk or saved from another tab since this page loaded it:
+  // said, not written over (the server refuses it too).
+  if (!force && current !== state.version) {
+    changedOnDisk('The manifest was changed on disk or in another tab; your edits are not saved.');
+    return render();
+  }
+  const version = force ? current : state.version;
   const { ok, status, body: answer } = await apiJson('/api/show?version=' + encodeURIComponent(version), { method: 'PUT', body });
   if (ok) {
     state.version = answer.version;
