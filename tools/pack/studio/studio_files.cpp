@@ -215,7 +215,13 @@ std::pair<std::string, std::string> ManifestProblem(const std::string& message) 
 }
 
 bool MakeThumbnail(const std::string& bytes, int width, int height, std::string& jpeg) {
-  static const bool started = VIPS_INIT("zembra-pack") == 0;
+  // As the packer's picture import starts it: no operation cache, since a
+  // cached operation on a buffer could outlive the buffer.
+  static const bool started = [] {
+    if (VIPS_INIT("zembra-pack") != 0) return false;
+    vips_cache_set_max(0);
+    return true;
+  }();
   if (!started) return false;
   VipsImage* thumb = nullptr;
   if (vips_thumbnail_buffer(const_cast<char*>(bytes.data()), bytes.size(), &thumb, width, "height", height,
