@@ -26,6 +26,8 @@ PACKAGES=(
   libsdl2-dev libsdl2-mixer-dev timgm6mb-soundfont libxrandr-dev
   libavformat-dev libavcodec-dev libswscale-dev libavutil-dev
   libvips-dev libvips-tools ffmpeg libpango1.0-dev
+  libvips-dev libvips-tools ffmpeg
+  libcpp-httplib-dev
   libavfilter-dev libswresample-dev libfluidsynth-dev
   xvfb xauth xdotool imagemagick fonts-liberation pulseaudio
   x11-xserver-utils xserver-xorg-core xserver-xorg-video-dummy
@@ -33,6 +35,7 @@ PACKAGES=(
   scdoc man-db dpkg-dev file lintian fakeroot xscreensaver procps python3
   valgrind
   osslsigncode openssl nsis
+  chromium nodejs
 )
 
 # The Windows build and its tests under Wine: the cross compiler, the tools
@@ -49,6 +52,9 @@ missing_packages() {
 deps() {
   local missing
   missing=$(missing_packages "${PACKAGES[@]}" | tr '\n' ' ')
+  # Zembra Studio's browser tests run `npm ci`: Debian's npm, unless the
+  # nodejs installed brings its own.
+  command -v npm >/dev/null 2>&1 || missing="$missing npm"
   install_packages "$missing"
 }
 

@@ -61,6 +61,10 @@ else()
   message(STATUS "no Windows engine at ${ZEMBRA_WIN32_ENGINE}: the package carries none")
 endif()
 
+# Zembra Studio's entry in the desktop's menus (its page is installed with
+# the tools).
+install(FILES packaging/zembra-studio.desktop DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
+
 install(FILES README.md docs/manifest.md docs/example.toml packaging/copyright ${_changelog}
         DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/doc/zembra)
 install(DIRECTORY docs/example/ DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/doc/zembra/example

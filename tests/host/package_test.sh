@@ -72,6 +72,33 @@ for page in man1/zembra.1 man1/zembra-pack.1 man1/zembra-render.1 man5/zembra-ma
 done
 "$usr/bin/zembra-pack" inspect "$usr/libexec/zembra/demo.scr" >/dev/null || fail "the installed demo has problems"
 
+# Zembra Studio: its page and its desktop entry, and the installed server
+# serving the installed page.
+for file in index.html studio.js manifest.js studio.css; do
+  [ -f "$usr/share/zembra/studio/$file" ] || fail "share/zembra/studio/$file is not installed"
+done
+desktop="$usr/share/applications/zembra-studio.desktop"
+[ -f "$desktop" ] || fail "the Zembra Studio desktop entry is not installed"
+grep -qx 'Name=Zembra Studio' "$desktop" || fail "the desktop entry is not named Zembra Studio"
+grep -qx 'Exec=zembra-pack studio' "$desktop" || fail "the desktop entry does not start zembra-pack studio"
+mkdir -p "$work/studio"
+cp "$usr/share/doc/zembra/example/"*.jpg "$work/studio/"
+"$usr/bin/zembra-pack" studio "$work/studio" --no-browser >"$work/studio.log" 2>&1 &
+studio=$!
+python3 - "$work/studio.log" "$usr/share/zembra/studio/index.html" <<'PY' || { kill "$studio"; fail "the installed studio does not serve its page"; }
+import http.cookiejar, re, sys, time, urllib.request
+for _ in range(200):
+    m = re.search(r"http://127\.0\.0\.1:\d+/\?token=[0-9a-f]+", open(sys.argv[1]).read())
+    if m: break
+    time.sleep(0.05)
+opener = urllib.request.build_opener(urllib.request.HTTPCookieProcessor(http.cookiejar.CookieJar()))
+page = opener.open(m.group(0), timeout=10).read()
+sys.exit(0 if page == open(sys.argv[2], "rb").read() else 1)
+PY
+kill -INT "$studio"
+wait "$studio" || fail "the studio did not end cleanly on Ctrl-C"
+echo "the installed studio serves its installed page"
+
 # The example show with the installed tools: on the installed Linux engine,
 # and on the Windows engine when the build made one.
 example="$usr/share/doc/zembra/example.toml"

@@ -7,6 +7,7 @@
 //   zembra-pack new FOLDER [-o SHOW.toml] [--force] [--shuffle] [--effects LIST|all]
 //   zembra-pack inspect FILE.scr
 //   zembra-pack xscreensaver FILE.scr [-o DIR] [--install|--uninstall]
+//   zembra-pack studio [FOLDER|SHOW.toml] [--port N] [--no-browser]
 //
 // Exit codes: 0 done (inspect: no problems), 1 inspect found problems,
 // 2 the command failed (bad manifest, unreadable file, usage error).
@@ -28,6 +29,7 @@
 #include "pack/lib/manifest.h"
 #include "pack/lib/package_writer.h"
 #include "pack/lib/sign_file.h"
+#include "pack/studio/studio_main.h"
 #include "pack/xscreensaver.h"
 #include "pack/xscreensaver_install.h"
 
@@ -244,6 +246,14 @@ int main(int argc, char** argv) {
       "--install", install, "add the hack to ~/.xscreensaver and its XML where xscreensaver reads it");
   xscreensaver->add_flag("--uninstall", uninstall, "remove what --install added")->excludes(installFlag);
 
+  std::string studioShow;
+  int studioPort = 0;
+  bool noBrowser = false;
+  CLI::App* studio = app.add_subcommand("studio", "make and edit a show in the web browser (Zembra Studio)");
+  studio->add_option("show", studioShow, "a folder of photos or a show manifest (default: one chosen in the page)");
+  studio->add_option("--port", studioPort, "the port on 127.0.0.1 (default: a free one)")->check(CLI::Range(1, 65535));
+  studio->add_flag("--no-browser", noBrowser, "print the address only; do not open the browser");
+
   try {
     app.parse(argc, argv);
   } catch (const CLI::ParseError& e) {
@@ -258,6 +268,7 @@ int main(int argc, char** argv) {
     }
   }
   try {
+    if (*studio) return RunStudio(studioShow, studioPort, !noBrowser);
     if (!sign.passwordFile.empty() && sign.certificate.empty()) throw PackError("--sign-password-file needs --sign");
     if (*build) return Build(manifest, out, engine, folderOptions, fresh, sign);
     if (*xscreensaver && (install || uninstall)) return RunXscreensaverInstall(scr, install);

@@ -18,8 +18,8 @@ void FormatProgress(char* line, int size, int64_t doneMs, int64_t totalMs, int64
                 static_cast<double>(doneMs) / 1000.0, static_cast<double>(totalMs) / 1000.0, fps, left);
 }
 
-TProgress::TProgress(int64_t totalMs, bool quiet)
-    : on_(!quiet && ::isatty(STDERR_FILENO) == 1), totalMs_(totalMs), start_(Clock::now()) {}
+TProgress::TProgress(int64_t totalMs, bool quiet, bool lines)
+    : on_(lines || (!quiet && ::isatty(STDERR_FILENO) == 1)), lines_(lines), totalMs_(totalMs), start_(Clock::now()) {}
 
 void TProgress::Update(int64_t doneMs, int64_t frames) {
   if (!on_) return;
@@ -27,6 +27,12 @@ void TProgress::Update(int64_t doneMs, int64_t frames) {
   // A few redraws a second are enough to read, and cost nothing.
   if (drawn_ && now - lastDrawn_ < std::chrono::milliseconds(200) && doneMs < totalMs_) return;
   lastDrawn_ = now;
+  if (lines_) {
+    std::fprintf(stderr, "progress %lld %lld\n", static_cast<long long>(doneMs), static_cast<long long>(totalMs_));
+    std::fflush(stderr);
+    drawn_ = true;
+    return;
+  }
   char line[128];
   FormatProgress(line, sizeof line, doneMs, totalMs_, frames, std::chrono::duration<double>(now - start_).count());
   // \r and the erase-to-end-of-line sequence keep it one line.
@@ -36,7 +42,7 @@ void TProgress::Update(int64_t doneMs, int64_t frames) {
 }
 
 void TProgress::Finish() {
-  if (!drawn_) return;
+  if (!drawn_ || lines_) return;
   std::fprintf(stderr, "\r\033[K");
   std::fflush(stderr);
   drawn_ = false;

@@ -3,14 +3,16 @@
 // with the virtual time done and to do, the frames per second of wall time
 // and the time left. Only when standard error is a terminal and not quiet;
 // otherwise nothing is printed. The line is redrawn at most a few times a
-// second and cleared by Finish.
+// second and cleared by Finish. With lines, for a program that reads the
+// progress (Zembra Studio), it writes "progress DONE_MS TOTAL_MS" lines
+// instead, at most a few a second, terminal or not.
 
 #include <chrono>
 #include <cstdint>
 
 class TProgress {
  public:
-  TProgress(int64_t totalMs, bool quiet);
+  TProgress(int64_t totalMs, bool quiet, bool lines = false);
   ~TProgress() { Finish(); }
   TProgress(const TProgress&) = delete;
   TProgress& operator=(const TProgress&) = delete;
@@ -22,6 +24,7 @@ class TProgress {
  private:
   using Clock = std::chrono::steady_clock;
   bool on_ = false;
+  bool lines_ = false;
   bool drawn_ = false;
   int64_t totalMs_ = 0;
   Clock::time_point start_;

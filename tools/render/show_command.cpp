@@ -432,7 +432,7 @@ int RunShowCommand(int argc, char** argv) {
   std::string file, size, colors = "true", registry, at, out, gifPath, videoPath, wavPath, clock = "00:00";
   int64_t every = 0, until = -1, from = 0;
   int fps = 30, quality = -1;
-  bool noAudio = false, quiet = false;
+  bool noAudio = false, quiet = false, progressLines = false;
   app.add_option("file", file, "the .scr to play")->required();
   app.add_option("--size", size, "screen size WxH (default: the show's reference screen, 1920x1080 unless it names one)");
   app.add_option("--colors", colors, "display colours: true or 256 (default true)");
@@ -459,6 +459,8 @@ int RunShowCommand(int argc, char** argv) {
   auto* noAudioOption = app.add_flag("--no-audio", noAudio, "leave the sound out of the video");
   app.add_option("--wav", wavPath, "also write the show's sound as a 48 kHz 16-bit stereo wave file");
   app.add_flag("--quiet", quiet, "print no progress line on a terminal");
+  app.add_flag("--progress-lines", progressLines,
+               "print 'progress DONE_MS TOTAL_MS' lines on standard error, for a program to read");
   atOption->excludes(everyOption)->excludes(untilOption);
   everyOption->needs(untilOption);
   outOption->excludes(gifOption);
@@ -702,7 +704,7 @@ int RunShowCommand(int argc, char** argv) {
 
   // A video that ends with the pass counts its progress toward the usual
   // length.
-  TProgress progress(run.endAtPass ? from + kDefaultLengthMs : lengthMs, quiet);
+  TProgress progress(run.endAtPass ? from + kDefaultLengthMs : lengthMs, quiet, progressLines);
   bool failed = false;
   const int code = PlayShow(run, sink.get(), sound.get(), sound ? &plays : nullptr, &progress, failed);
   progress.Finish();

@@ -82,6 +82,8 @@ struct Source {
   size_t total = 0;
   mutable uint64_t bytes = 0;
   bool madeFromFolder = false;  // the text of MakeFolderManifest
+  // The tracks' lengths, as they were checked, and their pauses.
+  mutable int64_t musicMs = 0;
 };
 
 // A manifest is text for people; one larger than this is no manifest.
@@ -325,7 +327,10 @@ class Table {
   void Playable(std::string_view key, const std::string& full, MediaRole role) const {
     const MediaCheck check = CheckMediaFile(full, role);
     if (!check.playable) Fail(key, full + " cannot be played: " + check.reason + "; " + check.suggestion);
+    if (role == MediaRole::kTrack) source_.musicMs += check.durationMs;
   }
+
+  void MusicPause(int32_t ms) const { source_.musicMs += ms; }
 
   // Media for the progress report.
   std::vector<uint8_t> CountedMedia(std::string_view key, std::string* fileName, MediaKind kind) {
@@ -569,6 +574,7 @@ void ReadTracks(std::vector<Table>& tracks, PackageWriter& w) {
     const int32_t pause = t.Number("pause", 0, 0, kMaxPauseMs);
     if (pause % 1000 != 0) t.Fail("pause", "the engine waits whole seconds: give a multiple of 1000 ms");
     w.AddSetting(IndexedKey("TimeBetweenTracks", n), Num(pause / 1000));
+    t.MusicPause(pause);
     t.Finish();
   }
 }
@@ -909,6 +915,34 @@ void ReadManifestText(const std::string& text, const std::string& name, const st
 
 namespace {
 
+// length = "music": the display times scaled, in proportion to their own,
+// so that one pass over the pictures with their transition times lasts as
+// long as the playlist (tracks and pauses); the last picture takes what the
+// rounding left.
+void FitToMusic(const toml::table& document, int64_t musicMs, const PictureDefaults& defaults, PackageWriter& writer,
+                Table& show) {
+  const toml::array& list = *document["background"].as_array();
+  std::vector<int64_t> display;
+  int64_t transitions = 0, total = 0;
+  for (const toml::node& node : list) {
+    const toml::table& t = *node.as_table();
+    display.push_back(t["display_time"].value<int64_t>().value_or(5000));
+    total += display.back();
+    transitions += t["transition_time"].value<int64_t>().value_or(defaults.transitionTime.value_or(0));
+  }
+  const int64_t room = musicMs - transitions;
+  if (room <= 0 || total <= 0) {
+    show.Fail("length", "the music lasts " + Num(musicMs) + " ms, no longer than the transitions (" +
+                            Num(transitions) + " ms)");
+  }
+  int64_t given = 0;
+  for (size_t n = 0; n < display.size(); ++n) {
+    const int64_t ms = n + 1 == display.size() ? room - given : (display[n] * room + total / 2) / total;
+    writer.AddSetting(IndexedKey("BgImgTrnTime", n), Num(std::min<int64_t>(ms, INT32_MAX)));
+    given += ms;
+  }
+}
+
 void ReadDocument(const toml::table& document, Source& source, PackageWriter& writer) {
   source.writer = &writer;
   Table root(source, document, "");
@@ -998,6 +1032,11 @@ void ReadDocument(const toml::table& document, Source& source, PackageWriter& wr
   const std::optional<std::string> monitors = s.Text("monitors");
   if (monitors && *monitors != "primary" && *monitors != "mirror" && *monitors != "each" && *monitors != "span")
     s.Fail("monitors", "must be \"primary\", \"mirror\", \"each\" or \"span\"");
+  const std::optional<std::string> length = s.Text("length");
+  if (length && *length != "music") s.Fail("length", "must be \"music\" (the show lasts as long as its playlist)");
+  if (length && (tracks.empty() || backgrounds.empty())) {
+    s.Fail("length", "\"music\" needs at least one [[track]] and one [[background]]");
+  }
   s.Finish();
   if (clock && clock->Has("format")) {
     // Checked before any media is read.
@@ -1038,6 +1077,7 @@ void ReadDocument(const toml::table& document, Source& source, PackageWriter& wr
   ReadBackgrounds(backgrounds, writer, defaults);
   if (panZoomSpeed) writer.AddSetting("BgPanZoomSpeed", Num(*panZoomSpeed));
   if (anyCaption) AddTextStyle(writer, kCaptionStyleKeys, defaults.captionLook);
+  if (length) FitToMusic(document, source.musicMs, defaults, writer, s);
   if (order == "shuffle") {
     writer.AddSetting("BgOrder", "shuffle");
     if (orderSeed) writer.AddSetting("BgOrderSeed", Num(*orderSeed));
