@@ -26,7 +26,6 @@ PACKAGES=(
   libsdl2-dev libsdl2-mixer-dev timgm6mb-soundfont libxrandr-dev
   libavformat-dev libavcodec-dev libswscale-dev libavutil-dev
   libvips-dev libvips-tools ffmpeg libpango1.0-dev
-  libvips-dev libvips-tools ffmpeg
   libcpp-httplib-dev
   libavfilter-dev libswresample-dev libfluidsynth-dev
   xvfb xauth xdotool imagemagick fonts-liberation pulseaudio
