@@ -165,8 +165,6 @@ class TSaverForm : public TScrForm {
  private:
   // The show start sequence: background, music, logos, video, FrameTimer.
   void StartShow();
-  // The blended effects' length, easing and palette mapping of slot.
-  void SetBgTransition(const BgSlot& slot);
   // Pan and zoom: the loaded slot's picture starts on its line (or stands
   // still), and the pictures move before each step of a transition.
   void StartPanZoom(const BgSlot& slot);

@@ -102,21 +102,23 @@ int32_t TimedStep(const BgSlot& slot, int32_t screenWidth, int32_t screenHeight,
                        posX, posY, fullFrame);
 }
 
-}  // namespace
-
-void TSaverForm::SetBgTransition(const BgSlot& slot) {
-  TBgEffect& effect = *Show.BackgroundEffect;
+// The blended effects' length and curve for the slot.
+void SetBgTransition(TBgEffect& effect, const BgSlot& slot) {
   effect.SetTransitionTime(slot.TransitionMs >= 0 ? slot.TransitionMs : kDefaultTransitionMs);
   effect.SetEasing(slot.Easing);
-  effect.SetPaletteDither(JPEGImage->NumOfColors() != TNumOfColors::TrueColor);
 }
+
+}  // namespace
 
 void TSaverForm::SetBgComponent() {
   // The next slot is the one the order (plain or shuffled) will give: the
   // worker decodes that one ahead.
   if (Show.BgLoader && Show.BgIndex != kStartupSlot) Show.BgLoader->Show(Show.BgIndex, Show.BgOrder.Peek(Show.BgIndex));
-  PlaceBgPicture(*Show.BackgroundEffect, Show.BgSlots[Show.BgIndex], Show.ScreenWidth, Show.ScreenHeight,
-                 Show.BgFullScreenOption);
+  Show.BackgroundEffect->SetPaletteDither(JPEGImage->NumOfColors() != TNumOfColors::TrueColor);
+  const BgSlot& slot = Show.BgSlots[Show.BgIndex];
+  PlaceBgPicture(*Show.BackgroundEffect, slot, Show.ScreenWidth, Show.ScreenHeight, Show.BgFullScreenOption);
+  StartPanZoom(slot);
+  CaptionOnSource();
 }
 
 void PlaceBgPicture(TBgEffect& effect, const BgSlot& slot, int32_t screenWidth, int32_t screenHeight,
@@ -132,11 +134,12 @@ void PlaceBgPicture(TBgEffect& effect, const BgSlot& slot, int32_t screenWidth, 
     source.Canvas().SetCopyMode(cmSrcCopy);
     if (slot.Bitmap) source.Canvas().StretchDraw(Rect(0, 0, screenWidth, screenHeight), *slot.Bitmap);
     effect.SetEffectType(slot.EffectType);
-    SetBgTransition(slot);
+    SetBgTransition(effect, slot);
     // Only a slot's own step keys change the steps here, and only for the
     // effects that take the plain step.
     if (!IsBlockEffect(slot.EffectType)) {
-      if (const int32_t step = TimedStep(slot, Show.ScreenWidth, Show.ScreenHeight, Show.ScreenWidth, Show.ScreenHeight, 0, 0, true); step > 0) {
+      if (const int32_t step = TimedStep(slot, screenWidth, screenHeight, screenWidth, screenHeight, 0, 0, true);
+          step > 0) {
         effect.SetStepX(step);
         effect.SetStepY(step);
       } else {
@@ -144,8 +147,6 @@ void PlaceBgPicture(TBgEffect& effect, const BgSlot& slot, int32_t screenWidth, 
         if (slot.StepY > 0) effect.SetStepY(slot.StepY);
       }
     }
-    StartPanZoom(slot);
-    CaptionOnSource();
     return;
   }
   const int32_t pictureWidth = slot.Bitmap ? slot.Bitmap->Width() : 0;
@@ -154,11 +155,11 @@ void PlaceBgPicture(TBgEffect& effect, const BgSlot& slot, int32_t screenWidth, 
   effect.SetPosX(ClampToInt32(int64_t{screenWidth / 2 - pictureWidth / 2} + 2 * int64_t{slot.OffsetX}));
   effect.SetPosY(ClampToInt32(int64_t{screenHeight / 2 - pictureHeight / 2} + 2 * int64_t{slot.OffsetY}));
   effect.SetEffectType(slot.EffectType);
-  SetBgTransition(slot);
+  SetBgTransition(effect, slot);
   if (IsBlockEffect(slot.EffectType)) {
     effect.SetStepX(slot.BlockX);
     effect.SetStepY(slot.BlockY);
-  } else if (const int32_t step = TimedStep(slot, Show.ScreenWidth, Show.ScreenHeight, pictureWidth, pictureHeight,
+  } else if (const int32_t step = TimedStep(slot, screenWidth, screenHeight, pictureWidth, pictureHeight,
                                             effect.PosX(), effect.PosY(), slot.FullScreen || slot.Tiled);
              step > 0) {
     effect.SetStepX(step);
@@ -177,8 +178,6 @@ void PlaceBgPicture(TBgEffect& effect, const BgSlot& slot, int32_t screenWidth, 
     if (slot.Bitmap) effect.SetSourceBitmap(*slot.Bitmap);
   } catch (const std::exception&) {
   }
-  StartPanZoom(slot);
-  CaptionOnSource();
 }
 
 void TSaverForm::StartPanZoom(const BgSlot& slot) {
