@@ -138,9 +138,10 @@ const cases = {
     await page.click('#redo');
     await save(page);
     const saved = fs.readFileSync(path.join(dir, 'show.toml'), 'utf8');
-    const order = [...saved.matchAll(/^picture = "([^"]+)"$/gm)].map((m) => m[1]);
-    // The dialog's and the start-up picture, then the backgrounds.
-    assert.deepEqual(order.slice(2), ['2-field.jpg', '1-harbour.jpg', '3-tower.jpg', '4-lake.jpg', '5-road.jpg', '6-hill.jpg']);
+    // Each background's picture, in the order of the [[background]] tables.
+    const order = saved.split(/^\[\[background\]\]$/m).slice(1)
+      .map((table) => (table.match(/^picture = "([^"]+)"$/m) || [])[1]);
+    assert.deepEqual(order, ['2-field.jpg', '1-harbour.jpg', '3-tower.jpg', '4-lake.jpg', '5-road.jpg', '6-hill.jpg']);
     // The strip shows thumbnails.
     await page.waitForFunction(() => [...document.querySelectorAll('#strip img')].every((i) => i.complete && i.naturalWidth > 0));
     await close();
@@ -150,6 +151,9 @@ const cases = {
   // are the frames zembra-render makes of the saved manifest.
   async effect_preview() {
     const dir = makeFolder();
+    // Still pictures: a picture moving by pan and zoom in the preview starts
+    // its line where the preview starts it, not where the whole show does.
+    execFileSync(pack, ['new', dir, '--pan-zoom', 'none']);
     const { page, close } = await open(dir);
     // Without the start-up picture picture 1 shows at once and picture 2
     // comes in after its display time; the effect's preview shows picture 1
@@ -158,7 +162,8 @@ const cases = {
     await page.uncheck('#startup-on');
     await page.locator('#strip li').nth(1).click();
     const effect = page.locator('[data-field="background[1].effect"] select');
-    assert.equal(await effect.inputValue(), 'IrisEllipse');
+    // A folder show cross-fades.
+    assert.equal(await effect.inputValue(), 'CrossFade');
     const n = 30;  // 750 ms: 650 ms into the 1500 ms transition
     const before = await keptFrame(page, n, () => effect.selectOption('WipeRight'));
     const after = await keptFrame(page, n, () => effect.selectOption('ClockSweep'));
