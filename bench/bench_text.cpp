@@ -7,7 +7,10 @@
 // - Text/Minute/WxH: a frame in which only the clock's minute changed (the
 //   new time laid out and scaled, its two rectangles recomposed and
 //   blended) against a whole plain frame; x_plain is that ratio.
-//   zembra_bench --benchmark_filter=Text
+// - Host/Text/Frame/1920x1080: the same two shows on the Linux host (a
+//   private Xvfb of bench/host_bench.sh; skipped without it), CPU time of
+//   a whole frame composed and presented; x_plain as above.
+//   zembra_bench --benchmark_filter=Text (host_bench.sh runs the host one)
 
 #include <benchmark/benchmark.h>
 
@@ -15,10 +18,19 @@
 #include <fstream>
 #include <string>
 
+#include <ctime>
+#include <cstdlib>
+#include <memory>
+#include <stdexcept>
+
 #include "bench_shows.h"
 #include "pack/lib/manifest.h"
+#include "platform/display.h"
 #include "platform/headless/headless_platform.h"
+#include "platform/loop.h"
+#include "platform/posix/host_platform.h"
 #include "show/f_saver.h"
+#include "vcl/Forms.h"
 
 namespace {
 
@@ -97,5 +109,64 @@ BENCHMARK(BM_TextWholeFrame)->Name("Text/Frame")->Args({1920, 1080})->Args({3840
     ->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_TextMinute)->Name("Text/Minute")->Args({1920, 1080})->Args({3840, 2160})->Iterations(3)
     ->UseManualTime()->Unit(benchmark::kMillisecond);
+
+double ProcessCpuSeconds() {
+  timespec ts{};
+  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &ts);
+  return static_cast<double>(ts.tv_sec) + static_cast<double>(ts.tv_nsec) * 1e-9;
+}
+
+// CPU seconds per whole frame of scr on the host's window; -1 when the host
+// cannot be opened.
+double HostFrameSeconds(const std::string& scr, int frames) {
+  platform::HostOptions options;
+  options.modulePath = scr;
+  std::unique_ptr<platform::HostPlatform> host;
+  try {
+    host = std::make_unique<platform::HostPlatform>(options);
+  } catch (const std::runtime_error&) {
+    return -1;
+  }
+  platform::SetCurrent(&host->Get());
+  TSaverForm* form = benchshows::ShowSaver();
+  host->Get().loop->RunUntil(host->Get().clock->NowMs() + 300);
+  double seconds = 0;
+  for (int i = 0; i < frames; ++i) {
+    const double cpu0 = ProcessCpuSeconds();
+    form->InvalidateFrame();
+    form->FrameTimerTimer(form);
+    seconds += ProcessCpuSeconds() - cpu0;
+  }
+  TForm::Release(form);
+  platform::SetCurrent(nullptr);
+  return seconds / frames;
+}
+
+void BM_HostTextFrame(benchmark::State& state) {
+  // Full-screen windows only on the private X server of host_bench.sh.
+  if (std::getenv("ZEMBRA_BENCH_X_SERVER_PID") == nullptr || std::getenv("DISPLAY") == nullptr) {
+    state.SkipWithError("needs its own X server: run bench/host_bench.sh");
+    return;
+  }
+  const showfixture::TempDir dir("zembra-bench-text");
+  const std::string plain = PackShow(dir, 1920, 1080, false, "Plain.scr");
+  const std::string words = PackShow(dir, 1920, 1080, true, "Words.scr");
+  double plainSeconds = 0, wordsSeconds = 0;
+  for (auto _ : state) {
+    const double p1 = HostFrameSeconds(plain, 200), w1 = HostFrameSeconds(words, 200);
+    const double w2 = HostFrameSeconds(words, 200), p2 = HostFrameSeconds(plain, 200);
+    if (p1 < 0 || w1 < 0 || w2 < 0 || p2 < 0) {
+      state.SkipWithError("the host cannot open the display");
+      return;
+    }
+    plainSeconds += p1 + p2;
+    wordsSeconds += w1 + w2;
+    state.SetIterationTime((w1 + w2) / 2);
+  }
+  state.counters["x_plain"] = plainSeconds > 0 ? wordsSeconds / plainSeconds : 0;
+  state.counters["plain_cpu_ms"] = plainSeconds * 1000 / 2 / static_cast<double>(state.iterations());
+}
+BENCHMARK(BM_HostTextFrame)->Name("Host/Text/Frame/1920x1080")->Iterations(3)->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
 
 }  // namespace

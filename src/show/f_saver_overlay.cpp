@@ -19,8 +19,10 @@ namespace {
 
 // A caption or glyph larger than this is no mask the packer wrote (a
 // caption across a 3840-pixel screen, three lines high, with its halo, is
-// about 4 MB).
-constexpr int32_t kMaxTextMaskBytes = 32 << 20;
+// under 3 MB); all the clock's glyphs together take at most
+// kMaxClockBytes.
+constexpr int32_t kMaxTextMaskBytes = 8 << 20;
+constexpr int64_t kMaxClockBytes = 16 << 20;
 
 int64_t LocalNow() {
   const platform::Clock* clock = platform::Current().clock;
@@ -84,12 +86,15 @@ void TSaverForm::InitializeOverlay() {
   int32_t glyphs = 0;
   if (layout.empty() || !TryStrToInt(ReadValue(settings, kClockGlyphCount), glyphs)) return;
   o.Clock.SetLayout(layout);
+  int64_t bytes = 0;
   for (int32_t k = 0; k < std::min(glyphs, kMaxClockGlyphs); ++k) {
     TTextMask mask;
     int32_t id = 0;
     if (!TryStrToInt(ReadValue(settings, IndexedKey(kClockGlyph, k)), id) ||
         !ReadTextMask(*Show.Package, kClockGlyphPointer, kClockGlyphSize, k, mask))
       continue;
+    bytes += static_cast<int64_t>(mask.Coverage.size());
+    if (bytes > kMaxClockBytes) break;
     o.Clock.GlyphIds.push_back(id);
     o.Clock.Glyphs.push_back(std::move(mask));
   }

@@ -54,14 +54,14 @@ std::vector<uint8_t> SerializeTextMask(const TTextMask& mask) {
 }
 
 TTextMask ScaleTextMask(const TTextMask& mask, int32_t screenHeight) {
-  if (mask.Empty() || screenHeight <= 0 || screenHeight > 4 * kTextReferenceHeight) return TTextMask{};
+  if (mask.Empty() || screenHeight <= 0 || screenHeight > kMaxTextScreenHeight) return TTextMask{};
   if (screenHeight == kTextReferenceHeight) return mask;
   // In units of 1 / (H * R) of a reference pixel (H the screen height, R
   // the reference height): source pixel i spans [i * H, (i + 1) * H),
   // screen pixel j spans [j * R, (j + 1) * R). Each screen pixel is the
   // sum of the coverage times the overlap, over R * R, rounded; beyond the
   // mask's edge nothing is covered. With sides up to kMaxTextMaskSide and
-  // H up to 4 R every number fits in 32 bits: a sum is at most 255 R R.
+  // H up to 2 R every number fits in 32 bits: a sum is at most 255 R R.
   const int32_t to = screenHeight, from = kTextReferenceHeight;
   TTextMask out;
   out.Width = (mask.Width * to + from - 1) / from;

@@ -30,6 +30,8 @@ inline constexpr char kTextMaskMagic[4] = {'Z', 'T', 'M', '1'};
 inline constexpr size_t kTextMaskHeader = 24;
 inline constexpr int32_t kTextReferenceHeight = 2160;
 inline constexpr int32_t kMaxTextMaskSide = 8192;
+// The tallest screen a mask is scaled for (8K); taller ones show no text.
+inline constexpr int32_t kMaxTextScreenHeight = 2 * kTextReferenceHeight;
 
 struct TTextMask {
   int32_t Width = 0;
@@ -49,8 +51,8 @@ bool ParseTextMask(const uint8_t* data, size_t size, TTextMask& mask);
 // The embedded form of mask.
 std::vector<uint8_t> SerializeTextMask(const TTextMask& mask);
 
-// The mask for a screen screenHeight pixels high (up to four times the
-// reference; empty above): the mask's area times screenHeight /
+// The mask for a screen screenHeight pixels high (up to
+// kMaxTextScreenHeight; empty above): the mask's area times screenHeight /
 // kTextReferenceHeight on both axes, each pixel the average of the
 // coverage over the reference area it spans (nothing is covered past the
 // mask's edges), rounded to nearest.

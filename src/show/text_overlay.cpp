@@ -1,6 +1,7 @@
 #include "show/text_overlay.h"
 
 #include <algorithm>
+#include <cstring>
 
 #include "show/package.h"
 #include "vcl/Classes.h"
@@ -16,13 +17,6 @@ constexpr int64_t kDayMs = 24 * 60 * 60 * 1000;
 
 int64_t FloorDiv(int64_t a, int64_t b) { return a / b - ((a % b != 0) && ((a < 0) != (b < 0))); }
 
-int AddTwoDigits(int32_t* out, int value, bool leadingZero) {
-  int n = 0;
-  if (value >= 10 || leadingZero) out[n++] = '0' + value / 10;
-  out[n++] = '0' + value % 10;
-  return n;
-}
-
 }  // namespace
 
 TTextStyle ReadTextStyle(const TStringList& settings, const char* const keys[4]) {
@@ -37,19 +31,20 @@ TTextStyle ReadTextStyle(const TStringList& settings, const char* const keys[4])
 
 TPoint PlaceText(const TRect& area, int32_t width, int32_t height, const TTextStyle& style, int32_t screenHeight,
                  int64_t localMs) {
-  const int64_t margin = screenHeight / 40;
-  int64_t dx = 0, dy = 0;
+  // Every number here is within a few times the screen's and the text's
+  // size: 32 bits suffice.
+  const int32_t margin = screenHeight / 40;
+  int32_t dx = 0, dy = 0;
   if (style.Drift) {
-    const int64_t reach = std::max<int32_t>(2, screenHeight / 216);
+    const int32_t reach = std::max<int32_t>(2, screenHeight / 216);
     const auto& place = kDriftPlaces[FloorDiv(localMs, kDriftPeriodMs) & 7];
     dx = reach * place[0] / 4;
     dy = reach * place[1] / 4;
   }
   const bool right = style.Corner == TTextCorner::BottomRight || style.Corner == TTextCorner::TopRight;
   const bool bottom = style.Corner == TTextCorner::BottomLeft || style.Corner == TTextCorner::BottomRight;
-  const int64_t x = right ? int64_t{area.Right} - margin - dx - width : int64_t{area.Left} + margin + dx;
-  const int64_t y = bottom ? int64_t{area.Bottom} - margin - dy - height : int64_t{area.Top} + margin + dy;
-  return Point(ClampToInt32(x), ClampToInt32(y));
+  return Point(right ? area.Right - margin - dx - width : area.Left + margin + dx,
+               bottom ? area.Bottom - margin - dy - height : area.Top + margin + dy);
 }
 
 void TClockFace::SetLayout(const std::string& layout) {
@@ -68,20 +63,23 @@ int64_t TClockFace::Period() const {
 
 int TClockFace::Text(int64_t timeMs, int32_t* out) const {
   const int64_t day = timeMs - FloorDiv(timeMs, kDayMs) * kDayMs;
-  const int hour = static_cast<int>(day / 3600000), minute = static_cast<int>(day / 60000 % 60),
-            second = static_cast<int>(day / 1000 % 60);
+  const int hour = static_cast<int>(day / 3600000);
   const int hour12 = hour % 12 == 0 ? 12 : hour % 12;
+  // The fields by letter: their value, and whether a leading zero pads it.
+  constexpr char kFields[] = "HkIlMS";
+  const int values[] = {hour, hour, hour12, hour12, static_cast<int>(day / 60000 % 60),
+                        static_cast<int>(day / 1000 % 60)};
   int n = 0;
   for (const int32_t item : Layout) {
-    switch (item) {
-      case -'H': n += AddTwoDigits(out + n, hour, true); break;
-      case -'k': n += AddTwoDigits(out + n, hour, false); break;
-      case -'I': n += AddTwoDigits(out + n, hour12, true); break;
-      case -'l': n += AddTwoDigits(out + n, hour12, false); break;
-      case -'M': n += AddTwoDigits(out + n, minute, true); break;
-      case -'S': n += AddTwoDigits(out + n, second, true); break;
-      case -'p': out[n++] = hour < 12 ? kGlyphAm : kGlyphPm; break;
-      default: out[n++] = item;
+    const char* field = item < 0 ? std::strchr(kFields, -item) : nullptr;
+    if (item == -'p') {
+      out[n++] = hour < 12 ? kGlyphAm : kGlyphPm;
+    } else if (field != nullptr && *field != 0) {
+      const int i = static_cast<int>(field - kFields), value = values[i];
+      if (value >= 10 || i % 2 == 0 || i == 5) out[n++] = '0' + value / 10;
+      out[n++] = '0' + value % 10;
+    } else if (item >= 0) {
+      out[n++] = item;
     }
   }
   return n;

@@ -358,6 +358,43 @@ display_time = 60000
   }
 }
 
+TEST(Caption, MasksThePackageCannotHoldAreLeftOut) {
+  TempDir dir;
+  WriteFile(dir.File("config.jpg"), SolidJpeg(160, 120, clWhite));
+  WriteFile(dir.File("city.jpg"), Photo(640, 480, "", "Lyon"));
+  const std::string manifest = R"(
+[config]
+picture = "config.jpg"
+[show]
+caption = "{city}"
+[[background]]
+picture = "city.jpg"
+display_time = 60000
+[clock]
+format = "%H"
+)";
+  const struct {
+    const char* key;
+    const char* value;
+  } faults[] = {{"CaptionSize0", "2000000000"}, {"CaptionSize0", "0"},      {"CaptionPointer0", "-5"},
+                {"CaptionPointer0", "1999999999"}, {"CaptionSize0", "30"}, {"CaptionSize0", "x"}};
+  RunOptions options;
+  options.width = 640;
+  options.height = 480;
+  for (const auto& fault : faults) {
+    ShowBuilder show;
+    ReadManifestText(manifest, "show.toml", dir.Path() + "/", show.Writer());
+    show.SetDirectory(fault.key, fault.value);
+    show.SetDirectory("ClockGlyphSize0", fault.value);
+    const RunResult run = RunShow(show.Write(dir), options, {500});
+    ASSERT_EQ(run.shots.count(500), 1u) << fault.key << "=" << fault.value;
+    EXPECT_TRUE(run.messages.empty()) << fault.key << "=" << fault.value;
+    // No caption: the bottom half is the black picture; the clock ("00"
+    // without the glyph of 0) is gone too.
+    EXPECT_TRUE(InkBox(RedOf(run.shots.at(500), 0, 0, 640, 480), 8).Empty()) << fault.key << "=" << fault.value;
+  }
+}
+
 TEST(Caption, InspectPrintsEachCaptionAsItWillAppearAndChecksTheMasks) {
   TempDir dir;
   WriteFile(dir.File("lyon.jpg"), Photo(1600, 1200, "2024:06:01 10:30:00", "Lyon"));

@@ -75,7 +75,8 @@ TEST(TextMask, ScalingAveragesTheCoveredArea) {
   EXPECT_EQ(odd.Coverage[0], 255);
   EXPECT_EQ(odd.Coverage[41], 170);  // (90 * 1000 - 41 * 2160) / 2160 = 2/3 of the pixel
   EXPECT_EQ(ScaleTextMask(full, 0).Empty(), true);
-  EXPECT_EQ(ScaleTextMask(full, 5 * kTextReferenceHeight).Empty(), true);
+  EXPECT_EQ(ScaleTextMask(full, kMaxTextScreenHeight + 1).Empty(), true);
+  EXPECT_EQ(ScaleTextMask(full, kMaxTextScreenHeight).Width, 180);
 }
 
 TEST(TextMask, BlendsHaloThenTextInsideTheClipOnly) {
