@@ -491,6 +491,7 @@ struct StudioServer::State {
   void PreviewFrame(const httplib::Request& req, httplib::Response& res) {
     const std::string id = req.get_param_value("id");
     const int64_t n = std::atoll(req.get_param_value("n").c_str());
+    if (n < 0 || n > 3600000 / kPreviewFrameMs) return Refuse(res, 400, "no such frame");
     const auto deadline = std::chrono::steady_clock::now() + kFrameWait;
     for (;;) {
       std::string path;
