@@ -174,6 +174,14 @@ const cases = {
     assert.ok(after.equals(expected), 'the preview differs from zembra-render of the saved manifest');
     const first = await page.evaluate(() => window.studio.stats.previews.at(-1).firstFrameMs);
     console.log(`first preview frame after ${first} ms`);
+    // The effect menu plays each effect small on the picture when pointed
+    // at, and takes it when clicked.
+    await page.click('#effect-gallery summary');
+    await page.hover('#effect-gallery .effect >> text=BoxOut');
+    await page.waitForFunction(() => window.studio.stats.previews.some((p) => p.player === 'gallery-preview' &&
+      p.effect === 'BoxOut' && p.frames > 20), null, { timeout: 30000 });
+    await page.click('#effect-gallery .effect >> text=BoxOut');
+    assert.equal(await effect.inputValue(), 'BoxOut');
     await close();
   },
 

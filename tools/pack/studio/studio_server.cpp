@@ -411,7 +411,9 @@ struct StudioServer::State {
   // (previous) the show starts with the picture before `from`, shown for
   // kPreviousPictureMs, so that the transition into `from` comes next, over
   // it, as in the show.
-  std::string PreviewText(const std::string& text, int64_t from, bool previous) {
+  // effect, when not empty, replaces picture `from`'s effect (the effect
+  // menu's previews).
+  std::string PreviewText(const std::string& text, int64_t from, bool previous, const std::string& effect = {}) {
     toml::table table = toml::parse(text, manifestPath);
     table.erase("startup");
     table.erase("track");
@@ -428,6 +430,10 @@ struct StudioServer::State {
         }
         if (previous && count > 1) {
           if (toml::table* shown = kept.get(0)->as_table()) shown->insert_or_assign("display_time", kPreviousPictureMs);
+        }
+        const size_t own = previous && count > 1 ? 1 : 0;
+        if (!effect.empty() && own < kept.size()) {
+          if (toml::table* picture = kept.get(own)->as_table()) picture->insert_or_assign("effect", effect);
         }
         table.insert_or_assign("background", std::move(kept));
       }
@@ -449,7 +455,8 @@ struct StudioServer::State {
     try {
       const std::string dir = NewJobDir(id);
       const std::string scr = dir + "/preview.scr";
-      WritePackage(PreviewText(req.body, from, req.get_param_value("previous") == "1"), scr);
+      WritePackage(PreviewText(req.body, from, req.get_param_value("previous") == "1", req.get_param_value("effect")),
+                   scr);
       Job job;
       job.dir = dir;
       job.totalMs = length;
@@ -484,6 +491,7 @@ struct StudioServer::State {
   void PreviewFrame(const httplib::Request& req, httplib::Response& res) {
     const std::string id = req.get_param_value("id");
     const int64_t n = std::atoll(req.get_param_value("n").c_str());
+    if (n < 0 || n > 3600000 / kPreviewFrameMs) return Refuse(res, 400, "no such frame");
     const auto deadline = std::chrono::steady_clock::now() + kFrameWait;
     for (;;) {
       std::string path;

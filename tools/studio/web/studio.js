@@ -377,7 +377,8 @@ function renderFields() {
       heading(`Picture ${i + 1}: ${list[i].picture}`),
       fieldRow({ key: 'picture', label: 'Picture file', type: 'file', kind: 'picture' }, list[i], `background[${i}]`,
         (v) => change((m) => { m.background[i].picture = v; }, { preview: true })),
-      tableRows(PICTURE_FIELDS, getPicture, `background[${i}]`, { preview: true, inherit: inheritShow }));
+      tableRows(PICTURE_FIELDS, getPicture, `background[${i}]`, { preview: true, inherit: inheritShow }),
+      effectGallery(i));
   } else {
     section('picture-fields', heading('No picture: add some with "Add…" or by dropping them.'));
   }
@@ -402,6 +403,42 @@ function renderFields() {
     tableRows(CONFIG_FIELDS, (m = state.manifest, make) => (make ? (m.config ||= {}) : m.config), 'config'));
   renderVideo();
   renderLogos();
+}
+
+// Every effect by name; pointing at one (or focusing it) plays it small on
+// this picture, a click takes it.
+let galleryPlayer;
+function effectGallery(i) {
+  const box = document.createElement('details');
+  box.id = 'effect-gallery';
+  box.open = state.galleryOpen || false;
+  box.addEventListener('toggle', () => { state.galleryOpen = box.open; });
+  const summary = document.createElement('summary');
+  summary.textContent = 'Effects, played on this picture';
+  if (!galleryPlayer) {
+    const canvas = document.createElement('canvas');
+    canvas.id = 'gallery-preview';
+    canvas.width = 320;
+    canvas.height = 180;
+    galleryPlayer = new Player(canvas);
+  }
+  const canvas = galleryPlayer.canvas;
+  const list = document.createElement('div');
+  list.className = 'effects';
+  for (const name of state.effects) {
+    const b = button(name, () => change((m) => { m.background[i].effect = name; }, { preview: true }));
+    b.className = 'effect';
+    const play = () => {
+      const p = pictures()[i];
+      const transition = p.transition_time ?? (state.manifest.show || {}).transition_time ?? 1500;
+      galleryPlayer.play(i, '320x180', 'true', Math.min(transition + 600, 4000), true, name);
+    };
+    b.addEventListener('mouseenter', play);
+    b.addEventListener('focus', play);
+    list.append(b);
+  }
+  box.append(summary, canvas, list);
+  return box;
 }
 
 function heading(textContent) {
@@ -627,17 +664,18 @@ class Player {
   }
 
   // previous: an effect's preview, from the picture before it.
-  async play(from, size, colors, lengthMs, previous = false) {
+  async play(from, size, colors, lengthMs, previous = false, effect = '') {
     const run = ++this.run;
     const requested = performance.now();
     const q = new URLSearchParams({ from, size, colors, length: lengthMs, previous: previous ? 1 : 0 });
+    if (effect) q.set('effect', effect);
     const { ok, body } = await apiJson('/api/preview?' + q, { method: 'POST', body: text() });
     if (run !== this.run) return;
     if (!ok) { $('preview-info').textContent = body.error || 'no preview'; return; }
     const [w, h] = size.split('x').map(Number);
     this.canvas.width = w;
     this.canvas.height = h;
-    const stat = { size, frames: 0, late: 0, firstFrameMs: -1, from };
+    const stat = { size, frames: 0, late: 0, firstFrameMs: -1, from, effect, player: this.canvas.id };
     window.studio.stats.previews.push(stat);
     const frames = new Map();
     let next = 0;
@@ -671,7 +709,7 @@ class Player {
         }
         if (now >= clock + shown * body.frameMs) {
           this.context.drawImage(frame, 0, 0);
-          if (window.studio.keep === shown) keep(this.context, w, h);
+          if (window.studio.keep === shown && this.canvas.id === 'preview') keep(this.context, w, h);
           frame.close();
           frames.delete(shown);
           stat.frames++;
