@@ -184,7 +184,8 @@ void RenderView(const TBitmap& picture, const TViewPx& view, bool dither, TBitma
   // loop), then across. Mixing down then across gives other bytes than
   // across then down, the same on every platform.
   const int from = across.front().first, to = across.back().second + 1;
-  std::vector<uint32_t> column(static_cast<size_t>(to - from));
+  // A row of the picture's width, of which columns from..to are mixed.
+  std::vector<uint32_t> column(static_cast<size_t>(pw));
 #ifndef _WIN32
   std::vector<uint32_t> left(static_cast<size_t>(fw)), right(static_cast<size_t>(fw));
   std::vector<uint16_t> byteWeights(static_cast<size_t>(fw) * 4);
@@ -194,13 +195,11 @@ void RenderView(const TBitmap& picture, const TViewPx& view, bool dither, TBitma
 #endif
   for (int y = 0; y < fh; ++y) {
     const Tap& d = down[static_cast<size_t>(y)];
-    const uint32_t* r0 = picture.DeviceLine(d.first) + from;
-    const uint32_t* mixed = r0;
+    const uint32_t* mixed = picture.DeviceLine(d.first);
     if (d.weight != 0) {
-      MixRow(column.data(), r0, picture.DeviceLine(d.second) + from, to - from, d.weight);
+      MixRow(column.data() + from, mixed + from, picture.DeviceLine(d.second) + from, to - from, d.weight);
       mixed = column.data();
     }
-    mixed -= from;
     uint32_t* out = frame.DeviceLine(y);
 #ifndef _WIN32
     // The pairs side by side, then mixed byte by byte with the columns'
