@@ -8,6 +8,8 @@
 // - Host/ShowCpu/Logos11: 11 masked logos of 160 x 160 moving over a still
 //   background, against the reference moving 11 boxes of that size over
 //   its still frame ("boxes").
+// - Host/ShowCpu/PanZoom: pan-zoomed pictures cross-fading into each other
+//   (a new frame every 25 ms; goal: at most 2 x the reference).
 // The screen is bench/host_bench.sh's (ZEMBRA_BENCH_SCREEN, 1920x1080 by
 // default); the shows' pictures are of its size.
 // Each iteration runs the engine executable with the show and then the
@@ -143,6 +145,23 @@ showfixture::ShowBuilder LogoShow() {
   return show;
 }
 
+// Pan-zoomed 1080p pictures (a 3:2 photo, a portrait, a panorama)
+// cross-fading into each other: a new frame every 25 ms all the time.
+showfixture::ShowBuilder PanZoomShow() {
+  showfixture::ShowBuilder show;
+  const int sizes[3][2] = {{2400, 1600}, {1200, 1600}, {3200, 800}};
+  for (int n = 0; n < 3; ++n) {
+    showfixture::Background b;
+    b.jpeg = benchshows::Picture(sizes[n][0], sizes[n][1], 40 + n);
+    b.displayTime = 2000;
+    b.effect = 40;
+    const int i = show.AddBackground(b);
+    show.Set("BgFit" + std::to_string(i), "contain");
+    show.Set("BgPanZoom" + std::to_string(i), "auto");
+  }
+  return show;
+}
+
 // referenceMode: "" a full frame each tick, "idle" its frame once and then
 // only waiting, "boxes" 11 moving boxes.
 void RunShowCpu(benchmark::State& state, showfixture::ShowBuilder show, const std::string& referenceMode = "") {
@@ -179,9 +198,11 @@ void RunShowCpu(benchmark::State& state, showfixture::ShowBuilder show, const st
 void BM_ShowCpuIdle(benchmark::State& state) { RunShowCpu(state, benchshows::StillShow(kWidth, kHeight, 0), "idle"); }
 void BM_ShowCpuTransitions(benchmark::State& state) { RunShowCpu(state, TransitionShow()); }
 void BM_ShowCpuLogos(benchmark::State& state) { RunShowCpu(state, LogoShow(), "boxes"); }
+void BM_ShowCpuPanZoom(benchmark::State& state) { RunShowCpu(state, PanZoomShow()); }
 
 BENCHMARK(BM_ShowCpuIdle)->Name("Host/ShowCpu/Idle")->Arg(10)->Iterations(1)->Unit(benchmark::kSecond);
 BENCHMARK(BM_ShowCpuTransitions)->Name("Host/ShowCpu/Transitions")->Arg(5)->Iterations(1)->Unit(benchmark::kSecond);
 BENCHMARK(BM_ShowCpuLogos)->Name("Host/ShowCpu/Logos11")->Arg(5)->Iterations(1)->Unit(benchmark::kSecond);
+BENCHMARK(BM_ShowCpuPanZoom)->Name("Host/ShowCpu/PanZoom")->Arg(5)->Iterations(1)->Unit(benchmark::kSecond);
 
 }  // namespace

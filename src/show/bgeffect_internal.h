@@ -59,6 +59,10 @@ inline uint32_t Mix(uint32_t a, uint32_t b, uint32_t w) {
 // vector instructions (bgeffect_rows.cpp, built for speed).
 void MixRow(uint32_t* __restrict out, const uint32_t* __restrict a, const uint32_t* __restrict b, int n, uint32_t w);
 
+// The same with a weight for every byte (weights[i] for byte i).
+void MixRowWeights(uint32_t* __restrict out, const uint32_t* __restrict a, const uint32_t* __restrict b, int n,
+                   const uint16_t* __restrict weights);
+
 // A mixed device colour mapped onto the 6 x 6 x 6 colour cube with the
 // ordered dither of the fitted pictures (bgfit.cpp), at frame pixel (x, y).
 uint32_t CubeDither(uint32_t c, int x, int y);

@@ -9,6 +9,7 @@
 using bgeffect_detail::CubeDither;
 using bgeffect_detail::Mix;
 using bgeffect_detail::MixRow;
+using bgeffect_detail::MixRowWeights;
 
 namespace {
 
@@ -183,17 +184,36 @@ void RenderView(const TBitmap& picture, const TViewPx& view, bool dither, TBitma
   // loop), then across. Mixing down then across gives other bytes than
   // across then down, the same on every platform.
   const int from = across.front().first, to = across.back().second + 1;
-  std::vector<uint32_t> column(static_cast<size_t>(to - from));
+  // A row of the picture's width, of which columns from..to are mixed.
+  std::vector<uint32_t> column(static_cast<size_t>(pw));
+#ifndef _WIN32
+  std::vector<uint32_t> left(static_cast<size_t>(fw)), right(static_cast<size_t>(fw));
+  std::vector<uint16_t> byteWeights(static_cast<size_t>(fw) * 4);
+  for (int x = 0; x < fw; ++x)
+    for (int c = 0; c < 4; ++c)
+      byteWeights[static_cast<size_t>(x) * 4 + c] = static_cast<uint16_t>(across[static_cast<size_t>(x)].weight);
+#endif
   for (int y = 0; y < fh; ++y) {
     const Tap& d = down[static_cast<size_t>(y)];
-    const uint32_t* r0 = picture.DeviceLine(d.first) + from;
-    const uint32_t* mixed = r0;
+    const uint32_t* mixed = picture.DeviceLine(d.first);
     if (d.weight != 0) {
-      MixRow(column.data(), r0, picture.DeviceLine(d.second) + from, to - from, d.weight);
+      MixRow(column.data() + from, mixed + from, picture.DeviceLine(d.second) + from, to - from, d.weight);
       mixed = column.data();
     }
-    mixed -= from;
     uint32_t* out = frame.DeviceLine(y);
+#ifndef _WIN32
+    // The pairs side by side, then mixed byte by byte with the columns'
+    // weights (a vector loop): the bytes of Mix.
+    if (!dither) {
+      for (int x = 0; x < fw; ++x) {
+        const Tap& a = across[static_cast<size_t>(x)];
+        left[static_cast<size_t>(x)] = mixed[a.first];
+        right[static_cast<size_t>(x)] = mixed[a.second];
+      }
+      MixRowWeights(out, left.data(), right.data(), fw, byteWeights.data());
+      continue;
+    }
+#endif
     if (dither) {
       for (int x = 0; x < fw; ++x) {
         const Tap& a = across[static_cast<size_t>(x)];

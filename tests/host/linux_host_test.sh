@@ -102,7 +102,7 @@ case "$case_name" in
     cp "$work/media/tune.mid" "$work/photos/one.mid"
     cp "$work/media/chime.wav" "$work/photos/two.wav"
     "$build/tools/zembra-pack" build "$work/photos" -o "$work/photos.scr" --engine "$build/src/engine/engine" \
-      --display-time 300 --transition-time 200 >/dev/null || fail "the folder did not pack"
+      --display-time 300 --transition-time 200 --pan-zoom none >/dev/null || fail "the folder did not pack"
     chmod +x "$work/photos.scr"
     start_show "$work/photos.scr" /s
     # The start-up picture is the first photo, fitted: red across the middle

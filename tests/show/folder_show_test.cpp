@@ -160,6 +160,11 @@ TEST(FolderShow, EffectsComeInTurnAndListsAreChecked) {
   EXPECT_NE(plain.find("[show]\nversion = \"1.0\"\nfit = \"contain\"\ntransition_time = 1500\npan_zoom = \"auto\"\n"),
             std::string::npos)
       << plain;
+  options.panZoom = "none";
+  EXPECT_NE(MakeFolderManifest(dir.Path(), dir.Path(), options).find("pan_zoom = \"none\"\n"), std::string::npos);
+  options.panZoom = "sideways";
+  EXPECT_THROW(MakeFolderManifest(dir.Path(), dir.Path(), options), PackError);
+  options.panZoom = "auto";
   options.effects = {"Sparkle"};
   EXPECT_THROW(MakeFolderManifest(dir.Path(), dir.Path(), options), PackError);
   TempDir empty;

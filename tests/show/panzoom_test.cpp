@@ -8,6 +8,7 @@
 
 #include <cmath>
 
+#include "show/bg_loader.h"
 #include "show/bgeffect.h"
 #include "show/f_saver.h"
 #include "show_fixture.h"
@@ -285,6 +286,47 @@ TEST(BlurredFill, NoColourBorderAroundAContainedPortrait) {
   // The picture itself is as without the fill.
   EXPECT_TRUE(Near(At(blurred, 640, 100), At(plain, 640, 100), 2));
   EXPECT_TRUE(Near(At(blurred, 640, 600), At(plain, 640, 600), 2));
+}
+
+TEST(BlurredFill, TheLoadersWorkerMakesItAsTheEagerReadingDoes) {
+  TempDir dir;
+  ShowBuilder show;
+  for (int n = 0; n < 3; ++n) {
+    Background b;
+    b.jpeg = Jpeg(600 + 300 * n, 800, [n](int x, int y) { return RGBColor((x * 7 + n * 50) & 0xFF, y & 0xFF, 90); });
+    b.displayTime = 400;
+    b.effect = 40;
+    b.fullScreen = true;
+    show.AddBackground(b);
+    show.Set("BgFit" + std::to_string(n), "contain");
+    show.Set("BgFill" + std::to_string(n), "blur");
+    show.Set("BgTransitionMs" + std::to_string(n), "200");
+  }
+  const std::string scr = show.Write(dir);
+  const std::vector<int64_t> times = {300, 900, 1500, 2100, 2700, 3300};
+  auto play = [&](TBgReading reading, int* ahead, int* late) {
+    const TBgReading before = BgReading;
+    BgReading = reading;
+    std::multimap<int64_t, Probe> probes;
+    probes.emplace(3400, [ahead, late](platform::HeadlessPlatform&) {
+      if (SaverForm->Show.BgLoader) {
+        *ahead = SaverForm->Show.BgLoader->AheadDecodes();
+        *late = SaverForm->Show.BgLoader->LateDecodes();
+      }
+    });
+    RunOptions options;
+    options.width = 640;
+    options.height = 360;
+    const RunResult result = RunShow(scr, options, times, probes);
+    BgReading = before;
+    return result;
+  };
+  int ahead = 0, late = 0, unused = 0;
+  const RunResult eager = play(TBgReading::kEager, &unused, &unused);
+  const RunResult worker = play(TBgReading::kAhead, &ahead, &late);
+  EXPECT_GE(ahead, 3);  // the worker blurred the pictures while the one before was on screen
+  EXPECT_EQ(late, 0);
+  for (int64_t t : times) EXPECT_EQ(eager.shots.at(t).pixels, worker.shots.at(t).pixels) << t;
 }
 
 TEST(PanZoomShow, NoneAndAMissingKeyPlayAlike) {

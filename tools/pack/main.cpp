@@ -217,6 +217,8 @@ int main(int argc, char** argv) {
         ->check(CLI::Range(0, 65535));
     command->add_option("--display-time", folderOptions.displayTime, "ms a picture stays (default 5000)")
         ->check(CLI::Range(0, 2147483647));
+    command->add_option("--pan-zoom", folderOptions.panZoom, "auto (the default): every picture moves; none: they stand")
+        ->check(CLI::IsMember({"auto", "none"}));
   };
   folderFlags(build);
   bool fresh = false;

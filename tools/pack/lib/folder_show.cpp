@@ -317,7 +317,9 @@ std::string MakeFolderManifest(const std::string& folder, const std::string& man
   out += "[show]\nversion = \"1.0\"\nfit = \"contain\"\ntransition_time = " +
          std::to_string(options.transitionTime) + "\n";  // Every picture moves slowly through its time on screen, the way its
   // shape suits.
-  out += "pan_zoom = \"auto\"\n";
+  if (options.panZoom != "auto" && options.panZoom != "none")
+    throw PackError("--pan-zoom: '" + options.panZoom + "' is neither auto nor none");
+  out += "pan_zoom = \"" + options.panZoom + "\"\n";
   if (options.shuffle) out += "order = \"shuffle\"\n";
   out += "# caption = \"{date:%e %B %Y}\"\n";
   out += "\n[config]\npicture = " + path(pictures.front().name) + "\nfit = \"cover\"\n";

@@ -12,11 +12,12 @@
 
 struct FolderShowOptions {
   bool shuffle = false;
-  // Effect names or numbers taken in turn; empty: a list that looks calm
-  // on photos. {"all"} takes every effect in number order.
+  // Effect names or numbers taken in turn; empty: a CrossFade into every
+  // picture. {"all"} takes every effect in number order.
   std::vector<std::string> effects;
   int transitionTime = 1500;  // ms
   int displayTime = 5000;     // ms
+  std::string panZoom = "auto";  // the show's pan_zoom: "auto" or "none"
 };
 
 // The file name extensions (lower case, with the dot) taken as pictures
