@@ -11,7 +11,10 @@ here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 # __USE_MINGW_ANSI_STDIO=0: the library's message formatting (sprintf,
 # fprintf) uses the system C library's, not mingw's own C99 printf, which
 # would add about 25 KB.
-cflags="-DNO_GETENV -D__USE_MINGW_ANSI_STDIO=0 -ffunction-sections -fdata-sections"
+# No unwind tables: the library is C, and its errors leave it by longjmp
+# inside the decoder's own function, never by an exception through its
+# frames; the tables were some 14 KB of the engine.
+cflags="-DNO_GETENV -D__USE_MINGW_ANSI_STDIO=0 -ffunction-sections -fdata-sections -fno-asynchronous-unwind-tables -fno-unwind-tables"
 # A library built with other flags is built again.
 [ -f "$prefix/lib/libjpeg.a" ] && [ "$(cat "$prefix/cflags" 2>/dev/null)" = "$cflags" ] && exit 0
 
