@@ -15,6 +15,10 @@ export const PICTURE_FIELDS = [
   { key: 'full_screen', label: 'Full screen', type: 'bool', fallback: false },
   { key: 'tiled', label: 'Tiled', type: 'bool', fallback: false },
   { key: 'block', label: 'Block size (block effects)', type: 'pair', fallback: [32, 32] },
+  { key: 'easing', label: 'Easing (blended effects)', type: 'select', options: ['', 'ease', 'linear', 'ease-in', 'ease-out'], inherit: 'show' },
+  { key: 'pan_zoom', label: 'Pan and zoom', type: 'select', options: ['', 'auto', 'none'], inherit: 'show' },
+  { key: 'fill', label: 'Around a contained picture', type: 'select', options: ['', 'color', 'blur'], inherit: 'show' },
+  { key: 'caption', label: 'Caption ({date}, {place}, {title}, ...)', type: 'text', inherit: 'show' },
 ];
 
 // [show]: the whole show.
@@ -22,6 +26,13 @@ export const SHOW_FIELDS = [
   { key: 'fit', label: 'Fit (every picture)', type: 'select', options: ['', 'contain', 'cover'] },
   { key: 'transition_time', label: 'Transition time (ms, every picture)', type: 'int', min: 0, max: 65535 },
   { key: 'order', label: 'Order', type: 'select', options: ['', 'sequential', 'shuffle'] },
+  { key: 'easing', label: 'Easing (every picture)', type: 'select', options: ['', 'ease', 'linear', 'ease-in', 'ease-out'] },
+  { key: 'pan_zoom', label: 'Pan and zoom (every picture)', type: 'select', options: ['', 'auto', 'none'] },
+  { key: 'pan_zoom_speed', label: 'Pan and zoom speed (% of the screen a second)', type: 'int', min: 1, max: 100 },
+  { key: 'fill', label: 'Around contained pictures', type: 'select', options: ['', 'color', 'blur'] },
+  { key: 'caption', label: 'Caption (every picture)', type: 'text' },
+  { key: 'monitors', label: 'Monitors', type: 'select', options: ['', 'primary', 'mirror', 'each', 'span'] },
+  { key: 'scale', label: 'Clip and logos sized for', type: 'select', options: ['', 'pixels', 'screen'] },
   { key: 'length', label: 'Length (music: the pictures last as long as the playlist)', type: 'select', options: ['', 'music'] },
   { key: 'screen', label: 'Reference screen', type: 'pair', fallback: [1920, 1080] },
   { key: 'quality', label: 'Better decoding on 256 colours', type: 'bool', fallback: false },
