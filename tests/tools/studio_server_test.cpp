@@ -111,11 +111,12 @@ TEST_F(StudioServerTest, TheAddressTokenBecomesACookieAndEveryOtherRequestNeedsI
     int status;
   };
   const std::string wrong(server_->Token().size(), '0');
+  const std::string wrongInAddress = "/?token=" + wrong;
   const Case cases[] = {
       {"no token", {}, "/api/show", 403},
       {"wrong token", {{"Cookie", "zembra_token=" + wrong}}, "/api/show", 403},
       {"a shorter token", {{"Cookie", "zembra_token=" + server_->Token().substr(1)}}, "/api/show", 403},
-      {"wrong token in the address", {}, ("/?token=" + wrong).c_str(), 403},
+      {"wrong token in the address", {}, wrongInAddress.c_str(), 403},
       {"the page without a token", {}, "/index.html", 403},
       {"with the token", {{"Cookie", "zembra_token=" + server_->Token()}}, "/api/show", 200},
   };
