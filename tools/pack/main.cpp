@@ -10,6 +10,7 @@
 // Exit codes: 0 done (inspect: no problems), 1 inspect found problems,
 // 2 the command failed (bad manifest, unreadable file, usage error).
 
+#include <malloc.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -154,6 +155,11 @@ int Xscreensaver(const std::string& scr, const std::string& dir) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  // Pictures are decoded and encoded on every core: a buffer of a
+  // megabyte or more is mapped on its own and goes back to the system when
+  // freed, instead of staying in the freeing thread's heap (with one heap
+  // per thread, that kept hundreds of MB that no picture used any more).
+  mallopt(M_MMAP_THRESHOLD, 1 << 20);
   CLI::App app{"zembra-pack: builds a screen saver from a show manifest, and inspects one"};
   app.require_subcommand(1);
 

@@ -240,6 +240,37 @@ bool PictureUsable(const std::vector<uint8_t>& source, std::string& reason) {
   return true;
 }
 
+uint64_t ImportWorkingBytes(const std::vector<uint8_t>& head, uint64_t sourceSize, const PictureOptions& options) {
+  StartVips();
+  const uint64_t held = sourceSize;  // the bytes read (the reading holds one more, one picture at a time)
+  std::string unused;
+  Image header = Header(head, unused);
+  // Decoded by FFmpeg whole, as RGB and as its own frame, or a header
+  // beyond the head: a guess from the compressed size.
+  if (!header) return held + 16 * sourceSize;
+  const int width = vips_image_get_width(header.get());
+  const int height = vips_image_get_height(header.get());
+  const uint64_t pixels = std::min(uint64_t(width) * uint64_t(height), kMaxSourcePixels);
+  // Measured peaks above the packer's own: shrunk and resampled, about 8
+  // bytes a pixel as decoded (a JPEG shrinks on load by up to 4 each way,
+  // other formats decode whole); converted at its size, a strip at a time,
+  // 1; turned, 3 more for the whole picture held; checked as it is by the
+  // engine's control, 3 for its bitmap.
+  if (!FitsInto(width, height, options)) {
+    if (!IsJpegLoader(header.get())) return held + pixels * 3;
+    const double factor = std::max(static_cast<double>(width) / options.maxWidth, static_cast<double>(height) / options.maxHeight);
+    // Either way round: a turned picture's box is the other way.
+    const double turnedFactor =
+        std::max(static_cast<double>(height) / options.maxWidth, static_cast<double>(width) / options.maxHeight);
+    const double least = std::min(factor, turnedFactor);
+    const uint64_t shrink = least >= 4 ? 4 : least >= 2 ? 2 : 1;
+    return held + pixels / (shrink * shrink) * 8;
+  }
+  if (Orientation(header.get()) > 1) return held + pixels * 4;
+  if (IsJpegLoader(header.get()) && !HasProfile(header.get())) return held + pixels * 3;
+  return held + pixels;
+}
+
 void SetPictureLibraryThreads(int threads) {
   StartVips();
   vips_concurrency_set(threads);

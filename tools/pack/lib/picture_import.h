@@ -54,6 +54,12 @@ uint64_t PicturePixels(const std::vector<uint8_t>& source);
 // Cheaper than an import: decoded at a reduced scale where the format
 // allows, nothing encoded. False with the reason. Thread-safe.
 bool PictureUsable(const std::vector<uint8_t>& source, std::string& reason);
+// About how much memory ImportPicture takes for a source of sourceSize
+// bytes with options, at its peak, in bytes (the source included); from
+// the header in head, the file's first bytes (kPictureHeadBytes are
+// enough for the formats whose header comes first).
+inline constexpr size_t kPictureHeadBytes = size_t{1} << 20;
+uint64_t ImportWorkingBytes(const std::vector<uint8_t>& head, uint64_t sourceSize, const PictureOptions& options);
 // Thread-safe: pictures may be imported in parallel.
 ImportedPicture ImportPicture(const std::vector<uint8_t>& source, const PictureOptions& options);
 
