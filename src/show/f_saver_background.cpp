@@ -86,15 +86,36 @@ void TSaverForm::SetBgComponent() {
   const BgSlot& slot = Show.BgSlots[Show.BgIndex];
   TBgEffect& effect = *Show.BackgroundEffect;
   if (Show.BgFullScreenOption) {
-    // Every picture fills the screen; the slot's placement, colour, tiling
-    // and block sizes do not count.
+    // Every picture fills the screen (stretched, or covering it when it
+    // has a fit); the slot's placement, colour, tiling and block sizes do
+    // not count.
     effect.SetPosX(0);
     effect.SetPosY(0);
     TBitmap& source = effect.SourceBitmap();
     source.SetPixelFormat(pfDevice);
     source.SetSize(Show.ScreenWidth, Show.ScreenHeight);
     source.Canvas().SetCopyMode(cmSrcCopy);
-    if (slot.Bitmap) source.Canvas().StretchDraw(Rect(0, 0, Show.ScreenWidth, Show.ScreenHeight), *slot.Bitmap);
+    if (slot.Bitmap && slot.Fit != TBgFit::None) {
+      // A picture with a fit keeps its aspect: it covers the screen, cut
+      // to the screen's shape about its centre, never stretched.
+      const int64_t width = slot.Bitmap->Width(), height = slot.Bitmap->Height();
+      const int64_t screenWidth = Show.ScreenWidth, screenHeight = Show.ScreenHeight;
+      TRect cut = Rect(0, 0, static_cast<int32_t>(width), static_cast<int32_t>(height));
+      if (width > 0 && height > 0 && screenWidth > 0 && screenHeight > 0) {
+        if (width * screenHeight > height * screenWidth) {
+          const int64_t kept = std::max<int64_t>(1, height * screenWidth / screenHeight);
+          cut.Left = static_cast<int32_t>((width - kept) / 2);
+          cut.Right = static_cast<int32_t>(cut.Left + kept);
+        } else {
+          const int64_t kept = std::max<int64_t>(1, width * screenHeight / screenWidth);
+          cut.Top = static_cast<int32_t>((height - kept) / 2);
+          cut.Bottom = static_cast<int32_t>(cut.Top + kept);
+        }
+      }
+      source.Canvas().CopyRect(Rect(0, 0, Show.ScreenWidth, Show.ScreenHeight), *slot.Bitmap, cut);
+    } else if (slot.Bitmap) {
+      source.Canvas().StretchDraw(Rect(0, 0, Show.ScreenWidth, Show.ScreenHeight), *slot.Bitmap);
+    }
     effect.SetEffectType(slot.EffectType);
     // Only a slot's own step keys change the steps here, and only for the
     // effects that take the plain step.
