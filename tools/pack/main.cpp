@@ -80,6 +80,7 @@ void ReportSkipped(const std::string& folder, const std::vector<SkippedFile>& sk
 
 int Build(const std::string& manifest, const std::string& out, std::string engine, const FolderShowOptions& folder,
           bool fresh) {
+  const bool forWindows = engine == kWindowsEngineWord;
   engine = ResolveEngine(engine);
   PackageWriter writer;
   std::vector<SkippedFile> skipped;
@@ -103,6 +104,12 @@ int Build(const std::string& manifest, const std::string& out, std::string engin
   }
   writer.Write(engine, out);
   std::printf("wrote %s\n", out.c_str());
+  if (forWindows) {
+    // As inspect lists them: tracks and clips not every Windows plays.
+    const std::vector<std::string> notes = WindowsNotes(out);
+    if (!notes.empty()) std::printf("for Windows:\n");
+    for (const std::string& note : notes) std::printf("  %s\n", note.c_str());
+  }
   ReportSkipped(manifest, skipped);
   return 0;
 }

@@ -14,6 +14,7 @@ extern "C" {
 }
 
 #include "show/JpgImg_decode.h"
+#include "show/bgfit.h"
 #include "vcl/Classes.h"
 #include "vcl/SysUtils.h"
 
@@ -134,6 +135,19 @@ std::string DecodeReason(const std::string& library) {
   return library;
 }
 
+bool IsDamage(const std::string& reason) { return DecodeReason(reason) != reason; }
+
+bool EngineDecodesScaled(const std::vector<uint8_t>& bytes, std::string& reason);
+
+// A JPEG whose data ends early or is corrupt, as libjpeg finds it decoding
+// at an eighth of each side (one thread, the engine's own decoder):
+// libvips's own check of a cut file is not reliable when several threads
+// read the picture. Throws with the reason.
+void CheckJpegWhole(const std::vector<uint8_t>& source) {
+  std::string reason;
+  if (!EngineDecodesScaled(source, reason) && IsDamage(reason)) throw PictureError(DecodeReason(reason));
+}
+
 // The picture's header as libvips reads it, or nullptr when it cannot.
 Image Header(const std::vector<uint8_t>& bytes, std::string& reason) {
   VipsImage* image = vips_image_new_from_buffer(bytes.data(), bytes.size(), "", nullptr);
@@ -233,6 +247,7 @@ bool PictureUsable(const std::vector<uint8_t>& source, std::string& reason) {
     Image small(out);
     double average = 0;
     if (vips_avg(small.get(), &average, nullptr) != 0) throw PictureError(DecodeReason(VipsReason()));
+    if (IsJpegLoader(header.get())) CheckJpegWhole(source);
   } catch (const PictureError& e) {
     reason = e.what();
     return false;
@@ -275,6 +290,15 @@ void SetPictureLibraryThreads(int threads) {
   StartVips();
   vips_concurrency_set(threads);
 }
+
+namespace {
+
+bool EngineDecodesScaled(const std::vector<uint8_t>& bytes, std::string& reason) {
+  // Contained in 1 x 1: libjpeg divides each side by 8 as it decodes.
+  return EngineDecodes(bytes, reason, DecodeFor::kTrueColour, {static_cast<int>(TBgFit::Contain), 1, 1});
+}
+
+}  // namespace
 
 bool EngineDecodes(const std::vector<uint8_t>& bytes, std::string& reason, DecodeFor display, DecodeFit fit) {
   TMemoryStream data;
@@ -339,6 +363,9 @@ ImportedPicture ImportPicture(const std::vector<uint8_t>& source, const PictureO
     }
   }
 
+  // A JPEG converted here is checked whole first (one kept as it is was
+  // decoded whole by the engine's control already).
+  if (header && IsJpegLoader(header.get())) CheckJpegWhole(source);
   Image image;
   bool profileDone = false;
   if (header && !FitsInto(vips_image_get_width(header.get()), vips_image_get_height(header.get()), options)) {
