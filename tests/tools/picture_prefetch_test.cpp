@@ -77,12 +77,12 @@ namespace {
 // one larger than the whole budget converts alone.
 TEST_F(PicturePrefetchTest, PicturesInFlightStayWithinTheMemoryBudget) {
   // Kept as they are, each checked by the engine's control at 3 bytes a
-  // pixel: 2000 x 1500 takes about 9 MB, so 24 of them are more than the
+  // pixel: 2000 x 1500 takes about 9 MB, so 36 of them are more than the
   // budget at once.
   std::vector<PictureJob> jobs;
   std::vector<std::vector<uint8_t>> sources;
-  for (int i = 0; i < 24; ++i) {
-    sources.push_back(pf::LargePlainJpeg(2000, 1500, {i * 10, 100, 200}));
+  for (int i = 0; i < 36; ++i) {
+    sources.push_back(pf::LargePlainJpeg(2000, 1500, {i * 7, 100, 200}));
     std::string name = std::to_string(i);
     name.append(".jpg");
     jobs.push_back({Write(name, sources.back()), {}});
@@ -99,14 +99,20 @@ TEST_F(PicturePrefetchTest, PicturesInFlightStayWithinTheMemoryBudget) {
   EXPECT_GT(prefetch.PeakHeldBytes(), 0u);
   EXPECT_LE(prefetch.PeakHeldBytes(), PicturePrefetch::kBudgetBytes);
 
-  // 64 megapixels (192 MB to check) between two small ones.
-  const std::vector<uint8_t> huge = pf::LargePlainJpeg(8000, 8000, {0, 0, 0});
-  const uint64_t hugeNeed = ImportWorkingBytes(huge, huge.size(), {});
+  // A PNG of 80 megapixels shrunk into 1000 x 1000 (decoded whole, 3
+  // bytes a pixel by the estimate) between two small ones.
+  const std::vector<uint8_t> huge = pf::LargePlainJpeg(10000, 8000, {0, 0, 0}, "png");
+  PictureOptions shrunk;
+  shrunk.maxWidth = 1000;
+  shrunk.maxHeight = 1000;
+  const uint64_t hugeNeed = ImportWorkingBytes(huge, huge.size(), shrunk);
   ASSERT_GT(hugeNeed, PicturePrefetch::kBudgetBytes);
-  const std::vector<PictureJob> mixed = {{jobs[0].path, {}}, {Write("huge.jpg", huge), {}}, {jobs[1].path, {}}};
+  const std::vector<PictureJob> mixed = {{jobs[0].path, {}}, {Write("huge.png", huge), shrunk}, {jobs[1].path, {}}};
   PicturePrefetch alone(mixed);
   EXPECT_EQ(alone.Take(mixed[0].path, {}, sources[0]), sources[0]);
-  EXPECT_EQ(alone.Take(mixed[1].path, {}, huge), huge);
+  const std::optional<std::vector<uint8_t>> made = alone.Take(mixed[1].path, shrunk, huge);
+  ASSERT_TRUE(made.has_value());
+  EXPECT_EQ(pf::Size(*made), (std::pair<int, int>{1000, 800}));
   EXPECT_EQ(alone.Take(mixed[2].path, {}, sources[1]), sources[1]);
   // Never the huge one beside another conversion: at most its own need and
   // the small results not yet taken.

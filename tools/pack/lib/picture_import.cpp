@@ -14,7 +14,6 @@ extern "C" {
 }
 
 #include "show/JpgImg_decode.h"
-#include "show/bgfit.h"
 #include "vcl/Classes.h"
 #include "vcl/SysUtils.h"
 
@@ -135,17 +134,55 @@ std::string DecodeReason(const std::string& library) {
   return library;
 }
 
-bool IsDamage(const std::string& reason) { return DecodeReason(reason) != reason; }
-
-bool EngineDecodesScaled(const std::vector<uint8_t>& bytes, std::string& reason);
-
-// A JPEG whose data ends early or is corrupt, as libjpeg finds it decoding
-// at an eighth of each side (one thread, the engine's own decoder):
+// Whether a JPEG's compressed data reaches its end-of-image marker: the
+// segments are walked from the start (an EXIF thumbnail inside APP1 is
+// skipped with its segment), and after each scan's header its data is
+// searched for the next marker (FF followed by neither 00, which stuffs an
+// FF, nor a restart marker). A file cut short ends inside a scan. Bytes
+// after the marker (a phone's trailer, a motion photo's clip) do not count.
 // libvips's own check of a cut file is not reliable when several threads
-// read the picture. Throws with the reason.
+// read the picture; this one reads the bytes only.
+bool JpegDataEnds(const std::vector<uint8_t>& jpeg) {
+  const size_t size = jpeg.size();
+  size_t at = 2;  // after SOI
+  while (at + 2 <= size) {
+    if (jpeg[at] != 0xFF) return false;
+    const uint8_t marker = jpeg[at + 1];
+    if (marker == 0xFF) {  // fill byte
+      ++at;
+      continue;
+    }
+    if (marker == 0xD9) return true;
+    if (marker == 0x01 || (marker >= 0xD0 && marker <= 0xD7)) {
+      at += 2;
+      continue;
+    }
+    if (at + 4 > size) return false;
+    const size_t length = size_t{jpeg[at + 2]} << 8 | jpeg[at + 3];
+    if (length < 2 || at + 2 + length > size) return false;
+    at += 2 + length;
+    if (marker != 0xDA) continue;
+    // The scan's data, up to the next marker.
+    for (;;) {
+      const uint8_t* ff = static_cast<const uint8_t*>(std::memchr(jpeg.data() + at, 0xFF, size - at));
+      if (ff == nullptr) return false;
+      at = static_cast<size_t>(ff - jpeg.data());
+      if (at + 1 >= size) return false;
+      const uint8_t next = jpeg[at + 1];
+      if (next == 0x00 || next == 0xFF || (next >= 0xD0 && next <= 0xD7)) {
+        at += next == 0xFF ? 1 : 2;
+        continue;
+      }
+      break;
+    }
+  }
+  return false;
+}
+
 void CheckJpegWhole(const std::vector<uint8_t>& source) {
-  std::string reason;
-  if (!EngineDecodesScaled(source, reason) && IsDamage(reason)) throw PictureError(DecodeReason(reason));
+  if (!JpegDataEnds(source))
+    throw PictureError("the picture is cut short or damaged and cannot be decoded whole (its JPEG data ends before "
+                       "the end-of-image marker)");
 }
 
 // The picture's header as libvips reads it, or nullptr when it cannot.
@@ -257,7 +294,9 @@ bool PictureUsable(const std::vector<uint8_t>& source, std::string& reason) {
 
 uint64_t ImportWorkingBytes(const std::vector<uint8_t>& head, uint64_t sourceSize, const PictureOptions& options) {
   StartVips();
-  const uint64_t held = sourceSize;  // the bytes read (the reading holds one more, one picture at a time)
+  // The bytes read, and the whole-file check's copy (the reading holds one
+  // more, one picture at a time).
+  const uint64_t held = 2 * sourceSize;
   std::string unused;
   Image header = Header(head, unused);
   // Decoded by FFmpeg whole, as RGB and as its own frame, or a header
@@ -290,15 +329,6 @@ void SetPictureLibraryThreads(int threads) {
   StartVips();
   vips_concurrency_set(threads);
 }
-
-namespace {
-
-bool EngineDecodesScaled(const std::vector<uint8_t>& bytes, std::string& reason) {
-  // Contained in 1 x 1: libjpeg divides each side by 8 as it decodes.
-  return EngineDecodes(bytes, reason, DecodeFor::kTrueColour, {static_cast<int>(TBgFit::Contain), 1, 1});
-}
-
-}  // namespace
 
 bool EngineDecodes(const std::vector<uint8_t>& bytes, std::string& reason, DecodeFor display, DecodeFit fit) {
   TMemoryStream data;

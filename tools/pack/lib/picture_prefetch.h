@@ -41,7 +41,7 @@ class PicturePrefetch {
 
   // The memory the pictures converting and converted but not taken may
   // hold, in bytes.
-  static constexpr uint64_t kBudgetBytes = uint64_t{180} << 20;
+  static constexpr uint64_t kBudgetBytes = uint64_t{220} << 20;
   // The most bytes held at once so far (by the estimates); for the tests.
   uint64_t PeakHeldBytes() const;
 
