@@ -141,6 +141,13 @@ TFitSize FitSize(int32_t width, int32_t height, int32_t frameWidth, int32_t fram
     size.Height = frameHeight;
     size.Width = static_cast<int32_t>(std::max<int64_t>((2 * w * fh + h) / (2 * h), 1));
   }
+  // Contained with an aspect a pixel or two off the window's (3000 x 1688
+  // on 1920 x 1080 comes to 1919 wide), the picture fills the window
+  // instead of leaving a line of background at its edge.
+  if (fit == TBgFit::Contain) {
+    if (size.Width < frameWidth && frameWidth - size.Width <= kContainSnap) size.Width = frameWidth;
+    if (size.Height < frameHeight && frameHeight - size.Height <= kContainSnap) size.Height = frameHeight;
+  }
   const int64_t pixels = int64_t{size.Width} * size.Height;
   if (pixels > kMaxFitPixels) {
     const double shrink = std::sqrt(static_cast<double>(kMaxFitPixels) / static_cast<double>(pixels));

@@ -42,6 +42,9 @@ inline constexpr int64_t kMaxFitPixels = int64_t{1} << 26;
 // frameHeight window, rounded to the nearest pixel and at least 1 x 1, at
 // most kMaxFitPixels. None, and an empty picture or window, keep the
 // picture's own size.
+// A contained picture that falls short of the window by at most this many
+// pixels across or down fills it that way.
+inline constexpr int32_t kContainSnap = 2;
 TFitSize FitSize(int32_t width, int32_t height, int32_t frameWidth, int32_t frameHeight, TBgFit fit);
 
 // The largest of 8, 4 and 2 by which libjpeg may divide a width x height

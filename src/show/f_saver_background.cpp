@@ -124,15 +124,36 @@ void TSaverForm::SetBgComponent() {
 void PlaceBgPicture(TBgEffect& effect, const BgSlot& slot, int32_t screenWidth, int32_t screenHeight,
                     bool fullScreenOption) {
   if (fullScreenOption) {
-    // Every picture fills the screen; the slot's placement, colour, tiling
-    // and block sizes do not count.
+    // Every picture fills the screen (stretched, or covering it when it
+    // has a fit); the slot's placement, colour, tiling and block sizes do
+    // not count.
     effect.SetPosX(0);
     effect.SetPosY(0);
     TBitmap& source = effect.SourceBitmap();
     source.SetPixelFormat(pfDevice);
     source.SetSize(screenWidth, screenHeight);
     source.Canvas().SetCopyMode(cmSrcCopy);
-    if (slot.Bitmap) source.Canvas().StretchDraw(Rect(0, 0, screenWidth, screenHeight), *slot.Bitmap);
+    if (slot.Bitmap && slot.Fit != TBgFit::None) {
+      // A picture with a fit keeps its aspect: it covers the screen, cut
+      // to the screen's shape about its centre, never stretched.
+      const int64_t width = slot.Bitmap->Width(), height = slot.Bitmap->Height();
+      const int64_t wide = screenWidth, high = screenHeight;
+      TRect cut = Rect(0, 0, static_cast<int32_t>(width), static_cast<int32_t>(height));
+      if (width > 0 && height > 0 && wide > 0 && high > 0) {
+        if (width * high > height * wide) {
+          const int64_t kept = std::max<int64_t>(1, height * wide / high);
+          cut.Left = static_cast<int32_t>((width - kept) / 2);
+          cut.Right = static_cast<int32_t>(cut.Left + kept);
+        } else {
+          const int64_t kept = std::max<int64_t>(1, width * high / wide);
+          cut.Top = static_cast<int32_t>((height - kept) / 2);
+          cut.Bottom = static_cast<int32_t>(cut.Top + kept);
+        }
+      }
+      source.Canvas().CopyRect(Rect(0, 0, screenWidth, screenHeight), *slot.Bitmap, cut);
+    } else if (slot.Bitmap) {
+      source.Canvas().StretchDraw(Rect(0, 0, screenWidth, screenHeight), *slot.Bitmap);
+    }
     effect.SetEffectType(slot.EffectType);
     SetBgTransition(effect, slot);
     // Only a slot's own step keys change the steps here, and only for the

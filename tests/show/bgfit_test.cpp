@@ -36,6 +36,11 @@ TEST(BgFit, SizesKeepTheAspectAndMeetTheWindow) {
       // Covering with a long strip stops at the pixel bound: 1920 x 4423680
       // shrunk by sqrt(2^26 / (1920 * 4423680)).
       {100, 230400, 1920, 1080, TBgFit::Cover, 170, 393216},
+      // Contained a pixel or two short of the window: it fills it.
+      {3000, 1688, 1920, 1080, TBgFit::Contain, 1920, 1080},  // 1919 wide
+      {3000, 1685, 1920, 1080, TBgFit::Contain, 1920, 1080},  // 1078 high
+      {3000, 1682, 1920, 1080, TBgFit::Contain, 1920, 1076},  // 4 short: kept
+      {1686, 3000, 1080, 1920, TBgFit::Contain, 1080, 1920},  // portrait, 1079 wide
   };
   for (const FitCase& c : cases) {
     SCOPED_TRACE(std::to_string(c.width) + "x" + std::to_string(c.height) + " in " + std::to_string(c.frameWidth) +

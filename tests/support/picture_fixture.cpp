@@ -226,7 +226,7 @@ std::vector<uint8_t> JpegOnItsSide(const Pixels& pixels, int orientation) {
   return Take(buffer, length);
 }
 
-std::vector<uint8_t> LargePlainJpeg(int width, int height, Rgb color) {
+std::vector<uint8_t> LargePlainJpeg(int width, int height, Rgb color, const std::string& format) {
   Start();
   VipsImage* black = nullptr;
   if (vips_black(&black, width, height, "bands", 3, nullptr) != 0) throw std::runtime_error(vips_error_buffer());
@@ -239,8 +239,9 @@ std::vector<uint8_t> LargePlainJpeg(int width, int height, Rgb color) {
   Image colouredImage(coloured);
   void* buffer = nullptr;
   size_t length = 0;
-  if (vips_jpegsave_buffer(colouredImage.get(), &buffer, &length, "Q", 90, nullptr) != 0)
-    throw std::runtime_error(vips_error_buffer());
+  const int failed = format == "jpg" ? vips_jpegsave_buffer(colouredImage.get(), &buffer, &length, "Q", 90, nullptr)
+                                     : vips_image_write_to_buffer(colouredImage.get(), ("." + format).c_str(), &buffer, &length, nullptr);
+  if (failed != 0) throw std::runtime_error(vips_error_buffer());
   return Take(buffer, length);
 }
 

@@ -39,9 +39,9 @@ Pixels HalfTransparentWhite(int width, int height);
 std::vector<uint8_t> Encode(const Pixels& pixels, const std::string& format, bool progressive = false);
 // An animated GIF of the frames (all of one size), one after the other.
 std::vector<uint8_t> AnimatedGif(const std::vector<Pixels>& frames);
-// A JPEG of one colour made without holding its pixels (for pictures of
-// tens of megapixels).
-std::vector<uint8_t> LargePlainJpeg(int width, int height, Rgb color);
+// A JPEG (or a picture in format, as Encode names them) of one colour made
+// without holding its pixels (for pictures of tens of megapixels).
+std::vector<uint8_t> LargePlainJpeg(int width, int height, Rgb color, const std::string& format = "jpg");
 // A JPEG stored turned so that the EXIF orientation shows it as pixels.
 std::vector<uint8_t> JpegOnItsSide(const Pixels& pixels, int orientation);
 // The upright pixels stored turned or mirrored in a format ("jpg", "png",

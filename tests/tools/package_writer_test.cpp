@@ -2,7 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string>
+
+#include "temp_dir.h"
 
 namespace {
 
@@ -81,6 +87,56 @@ TEST(PackageWriter, RefusesEngineAtTheOffsetAndGivesALongDirectoryMoreRoom) {
   PackageWriter small;
   small.AddDirectoryLine(std::string(9900, 'x'));
   EXPECT_EQ(small.DirectoryText().substr(0, 18), "DataPointer=630000");
+}
+
+}  // namespace
+
+namespace {
+
+std::vector<uint8_t> ReadAll(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::vector<uint8_t>((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+// The files go through a spool file, not memory: what Write streams into
+// the output is byte for byte what Build assembles (the filler, a directory
+// of more than one room, files of several megabytes), copies of a writer
+// keep their own files, and the spool leaves no file in the temporary
+// folder.
+TEST(PackageWriter, WriteStreamsTheFilesAsBuildLaysThemOut) {
+  const showfixture::TempDir temp("zembra-spool");
+  const showfixture::TempDir out("zembra-writer");
+  const char* before = std::getenv("TMPDIR");
+  const std::string saved = before != nullptr ? before : "";
+  ::setenv("TMPDIR", temp.Path().c_str(), 1);
+  {
+    PackageWriter w;
+    w.SetFiller(0xAB);
+    std::vector<uint8_t> big(5 << 20);
+    for (size_t i = 0; i < big.size(); ++i) big[i] = static_cast<uint8_t>(i * 7 + i / 4096);
+    w.AddFile("BgPointer0", "BgSize0", big);
+    for (int i = 1; i < 700; ++i) w.AddFile("BgPointer" + std::to_string(i), "BgSize" + std::to_string(i), "picture " + std::to_string(i));
+    w.AddSetting("BgImgCount", "700");
+    PackageWriter copy = w;
+    copy.AddFile("VideoPointer", "VideoCount", "a clip only the copy has");
+    w.AddFile("AudioPointer0", "AudioCount0", "a track only the first has");
+    std::ofstream(out.File("engine"), std::ios::binary) << "ENGINE";
+    w.Write(out.File("engine"), out.File("a.scr"));
+    copy.Write(out.File("engine"), out.File("b.scr"));
+    EXPECT_EQ(ReadAll(out.File("a.scr")), w.Build("ENGINE"));
+    EXPECT_EQ(ReadAll(out.File("b.scr")), copy.Build("ENGINE"));
+    EXPECT_GT(w.Build("ENGINE").size(), size_t{5} << 20);
+    EXPECT_NE(copy.DirectoryText().find("VideoPointer="), std::string::npos);
+    EXPECT_EQ(w.DirectoryText().find("VideoPointer="), std::string::npos);
+    EXPECT_TRUE(std::filesystem::is_empty(temp.Path())) << "a spool file has a name";
+  }
+  if (before != nullptr) ::setenv("TMPDIR", saved.c_str(), 1);
+  else ::unsetenv("TMPDIR");
+  // Only the two packages: no temporary file beside them.
+  size_t files = 0;
+  for (const auto& entry : std::filesystem::directory_iterator(out.Path())) files += entry.path().extension() == ".scr";
+  EXPECT_EQ(files, 2u);
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(out.Path()), std::filesystem::directory_iterator()), 3);
 }
 
 }  // namespace

@@ -69,3 +69,54 @@ TEST_F(PicturePrefetchTest, LeavesOtherBytesOptionsAndFailuresToTheReading) {
 }
 
 }  // namespace
+
+namespace {
+
+// Pictures start only while what they take fits the memory budget beside
+// those converting and the results not yet taken, whatever their number;
+// one larger than the whole budget converts alone.
+TEST_F(PicturePrefetchTest, PicturesInFlightStayWithinTheMemoryBudget) {
+  // Kept as they are, each checked by the engine's control at 3 bytes a
+  // pixel: 2000 x 1500 takes about 9 MB, so 36 of them are more than the
+  // budget at once.
+  std::vector<PictureJob> jobs;
+  std::vector<std::vector<uint8_t>> sources;
+  for (int i = 0; i < 36; ++i) {
+    sources.push_back(pf::LargePlainJpeg(2000, 1500, {i * 7, 100, 200}));
+    std::string name = std::to_string(i);
+    name.append(".jpg");
+    jobs.push_back({Write(name, sources.back()), {}});
+  }
+  uint64_t all = 0;
+  for (const std::vector<uint8_t>& source : sources) all += ImportWorkingBytes(source, source.size(), {});
+  ASSERT_GT(all, PicturePrefetch::kBudgetBytes);
+  PicturePrefetch prefetch(jobs);
+  for (size_t i = 0; i < jobs.size(); ++i) {
+    const std::optional<std::vector<uint8_t>> ready = prefetch.Take(jobs[i].path, {}, sources[i]);
+    ASSERT_TRUE(ready.has_value()) << i;
+    EXPECT_EQ(*ready, sources[i]) << i;
+  }
+  EXPECT_GT(prefetch.PeakHeldBytes(), 0u);
+  EXPECT_LE(prefetch.PeakHeldBytes(), PicturePrefetch::kBudgetBytes);
+
+  // A PNG of 80 megapixels shrunk into 1000 x 1000 (decoded whole, 3
+  // bytes a pixel by the estimate) between two small ones.
+  const std::vector<uint8_t> huge = pf::LargePlainJpeg(10000, 8000, {0, 0, 0}, "png");
+  PictureOptions shrunk;
+  shrunk.maxWidth = 1000;
+  shrunk.maxHeight = 1000;
+  const uint64_t hugeNeed = ImportWorkingBytes(huge, huge.size(), shrunk);
+  ASSERT_GT(hugeNeed, PicturePrefetch::kBudgetBytes);
+  const std::vector<PictureJob> mixed = {{jobs[0].path, {}}, {Write("huge.png", huge), shrunk}, {jobs[1].path, {}}};
+  PicturePrefetch alone(mixed);
+  EXPECT_EQ(alone.Take(mixed[0].path, {}, sources[0]), sources[0]);
+  const std::optional<std::vector<uint8_t>> made = alone.Take(mixed[1].path, shrunk, huge);
+  ASSERT_TRUE(made.has_value());
+  EXPECT_EQ(pf::Size(*made), (std::pair<int, int>{1000, 800}));
+  EXPECT_EQ(alone.Take(mixed[2].path, {}, sources[1]), sources[1]);
+  // Never the huge one beside another conversion: at most its own need and
+  // the small results not yet taken.
+  EXPECT_LE(alone.PeakHeldBytes(), hugeNeed + sources[0].size() + sources[1].size());
+}
+
+}  // namespace

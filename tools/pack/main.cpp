@@ -12,6 +12,7 @@
 // Exit codes: 0 done (inspect: no problems), 1 inspect found problems,
 // 2 the command failed (bad manifest, unreadable file, usage error).
 
+#include <malloc.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -94,6 +95,7 @@ std::string SaverNameOf(const std::string& path) {
 
 int Build(const std::string& manifest, const std::string& out, std::string engine, const FolderShowOptions& folder,
           bool fresh, SignOptions sign) {
+  const bool forWindows = engine == kWindowsEngineWord;
   engine = ResolveEngine(engine);
   // Only a Windows engine can carry a signature: said before anything is
   // written.
@@ -132,6 +134,12 @@ int Build(const std::string& manifest, const std::string& out, std::string engin
     return 0;
   }
   std::printf("wrote %s\n", out.c_str());
+  if (forWindows) {
+    // As inspect lists them: tracks and clips not every Windows plays.
+    const std::vector<std::string> notes = WindowsNotes(out);
+    if (!notes.empty()) std::printf("for Windows:\n");
+    for (const std::string& note : notes) std::printf("  %s\n", note.c_str());
+  }
   ReportSkipped(manifest, skipped);
   return 0;
 }
@@ -186,6 +194,11 @@ int Xscreensaver(const std::string& scr, const std::string& dir) {
 int main(int argc, char** argv) {
   // A file being written goes again when the run is interrupted.
   outfile::CleanUpOnSignals();
+  // Pictures are decoded and encoded on every core: a buffer of a
+  // megabyte or more is mapped on its own and goes back to the system when
+  // freed, instead of staying in the freeing thread's heap (with one heap
+  // per thread, that kept hundreds of MB that no picture used any more).
+  mallopt(M_MMAP_THRESHOLD, 1 << 20);
   CLI::App app{"zembra-pack: builds a screen saver from a show manifest, and inspects one"};
   app.require_subcommand(1);
 

@@ -6,8 +6,10 @@
 
 #include <algorithm>
 #include <atomic>
+#include <condition_variable>
 #include <cstdio>
 #include <memory>
+#include <mutex>
 #include <thread>
 #include <vector>
 
@@ -151,22 +153,45 @@ std::string NotTakenReason(const std::string& name) {
          ".mp3, .wav, .ogg, .flac, .opus)";
 }
 
+// The bytes the checks may hold at once: a file read whole and its decode
+// at a quarter of each side take about four times the file's size.
+constexpr uint64_t kCheckBudgetBytes = uint64_t{160} << 20;
+
 // Reads each picture's date and checks that it decodes whole, on every
-// core: one file's bytes and a reduced decode at a time per thread.
+// core, as many at once as the budget allows (one whatever its size).
 void CheckPictures(const std::string& dir, std::vector<Picture>& pictures) {
   std::atomic<size_t> next{0};
+  std::mutex mutex;
+  std::condition_variable changed;
+  uint64_t held = 0;
   auto work = [&] {
     for (size_t i = next++; i < pictures.size(); i = next++) {
       Picture& picture = pictures[i];
-      std::vector<uint8_t> bytes;
+      int64_t size = 0;
       try {
-        bytes = ReadRegularFile(dir + picture.name, kMaxPackageEnd);
+        size = RegularFileSize(dir + picture.name);
       } catch (const PackError& e) {
         picture.reason = e.what();
         continue;
       }
-      picture.date = DateTakenIn(bytes);
-      if (!PictureUsable(bytes, picture.reason) && picture.reason.empty()) picture.reason = "the picture cannot be read";
+      const uint64_t need = 4 * static_cast<uint64_t>(size);
+      {
+        std::unique_lock<std::mutex> lock(mutex);
+        changed.wait(lock, [&] { return held == 0 || held + need <= kCheckBudgetBytes; });
+        held += need;
+      }
+      std::vector<uint8_t> bytes;
+      try {
+        bytes = ReadRegularFile(dir + picture.name, kMaxPackageEnd);
+        picture.date = DateTakenIn(bytes);
+        if (!PictureUsable(bytes, picture.reason) && picture.reason.empty()) picture.reason = "the picture cannot be read";
+      } catch (const PackError& e) {
+        picture.reason = e.what();
+      }
+      bytes = {};
+      std::lock_guard<std::mutex> lock(mutex);
+      held -= need;
+      changed.notify_all();
     }
   };
   const size_t count = std::min<size_t>(std::max(1u, std::thread::hardware_concurrency()), pictures.size());

@@ -99,8 +99,8 @@ std::set<int64_t> IndicesOf(const TStringList& list, const std::string& literal)
 
 class Inspector {
  public:
-  Inspector(std::string bytes, int screenWidth, int screenHeight)
-      : bytes_(std::move(bytes)), screenWidth_(screenWidth), screenHeight_(screenHeight) {}
+  Inspector(std::string bytes, int screenWidth, int screenHeight, bool decodePictures = true)
+      : bytes_(std::move(bytes)), screenWidth_(screenWidth), screenHeight_(screenHeight), decodePictures_(decodePictures) {}
 
   InspectReport Run() {
     const auto size = static_cast<int64_t>(bytes_.size());
@@ -218,6 +218,7 @@ class Inspector {
       return Problem(pointerKey, "the picture does not start with the JPEG marker FF D8");
     if (data[*length - 2] != 0xFF || data[*length - 1] != 0xD9)
       return Problem(pointerKey, "the picture does not end with the JPEG marker FF D9");
+    if (!decodePictures_) return;
     // Decoded as the engine's own JPEG control will decode it: the dialog's
     // picture by the dialog's control, the others by the saver's, for a
     // true-colour and for a palette display.
@@ -615,6 +616,7 @@ class Inspector {
   std::string bytes_;
   int screenWidth_;
   int screenHeight_;
+  bool decodePictures_;
   TStringList directory_;
   TStringList settings_;
   InspectReport report_;
@@ -629,4 +631,9 @@ class Inspector {
 InspectReport InspectPackage(const std::string& path, int screenWidth, int screenHeight) {
   const std::vector<uint8_t> file = ReadRegularFile(path, kMaxPackageEnd);
   return Inspector(std::string(file.begin(), file.end()), screenWidth, screenHeight).Run();
+}
+
+std::vector<std::string> WindowsNotes(const std::string& path) {
+  const std::vector<uint8_t> file = ReadRegularFile(path, kMaxPackageEnd);
+  return Inspector(std::string(file.begin(), file.end()), 0, 0, false).Run().windows;
 }

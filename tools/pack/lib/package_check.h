@@ -39,3 +39,7 @@ struct InspectReport {
 // The transitions are timed on screenWidth x screenHeight; with 0 on the
 // package's "ReferenceScreen" (written by the packer), or else 1920 x 1080.
 InspectReport InspectPackage(const std::string& path, int screenWidth = 0, int screenHeight = 0);
+
+// The "for Windows" notes of the package at path (InspectReport::windows),
+// without decoding its pictures: what build --engine windows prints.
+std::vector<std::string> WindowsNotes(const std::string& path);

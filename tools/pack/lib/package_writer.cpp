@@ -4,8 +4,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <iterator>
@@ -19,8 +21,6 @@ namespace {
 constexpr std::string_view kLineEnd = "\r\n";
 constexpr int kUnknownSection = kSettingsSections + 1;
 
-std::vector<uint8_t> Bytes(std::string_view text) { return {text.begin(), text.end()}; }
-
 void AppendLine(std::string& text, std::string_view line) {
   text.append(line);
   text.append(kLineEnd);
@@ -28,13 +28,72 @@ void AppendLine(std::string& text, std::string_view line) {
 
 }  // namespace
 
+// An unnamed temporary file the embedded files are appended to: in
+// $TMPDIR (or /tmp), made without a name where the kernel can
+// (O_TMPFILE), otherwise named and unlinked at once. Nothing is left when
+// the packer ends, however it ends.
+class PackageWriter::Spool {
+ public:
+  Spool() {
+    const char* env = std::getenv("TMPDIR");
+    const std::string dir = env != nullptr && *env != '\0' ? env : "/tmp";
+    fd_ = ::open(dir.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
+    if (fd_ < 0) {
+      std::string name = dir + "/zembra-pack-spool.XXXXXX";
+      std::vector<char> path(name.begin(), name.end());
+      path.push_back('\0');
+      fd_ = ::mkostemp(path.data(), O_CLOEXEC);
+      if (fd_ >= 0) ::unlink(path.data());
+    }
+    if (fd_ < 0) throw PackError("cannot make a temporary file in " + dir + ": " + std::strerror(errno));
+  }
+  ~Spool() { ::close(fd_); }
+  Spool(const Spool&) = delete;
+  Spool& operator=(const Spool&) = delete;
+
+  // Appends bytes; returns where they start.
+  int64_t Append(const void* data, size_t size) {
+    const int64_t at = size_;
+    size_t done = 0;
+    while (done < size) {
+      const ssize_t n = ::pwrite(fd_, static_cast<const char*>(data) + done, size - done, static_cast<off_t>(at + done));
+      if (n < 0 && errno == EINTR) continue;
+      if (n <= 0) throw PackError(std::string("cannot write the temporary file of the package's files: ") + std::strerror(errno));
+      done += static_cast<size_t>(n);
+    }
+    size_ += static_cast<int64_t>(size);
+    return at;
+  }
+
+  // Hands length bytes from offset to write, a buffer at a time.
+  void CopyOut(int64_t offset, int64_t length, const std::function<void(const void*, size_t)>& write) const {
+    std::vector<char> buffer(static_cast<size_t>(std::min<int64_t>(length, 1 << 20)));
+    while (length > 0) {
+      const size_t want = static_cast<size_t>(std::min<int64_t>(length, static_cast<int64_t>(buffer.size())));
+      const ssize_t n = ::pread(fd_, buffer.data(), want, static_cast<off_t>(offset));
+      if (n < 0 && errno == EINTR) continue;
+      if (n <= 0) throw PackError(std::string("cannot read the temporary file of the package's files: ") + std::strerror(errno));
+      write(buffer.data(), static_cast<size_t>(n));
+      offset += n;
+      length -= n;
+    }
+  }
+
+ private:
+  int fd_ = -1;
+  int64_t size_ = 0;
+};
+
 void PackageWriter::AddFile(std::string pointerKey, std::string lengthKey, std::string_view bytes) {
-  files_.push_back({std::move(pointerKey), std::move(lengthKey), Bytes(bytes)});
+  if (!spool_) spool_ = std::make_shared<Spool>();
+  const int64_t at = spool_->Append(bytes.data(), bytes.size());
+  files_.push_back({std::move(pointerKey), std::move(lengthKey), at, static_cast<int64_t>(bytes.size())});
 }
 
 void PackageWriter::AddFile(std::string pointerKey, std::string lengthKey,
                             const std::vector<uint8_t>& bytes) {
-  files_.push_back({std::move(pointerKey), std::move(lengthKey), bytes});
+  AddFile(std::move(pointerKey), std::move(lengthKey),
+          std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
 }
 
 void PackageWriter::SetDirectory(std::string key, std::string value) {
@@ -78,7 +137,7 @@ int64_t PackageWriter::FirstFileOffset() const {
 
 int64_t PackageWriter::DataPointerAt(int64_t firstFileOffset) const {
   int64_t offset = firstFileOffset;
-  for (const EmbeddedFile& file : files_) offset += static_cast<int64_t>(file.bytes.size());
+  for (const EmbeddedFile& file : files_) offset += file.length;
   return offset;
 }
 
@@ -102,7 +161,7 @@ std::string PackageWriter::DirectoryTextAt(int64_t firstFileOffset) const {
   AppendLine(text, "DataPointer=" + valueOf("DataPointer", DataPointerAt(firstFileOffset)));
   int64_t offset = firstFileOffset;
   for (const EmbeddedFile& file : files_) {
-    const auto length = static_cast<int64_t>(file.bytes.size());
+    const int64_t length = file.length;
     AppendLine(text, file.pointerKey + "=" + valueOf(file.pointerKey, offset));
     AppendLine(text, file.lengthKey + "=" + valueOf(file.lengthKey, length));
     offset += length;
@@ -126,29 +185,47 @@ std::string PackageWriter::SettingsText() const {
   return text;
 }
 
-std::vector<uint8_t> PackageWriter::Build(std::string_view engine) const {
-  if (static_cast<int64_t>(engine.size()) >= kDirectoryOffset) {
-    throw PackError("the engine is " + std::to_string(engine.size()) +
+PackageWriter::Layout PackageWriter::LayOut(size_t engineSize) const {
+  if (static_cast<int64_t>(engineSize) >= kDirectoryOffset) {
+    throw PackError("the engine is " + std::to_string(engineSize) +
                     " bytes; it must end before offset " + std::to_string(kDirectoryOffset) +
                     ", where the show package starts");
   }
-  const int64_t firstFileOffset = FirstFileOffset();
-  const std::string directory = DirectoryTextAt(firstFileOffset);
-  const std::string settings = SettingsText();
-  const int64_t total = DataPointerAt(firstFileOffset) + static_cast<int64_t>(settings.size());
+  Layout layout;
+  layout.firstFileOffset = FirstFileOffset();
+  layout.directory = DirectoryTextAt(layout.firstFileOffset);
+  layout.settings = SettingsText();
+  const int64_t total = DataPointerAt(layout.firstFileOffset) + static_cast<int64_t>(layout.settings.size());
   if (total > kMaxPackageEnd) {
     throw PackError("the package would be " + std::to_string(total) + " bytes; the engine reads offsets up to " +
                     std::to_string(kMaxPackageEnd));
   }
+  return layout;
+}
+
+void PackageWriter::WriteTo(const std::function<void(const void*, size_t)>& write, std::string_view engine,
+                            const Layout& layout) const {
+  write(engine.data(), engine.size());
+  const std::vector<char> zeros(static_cast<size_t>(kDirectoryOffset) - engine.size(), 0);
+  write(zeros.data(), zeros.size());
+  write(layout.directory.data(), layout.directory.size());
+  const std::vector<char> filler(static_cast<size_t>(layout.firstFileOffset - kDirectoryOffset) - layout.directory.size(),
+                                 static_cast<char>(filler_));
+  // The zero byte that ends the directory, then the filler.
+  const char end = 0;
+  write(&end, 1);
+  if (filler.size() > 1) write(filler.data() + 1, filler.size() - 1);
+  for (const EmbeddedFile& file : files_) spool_->CopyOut(file.spoolOffset, file.length, write);
+  write(layout.settings.data(), layout.settings.size());
+}
+
+std::vector<uint8_t> PackageWriter::Build(std::string_view engine) const {
+  const Layout layout = LayOut(engine.size());
   std::vector<uint8_t> out;
-  out.reserve(static_cast<size_t>(DataPointerAt(firstFileOffset)) + settings.size());
-  out.assign(engine.begin(), engine.end());
-  out.resize(static_cast<size_t>(kDirectoryOffset), 0);
-  out.insert(out.end(), directory.begin(), directory.end());
-  out.push_back(0);
-  out.resize(static_cast<size_t>(firstFileOffset), filler_);
-  for (const EmbeddedFile& file : files_) out.insert(out.end(), file.bytes.begin(), file.bytes.end());
-  out.insert(out.end(), settings.begin(), settings.end());
+  out.reserve(static_cast<size_t>(DataPointerAt(layout.firstFileOffset)) + layout.settings.size());
+  WriteTo([&out](const void* data, size_t size) {
+    out.insert(out.end(), static_cast<const uint8_t*>(data), static_cast<const uint8_t*>(data) + size);
+  }, engine, layout);
   return out;
 }
 
@@ -163,24 +240,36 @@ void PackageWriter::Write(const std::string& enginePath, const std::string& outP
   std::vector<InputIdentity> inputs = inputs_;
   inputs.push_back(engineFile);
   CheckOutputPath(outPath, inputs);
-  const std::vector<uint8_t> bytes =
-      Build(std::string_view(reinterpret_cast<const char*>(engine.data()), engine.size()));
+  const std::string_view engineBytes(reinterpret_cast<const char*>(engine.data()), engine.size());
+  const Layout layout = LayOut(engine.size());
   for (const InputIdentity& input : inputs) CheckUnchanged(input);
-  WriteFileAtomically(outPath, bytes, 0755);
+  // Streamed from the spool into the output: the package is never whole
+  // in memory.
+  WriteFileAtomically(outPath, [&](const std::function<void(const void*, size_t)>& write) { WriteTo(write, engineBytes, layout); },
+                      0755);
 }
 
 void WriteFileAtomically(const std::string& path, const std::vector<uint8_t>& bytes, unsigned mode) {
+  WriteFileAtomically(path, [&bytes](const std::function<void(const void*, size_t)>& write) { write(bytes.data(), bytes.size()); },
+                      mode);
+}
+
+void WriteFileAtomically(const std::string& path, const FileFill& fill, unsigned mode) {
   CheckOutputPath(path, {});
-  // Beside the target until complete; gone again on a failure or a signal.
+  // Beside the target until complete; gone again on a failure (fill's
+  // own error included: the file's destructor removes it) or a signal.
   outfile::TOutputFile out;
   std::string error;
   if (!out.Create(path, error)) throw PackError("cannot create " + path + ": " + std::strerror(out.Errno()));
-  size_t done = 0;
-  while (done < bytes.size()) {
-    const ssize_t n = ::write(out.Fd(), bytes.data() + done, bytes.size() - done);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) throw PackError("cannot write " + path + ": " + std::strerror(n < 0 ? errno : ENOSPC));
-    done += static_cast<size_t>(n);
-  }
+  const auto write = [&](const void* data, size_t size) {
+    size_t done = 0;
+    while (done < size) {
+      const ssize_t n = ::write(out.Fd(), static_cast<const char*>(data) + done, size - done);
+      if (n < 0 && errno == EINTR) continue;
+      if (n <= 0) throw PackError("cannot write " + path + ": " + std::strerror(n < 0 ? errno : ENOSPC));
+      done += static_cast<size_t>(n);
+    }
+  };
+  fill(write);
   if (!out.Commit(mode, error)) throw PackError("cannot write " + path + ": " + std::strerror(out.Errno()));
 }

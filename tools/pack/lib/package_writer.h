@@ -6,6 +6,10 @@
 // lines are grouped into their sections and separated by lines of 43
 // asterisks. The writer computes every pointer and length itself; tests and
 // the packer may override any directory or settings line to plant faults.
+// The embedded files are not held in memory: each goes, as it is added, to
+// a spool file (a temporary file without a name, gone with the writer or
+// the process), and Write copies them from there into the output at their
+// offsets, so a package of any size takes a few buffers of memory.
 //
 // Typical use:
 //   PackageWriter w;
@@ -14,7 +18,9 @@
 //   w.Write(enginePath, outPath);
 
 #include <cstdint>
+#include <functional>
 #include <map>
+#include <memory>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -106,8 +112,20 @@ class PackageWriter {
   struct EmbeddedFile {
     std::string pointerKey;
     std::string lengthKey;
-    std::vector<uint8_t> bytes;
+    int64_t spoolOffset = 0;  // where its bytes are in the spool
+    int64_t length = 0;
   };
+  class Spool;
+  struct Layout {
+    int64_t firstFileOffset = 0;
+    std::string directory;
+    std::string settings;
+  };
+
+  // The offsets and texts of the whole file; throws as Build does.
+  Layout LayOut(size_t engineSize) const;
+  // Writes the file for engine to fd, through write.
+  void WriteTo(const std::function<void(const void*, size_t)>& write, std::string_view engine, const Layout& layout) const;
 
   // Where the first embedded file starts: kFirstFileOffset, or later when
   // the directory needs more room.
@@ -116,6 +134,9 @@ class PackageWriter {
   std::string DirectoryTextAt(int64_t firstFileOffset) const;
 
   std::vector<EmbeddedFile> files_;
+  // Shared by copies of the writer: it is only appended to, and each copy
+  // knows where its own files are.
+  std::shared_ptr<Spool> spool_;
   std::vector<Line> directoryOverrides_;  // keyed overrides and extra lines
   std::vector<Line> settings_[12];        // 1..10 sections, 11 unknown keys; 0 unused
   std::vector<std::string> settingsTail_;
@@ -130,3 +151,8 @@ class PackageWriter {
 // naming path, also when path exists and is not a regular file; no partial
 // file is left behind.
 void WriteFileAtomically(const std::string& path, const std::vector<uint8_t>& bytes, unsigned mode);
+// The same with the content written by fill, through the write function it
+// is given (which throws PackError when the disk refuses); a PackError from
+// fill leaves no file either.
+using FileFill = std::function<void(const std::function<void(const void*, size_t)>& write)>;
+void WriteFileAtomically(const std::string& path, const FileFill& fill, unsigned mode);

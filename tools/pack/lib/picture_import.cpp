@@ -134,6 +134,57 @@ std::string DecodeReason(const std::string& library) {
   return library;
 }
 
+// Whether a JPEG's compressed data reaches its end-of-image marker: the
+// segments are walked from the start (an EXIF thumbnail inside APP1 is
+// skipped with its segment), and after each scan's header its data is
+// searched for the next marker (FF followed by neither 00, which stuffs an
+// FF, nor a restart marker). A file cut short ends inside a scan. Bytes
+// after the marker (a phone's trailer, a motion photo's clip) do not count.
+// libvips's own check of a cut file is not reliable when several threads
+// read the picture; this one reads the bytes only.
+bool JpegDataEnds(const std::vector<uint8_t>& jpeg) {
+  const size_t size = jpeg.size();
+  size_t at = 2;  // after SOI
+  while (at + 2 <= size) {
+    if (jpeg[at] != 0xFF) return false;
+    const uint8_t marker = jpeg[at + 1];
+    if (marker == 0xFF) {  // fill byte
+      ++at;
+      continue;
+    }
+    if (marker == 0xD9) return true;
+    if (marker == 0x01 || (marker >= 0xD0 && marker <= 0xD7)) {
+      at += 2;
+      continue;
+    }
+    if (at + 4 > size) return false;
+    const size_t length = size_t{jpeg[at + 2]} << 8 | jpeg[at + 3];
+    if (length < 2 || at + 2 + length > size) return false;
+    at += 2 + length;
+    if (marker != 0xDA) continue;
+    // The scan's data, up to the next marker.
+    for (;;) {
+      const uint8_t* ff = static_cast<const uint8_t*>(std::memchr(jpeg.data() + at, 0xFF, size - at));
+      if (ff == nullptr) return false;
+      at = static_cast<size_t>(ff - jpeg.data());
+      if (at + 1 >= size) return false;
+      const uint8_t next = jpeg[at + 1];
+      if (next == 0x00 || next == 0xFF || (next >= 0xD0 && next <= 0xD7)) {
+        at += next == 0xFF ? 1 : 2;
+        continue;
+      }
+      break;
+    }
+  }
+  return false;
+}
+
+void CheckJpegWhole(const std::vector<uint8_t>& source) {
+  if (!JpegDataEnds(source))
+    throw PictureError("the picture is cut short or damaged and cannot be decoded whole (its JPEG data ends before "
+                       "the end-of-image marker)");
+}
+
 // The picture's header as libvips reads it, or nullptr when it cannot.
 Image Header(const std::vector<uint8_t>& bytes, std::string& reason) {
   VipsImage* image = vips_image_new_from_buffer(bytes.data(), bytes.size(), "", nullptr);
@@ -233,11 +284,45 @@ bool PictureUsable(const std::vector<uint8_t>& source, std::string& reason) {
     Image small(out);
     double average = 0;
     if (vips_avg(small.get(), &average, nullptr) != 0) throw PictureError(DecodeReason(VipsReason()));
+    if (IsJpegLoader(header.get())) CheckJpegWhole(source);
   } catch (const PictureError& e) {
     reason = e.what();
     return false;
   }
   return true;
+}
+
+uint64_t ImportWorkingBytes(const std::vector<uint8_t>& head, uint64_t sourceSize, const PictureOptions& options) {
+  StartVips();
+  // The bytes read, and the whole-file check's copy (the reading holds one
+  // more, one picture at a time).
+  const uint64_t held = 2 * sourceSize;
+  std::string unused;
+  Image header = Header(head, unused);
+  // Decoded by FFmpeg whole, as RGB and as its own frame, or a header
+  // beyond the head: a guess from the compressed size.
+  if (!header) return held + 16 * sourceSize;
+  const int width = vips_image_get_width(header.get());
+  const int height = vips_image_get_height(header.get());
+  const uint64_t pixels = std::min(uint64_t(width) * uint64_t(height), kMaxSourcePixels);
+  // Measured peaks above the packer's own: shrunk and resampled, about 8
+  // bytes a pixel as decoded (a JPEG shrinks on load by up to 4 each way,
+  // other formats decode whole); converted at its size, a strip at a time,
+  // 1; turned, 3 more for the whole picture held; checked as it is by the
+  // engine's control, 3 for its bitmap.
+  if (!FitsInto(width, height, options)) {
+    if (!IsJpegLoader(header.get())) return held + pixels * 3;
+    const double factor = std::max(static_cast<double>(width) / options.maxWidth, static_cast<double>(height) / options.maxHeight);
+    // Either way round: a turned picture's box is the other way.
+    const double turnedFactor =
+        std::max(static_cast<double>(height) / options.maxWidth, static_cast<double>(width) / options.maxHeight);
+    const double least = std::min(factor, turnedFactor);
+    const uint64_t shrink = least >= 4 ? 4 : least >= 2 ? 2 : 1;
+    return held + pixels / (shrink * shrink) * 8;
+  }
+  if (Orientation(header.get()) > 1) return held + pixels * 4;
+  if (IsJpegLoader(header.get()) && !HasProfile(header.get())) return held + pixels * 3;
+  return held + pixels;
 }
 
 void SetPictureLibraryThreads(int threads) {
@@ -308,6 +393,9 @@ ImportedPicture ImportPicture(const std::vector<uint8_t>& source, const PictureO
     }
   }
 
+  // A JPEG converted here is checked whole first (one kept as it is was
+  // decoded whole by the engine's control already).
+  if (header && IsJpegLoader(header.get())) CheckJpegWhole(source);
   Image image;
   bool profileDone = false;
   if (header && !FitsInto(vips_image_get_width(header.get()), vips_image_get_height(header.get()), options)) {

@@ -63,6 +63,12 @@ struct AttentionPoint {
 };
 AttentionPoint FindAttention(const std::vector<uint8_t>& jpeg);
 
+// About how much memory ImportPicture takes for a source of sourceSize
+// bytes with options, at its peak, in bytes (the source included); from
+// the header in head, the file's first bytes (kPictureHeadBytes are
+// enough for the formats whose header comes first).
+inline constexpr size_t kPictureHeadBytes = size_t{1} << 20;
+uint64_t ImportWorkingBytes(const std::vector<uint8_t>& head, uint64_t sourceSize, const PictureOptions& options);
 // Thread-safe: pictures may be imported in parallel.
 ImportedPicture ImportPicture(const std::vector<uint8_t>& source, const PictureOptions& options);
 
