@@ -228,8 +228,21 @@ void TBgEffect::Prepare() {
       ConvertInBands();
     }
   }
-  workBitmap_.SetSize(regionWidth_, regionHeight_);
-  maskBitmap_.SetSize(regionWidth_, regionHeight_);
+  // The scratch bitmaps of the region's size: only the dissolve works in
+  // WorkBitmap and only the iris and the sweeps in MaskBitmap (each writes
+  // all of it every step), so the others give theirs back; effects beyond
+  // the first 39 keep both.
+  const bool known = effectType_ >= 1 && effectType_ <= 39;
+  SizeScratch(workBitmap_, !known || effectType_ == 10);
+  SizeScratch(maskBitmap_, !known || effectType_ >= 34);
+}
+
+void TBgEffect::SizeScratch(TBitmap& scratch, bool used) {
+  if (used) {
+    scratch.SetSize(regionWidth_, regionHeight_);
+  } else {
+    scratch.SetSize(0, 0);
+  }
 }
 
 void TBgEffect::ConvertInBands() {
