@@ -173,10 +173,13 @@ class Win32Window final : public Window {
     frameHeight_ = height;
     frameLeft_ = left;
     frameTop_ = top;
-    frame_.resize(static_cast<size_t>(width) * height);
-    for (int y = 0; y < height; ++y)
-      std::memcpy(frame_.data() + static_cast<size_t>(y) * width,
-                  reinterpret_cast<const uint8_t*>(pixels) + static_cast<size_t>(y) * stride, static_cast<size_t>(width) * 4);
+    // A frame composed in the kept picture itself is there already.
+    if (!InFrame(pixels, stride)) {
+      frame_.resize(static_cast<size_t>(width) * height);
+      for (int y = 0; y < height; ++y)
+        std::memcpy(frame_.data() + static_cast<size_t>(y) * width,
+                    reinterpret_cast<const uint8_t*>(pixels) + static_cast<size_t>(y) * stride, static_cast<size_t>(width) * 4);
+    }
     HDC dc = GetDC(hwnd_);
     Blit(dc);
     ReleaseDC(hwnd_, dc);
@@ -191,6 +194,7 @@ class Win32Window final : public Window {
       Present(pixels, width, height, stride, left, top);
       return;
     }
+    const bool inFrame = InFrame(pixels, stride);
     HDC dc = GetDC(hwnd_);
     for (int i = 0; i < count; ++i) {
       const FrameRect& r = rects[i];
@@ -198,13 +202,27 @@ class Win32Window final : public Window {
       const int x1 = r.left + r.width > width ? width : r.left + r.width;
       const int y1 = r.top + r.height > height ? height : r.top + r.height;
       if (x0 >= x1 || y0 >= y1) continue;
-      for (int y = y0; y < y1; ++y)
+      for (int y = y0; y < y1 && !inFrame; ++y)
         std::memcpy(frame_.data() + static_cast<size_t>(y) * width + x0,
                     reinterpret_cast<const uint8_t*>(pixels) + static_cast<size_t>(y) * stride + static_cast<size_t>(x0) * 4,
                     static_cast<size_t>(x1 - x0) * 4);
       Blit(dc, x0, y0, x1 - x0, y1 - y0);
     }
     ReleaseDC(hwnd_, dc);
+  }
+
+  // The kept picture is lent: frames composed in it are blitted from it
+  // without a copy.
+  FrameSurface FrameSurfaceFor(int width, int height) override {
+    if (width <= 0 || height <= 0) return {};
+    if (width != frameWidth_ || height != frameHeight_ || frameLeft_ != 0 || frameTop_ != 0) {
+      frameWidth_ = width;
+      frameHeight_ = height;
+      frameLeft_ = frameTop_ = 0;
+      frame_.assign(static_cast<size_t>(width) * height, 0);
+      ++frameGeneration_;
+    }
+    return FrameSurface{frame_.data(), width * 4, frameGeneration_};
   }
 
   void SetInputHandler(std::function<void(const InputEvent&)> handler) override { handler_ = std::move(handler); }
@@ -321,6 +339,10 @@ class Win32Window final : public Window {
     }
   }
 
+  bool InFrame(const uint32_t* pixels, int stride) const {
+    return !frame_.empty() && pixels == frame_.data() && stride == frameWidth_ * 4;
+  }
+
   void Blit(HDC dc) { Blit(dc, 0, 0, frameWidth_, frameHeight_); }
   // Blits the kept picture's rectangle x, y, w, h (in its own pixels).
   void Blit(HDC dc, int x, int y, int w, int h) {
@@ -360,6 +382,7 @@ class Win32Window final : public Window {
   std::unique_ptr<Win32Covers> covers_;  // the other monitors, black
   std::vector<uint32_t> frame_;
   int frameWidth_ = 0, frameHeight_ = 0, frameLeft_ = 0, frameTop_ = 0;
+  uint64_t frameGeneration_ = 0;  // frame_ was replaced this often
 };
 
 LRESULT CALLBACK WindowProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
