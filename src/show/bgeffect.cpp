@@ -228,21 +228,24 @@ void TBgEffect::Prepare() {
       ConvertInBands();
     }
   }
-  // The scratch bitmaps of the region's size: only the dissolve works in
-  // WorkBitmap and only the iris and the sweeps in MaskBitmap (each writes
-  // all of it every step), so the others give theirs back; effects beyond
-  // the first 39 keep both.
+  // The scratch bitmaps of the region's size. Only the dissolve works in
+  // WorkBitmap and only the iris and the sweeps in MaskBitmap, each writing
+  // all of it every step: the two share one piece of memory, which goes to
+  // whichever the effect uses. Effects beyond the first 39 get both.
   const bool known = effectType_ >= 1 && effectType_ <= 39;
-  SizeScratch(workBitmap_, !known || effectType_ == 10);
-  SizeScratch(maskBitmap_, !known || effectType_ >= 34);
+  if (!known) {
+    workBitmap_.SetSize(regionWidth_, regionHeight_);
+    maskBitmap_.SetSize(regionWidth_, regionHeight_);
+  } else if (effectType_ == 10) {
+    SizeScratch(workBitmap_, maskBitmap_);
+  } else if (effectType_ >= 34) {
+    SizeScratch(maskBitmap_, workBitmap_);
+  }
 }
 
-void TBgEffect::SizeScratch(TBitmap& scratch, bool used) {
-  if (used) {
-    scratch.SetSize(regionWidth_, regionHeight_);
-  } else {
-    scratch.SetSize(0, 0);
-  }
+void TBgEffect::SizeScratch(TBitmap& scratch, TBitmap& other) {
+  if (scratch.Empty()) scratch.TakeFrom(other);
+  scratch.SetSize(regionWidth_, regionHeight_);
 }
 
 void TBgEffect::ConvertInBands() {
