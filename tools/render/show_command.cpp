@@ -316,7 +316,7 @@ int PlayShow(const TRun& run, TFrameSink* sink, TSoundTrack* sound, std::vector<
       if (over || failed) {
         const int64_t end = *ended >= 0 ? std::min(*ended, run.fromMs + run.lengthMs) : run.fromMs + run.lengthMs;
         if (!failed && sound != nullptr && !sound->Advance(end, error)) Report(error, failed);
-        if (progress != nullptr) progress->Update(timeMs, written);
+        if (progress != nullptr) progress->Update(timeMs - run.fromMs, written);
         close();
         return;
       }
@@ -325,7 +325,7 @@ int PlayShow(const TRun& run, TFrameSink* sink, TSoundTrack* sound, std::vector<
         close();
         return;
       }
-      if (progress != nullptr) progress->Update(timeMs, ++written);
+      if (progress != nullptr) progress->Update(timeMs - run.fromMs, ++written);
       const int64_t next = run.fromMs + (i + 1) * 1000 / run.fps;
       loop.StartTimer(next, 0, [frame, i] { (*frame)(i + 1); });
     };
@@ -589,10 +589,8 @@ int RunShowCommand(int argc, char** argv) {
   run.endAtPass = video && untilOption->count() == 0;
   run.fps = fps;
   run.fromMs = from;
-  if (video && untilOption->count() == 0) {
-    // Ended by the pass; the progress line counts toward the usual length.
-    lengthMs = kDefaultLengthMs;
-  }
+  // Ended by the pass: a length the progress line cannot know.
+  if (video && untilOption->count() == 0) lengthMs = 0;
   // A video and a sound file end at the length, after the last frame.
   run.endsAfterFrames = video || times.empty();
 
