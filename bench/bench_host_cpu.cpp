@@ -24,6 +24,10 @@
 // of its main thread and of all its other threads (ref_main_wakeups_per_s
 // the reference's).
 // ZEMBRA_BENCH_ENGINE_PATH runs another engine executable (an older build).
+// - Host/ShowMemory: the engine's peak resident memory (VmHWM) playing the
+//   transition show for the argument's seconds, in MiB (peak_mib; goals at
+//   1920 x 1080 <= 110, at 3840 x 2160 <= 250), and the reference's
+//   (ref_peak_mib).
 //   bench/host_bench.sh build --benchmark_filter=Host/ShowCpu
 
 #include <benchmark/benchmark.h>
@@ -70,6 +74,7 @@ struct Share {
   double server = 0;  // the X server's, meanwhile
   double mainWakeUps = 0;   // a second
   double otherWakeUps = 0;  // a second
+  double peakMib = 0;       // VmHWM at the end
   bool ok = false;
 };
 
@@ -95,6 +100,7 @@ Share Measure(const std::string& dir, const std::string& program, const std::str
   std::this_thread::sleep_for(std::chrono::seconds(seconds));
   const double self1 = benchcpu::ProcessCpuSeconds(pid), server1 = benchcpu::ProcessCpuSeconds(XServer());
   const benchcpu::WakeUps wake1 = benchcpu::ProcessWakeUps(pid);
+  share.peakMib = static_cast<double>(benchcpu::PeakResidentKb(pid)) / 1024;
   const double wall = std::chrono::duration<double>(WallClock::now() - wall0).count();
   ::kill(pid, SIGTERM);
   int status = 0;
@@ -200,6 +206,29 @@ void BM_ShowCpuTransitions(benchmark::State& state) { RunShowCpu(state, Transiti
 void BM_ShowCpuLogos(benchmark::State& state) { RunShowCpu(state, LogoShow(), "boxes"); }
 void BM_ShowCpuPanZoom(benchmark::State& state) { RunShowCpu(state, PanZoomShow()); }
 
+void BM_ShowMemory(benchmark::State& state) {
+  if (XServer() <= 0 || std::getenv("DISPLAY") == nullptr) {
+    state.SkipWithError("needs its own X server: run bench/host_bench.sh");
+    return;
+  }
+  const showfixture::TempDir dir("zembra-bench-memory");
+  const std::string scr = dir.Path() + "/Memory.scr";
+  TransitionShow().Writer().Write(Engine(), scr);
+  const int seconds = static_cast<int>(state.range(0));
+  Share engine, reference;
+  for (auto _ : state) {
+    engine = Measure(dir.Path(), scr, "/s", "", seconds);
+    reference = Measure(dir.Path(), ZEMBRA_BENCH_SDL_REFERENCE, std::to_string(seconds + 4), "", seconds);
+  }
+  if (!engine.ok || !reference.ok) {
+    state.SkipWithError("a program ended before its measurement did");
+    return;
+  }
+  state.counters["peak_mib"] = engine.peakMib;
+  state.counters["ref_peak_mib"] = reference.peakMib;
+}
+
+BENCHMARK(BM_ShowMemory)->Name("Host/ShowMemory")->Arg(8)->Iterations(1)->Unit(benchmark::kSecond);
 BENCHMARK(BM_ShowCpuIdle)->Name("Host/ShowCpu/Idle")->Arg(10)->Iterations(1)->Unit(benchmark::kSecond);
 BENCHMARK(BM_ShowCpuTransitions)->Name("Host/ShowCpu/Transitions")->Arg(5)->Iterations(1)->Unit(benchmark::kSecond);
 BENCHMARK(BM_ShowCpuLogos)->Name("Host/ShowCpu/Logos11")->Arg(5)->Iterations(1)->Unit(benchmark::kSecond);

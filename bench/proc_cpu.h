@@ -54,6 +54,20 @@ inline long long VoluntarySwitches(const std::filesystem::path& status) {
   return count;
 }
 
+// The process's peak resident memory (VmHWM) in kilobytes; -1 when it
+// cannot be read.
+inline long long PeakResidentKb(pid_t pid) {
+  std::FILE* f = std::fopen(("/proc/" + std::to_string(pid) + "/status").c_str(), "r");
+  if (f == nullptr) return -1;
+  char line[256];
+  long long kb = -1;
+  while (std::fgets(line, sizeof line, f) != nullptr) {
+    if (std::sscanf(line, "VmHWM: %lld", &kb) == 1) break;
+  }
+  std::fclose(f);
+  return kb;
+}
+
 inline WakeUps ProcessWakeUps(pid_t pid) {
   WakeUps w;
   if (pid <= 0) return w;

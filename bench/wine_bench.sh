@@ -2,7 +2,10 @@
 # The Windows engine's CPU under Wine against the Linux host's, both playing
 # the same still 1920 x 1080 show on a private Xvfb screen: the engine's
 # processes (for Wine: the engine and the wineserver) from their threads'
-# schedstat nanoseconds, over SECONDS after the show has started.
+# schedstat nanoseconds, over SECONDS after the show has started. Then the
+# wineserver requests a second of the idle Windows engine (WINEDEBUG=+server,
+# one line per request), against the frame timer's 40 ticks a second (goal:
+# at most ticks + 2).
 #   bench/wine_bench.sh [BUILD_DIR] [WIN32_BUILD_DIR] [SECONDS]
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
@@ -92,3 +95,15 @@ wine_server=$(percent "$s0" "$s1")
 total=$(echo "$wine_engine + $wine_server" | bc)
 echo "idle, % of a core over $seconds s: Linux host $linux; Wine engine $wine_engine + wineserver $wine_server = $total;" \
   "x_linux $(echo "scale=2; $total / $linux" | bc)"
+
+# The requests: the server's log of the same show, counted over SECONDS.
+wineserver -k 2>/dev/null || true
+wineserver -w
+WINEDEBUG=+server wine "$work/win.scr" /s >/dev/null 2>"$work/server.log" &
+sleep 8
+# A request is "TID: name( ... )"; its reply is "TID: name() = ...".
+requests() { grep -cE '^[0-9a-f]+: [a-z_0-9]+\( ' "$work/server.log" || true; }
+r0=$(requests)
+sleep "$seconds"
+r1=$(requests)
+echo "idle, wineserver requests a second over $seconds s: $(( (r1 - r0) / seconds )) (frame ticks 40 a second)"

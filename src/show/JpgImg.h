@@ -107,11 +107,10 @@ class TJPEGImage : public TImage {
   // when it fits (a show's pictures mostly share one size), unless it holds
   // more than kKeptBitmapStreamBytes; then it is given back.
   const TMemoryStream& BitmapStream() const { return *bitmapStream_; }
-  // A 3840 x 2160 true-colour file (24.9 MB) fits. In a 32-bit process,
-  // whose address space a large show fills, a 1920 x 1080 one (6.2 MB)
-  // does; a larger file's memory is given back after its decode.
-  static constexpr int64_t kKeptBitmapStreamBytes =
-      sizeof(void*) >= 8 ? int64_t{32} << 20 : int64_t{8} << 20;
+  // A 1920 x 1080 true-colour file (6.2 MB) fits; a larger file's memory
+  // (24.9 MB for 3840 x 2160) is given back after its decode, so that a
+  // show of large pictures does not keep it for good in every control.
+  static constexpr int64_t kKeptBitmapStreamBytes = int64_t{8} << 20;
 
   // Not published: while a fit other than TBgFit::None is set, every decode
   // is in true colour and divided by libjpeg's DCT scaling as far as the

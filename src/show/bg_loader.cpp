@@ -96,7 +96,17 @@ std::unique_ptr<TBitmap> ReadBgPicture(TJPEGImage& control, const TBgPictures& p
     try {
       Decode(control, pictures, m);
       decoded = true;
-      Take(control, control.Picture().Bitmap(), pictures, slot, *bitmap);
+      // The control keeps nothing of the picture once the slot has it:
+      // every read decodes anew, so its copy would only be a second one
+      // (and the compressed data a third).
+      TBitmap& picture = control.Picture().Bitmap();
+      if (FitOf(pictures, slot) == TBgFit::None) {
+        bitmap->TakeFrom(picture);
+      } else {
+        Take(control, picture, pictures, slot, *bitmap);
+        picture.SetSize(0, 0);
+      }
+      control.JPEGData().Clear();
       return bitmap;
     } catch (const std::exception& error) {
       if (decoded || m == slot) {

@@ -232,8 +232,24 @@ void TBgEffect::Prepare() {
       ConvertInBands();
     }
   }
-  workBitmap_.SetSize(regionWidth_, regionHeight_);
-  maskBitmap_.SetSize(regionWidth_, regionHeight_);
+  // The scratch bitmaps of the region's size. Only the dissolve works in
+  // WorkBitmap and only the iris and the sweeps in MaskBitmap, each writing
+  // all of it every step: the two share one piece of memory, which goes to
+  // whichever the effect uses. Effects beyond the first 39 get both.
+  const bool known = effectType_ >= 1 && effectType_ <= 39;
+  if (!known) {
+    workBitmap_.SetSize(regionWidth_, regionHeight_);
+    maskBitmap_.SetSize(regionWidth_, regionHeight_);
+  } else if (effectType_ == 10) {
+    SizeScratch(workBitmap_, maskBitmap_);
+  } else if (effectType_ >= 34) {
+    SizeScratch(maskBitmap_, workBitmap_);
+  }
+}
+
+void TBgEffect::SizeScratch(TBitmap& scratch, TBitmap& other) {
+  if (scratch.Empty()) scratch.TakeFrom(other);
+  scratch.SetSize(regionWidth_, regionHeight_);
 }
 
 void TBgEffect::ConvertInBands() {

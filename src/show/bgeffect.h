@@ -227,6 +227,10 @@ class TBgEffect : public TComponent {
   // The blended effects (bgeffect_blends.cpp): one routine draws every
   // pixel of the frame from PreviousBitmap and TargetBitmap.
   void Blend();
+  // Gives a scratch bitmap of one of the first 39 effects the region's
+  // size, taking the other's memory when it has none (an effect switched to
+  // during a transition sizes its own again).
+  void SizeScratch(TBitmap& scratch, TBitmap& other);
   void Sweep(int64_t angle, int64_t pivotX, int64_t pivotY, int64_t originX, int64_t originY,
              int64_t seedX, int64_t seedY, int64_t limit, bool clockRadius);
 

@@ -33,6 +33,7 @@ void TBgEffect::IrisEllipse() {
   const int64_t hh = h / 2;
   const int64_t cx = countX_;
   const int64_t cy = countY_;
+  SizeScratch(maskBitmap_, workBitmap_);
   TCanvas& mask = maskBitmap_.Canvas();
   mask.Brush().SetColor(clBlack);
   mask.FillRect(CoordRect(0, 0, w, h));
@@ -108,6 +109,7 @@ void TBgEffect::Sweep(int64_t angle, int64_t pivotX, int64_t pivotY, int64_t ori
   const float endY = static_cast<float>(std::sin(static_cast<long double>(theta)) * radius +
                                         static_cast<long double>(originY));
 
+  SizeScratch(maskBitmap_, workBitmap_);
   TCanvas& mask = maskBitmap_.Canvas();
   mask.Brush().SetColor(clWhite);
   mask.FillRect(CoordRect(0, 0, w, regionHeight_));

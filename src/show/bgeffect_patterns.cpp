@@ -34,6 +34,7 @@ void TBgEffect::PatternDissolve() {
   output.Brush().Assign(patterns_[stage]);
   output.CopyRect(place, outputBitmap_, place, cmDstAndPattern);
 
+  SizeScratch(workBitmap_, maskBitmap_);
   TCanvas& work = workBitmap_.Canvas();
   work.Brush().Assign(invertedPatterns_[stage]);
   work.CopyRect(whole, regionBitmap_, whole, cmMergeCopy);

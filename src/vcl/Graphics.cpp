@@ -271,6 +271,29 @@ void TBitmap::Reallocate(int width, int height, TPixelFormat format) {
   MarkChanged(Rect(0, 0, width_, height_));
 }
 
+void TBitmap::TakeFrom(TBitmap& source) {
+  if (&source == this) return;
+  if (source.external_ != nullptr) {
+    Assign(source);
+  } else {
+    pixels_.swap(source.pixels_);
+    PixelWords().swap(source.pixels_);
+    external_ = nullptr;
+    width_ = source.width_;
+    height_ = source.height_;
+    format_ = source.format_;
+    rowBytes_ = source.rowBytes_;
+    std::memcpy(colorTable_, source.colorTable_, sizeof colorTable_);
+    MarkChanged(Rect(0, 0, width_, height_));
+  }
+  source.external_ = nullptr;
+  source.width_ = source.height_ = 0;
+  source.rowBytes_ = 0;
+  PixelWords().swap(source.pixels_);
+  ++source.changeCount_;
+  source.changed_ = TRect{};
+}
+
 void TBitmap::AttachPixels(uint32_t* pixels, int width, int height, int rowBytes) {
   PixelWords().swap(pixels_);
   external_ = pixels;

@@ -277,6 +277,11 @@ class TBitmap {
   const uint32_t* DeviceLine(int y) const { return reinterpret_cast<const uint32_t*>(ScanLine(y)); }
   int RowBytes() const { return static_cast<int>(rowBytes_); }
 
+  // Makes this bitmap what source was (size, format, colour table, pixels)
+  // without copying the pixels, and source empty. The canvas stays each
+  // bitmap's own.
+  void TakeFrom(TBitmap& source);
+
   // Makes memory the bitmap does not own its pixels (pf32bit): width x
   // height device words, rowBytes bytes a row (a multiple of 4, at least
   // width * 4), whose content becomes the bitmap's. The bitmap's own pixel

@@ -22,6 +22,9 @@ TEST(Progress, SaysTheTimeDoneTheRateAndTheTimeLeft) {
   EXPECT_STREQ(line, "0.0 s / 600.0 s  0.0 fps  --:-- left");
   FormatProgress(line, sizeof line, 60000, 600000, 1800, 20.0);
   EXPECT_STREQ(line, "60.0 s / 600.0 s  90.0 fps  3:00 left");
+  // A length not known yet: the time done and the rate.
+  FormatProgress(line, sizeof line, 15000, 0, 450, 5.0);
+  EXPECT_STREQ(line, "15.0 s  90.0 fps");
 }
 
 // Runs zembra-render with its standard error on a new terminal; returns

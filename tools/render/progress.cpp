@@ -7,6 +7,11 @@
 
 void FormatProgress(char* line, int size, int64_t doneMs, int64_t totalMs, int64_t frames, double wallSeconds) {
   const double fps = wallSeconds > 0 ? static_cast<double>(frames) / wallSeconds : 0.0;
+  if (totalMs <= 0) {
+    // The length is not known before the end (a video of one pass).
+    std::snprintf(line, static_cast<size_t>(size), "%.1f s  %.1f fps", static_cast<double>(doneMs) / 1000.0, fps);
+    return;
+  }
   char left[32] = "--:--";
   if (doneMs > 0 && wallSeconds > 0) {
     const double rest = wallSeconds * static_cast<double>(std::max<int64_t>(totalMs - doneMs, 0)) /
@@ -25,7 +30,7 @@ void TProgress::Update(int64_t doneMs, int64_t frames) {
   if (!on_) return;
   const Clock::time_point now = Clock::now();
   // A few redraws a second are enough to read, and cost nothing.
-  if (drawn_ && now - lastDrawn_ < std::chrono::milliseconds(200) && doneMs < totalMs_) return;
+  if (drawn_ && now - lastDrawn_ < std::chrono::milliseconds(200) && (totalMs_ <= 0 || doneMs < totalMs_)) return;
   lastDrawn_ = now;
   if (lines_) {
     std::fprintf(stderr, "progress %lld %lld\n", static_cast<long long>(doneMs), static_cast<long long>(totalMs_));

@@ -31,6 +31,7 @@ class TProgress {
   Clock::time_point lastDrawn_;
 };
 
-// The line for a state of the export, e.g. "12.0 s / 60.0 s  45.2 fps  0:18 left".
+// The line for a state of the export, e.g. "12.0 s / 60.0 s  45.2 fps  0:18 left",
+// or with a totalMs of 0 (a length not known yet) "12.0 s  45.2 fps".
 // wallSeconds is the wall time the export has taken so far.
 void FormatProgress(char* line, int size, int64_t doneMs, int64_t totalMs, int64_t frames, double wallSeconds);

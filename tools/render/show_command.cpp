@@ -332,7 +332,7 @@ int PlayShow(const TRun& run, TFrameSink* sink, TSoundTrack* sound, std::vector<
       if (failed) return;
       if (passEnd >= 0 && timeMs >= passEnd) {
         if (sound != nullptr && !sound->Advance(passEnd, error)) Report(error, failed);
-        if (progress != nullptr) progress->Update(timeMs, written);
+        if (progress != nullptr) progress->Update(timeMs - run.fromMs, written);
         close();
         return;
       }
@@ -342,7 +342,7 @@ int PlayShow(const TRun& run, TFrameSink* sink, TSoundTrack* sound, std::vector<
         close();
         return;
       }
-      if (progress != nullptr) progress->Update(timeMs, ++written);
+      if (progress != nullptr) progress->Update(timeMs - run.fromMs, ++written);
       if (last) {
         // Frames and a sound file: the sound up to the last frame's time.
         if (sound != nullptr && !sound->Advance(run.lengthMs, error)) Report(error, failed);
@@ -368,7 +368,7 @@ int PlayShow(const TRun& run, TFrameSink* sink, TSoundTrack* sound, std::vector<
   if (run.endsAfterFrames) {
     loop.StartTimer(run.lengthMs, 0, [&] {
       if (!failed && sound != nullptr && !sound->Advance(run.lengthMs, error)) Report(error, failed);
-      if (progress != nullptr) progress->Update(run.lengthMs, written);
+      if (progress != nullptr) progress->Update(run.lengthMs - run.fromMs, written);
       close();
     });
   }
@@ -702,9 +702,9 @@ int RunShowCommand(int argc, char** argv) {
     BeforeFatalEnd = [] { FatalGif->KeepAsItIs(); };
   }
 
-  // A video that ends with the pass counts its progress toward the usual
-  // length.
-  TProgress progress(run.endAtPass ? from + kDefaultLengthMs : lengthMs, quiet, progressLines);
+  // A video that ends with the pass has a length the progress line cannot
+  // know: it shows the time done and the rate.
+  TProgress progress(run.endAtPass ? 0 : lengthMs - from, quiet, progressLines);
   bool failed = false;
   const int code = PlayShow(run, sink.get(), sound.get(), sound ? &plays : nullptr, &progress, failed);
   progress.Finish();

@@ -1,8 +1,10 @@
 #pragma once
-// The Linux host's screen: SDL2 windows with one software surface each.
-// Frames are copied into the window surface in one copy (framebuffer
-// acceleration off: under software GL a texture upload costs several times
-// more) and the video panels are laid over them. Input comes from SDL's
+// The Linux host's screen: SDL2 windows with one software surface each
+// (framebuffer acceleration off: under software GL a texture upload costs
+// several times more). A window lends its surface for frames to be composed
+// in (FrameSurfaceFor), so presenting one only sends its changed rectangles
+// to the X server; other pixels are copied in. The video panels are laid
+// over the frames. Input comes from SDL's
 // event queue: SdlDisplay is the event loop's InputSource, and each Poll
 // hands the pending events to their windows.
 

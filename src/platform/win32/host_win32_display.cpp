@@ -175,10 +175,13 @@ class Win32Window final : public Window {
     frameHeight_ = height;
     frameLeft_ = left;
     frameTop_ = top;
-    frame_.resize(static_cast<size_t>(width) * height);
-    for (int y = 0; y < height; ++y)
-      std::memcpy(frame_.data() + static_cast<size_t>(y) * width,
-                  reinterpret_cast<const uint8_t*>(pixels) + static_cast<size_t>(y) * stride, static_cast<size_t>(width) * 4);
+    // A frame composed in the kept picture itself is there already.
+    if (!InFrame(pixels, stride)) {
+      frame_.resize(static_cast<size_t>(width) * height);
+      for (int y = 0; y < height; ++y)
+        std::memcpy(frame_.data() + static_cast<size_t>(y) * width,
+                    reinterpret_cast<const uint8_t*>(pixels) + static_cast<size_t>(y) * stride, static_cast<size_t>(width) * 4);
+    }
     HDC dc = GetDC(hwnd_);
     Blit(dc);
     ReleaseDC(hwnd_, dc);
@@ -197,6 +200,7 @@ class Win32Window final : public Window {
       Present(pixels, width, height, stride, left, top);
       return;
     }
+    const bool inFrame = InFrame(pixels, stride);
     HDC dc = GetDC(hwnd_);
     for (int i = 0; i < count; ++i) {
       const FrameRect& r = rects[i];
@@ -204,7 +208,7 @@ class Win32Window final : public Window {
       const int x1 = r.left + r.width > width ? width : r.left + r.width;
       const int y1 = r.top + r.height > height ? height : r.top + r.height;
       if (x0 >= x1 || y0 >= y1) continue;
-      for (int y = y0; y < y1; ++y)
+      for (int y = y0; y < y1 && !inFrame; ++y)
         std::memcpy(frame_.data() + static_cast<size_t>(y) * width + x0,
                     reinterpret_cast<const uint8_t*>(pixels) + static_cast<size_t>(y) * stride + static_cast<size_t>(x0) * 4,
                     static_cast<size_t>(x1 - x0) * 4);
@@ -235,6 +239,23 @@ class Win32Window final : public Window {
   void PresentScreenRects(int screen, const uint32_t* pixels, int width, int height, int stride,
                           const FrameRect* rects, int count) override {
     if (covers_) covers_->PresentScreen(screen, pixels, width, height, stride, rects, count);
+  }
+
+  // The kept picture is lent: frames composed in it are blitted from it
+  // without a copy.
+  FrameSurface FrameSurfaceFor(int width, int height) override {
+    // Over several monitors the frame is laid out by the covers: it is
+    // composed apart.
+    if (!screens_.empty() || offsetX_ != 0 || offsetY_ != 0) return {};
+    if (width <= 0 || height <= 0) return {};
+    if (width != frameWidth_ || height != frameHeight_ || frameLeft_ != 0 || frameTop_ != 0) {
+      frameWidth_ = width;
+      frameHeight_ = height;
+      frameLeft_ = frameTop_ = 0;
+      frame_.assign(static_cast<size_t>(width) * height, 0);
+      ++frameGeneration_;
+    }
+    return FrameSurface{frame_.data(), width * 4, frameGeneration_};
   }
 
   void SetInputHandler(std::function<void(const InputEvent&)> handler) override { handler_ = std::move(handler); }
@@ -351,6 +372,10 @@ class Win32Window final : public Window {
     }
   }
 
+  bool InFrame(const uint32_t* pixels, int stride) const {
+    return !frame_.empty() && pixels == frame_.data() && stride == frameWidth_ * 4;
+  }
+
   void Blit(HDC dc) { Blit(dc, 0, 0, frameWidth_, frameHeight_); }
   // Blits the kept picture's rectangle x, y, w, h (in its own pixels).
   void Blit(HDC dc, int x, int y, int w, int h) {
@@ -394,6 +419,7 @@ class Win32Window final : public Window {
   // lies left of and above this window's (the covers keep frames 1 ..).
   std::vector<FrameRect> screens_;
   int offsetX_ = 0, offsetY_ = 0;
+  uint64_t frameGeneration_ = 0;  // frame_ was replaced this often
 };
 
 LRESULT CALLBACK WindowProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
