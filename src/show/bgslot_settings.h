@@ -28,5 +28,6 @@ void LoadSlotPicture(TJPEGImage& jpeg, TStream* stream, int32_t screenWidth, int
 int32_t SlotStep(int32_t step);
 
 // Sets order up for slotCount slots from BgOrder and BgOrderSeed; a
-// shuffle without a seed takes it from the clock.
-void StartBgOrder(const TStringList& settings, int32_t slotCount, TBgOrder& order);
+// shuffle without a seed takes it from the clock. userShuffle, when 0 or 1
+// (the per-saver value Shuffle), replaces BgOrder: 1 shuffles.
+void StartBgOrder(const TStringList& settings, int32_t slotCount, TBgOrder& order, int userShuffle = -1);

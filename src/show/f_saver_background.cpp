@@ -14,6 +14,7 @@
 #include "show/f_saver.h"
 #include "show/f_saver_internal.h"
 #include "show/package.h"
+#include "show/user_options.h"
 #include "vcl/Registry.h"
 #include "vcl/Timer.h"
 #include "vcl/ViewStream.h"
@@ -64,12 +65,26 @@ void TSaverForm::InitializeBg() {
   if (Show.BgSlotCount > 0)
     Show.BgLoader = std::make_unique<TBgLoader>(*JPEGImage, std::move(pictures), Show.BgSlots, BgReading);
 
+  // The user's own options of the page "Show" (user_options.h), where
+  // stored.
+  int userShuffle = -1;
   if (OpenSaverKey()) {
-    Show.BgFullScreenOption = Show.SaverRegistry->ReadBool("BgFullScreen");
+    TRegistry& registry = *Show.SaverRegistry;
+    Show.BgFullScreenOption = registry.ReadBool("BgFullScreen");
+    if (registry.ValueExists(useroptions::kShuffle)) userShuffle = registry.ReadInteger(useroptions::kShuffle) != 0;
+    if (registry.ValueExists(useroptions::kDisplayTimePercent)) {
+      const int64_t percent = std::clamp<int64_t>(registry.ReadInteger(useroptions::kDisplayTimePercent),
+                                                  useroptions::kMinDisplayTimePercent,
+                                                  useroptions::kMaxDisplayTimePercent);
+      for (int32_t n = 0; n < Show.BgSlotCount; ++n) {
+        BgSlot& slot = Show.BgSlots[n];
+        slot.DisplayTime = ClampToInt32(int64_t{slot.DisplayTime} * percent / 100);
+      }
+    }
     CloseSaverKey();
   }
 
-  StartBgOrder(settings, Show.BgSlotCount, Show.BgOrder);
+  StartBgOrder(settings, Show.BgSlotCount, Show.BgOrder, userShuffle);
   Show.BgIndex = Show.BgOrder.First();
   if (Show.BgSlotCount > 0 && !Show.Screens.empty()) StartScreens(forScreens);
   // Without a single picture there is nothing to cycle through; the screen
