@@ -6,6 +6,8 @@
 
 #include <algorithm>
 #include <iterator>
+#include <string>
+#include <vector>
 
 #include "platform/monitor_layout.h"
 #include "show/f_config.h"
@@ -35,6 +37,19 @@ T* Place(TConfigForm* form, TDialogControl* parent, const char* name, int left, 
   return control;
 }
 
+// A combo box's items from one text, separated by '|'.
+std::vector<std::string> Items(const char* text) {
+  std::vector<std::string> items(1);
+  for (; *text != '\0'; ++text) {
+    if (*text == '|') {
+      items.emplace_back();
+    } else {
+      items.back() += *text;
+    }
+  }
+  return items;
+}
+
 }  // namespace
 
 void TConfigForm::CreateShowPage() {
@@ -45,26 +60,27 @@ void TConfigForm::CreateShowPage() {
   MonitorsLabel = Place<TLabel>(this, ShowTab, "MonitorsLabel", 16, 20, 100, 16);
   MonitorsLabel->SetCaption("&Monitors");
   MonitorsBox = Place<TComboBox>(this, ShowTab, "MonitorsBox", 120, 16, 221, 24);
-  MonitorsBox->SetItems({"The primary monitor only", "The same picture on every monitor",
-                         "A slideshow on each monitor", "One picture across all monitors"});
+  MonitorsBox->SetItems(Items("The primary monitor only|The same picture on every monitor|"
+                              "A slideshow on each monitor|One picture across all monitors"));
   DisplayTimeLabel = Place<TLabel>(this, ShowTab, "DisplayTimeLabel", 16, 60, 100, 16);
   DisplayTimeLabel->SetCaption("&Pictures stay");
   DisplayTimeBox = Place<TComboBox>(this, ShowTab, "DisplayTimeBox", 120, 56, 221, 24);
-  DisplayTimeBox->SetItems({"half as long", "three quarters as long", "as long as the show says",
-                            "one and a half times as long", "twice as long", "three times as long"});
+  DisplayTimeBox->SetItems(Items("half as long|three quarters as long|as long as the show says|"
+                                 "one and a half times as long|twice as long|three times as long"));
   ShuffleBox = Place<TCheckBox>(this, ShowTab, "ShuffleBox", 16, 96, 325, 20);
   ShuffleBox->SetCaption("&Shuffle the pictures");
-  // While LoadShowPage fills the controls, Updating keeps the choices.
-  MonitorsBox->SetOnChange([this](TComponent*) {
-    if (!Updating) MonitorsChoice = std::max(MonitorsBox->ItemIndex(), 0);
-  });
-  DisplayTimeBox->SetOnChange([this](TComponent*) {
+  // One handler takes the page's controls as they are; while LoadShowPage
+  // fills them, Updating keeps the choices.
+  const TNotifyEvent changed = [this](TComponent* sender) {
+    if (Updating) return;
+    if (sender == MonitorsBox) MonitorsChoice = std::max(MonitorsBox->ItemIndex(), 0);
     const int index = DisplayTimeBox->ItemIndex();
-    if (!Updating && index >= 0) DisplayTimeChoice = kDisplayTimes[index];
-  });
-  ShuffleBox->SetOnClick([this](TComponent*) {
-    if (!Updating) ShuffleChoice = ShuffleBox->Checked();
-  });
+    if (sender == DisplayTimeBox && index >= 0) DisplayTimeChoice = kDisplayTimes[index];
+    ShuffleChoice = ShuffleBox->Checked();
+  };
+  MonitorsBox->SetOnChange(changed);
+  DisplayTimeBox->SetOnChange(changed);
+  ShuffleBox->SetOnClick(changed);
 }
 
 void TConfigForm::LoadShowPage() {
@@ -99,14 +115,14 @@ void TConfigForm::LoadShowPage() {
 
 void TConfigForm::SaveShowPage() {
   TRegistry& registry = *SaverRegistry;
-  const auto store = [&registry](const char* name, bool differs, int32_t value) {
-    if (differs) {
-      registry.WriteInteger(name, value);
-    } else if (registry.ValueExists(name)) {
-      registry.DeleteValue(name);
+  const char* const names[] = {useroptions::kMonitors, useroptions::kDisplayTimePercent, useroptions::kShuffle};
+  const bool differs[] = {MonitorsChoice != ShowMonitors, DisplayTimeChoice != 100, ShuffleChoice != ShowShuffle};
+  const int32_t values[] = {MonitorsChoice, DisplayTimeChoice, ShuffleChoice ? 1 : 0};
+  for (int i = 0; i < 3; ++i) {
+    if (differs[i]) {
+      registry.WriteInteger(names[i], values[i]);
+    } else if (registry.ValueExists(names[i])) {
+      registry.DeleteValue(names[i]);
     }
-  };
-  store(useroptions::kMonitors, MonitorsChoice != ShowMonitors, MonitorsChoice);
-  store(useroptions::kDisplayTimePercent, DisplayTimeChoice != 100, DisplayTimeChoice);
-  store(useroptions::kShuffle, ShuffleChoice != ShowShuffle, ShuffleChoice ? 1 : 0);
+  }
 }
