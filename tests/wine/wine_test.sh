@@ -127,6 +127,23 @@ case "$case_name" in
       fail "the screen saver active before did not come back: $(reg_value 'HKCU\Control Panel\Desktop' SCRNSAVE.EXE)"
     echo "ok: the per-user uninstall leaves nothing and gives back the screen saver active before"
     ;;
+  monitors_one)
+    # A show for every monitor (monitors = "span", and "each") on Wine's
+    # one monitor: the layout of one monitor, the show as on the primary one.
+    for mode in span each; do
+      mkdir -p "$work/media"
+      sed "s/^\[show\]/[show]\nmonitors = \"$mode\"/" "$here/../../demo/demo.toml" >"$work/$mode.toml"
+      grep -q "monitors = \"$mode\"" "$work/$mode.toml" || fail "no monitors key in the test manifest"
+      make_show "$work/$mode.toml" "$work/$mode.scr" "$engine"
+      start_show wine "$work/$mode.scr" /s
+      wait_for 40 startup_shown || fail "monitors = $mode: the start-up picture never appeared"
+      xdotool key space
+      wait_for 15 ended "$show_pid" || fail "monitors = $mode: a key did not end the show"
+      [ "$(exit_code_of "$show_pid")" = 0 ] || fail "bad exit code"
+      wineserver -w
+    done
+    echo "ok: span and each play on one monitor as the show does on the primary one"
+    ;;
   signed_show)
     # A .scr signed with a test certificate plays its show under Windows.
     command -v osslsigncode >/dev/null && command -v openssl >/dev/null || { echo "skipped: no osslsigncode"; exit 77; }
