@@ -26,7 +26,13 @@ else()
   message(STATUS "scdoc not found: no manual pages (./build.sh deps installs it)")
 endif()
 
-# The Debian changelog, compressed where dpkg and lintian look for it.
+# The Debian changelog, compressed where dpkg and lintian look for it. Its
+# newest entry is the project's version, which the package carries.
+file(STRINGS ${PROJECT_SOURCE_DIR}/packaging/changelog _changelog_top LIMIT_COUNT 1)
+string(REGEX MATCH "^zembra \\(([^)]+)\\)" _ "${_changelog_top}")
+if(NOT CMAKE_MATCH_1 STREQUAL PROJECT_VERSION)
+  message(FATAL_ERROR "packaging/changelog's newest entry is '${CMAKE_MATCH_1}', the project's version ${PROJECT_VERSION}: add an entry")
+endif()
 set(_changelog ${PROJECT_BINARY_DIR}/packaging/changelog.gz)
 add_custom_command(OUTPUT ${_changelog}
   COMMAND ${CMAKE_COMMAND} -E make_directory ${PROJECT_BINARY_DIR}/packaging
@@ -84,12 +90,37 @@ set(CPACK_DEBIAN_PACKAGE_DESCRIPTION "One engine executable plays every show tha
  writes its pictures.")
 set(CPACK_DEBIAN_PACKAGE_SECTION graphics)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
-set(CPACK_DEBIAN_PACKAGE_HOMEPAGE "https://example.org/zembra")
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 # zembra-render's export loads its libraries when it starts (tools/), so
-# their packages are named here; shlibdeps adds the rest.
+# their packages are named here; shlibdeps adds the rest. A package that a
+# packaged program also links comes from shlibdeps (with its version), so
+# that Depends names every package once: which ones, the packaging step
+# works out from the programs as built (packaging/cpack_depends.cmake).
 set(CPACK_DEBIAN_PACKAGE_DEPENDS "${ZEMBRA_RENDER_EXPORT_PACKAGES}")
+file(GENERATE OUTPUT ${PROJECT_BINARY_DIR}/packaging/cpack_depends.cmake CONTENT
+"# Made by cmake/package.cmake; read by cpack.
+set(_programs \"$<TARGET_FILE:engine>\" \"$<TARGET_FILE:zembra-pack>\" \"$<TARGET_FILE:zembra-render>\")
+set(_depends \"\")
+foreach(_pair ${ZEMBRA_RENDER_EXPORT_SONAMES})
+  string(REPLACE \"=\" \";\" _pair \"\${_pair}\")
+  list(GET _pair 0 _package)
+  list(GET _pair 1 _soname)
+  string(REPLACE \".\" \"\\\\.\" _pattern \"\${_soname}\")
+  set(_linked FALSE)
+  foreach(_program \${_programs})
+    execute_process(COMMAND objdump -p \${_program} OUTPUT_VARIABLE _dynamic ERROR_QUIET)
+    if(_dynamic MATCHES \"NEEDED +\${_pattern}\\n\")
+      set(_linked TRUE)
+    endif()
+  endforeach()
+  if(NOT _linked)
+    list(APPEND _depends \${_package})
+  endif()
+endforeach()
+list(JOIN _depends \", \" CPACK_DEBIAN_PACKAGE_DEPENDS)
+")
+set(CPACK_PROJECT_CONFIG_FILE ${PROJECT_BINARY_DIR}/packaging/cpack_depends.cmake)
 set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "timgm6mb-soundfont")
 set(CPACK_DEBIAN_PACKAGE_SUGGESTS "xscreensaver")
 set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)

@@ -29,6 +29,10 @@ class Dialogs {
   }
   // The system's dialog that changes the screen-saver password. Main thread.
   virtual void ChangeScreenSaverPassword(uintptr_t owner) { (void)owner; }
+  // Whether the system has a screen-saver password and hot corners of its
+  // own (Windows does): where it has not (the Linux host), the general page
+  // of the configuration dialog leaves their controls out.
+  virtual bool HasPasswordAndHotCorners() const { return true; }
 
   // A problem the program works around without asking anyone (a track
   // that cannot be played is skipped): one line for whoever watches, never

@@ -1,5 +1,7 @@
 #include "scrplus/ScrGeneral.h"
 
+#include "platform/dialogs.h"
+#include "platform/platform.h"
 #include "scrplus/ScrDialog.h"
 #include "scrplus/ScrSettings.h"
 
@@ -74,6 +76,17 @@ TScrGeneral::TScrGeneral(TComponent* owner) : TDialogControl(owner, platform::Co
   GenChkActive = Make<TCheckBox>(owner, this, "GenChkActive", 8, 300, 341, 20);
   GenChkActive->SetCaption("&Disable active-configuration");
   GenChkActive->SetOnClick(changed);
+
+  // What only a system with a screen-saver password and hot corners does
+  // is left out where the system has neither, rather than shown greyed.
+  const platform::Dialogs* dialogs = platform::Current().dialogs;
+  if (dialogs != nullptr && !dialogs->HasPasswordAndHotCorners()) {
+    for (TDialogControl* control : std::initializer_list<TDialogControl*>{
+             GenTxtCornersOk, GenTxtCornersBad, GenTxtCornersNT, GenCornersMonitor, GenTxtWait, GenEdtWait,
+             GenCmbWait, GenTxtWaitTwo}) {
+      control->SetVisible(false);
+    }
+  }
 }
 
 void TScrGeneral::SetDisableActiveConfig(bool value) {

@@ -65,9 +65,10 @@ void LoadSlotPicture(TJPEGImage& jpeg, TStream* stream, int32_t screenWidth, int
 
 int32_t SlotStep(int32_t step) { return step > 0 ? step : kPlainStep; }
 
-void StartBgOrder(const TStringList& settings, int32_t slotCount, TBgOrder& order) {
+void StartBgOrder(const TStringList& settings, int32_t slotCount, TBgOrder& order, int userShuffle) {
   order.Start(slotCount);
-  if (ReadValue(settings, "BgOrder") != "shuffle") return;
+  const bool shuffle = userShuffle >= 0 ? userShuffle != 0 : ReadValue(settings, "BgOrder") == "shuffle";
+  if (!shuffle) return;
   uint32_t seed = 0;
   if (!ReadValue(settings, "BgOrderSeed").empty()) {
     seed = static_cast<uint32_t>(ReadNumber(settings, "BgOrderSeed"));

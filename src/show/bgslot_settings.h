@@ -35,5 +35,6 @@ int32_t StepForWindow(int32_t effect, int32_t timeMs, int32_t frameWidth, int32_
                       int32_t pictureWidth, int32_t pictureHeight, int32_t posX, int32_t posY, bool fullFrame);
 
 // Sets order up for slotCount slots from BgOrder and BgOrderSeed; a
-// shuffle without a seed takes it from the clock.
-void StartBgOrder(const TStringList& settings, int32_t slotCount, TBgOrder& order);
+// shuffle without a seed takes it from the clock. userShuffle, when 0 or 1
+// (the per-saver value Shuffle), replaces BgOrder: 1 shuffles.
+void StartBgOrder(const TStringList& settings, int32_t slotCount, TBgOrder& order, int userShuffle = -1);

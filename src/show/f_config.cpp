@@ -62,6 +62,7 @@ TConfigForm::TConfigForm(TComponent* owner) : TScrDialog(owner) {
   ScrGeneral->SetAllowMute(false);
 
   CreateInformationPage();
+  CreateShowPage();
 
   BtnOk = Make<TButton>(this, nullptr, "BtnOk", 210, 396, 75, 23);
   BtnOk->SetCaption("OK");

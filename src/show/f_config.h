@@ -3,11 +3,12 @@
 // pack's run-mode controller, ScrControl, so it exists in every mode and is
 // the application's main form.
 //
-// Two pages: "General", the pack's page of the system's screen-saver
-// options, and "Information", the show's configuration picture and texts
+// Three pages: "General", the pack's page of the system's screen-saver
+// options, "Information", the show's configuration picture and texts
 // with the options of this show that the user may change (full-screen
 // backgrounds, muted music, and the speed and steps of each moving logo or
-// of the video panel). FormShow reads the package into memory and fills
+// of the video panel), and "Show", our own options (f_config_page.cpp,
+// user_options.h): the monitors, longer or shorter display times, shuffle. FormShow reads the package into memory and fills
 // both; OK saves the general settings through the pack and then the show's
 // options to the per-saver key "\Software\ScreenSaver\<saver name>":
 //   BgFullScreen, AudioMute          registry integers 0 or 1
@@ -74,6 +75,13 @@ class TConfigForm : public TScrDialog {
   TPageControl* PageControl;
   TTabSheet* GeneralTab;
   TTabSheet* OptionsTab;
+  // The page "Show" (f_config_page.cpp).
+  TTabSheet* ShowTab = nullptr;
+  TLabel* MonitorsLabel = nullptr;
+  TComboBox* MonitorsBox = nullptr;
+  TLabel* DisplayTimeLabel = nullptr;
+  TComboBox* DisplayTimeBox = nullptr;
+  TCheckBox* ShuffleBox = nullptr;
   TScrGeneral* ScrGeneral;
   TBevelPanel* Panel1;
   TBevelPanel* BitmapPanel;
@@ -120,7 +128,20 @@ class TConfigForm : public TScrDialog {
   int32_t EntrySpeed[kMaxEntries] = {};
   int32_t EntryStepH[kMaxEntries] = {};
   int32_t EntryStepV[kMaxEntries] = {};
+  // The page "Show": the show's own choices and the user's.
+  int32_t ShowMonitors = 0;  // the settings key Monitors, 0..3
+  bool ShowShuffle = false;  // BgOrder "shuffle"
+  int32_t MonitorsChoice = 0;
+  int32_t DisplayTimeChoice = 100;  // percent
+  bool ShuffleChoice = false;
+
+  // The page "Show": fills it from the package and the per-saver key (after
+  // LoadRegistry), and saves the choices that differ from the show's own
+  // into the open per-saver key, removing those that do not.
+  void LoadShowPage();
+  void SaveShowPage();
 
  private:
   void CreateInformationPage();
+  void CreateShowPage();
 };

@@ -23,6 +23,7 @@ void TConfigForm::FormShow(TComponent*) {
   SaverKeyPath = MakeSaverKeyPath(Package.SaverName);
   GetDataFromList();
   if (SaverRegistry->KeyExists(SaverKeyPath)) LoadRegistry();
+  LoadShowPage();
   SelectedEntry = 0;
   SetControls();
   LoadConfigImage();
@@ -168,6 +169,7 @@ void TConfigForm::SaveRegistry() {
     SaverRegistry->WriteInteger(IndexedKey("Option3Logo", l), EntryStepH[l]);
     SaverRegistry->WriteInteger(IndexedKey("Option4Logo", l), EntryStepV[l]);
   }
+  SaveShowPage();
   SaverRegistry->CloseKey();
 }
 

@@ -25,12 +25,3 @@ void DeleteTempFile(std::string& path);
 // reported holds the subjects reported so far.
 void ReportMediaProblemOnce(std::set<std::string>& reported, const std::string& subject,
                             const std::string& reason);
-
-class TBgEffect;
-struct BgSlot;
-// Gives effect the slot's picture with its placement on a screen of
-// screenWidth x screenHeight (fullScreenOption: stretched to the screen, the
-// per-saver BgFullScreen), and its effect and steps. The slideshow of the
-// saver window and of every further monitor's screen.
-void PlaceBgPicture(TBgEffect& effect, const BgSlot& slot, int32_t screenWidth, int32_t screenHeight,
-                    bool fullScreenOption);

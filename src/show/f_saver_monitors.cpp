@@ -9,6 +9,7 @@
 #include "show/bg_loader.h"
 #include "show/f_saver.h"
 #include "show/screen_show.h"
+#include "show/user_options.h"
 #include "vcl/Registry.h"
 #include "vcl/SysUtils.h"
 
@@ -18,8 +19,8 @@ void TSaverForm::SetUpMonitors() {
   platform::ParseMonitorMode(ReadValue(SettingsList(), "Monitors"), mode);
   if (OpenSaverKey()) {
     platform::MonitorMode chosen = mode;
-    if (Show.SaverRegistry->ValueExists("Monitors") &&
-        platform::MonitorModeFromNumber(Show.SaverRegistry->ReadInteger("Monitors"), chosen))
+    if (Show.SaverRegistry->ValueExists(useroptions::kMonitors) &&
+        platform::MonitorModeFromNumber(Show.SaverRegistry->ReadInteger(useroptions::kMonitors), chosen))
       mode = chosen;
     CloseSaverKey();
   }

@@ -5,7 +5,7 @@
 
 #include "show/JpgImg.h"
 #include "show/bgeffect.h"
-#include "show/f_saver_internal.h"
+#include "show/bg_place.h"
 
 TScreenShow::TScreenShow(int screen, int32_t width, int32_t height)
     : screen_(screen), width_(std::max(width, 1)), height_(std::max(height, 1)) {

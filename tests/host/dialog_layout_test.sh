@@ -45,22 +45,18 @@ import -window root "$work/general.png"
 cp "$work/general.png" "$build/gtk_dialog_general_scale$scale.png" 2>/dev/null || true
 python3 "$here/dialog_layout_check.py" "$work/layout" "$work/general.png" "$X" "$Y" "$scale" ||
   fail "the General page breaks the layout rules"
-# The number box and the list beside it.
-awk '$1 == "GenEdtWait" { e = $4 + $6 } $1 == "GenCmbWait" { c = $4 } END { exit !(e > 0 && e <= c) }' "$work/layout" ||
-  fail "the Wait number box runs into the list beside it"
-echo "ok: General page at GDK_SCALE $scale: the same, and the Wait box ends before the list"
+# What only Windows does (its screen-saver password's wait, hot corners)
+# is left out on Linux rather than shown greyed; the mouse sensitivity
+# stays.
+has GenCmbSensitivity || fail "the General page lost the mouse sensitivity"
+for control in GenEdtWait GenCmbWait GenTxtWait GenTxtWaitTwo GenCornersMonitor GenTxtCornersNT; do
+  ! has "$control" || fail "the General page shows $control, which only Windows has"
+done
+echo "ok: General page at GDK_SCALE $scale: the same, and no password wait or hot corners"
 
-# The Wait box's arrows and arrow keys step its number (100 seconds when
-# nothing is set): two clicks on the upper arrow, Down once, Up twice.
-read -r ex ey ew eh < <(awk '$1 == "GenEdtWait" { print $4, $5, $6, $7 }' "$work/layout")
-xdotool mousemove $((X + (ex + ew - 6) * scale)) $((Y + (ey + 4) * scale)) click 1 click 1
-xdotool mousemove $((X + (ex + 10) * scale)) $((Y + (ey + eh / 2) * scale)) click 1
-xdotool key Down Up Up
 read -r ox oy ow oh < <(awk '$1 == "BtnOk" { print $4, $5, $6, $7 }' "$work/layout")
 xdotool mousemove $((X + (ox + ow / 2) * scale)) $((Y + (oy + oh / 2) * scale)) click 1
 wait_for 10 ended "$show_pid" || fail "OK did not close the dialog"
 [ "$(exit_code_of "$show_pid")" = 0 ] || fail "bad exit code"
-delay=$(sed -n 's/^Password Delay=dword:\([0-9a-fA-F]*\)$/\1/p' "$XDG_CONFIG_HOME/zembra/registry.ini")
-[ -n "$delay" ] && [ $((16#$delay)) = 103 ] || fail "the Wait box gave ${delay:-nothing}, not 103 (0x67)"
 no_temp_files_left
-echo "ok: the Wait box's arrows and arrow keys step its number (103 written)"
+echo "ok: OK closes the dialog"

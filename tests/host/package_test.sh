@@ -31,6 +31,13 @@ cpack --config "$build/CPackConfig.cmake" -B "$work/out" >"$work/cpack.log" 2>&1
 deb=$(ls "$work"/out/zembra_*.deb)
 echo "made $(basename "$deb")"
 depends=$(dpkg-deb -f "$deb" Depends)
+# Every package once, the project's version, no placeholder homepage.
+twice=$(tr ',' '\n' <<<"$depends" | sed 's/ *(.*//; s/^ *//' | sort | uniq -d)
+[ -z "$twice" ] || fail "Depends names these more than once: $twice"
+version=$(sed -n 's/^project(Zembra VERSION \([^ )]*\).*/\1/p' "$source/CMakeLists.txt")
+[ -n "$version" ] && [ "$(dpkg-deb -f "$deb" Version)" = "$version" ] ||
+  fail "the package's version $(dpkg-deb -f "$deb" Version) is not the project's ($version)"
+[ -z "$(dpkg-deb -f "$deb" Homepage)" ] || fail "a Homepage field: $(dpkg-deb -f "$deb" Homepage)"
 # The export's libraries are loaded when an export starts: named all the same.
 for lib in libsdl2-2.0-0 libgtk-3-0 libjpeg62-turbo libc6 libavfilter libswresample libfluidsynth; do
   grep -q "$lib" <<<"$depends" || fail "Depends lacks $lib: $depends"

@@ -619,3 +619,73 @@ TEST_F(ConfigFormTest, AFollowingShowPlaysWithTheOptionsOkWrote) {
 }
 
 }  // namespace
+
+namespace {
+
+// The page "Show": our own options, each stored only when it differs from
+// the show's own.
+TEST_F(ConfigFormTest, TheShowPageStartsAtTheShowsOwnChoicesAndStoresOnlyChanges) {
+  ShowBuilder show = ShowWithPicture();
+  show.AddBackground({.jpeg = showfixture::SolidJpeg(8, 8, 0)});
+  show.Set("Monitors", "span");
+  show.Set("BgOrder", "shuffle");
+  Open(show);
+  EXPECT_EQ(Native("MonitorsBox").State().position, 3);
+  EXPECT_EQ(Native("DisplayTimeBox").State().position, 2);
+  EXPECT_TRUE(Native("ShuffleBox").State().checked);
+  ASSERT_TRUE(Native("BtnOk").UserClick());
+  for (const char* name : {"Monitors", "DisplayTimePercent", "Shuffle"}) EXPECT_FALSE(HasValue(name)) << name;
+  EXPECT_TRUE(HasValue("BgFullScreen"));
+}
+
+TEST_F(ConfigFormTest, TheShowPageWritesTheUsersChoices) {
+  ShowBuilder show = ShowWithPicture();
+  show.AddBackground({.jpeg = showfixture::SolidJpeg(8, 8, 0)});
+  Open(show);
+  ASSERT_FALSE(Native("MonitorsBox").UserSetPosition(2)) << "its page is not in front";
+  ASSERT_TRUE(Native("PageControl").UserSetPosition(2));
+  ASSERT_TRUE(Native("MonitorsBox").UserSetPosition(2));
+  ASSERT_TRUE(Native("DisplayTimeBox").UserSetPosition(4));
+  ASSERT_TRUE(Native("ShuffleBox").UserClick());
+  ASSERT_TRUE(Native("BtnOk").UserClick());
+  EXPECT_EQ(Value("Monitors"), 2);
+  EXPECT_EQ(Value("DisplayTimePercent"), 200);
+  EXPECT_EQ(Value("Shuffle"), 1);
+}
+
+TEST_F(ConfigFormTest, TheShowPageReadsTheKeyAndRemovesWhatIsTheShowsOwnAgain) {
+  ShowBuilder show = ShowWithPicture();
+  show.AddBackground({.jpeg = showfixture::SolidJpeg(8, 8, 0)});
+  Make(show);
+  SetSaverValues({{"BgFullScreen", 0}, {"AudioMute", 0}, {"Monitors", 1}, {"DisplayTimePercent", 50}, {"Shuffle", 1}});
+  form_->Show();
+  EXPECT_EQ(Native("MonitorsBox").State().position, 1);
+  EXPECT_EQ(Native("DisplayTimeBox").State().position, 0);
+  EXPECT_TRUE(Native("ShuffleBox").State().checked);
+  ASSERT_TRUE(Native("PageControl").UserSetPosition(2));
+  ASSERT_TRUE(Native("MonitorsBox").UserSetPosition(0));
+  ASSERT_TRUE(Native("DisplayTimeBox").UserSetPosition(2));
+  ASSERT_TRUE(Native("ShuffleBox").UserClick());
+  ASSERT_TRUE(Native("BtnOk").UserClick());
+  for (const char* name : {"Monitors", "DisplayTimePercent", "Shuffle"}) EXPECT_FALSE(HasValue(name)) << name;
+  // A display time of the user's own that no choice holds stays as it was.
+  Close();
+  Make(show);
+  SetSaverValues({{"BgFullScreen", 0}, {"AudioMute", 0}, {"DisplayTimePercent", 120}});
+  form_->Show();
+  EXPECT_EQ(Native("DisplayTimeBox").State().position, 2);
+  ASSERT_TRUE(Native("BtnOk").UserClick());
+  EXPECT_EQ(Value("DisplayTimePercent"), 120);
+}
+
+TEST_F(ConfigFormTest, TheShowPageOffersThePicturesOptionsOnlyWithPictures) {
+  ShowBuilder show = ShowWithPicture();
+  show.AddLogo(MovingLogo(1, 50, 2, 3));
+  Open(show);
+  ASSERT_TRUE(Native("PageControl").UserSetPosition(2));
+  EXPECT_TRUE(Shows("MonitorsBox"));
+  EXPECT_FALSE(Shows("DisplayTimeBox"));
+  EXPECT_FALSE(Shows("ShuffleBox"));
+}
+
+}  // namespace

@@ -164,4 +164,30 @@ TEST(SaverMonitors, WithoutTheKeyTheShowPlaysAsBeforeOnAnyMonitors) {
   for (int64_t t : times) EXPECT_EQ(a.shots.at(t).pixels, c.shots.at(t).pixels) << t;
 }
 
+// The page "Show"'s other values, as the saver reads them.
+TEST(SaverUserOptions, DisplayTimeAndShuffleFromThePerSaverKey) {
+  TempDir dir;
+  const std::vector<platform::FrameRect> one = {{0, 0, 320, 200}};
+  const std::vector<int64_t> times = {1000, 3000, 5000, 7000, 9000, 11000};
+  const std::string plain = FourColours(nullptr).Write(dir, "Plain.scr");
+  // Twice as long: each picture 4 s.
+  EXPECT_EQ(Watch(plain, one, times, {{"DisplayTimePercent", 200}}).primary, (std::vector<int>{0, 0, 1, 1, 2, 2}));
+  // Half as long: each picture 1 s.
+  EXPECT_EQ(Watch(plain, one, {500, 1500, 2500, 3500, 4500}, {{"DisplayTimePercent", 50}}).primary,
+            (std::vector<int>{0, 1, 2, 3, 0}));
+  // Shuffled as the show's own shuffle with its seed would be.
+  ShowBuilder seeded = FourColours(nullptr);
+  seeded.Set("BgOrderSeed", "7");
+  ShowBuilder shuffled = FourColours(nullptr);
+  shuffled.Set("BgOrder", "shuffle");
+  shuffled.Set("BgOrderSeed", "7");
+  const Seen byUser = Watch(seeded.Write(dir, "Seeded.scr"), one, times, {{"Shuffle", 1}});
+  const Seen byShow = Watch(shuffled.Write(dir, "Shuffled.scr"), one, times);
+  EXPECT_EQ(byUser.primary, byShow.primary);
+  EXPECT_NE(byUser.primary, (std::vector<int>{0, 1, 2, 3, 0, 1}));
+  // And 0 keeps a shuffled show in order.
+  EXPECT_EQ(Watch(shuffled.Write(dir, "Shuffled.scr"), one, times, {{"Shuffle", 0}}).primary,
+            (std::vector<int>{0, 1, 2, 3, 0, 1}));
+}
+
 }  // namespace

@@ -52,7 +52,98 @@ find_dialog() {
   [ -n "$dialog_x" ]
 }
 
+# The Windows path of a file in the prefix: unix_of 'C:\x' -> its file.
+unix_of() { winepath -u "$1" 2>/dev/null | tr -d '\r'; }
+# A registry value as "wine reg query" prints it (empty when missing).
+reg_value() { wine reg query "$1" /v "$2" 2>/dev/null | tr -d '\r' | awk -v v="$2" '$1 == v {sub(/^ +/, ""); sub(/^[^ ]+ +[^ ]+ +/, ""); print; exit}'; }
+reg_key_exists() { wine reg query "$1" >/dev/null 2>&1; }
+uninstall_key='Software\Microsoft\Windows\CurrentVersion\Uninstall\Zembra.Demo_Show'
+# Installs "Demo Show.scr" with the installer's options ($@) and waits.
+install_demo() {
+  make_show "$here/../../demo/demo.toml" "$work/Demo Show.scr" "$engine"
+  "$build/tools/zembra-pack" installer "$work/Demo Show.scr" -o "$work/Setup.exe" 2>"$work/warning" >/dev/null ||
+    fail "zembra-pack installer failed"
+  grep -q "installed as 'Demo_Show.scr'" "$work/warning" || fail "no warning about the name with a blank"
+  wine "$work/Setup.exe" /S "$@" >/dev/null 2>&1 || fail "the installer ended with an error"
+  wineserver -w
+}
+# Runs the uninstaller silently and waits for it (it runs from a copy).
+uninstall_demo() {
+  local folder=$1
+  wine "$folder\Uninstall.exe" /S >/dev/null 2>&1 || true
+  wineserver -w
+}
+
 case "$case_name" in
+  installer)
+    # Per machine (Wine's user is an administrator): the .scr in the
+    # system folder of a 32-bit Windows, the entry in HKLM's list.
+    wine reg add 'HKCU\Software\ScreenSaver\Demo_Show' /v AudioMute /t REG_DWORD /d 1 /f >/dev/null 2>&1
+    install_demo
+    scr=$(unix_of 'C:\windows\system32\Demo_Show.scr')
+    [ -f "$scr" ] || fail "the .scr is not in system32"
+    cmp -s "$scr" "$work/Demo Show.scr" || fail "the installed .scr differs from the built one"
+    [ "$(reg_value "HKLM\\$uninstall_key" DisplayName)" = "Demo Show (screen saver)" ] ||
+      fail "no entry in the installed programs: $(wine reg query "HKLM\\$uninstall_key" 2>&1 | tr -d '\r')"
+    uninstaller=$(reg_value "HKLM\\$uninstall_key" UninstallString)
+    case "$uninstaller" in *'Zembra\Demo_Show\Uninstall.exe"') ;; *) fail "uninstall string $uninstaller" ;; esac
+    [ -z "$(reg_value 'HKCU\Control Panel\Desktop' SCRNSAVE.EXE)" ] || fail "installed without /Active, it became the screen saver"
+    folder=$(reg_value "HKLM\\$uninstall_key" InstallLocation)
+    [ -f "$(unix_of "$folder\Uninstall.exe")" ] || fail "no uninstaller in $folder"
+    echo "ok: /S installs Demo_Show.scr into system32 with its entry and uninstaller"
+    start_show wine 'C:\windows\system32\Demo_Show.scr' /s
+    wait_for 40 startup_shown || fail "the installed saver shows no start-up picture"
+    xdotool key space
+    wait_for 15 ended "$show_pid" || fail "a key did not end the installed saver"
+    wineserver -w
+    echo "ok: the installed saver runs /s"
+    uninstall_demo "$folder"
+    [ ! -e "$scr" ] || fail "the uninstall left the .scr"
+    ! reg_key_exists "HKLM\\$uninstall_key" || fail "the uninstall left the programs entry"
+    ! reg_key_exists 'HKCU\Software\ScreenSaver\Demo_Show' || fail "the uninstall left the options key"
+    [ ! -e "$(unix_of "$folder")" ] || fail "the uninstall left its folder"
+    [ ! -e "$(unix_of 'C:\Program Files\Zembra')" ] || fail "the uninstall left the Zembra folder"
+    echo "ok: the uninstall leaves nothing: no .scr, entry, options key, uninstaller or folder"
+    ;;
+  installer_per_user)
+    # Per user, made the active screen saver; the one active before comes
+    # back with the uninstall.
+    wine reg add 'HKCU\Control Panel\Desktop' /v SCRNSAVE.EXE /t REG_SZ /d 'C:\windows\system32\old.scr' /f >/dev/null 2>&1
+    install_demo /CurrentUser /Active
+    scr_win=$(reg_value "HKCU\\$uninstall_key" ScreenSaver)
+    case "$scr_win" in *'\Programs\Zembra\Demo_Show\Demo_Show.scr') ;; *) fail "per-user .scr at $scr_win" ;; esac
+    [ -f "$(unix_of "$scr_win")" ] || fail "no .scr at $scr_win"
+    [ ! -e "$(unix_of 'C:\windows\system32\Demo_Show.scr')" ] || fail "a per-user install wrote to system32"
+    ! reg_key_exists "HKLM\\$uninstall_key" || fail "a per-user install wrote to HKLM"
+    [ "$(reg_value 'HKCU\Control Panel\Desktop' SCRNSAVE.EXE)" = "$scr_win" ] || fail "/Active did not make it the screen saver"
+    [ "$(reg_value 'HKCU\Control Panel\Desktop' ScreenSaveActive)" = 1 ] || fail "/Active did not switch the screen saver on"
+    echo "ok: /S /CurrentUser /Active installs per user and makes it the screen saver"
+    folder=$(reg_value "HKCU\\$uninstall_key" InstallLocation)
+    uninstall_demo "$folder"
+    [ ! -e "$(unix_of "$scr_win")" ] || fail "the uninstall left the .scr"
+    ! reg_key_exists "HKCU\\$uninstall_key" || fail "the uninstall left the programs entry"
+    [ ! -e "$(unix_of "$folder")" ] || fail "the uninstall left its folder"
+    [ "$(reg_value 'HKCU\Control Panel\Desktop' SCRNSAVE.EXE)" = 'C:\windows\system32\old.scr' ] ||
+      fail "the screen saver active before did not come back: $(reg_value 'HKCU\Control Panel\Desktop' SCRNSAVE.EXE)"
+    echo "ok: the per-user uninstall leaves nothing and gives back the screen saver active before"
+    ;;
+  monitors_one)
+    # A show for every monitor (monitors = "span", and "each") on Wine's
+    # one monitor: the layout of one monitor, the show as on the primary one.
+    for mode in span each; do
+      mkdir -p "$work/media"
+      sed "s/^\[show\]/[show]\nmonitors = \"$mode\"/" "$here/../../demo/demo.toml" >"$work/$mode.toml"
+      grep -q "monitors = \"$mode\"" "$work/$mode.toml" || fail "no monitors key in the test manifest"
+      make_show "$work/$mode.toml" "$work/$mode.scr" "$engine"
+      start_show wine "$work/$mode.scr" /s
+      wait_for 40 startup_shown || fail "monitors = $mode: the start-up picture never appeared"
+      xdotool key space
+      wait_for 15 ended "$show_pid" || fail "monitors = $mode: a key did not end the show"
+      [ "$(exit_code_of "$show_pid")" = 0 ] || fail "bad exit code"
+      wineserver -w
+    done
+    echo "ok: span and each play on one monitor as the show does on the primary one"
+    ;;
   signed_show)
     # A .scr signed with a test certificate plays its show under Windows.
     command -v osslsigncode >/dev/null && command -v openssl >/dev/null || { echo "skipped: no osslsigncode"; exit 77; }

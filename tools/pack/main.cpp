@@ -1,7 +1,8 @@
 // zembra-pack: builds a .scr from a show manifest; inspects a .scr.
 //
 //   zembra-pack build SHOW.toml -o OUT.scr [--engine PATH|windows]
-//                     [--sign CERT.pfx [--sign-password-file FILE]]
+//                     [--sign CERT.pfx [--sign-password-file FILE]] [--installer SETUP.exe]
+//   zembra-pack installer FILE.scr -o SETUP.exe [--sign CERT.pfx [--sign-password-file FILE]]
 //   zembra-pack build FOLDER -o OUT.scr [new's options] [--fresh]   (new and build at once;
 //                                                   FOLDER/show.toml when it is there)
 //   zembra-pack new FOLDER [-o SHOW.toml] [--force] [--shuffle] [--effects LIST|all]
@@ -26,6 +27,7 @@
 #include "common/output_file.h"
 #include "pack/engine_path.h"
 #include "pack/lib/folder_show.h"
+#include "pack/lib/installer.h"
 #include "pack/lib/package_check.h"
 #include "pack/lib/manifest.h"
 #include "pack/lib/package_writer.h"
@@ -93,14 +95,24 @@ std::string SaverNameOf(const std::string& path) {
   return name;
 }
 
+int Installer(const std::string& scr, const std::string& out, const SignOptions& sign) {
+  std::string warning;
+  MakeInstaller(scr, out, sign, warning);
+  if (!warning.empty()) std::fprintf(stderr, "zembra-pack: warning: %s\n", warning.c_str());
+  std::printf("wrote %s%s\n", out.c_str(), sign.certificate.empty() ? "" : ", signed");
+  return 0;
+}
+
 int Build(const std::string& manifest, const std::string& out, std::string engine, const FolderShowOptions& folder,
-          bool fresh, SignOptions sign) {
+          bool fresh, SignOptions sign, const std::string& installer) {
   const bool forWindows = engine == kWindowsEngineWord;
   engine = ResolveEngine(engine);
-  // Only a Windows engine can carry a signature: said before anything is
-  // written.
+  // Only a Windows engine can carry a signature or be installed by a
+  // Windows installer: said before anything is written.
   if (!sign.certificate.empty() && !IsWindowsProgram(engine))
     throw PackError("--sign: only a Windows .scr can be signed (build it with --engine windows)");
+  if (!installer.empty() && !IsWindowsProgram(engine))
+    throw PackError("--installer: only a Windows .scr can be installed by it (build it with --engine windows)");
   PackageWriter writer;
   std::vector<SkippedFile> skipped;
   {
@@ -130,10 +142,9 @@ int Build(const std::string& manifest, const std::string& out, std::string engin
       throw PackError(std::string(e.what()) + " (" + out + " was written unsigned)");
     }
     std::printf("wrote %s, signed\n", out.c_str());
-    ReportSkipped(manifest, skipped);
-    return 0;
+  } else {
+    std::printf("wrote %s\n", out.c_str());
   }
-  std::printf("wrote %s\n", out.c_str());
   if (forWindows) {
     // As inspect lists them: tracks and clips not every Windows plays.
     const std::vector<std::string> notes = WindowsNotes(out);
@@ -141,6 +152,7 @@ int Build(const std::string& manifest, const std::string& out, std::string engin
     for (const std::string& note : notes) std::printf("  %s\n", note.c_str());
   }
   ReportSkipped(manifest, skipped);
+  if (!installer.empty()) return Installer(out, installer, sign);
   return 0;
 }
 
@@ -220,6 +232,8 @@ int main(int argc, char** argv) {
                             kSignPasswordVariable + "; never on the command line)");
   };
   signFlags(build);
+  std::string installerOut;
+  build->add_option("--installer", installerOut, "also write a Windows installer (NSIS) for the .scr");
 
   FolderShowOptions folderOptions;
   std::string effectList;
@@ -251,6 +265,11 @@ int main(int argc, char** argv) {
   std::vector<int> screen;
   inspect->add_option("--screen", screen, "time the transitions on this screen: W H (default: the show's reference screen)")
       ->expected(2);
+
+  CLI::App* installer = app.add_subcommand("installer", "write a Windows installer (NSIS) for a Windows .scr");
+  installer->add_option("file", scr, "the Windows .scr to install")->required();
+  installer->add_option("-o,--output", installerOut, "the installer to write")->required();
+  signFlags(installer);
 
   std::string hackDir = ".";
   CLI::App* xscreensaver = app.add_subcommand("xscreensaver", "write an xscreensaver hack entry for a .scr");
@@ -285,7 +304,8 @@ int main(int argc, char** argv) {
   try {
     if (*studio) return RunStudio(studioShow, studioPort, !noBrowser);
     if (!sign.passwordFile.empty() && sign.certificate.empty()) throw PackError("--sign-password-file needs --sign");
-    if (*build) return Build(manifest, out, engine, folderOptions, fresh, sign);
+    if (*build) return Build(manifest, out, engine, folderOptions, fresh, sign, installerOut);
+    if (*installer) return Installer(scr, installerOut, sign);
     if (*xscreensaver && (install || uninstall)) return RunXscreensaverInstall(scr, install);
     if (*make) return New(folder, manifestOut, folderOptions, force);
     if (*xscreensaver) return Xscreensaver(scr, hackDir);

@@ -10,6 +10,8 @@ namespace platform {
 class SdlDialogs final : public Dialogs {
  public:
   void MessageBox(const std::string& title, const std::string& text, MessageIcon icon) override;
+  // The desktop's own locker asks for passwords; there are no hot corners.
+  bool HasPasswordAndHotCorners() const override { return false; }
 };
 
 }  // namespace platform
