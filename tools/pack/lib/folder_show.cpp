@@ -340,8 +340,9 @@ std::string MakeFolderManifest(const std::string& folder, const std::string& man
   std::string out;
   out += "# A show of the pictures in " + title + ", made by zembra-pack new.\n\n";
   out += "[show]\nversion = \"1.0\"\nfit = \"contain\"\ntransition_time = " +
-         std::to_string(options.transitionTime) + "\n";  // Every picture moves slowly through its time on screen, the way its
-  // shape suits.
+         std::to_string(options.transitionTime) + "\n";
+  // Every picture moves slowly through its time on screen, the way its
+  // shape suits (or, with --pan-zoom none, stands still).
   if (options.panZoom != "auto" && options.panZoom != "none")
     throw PackError("--pan-zoom: '" + options.panZoom + "' is neither auto nor none");
   out += "pan_zoom = \"" + options.panZoom + "\"\n";
