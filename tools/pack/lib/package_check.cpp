@@ -13,6 +13,7 @@
 #include "pack/lib/jpeg_info.h"
 #include "pack/lib/media_check.h"
 #include "pack/lib/package_writer.h"
+#include "pack/lib/photo_metadata.h"
 #include "pack/lib/picture_import.h"
 #include "pack/lib/setting_keys.h"
 #include "platform/monitor_layout.h"
@@ -510,21 +511,6 @@ class Inspector {
     report_.listing += "clock: \"" + format + "\", " + Str(readable) + " glyphs\n";
   }
 
-  // The package's 8-bit text for the terminal (the code page's upper half
-  // read as Latin-1).
-  static std::string Latin1ToUtf8(const std::string& text) {
-    std::string out;
-    for (const char ch : text) {
-      const auto c = static_cast<unsigned char>(ch);
-      if (c < 0x80) {
-        out += ch;
-      } else {
-        out += static_cast<char>(0xC0 | (c >> 6));
-        out += static_cast<char>(0x80 | (c & 0x3F));
-      }
-    }
-    return out;
-  }
 
   void CheckMusic(std::optional<int32_t> count) {
     if (count && *count <= 0) Problem("AudioNo", "music is on but there is no track");

@@ -31,20 +31,7 @@ bool IsUtf8(const std::string& s) {
 
 // Text of unknown encoding as UTF-8: kept when it is UTF-8, otherwise read
 // as Latin-1 (what older cameras and IPTC records write).
-std::string AsUtf8(const std::string& s) {
-  if (IsUtf8(s)) return s;
-  std::string out;
-  for (const char ch : s) {
-    const auto c = static_cast<unsigned char>(ch);
-    if (c < 0x80) {
-      out += ch;
-    } else {
-      out += static_cast<char>(0xC0 | (c >> 6));
-      out += static_cast<char>(0x80 | (c & 0x3F));
-    }
-  }
-  return out;
-}
+std::string AsUtf8(const std::string& s) { return IsUtf8(s) ? s : Latin1ToUtf8(s); }
 
 std::string DecodeEntities(const std::string& s) {
   static const std::pair<const char*, char> kEntities[] = {
@@ -292,4 +279,18 @@ PhotoMetadata ReadPhotoMetadata(const std::vector<uint8_t>& bytes) {
   ReadIptc(blocks.iptc, m);
   ReadXmp(blocks.xmp, m);
   return m;
+}
+
+std::string Latin1ToUtf8(const std::string& text) {
+  std::string out;
+  for (const char ch : text) {
+    const auto c = static_cast<unsigned char>(ch);
+    if (c < 0x80) {
+      out += ch;
+    } else {
+      out += static_cast<char>(0xC0 | (c >> 6));
+      out += static_cast<char>(0x80 | (c & 0x3F));
+    }
+  }
+  return out;
 }

@@ -31,3 +31,7 @@ PhotoMetadata ReadPhotoMetadata(const std::vector<uint8_t>& bytes);
 // attribute or as an element (the first rdf:li of an rdf:Alt, Bag or Seq);
 // empty when absent. Entities are decoded.
 std::string XmpProperty(const std::string& packet, const std::string& name);
+
+// 8-bit text read as Latin-1 (the package's code page's upper half, older
+// cameras' and IPTC records' texts), as UTF-8.
+std::string Latin1ToUtf8(const std::string& text);
