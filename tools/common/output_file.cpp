@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/prctl.h>
+#include <sys/random.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -94,15 +95,33 @@ bool TOutputFile::Create(const std::string& path, std::string& error) {
     const auto resolved = std::filesystem::weakly_canonical(std::filesystem::absolute(path), linkError);
     if (!linkError) target = resolved.string();
   }
-  std::string name = target + ".XXXXXX";
-  const int fd = ::mkostemp(name.data(), O_CLOEXEC);
-  if (fd < 0) {
-    errno_ = errno;
-    error = "Cannot create file " + path;
-    return false;
+  // The name is in the clean-up before the file exists: a signal that
+  // comes while it is made (on any thread) cannot leave it behind. Its
+  // random part is long enough that no other file has it.
+  std::string name;
+  int fd = -1;
+  for (int attempt = 0; fd < 0; ++attempt) {
+    uint8_t random[8] = {};
+    if (::getrandom(random, sizeof random, 0) != static_cast<ssize_t>(sizeof random) || attempt == 16) {
+      errno_ = errno != 0 ? errno : EEXIST;
+      error = "Cannot create file " + path;
+      return false;
+    }
+    static constexpr char kDigits[] = "0123456789abcdefghijklmnopqrstuv";
+    name = target + ".";
+    for (const uint8_t b : random) name += kDigits[b % 32];
+    platform::RegisterTempFile(name);
+    fd = ::open(name.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    if (fd < 0) {
+      const int why = errno;
+      platform::UnregisterTempFile(name);
+      if (why != EEXIST) {
+        errno_ = why;
+        error = "Cannot create file " + path;
+        return false;
+      }
+    }
   }
-  // In the clean-up before the first byte is written.
-  platform::RegisterTempFile(name);
   fd_ = fd;
   temp_ = name;
   path_ = target;
