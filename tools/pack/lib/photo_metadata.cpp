@@ -8,6 +8,8 @@
 #include <memory>
 #include <mutex>
 
+#include "pack/lib/picture_import.h"
+
 namespace {
 
 std::string Trim(std::string s) {
@@ -132,7 +134,7 @@ void VipsBlocks(const std::vector<uint8_t>& b, Blocks& blocks) {
   if (!ok) return;
   VipsImage* image = vips_image_new_from_buffer(b.data(), b.size(), "", nullptr);
   if (image == nullptr) {
-    vips_error_clear();
+    ClearPictureLibraryErrors();
     return;
   }
   const void* data = nullptr;

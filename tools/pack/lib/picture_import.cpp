@@ -48,13 +48,20 @@ struct ImageUnref {
 };
 using Image = std::unique_ptr<VipsImage, ImageUnref>;
 
+// libvips keeps one error text for the whole process: pictures checked on
+// several threads at once take it and clear it under this lock, and a
+// failure whose text another thread took is checked again holding it.
+std::recursive_mutex gVipsErrors;
+constexpr const char* kLibraryFailed = "the picture library failed";
+
 std::string VipsReason() {
+  std::lock_guard lock(gVipsErrors);
   std::string text = vips_error_buffer();
   vips_error_clear();
   while (!text.empty() && (text.back() == '\n' || text.back() == ' ')) text.pop_back();
   const size_t newline = text.find('\n');
   if (newline != std::string::npos) text.erase(newline);
-  return text.empty() ? std::string("the picture library failed") : text;
+  return text.empty() ? std::string(kLibraryFailed) : text;
 }
 
 // Runs one libvips operation that makes *out from the image; throws with
@@ -252,7 +259,27 @@ uint64_t PicturePixels(const std::vector<uint8_t>& source) {
   return uint64_t(vips_image_get_width(header.get())) * uint64_t(vips_image_get_height(header.get()));
 }
 
+void ClearPictureLibraryErrors() {
+  std::lock_guard lock(gVipsErrors);
+  vips_error_clear();
+}
+
+namespace {
+bool PictureUsableOnce(const std::vector<uint8_t>& source, std::string& reason);
+}  // namespace
+
 bool PictureUsable(const std::vector<uint8_t>& source, std::string& reason) {
+  if (PictureUsableOnce(source, reason)) return true;
+  if (reason.find(kLibraryFailed) == std::string::npos) return false;
+  // Another thread took this failure's text: once more, alone.
+  std::lock_guard lock(gVipsErrors);
+  vips_error_clear();
+  return PictureUsableOnce(source, reason);
+}
+
+namespace {
+
+bool PictureUsableOnce(const std::vector<uint8_t>& source, std::string& reason) {
   StartVips();
   if (source.empty()) {
     reason = "the file is empty";
@@ -291,6 +318,8 @@ bool PictureUsable(const std::vector<uint8_t>& source, std::string& reason) {
   }
   return true;
 }
+
+}  // namespace
 
 uint64_t ImportWorkingBytes(const std::vector<uint8_t>& head, uint64_t sourceSize, const PictureOptions& options) {
   StartVips();
@@ -475,7 +504,7 @@ AttentionPoint FindAttention(const std::vector<uint8_t>& jpeg) {
   // at the same place.
   VipsImage* small = nullptr;
   if (vips_thumbnail_buffer(const_cast<uint8_t*>(jpeg.data()), jpeg.size(), &small, 256, nullptr) != 0) {
-    vips_error_clear();
+    ClearPictureLibraryErrors();
     return point;
   }
   const Image in(small);
@@ -485,7 +514,7 @@ AttentionPoint FindAttention(const std::vector<uint8_t>& jpeg) {
   // the crop keeps where it was cut as its (negative) offset.
   if (w < 4 || h < 4 ||
       vips_smartcrop(in.get(), &crop, w / 4, h / 4, "interesting", VIPS_INTERESTING_ATTENTION, nullptr) != 0) {
-    vips_error_clear();
+    ClearPictureLibraryErrors();
     return point;
   }
   const Image cut(crop);

@@ -69,6 +69,10 @@ AttentionPoint FindAttention(const std::vector<uint8_t>& jpeg);
 // enough for the formats whose header comes first).
 inline constexpr size_t kPictureHeadBytes = size_t{1} << 20;
 uint64_t ImportWorkingBytes(const std::vector<uint8_t>& head, uint64_t sourceSize, const PictureOptions& options);
+// Clears libvips' error text (one for the whole process) without taking
+// another thread's failure from it.
+void ClearPictureLibraryErrors();
+
 // Thread-safe: pictures may be imported in parallel.
 ImportedPicture ImportPicture(const std::vector<uint8_t>& source, const PictureOptions& options);
 

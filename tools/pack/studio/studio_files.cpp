@@ -16,6 +16,7 @@
 
 #include "pack/lib/folder_show.h"
 #include "pack/lib/package_writer.h"
+#include "pack/lib/picture_import.h"
 
 std::string JsonString(const std::string& text) {
   std::string out = "\"";
@@ -226,7 +227,7 @@ bool MakeThumbnail(const std::string& bytes, int width, int height, std::string&
   VipsImage* thumb = nullptr;
   if (vips_thumbnail_buffer(const_cast<char*>(bytes.data()), bytes.size(), &thumb, width, "height", height,
                             nullptr) != 0) {
-    vips_error_clear();
+    ClearPictureLibraryErrors();
     return false;
   }
   void* out = nullptr;
@@ -234,7 +235,7 @@ bool MakeThumbnail(const std::string& bytes, int width, int height, std::string&
   const int failed = vips_jpegsave_buffer(thumb, &out, &size, "Q", 80, "strip", TRUE, nullptr);
   g_object_unref(thumb);
   if (failed != 0) {
-    vips_error_clear();
+    ClearPictureLibraryErrors();
     return false;
   }
   jpeg.assign(static_cast<const char*>(out), size);
