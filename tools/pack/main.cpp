@@ -283,7 +283,8 @@ int main(int argc, char** argv) {
   std::string hackDir = ".";
   CLI::App* xscreensaver = app.add_subcommand("xscreensaver", "write an xscreensaver hack entry for a .scr");
   xscreensaver->add_option("file", scr, "the .scr to list as a hack")->required();
-  xscreensaver->add_option("-o,--output", hackDir, "the folder for NAME.xml (default: the current one)");
+  xscreensaver->add_option("-o,--output", hackDir,
+                           "the folder for the description and a link to the show (default: the current one)");
   bool install = false, uninstall = false;
   CLI::Option* installFlag = xscreensaver->add_flag(
       "--install", install, "add the hack to ~/.xscreensaver and its XML where xscreensaver reads it");
