@@ -272,6 +272,18 @@ TEST_F(XscreensaverInstallTest, APathWithBlanksOrQuotesIsListedThroughALinkTheDi
   EXPECT_FALSE(fs::exists(bin));
 }
 
+TEST_F(XscreensaverInstallTest, TheQuotedLineOfAnEarlierInstallGivesWayToTheLinks) {
+  const std::string quoted = "  \"Demo\"  '" + scr_ + "' --root \\n\\";
+  EXPECT_EQ(MakeXscreensaverEntry(scr_).programsLine, quoted);
+  const std::string before = "timeout: 0:01:00\nprograms:\t\\\n" + quoted + "\n  maze --root \\n\nlock: False\n";
+  WriteAll(paths_.userFile, before);
+  EXPECT_TRUE(InstallXscreensaverHack(scr_, paths_).addedLine);
+  EXPECT_EQ(ReadAll(paths_.userFile),
+            "timeout: 0:01:00\nprograms:\t\\\n" + Line() + "\n  maze --root \\n\nlock: False\n");
+  EXPECT_TRUE(UninstallXscreensaverHack(scr_, paths_).removedLine);
+  EXPECT_EQ(ReadAll(paths_.userFile), "timeout: 0:01:00\nprograms:\t\\\n  maze --root \\n\nlock: False\n");
+}
+
 TEST_F(XscreensaverInstallTest, ALinkFolderWithABlankIsRefusedBeforeAnythingIsWritten) {
   ::setenv("XDG_DATA_HOME", (dir_ + "/my data").c_str(), 1);
   EXPECT_THROW(InstallXscreensaverHack(scr_, paths_), PackError);

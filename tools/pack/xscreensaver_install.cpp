@@ -226,9 +226,14 @@ XscreensaverInstall InstallXscreensaverHack(const std::string& scrPath, const Xs
       struct stat info {};
       if (::stat(userFile.c_str(), &info) == 0) mode = info.st_mode & 07777;
     }
+    // The quoted line an earlier zembra-pack wrote for the show gives way
+    // to the link's.
+    const std::string before = text;
+    if (program != checked.program) text = RemoveProgramsLine(text, checked.programsLine);
+    const bool replaced = text != before;
     const std::string changed = AddProgramsLine(text, result.entry.programsLine);
-    result.addedLine = changed != text || result.createdUserFile;
-    if (changed != text || !exists) WriteText(userFile, changed, mode);
+    result.addedLine = changed != text || replaced || result.createdUserFile;
+    if (changed != before || !exists) WriteText(userFile, changed, mode);
   } catch (...) {
     if (made) fs::remove(program, error);
     throw;
