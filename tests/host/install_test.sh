@@ -39,6 +39,8 @@ cmp -n "$size" "$engine" "$work/Demo Show.scr" || fail "the show does not start 
 echo "the installed zembra-pack and zembra-render make and play the demo"
 
 out=$("$prefix/bin/zembra-pack" xscreensaver "$work/Demo Show.scr" -o "$work/hacks")
-[ -s "$work/hacks/Demo Show.xml" ] || fail "no Demo Show.xml"
-grep -qF "  \"Demo Show\"  '$work/Demo Show.scr' --root \\n\\" <<<"$out" || fail "no programs: line in: $out"
+# Listed through a link with a plain name, its description named after it.
+[ -s "$work/hacks/demo_show.scr.xml" ] || fail "no demo_show.scr.xml"
+[ "$(readlink "$work/hacks/Demo_Show.scr")" = "$work/Demo Show.scr" ] || fail "no link Demo_Show.scr to the show"
+grep -qF "  \"Demo Show\"  $work/hacks/Demo_Show.scr --root \\n\\" <<<"$out" || fail "no programs: line in: $out"
 echo "the xscreensaver entry is written"

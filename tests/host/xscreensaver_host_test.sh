@@ -23,11 +23,15 @@ mkdir -p "$work/my shows"
 scr="$work/my shows/Ann's Show.scr"
 make_show "$here/../../demo/demo.toml" "$scr"
 line=$("$build/tools/zembra-pack" xscreensaver "$scr" -o "$work/hacks" | tail -n 1)
-[ -s "$work/hacks/Ann's Show.xml" ] || fail "no Ann's Show.xml"
+# The settings dialog looks the description up by the command's first word:
+# a link to the show with a plain name, in lower case, with .xml.
+[ -s "$work/hacks/ann_s_show.scr.xml" ] || fail "no ann_s_show.scr.xml"
+[ "$(readlink "$work/hacks/Ann_s_Show.scr")" = "$scr" ] || fail "no link Ann_s_Show.scr to the show"
 # The line is:   "LABEL"  COMMAND \n\  ; the label holds no double quote.
 command=${line#  \"*\"  }
 command=${command% \\n\\}
 [ "$command" != "$line" ] || fail "not a programs: line: $line"
+[ "$command" = "$work/hacks/Ann_s_Show.scr --root" ] || fail "not the link's command: $command"
 
 # xscreensaver's window stand-in: white, 320 x 240 at 10,10 over a black root.
 "$xwindow" 320 240 >"$work/window" &

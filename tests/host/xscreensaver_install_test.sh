@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # zembra-pack xscreensaver --install with Debian's xscreensaver, as an
-# ordinary user under Xvfb: the daemon lists the show first among its hacks
-# and runs it for xscreensaver-command -select 1; --uninstall leaves the
-# user's home as it was.
+# ordinary user under Xvfb: the daemon lists the show (whose path has
+# blanks, so it is listed through a link with a plain name) first among its
+# hacks and runs it for xscreensaver-command -select 1; --uninstall leaves
+# the user's home as it was.
 #   xscreensaver_install_test.sh BUILD_DIR
 set -euo pipefail
 build=$1
@@ -26,9 +27,10 @@ if [ "$(id -u)" = 0 ]; then
 fi
 user_home="$work/user"
 mkdir -p "$user_home/run"
-mkdir -p "$work/shows"
-make_show "$here/../../demo/demo.toml" "$work/shows/Demo.scr"
-chmod 755 "$work" "$work/shows" "$work/media"
+mkdir -p "$work/my shows"
+scr="$work/my shows/Demo Show.scr"
+make_show "$here/../../demo/demo.toml" "$scr"
+chmod 755 "$work" "$work/my shows" "$work/media"
 if [ "$(id -u)" = 0 ]; then chown -R nobody:nogroup "$user_home"; fi
 chmod 700 "$user_home/run"
 run_as_user() {
@@ -37,16 +39,18 @@ run_as_user() {
     SDL_AUDIODRIVER=dummy PATH="$PATH" "${as_user[@]}" "$@"
 }
 
-run_as_user "$build/tools/zembra-pack" xscreensaver "$work/shows/Demo.scr" --install >"$work/install.log"
+run_as_user "$build/tools/zembra-pack" xscreensaver "$scr" --install >"$work/install.log"
 [ -f "$user_home/.xscreensaver" ] || fail "no ~/.xscreensaver was made: $(cat "$work/install.log")"
 grep -q "from xscreensaver's defaults" "$work/install.log" || fail "not made from the defaults: $(cat "$work/install.log")"
-run_as_user "$build/tools/zembra-pack" xscreensaver "$work/shows/Demo.scr" --install >/dev/null
-[ "$(grep -c "Demo.scr --root" "$user_home/.xscreensaver")" = 1 ] || fail "a second --install added another line"
+run_as_user "$build/tools/zembra-pack" xscreensaver "$scr" --install >/dev/null
+link="$user_home/.local/share/zembra/xscreensaver/bin/Demo_Show.scr"
+[ "$(readlink "$link")" = "$scr" ] || fail "no link $link to the show: $(cat "$work/install.log")"
+[ "$(grep -c " $link --root" "$user_home/.xscreensaver")" = 1 ] || fail "not one line with the link's command"
 # An ordinary user cannot write xscreensaver's own folder: the XML waits in
 # the user's data folder, with the command that copies it there.
-xml="$user_home/.local/share/zembra/xscreensaver/demo.scr.xml"
+xml="$user_home/.local/share/zembra/xscreensaver/demo_show.scr.xml"
 [ -s "$xml" ] || fail "no $xml: $(cat "$work/install.log")"
-grep -qF "sudo cp '$xml' /usr/share/xscreensaver/config/" "$work/install.log" ||
+grep -qF "sudo cp $xml /usr/share/xscreensaver/config/" "$work/install.log" ||
   fail "no copy command: $(cat "$work/install.log")"
 echo "ok: --install made ~/.xscreensaver from the defaults with the show in it, once"
 
@@ -55,7 +59,7 @@ pids+=($!)
 wait_for 20 run_as_user xscreensaver-command -version >/dev/null 2>&1 ||
   fail "xscreensaver did not start: $(cat "$work/xscreensaver.log")"
 run_as_user xscreensaver-command -select 1 >/dev/null 2>&1 || fail "xscreensaver-command -select 1 failed"
-show_running() { pgrep -f "$work/shows/Demo.scr" >/dev/null; }
+show_running() { pgrep -f "$link" >/dev/null; }
 wait_for 20 show_running || fail "xscreensaver did not start the show: $(cat "$work/xscreensaver.log")"
 wait_for 20 not_black 400 300 || fail "the show drew nothing"
 echo "ok: xscreensaver runs the show as its first hack and the show draws"
@@ -64,8 +68,8 @@ run_as_user xscreensaver-command -exit >/dev/null 2>&1 || true
 show_gone() { ! show_running; }
 wait_for 20 show_gone || fail "the show did not end with xscreensaver"
 
-run_as_user "$build/tools/zembra-pack" xscreensaver "$work/shows/Demo.scr" --uninstall >"$work/uninstall.log"
+run_as_user "$build/tools/zembra-pack" xscreensaver "$scr" --uninstall >"$work/uninstall.log"
 [ ! -e "$user_home/.xscreensaver" ] || fail "~/.xscreensaver is still there: $(cat "$work/uninstall.log")"
-left=$(find "$user_home/.local" -type f 2>/dev/null | head -3)
+left=$(find "$user_home/.local" ! -type d 2>/dev/null | head -3)
 [ -z "$left" ] || fail "left after --uninstall: $left"
-echo "ok: --uninstall took the show and the file made for it away again"
+echo "ok: --uninstall took the show, the link and the files made for it away again"

@@ -161,11 +161,20 @@ TEST_F(XscreensaverTest, CommandRunsTheShowWithItsArgumentsWhateverItsName) {
     SCOPED_TRACE(name);
     const std::string show = MakeShow(name);
     const XscreensaverEntry entry = WriteXscreensaverEntry(show, dir_ + "/hacks");
+    // The program is one plain word (the show, or a link to it in the
+    // folder), so the settings dialog, which looks the description up by
+    // the command's first blank-separated word, finds it.
+    EXPECT_TRUE(IsPlainWord(entry.program)) << entry.program;
+    EXPECT_EQ(fs::canonical(entry.program), fs::canonical(show));
+    EXPECT_EQ(entry.program == show, IsPlainWord(show));
+    const std::string firstWord = entry.command.substr(0, entry.command.find(' '));
+    EXPECT_EQ(ReadAll(dir_ + "/hacks/" + XscreensaverXmlName(firstWord)), entry.settingsXml);
     // Full screen as listed, and in the preview with the window appended.
     for (const std::string& extra : {std::string(), std::string(" --window-id 0x2a")}) {
       fs::remove(dir_ + "/record");
       EXPECT_EQ(RunAsXscreensaver(entry.command + extra).status, 0);
-      EXPECT_EQ(ReadAll(dir_ + "/record"), show + "\n--root\n" + (extra.empty() ? "" : "--window-id\n0x2a\n"));
+      EXPECT_EQ(ReadAll(dir_ + "/record"),
+                entry.program + "\n--root\n" + (extra.empty() ? "" : "--window-id\n0x2a\n"));
     }
     EXPECT_FALSE(fs::exists("pwned"));
     EXPECT_FALSE(fs::exists(dir_ + "/pwned"));
@@ -177,10 +186,18 @@ TEST_F(XscreensaverTest, WritesTheXmlFileIntoANewFolder) {
   const std::string show = MakeShow("Harbour Lights.scr");
   const std::string hacks = dir_ + "/share/xscreensaver/config";
   const XscreensaverEntry entry = WriteXscreensaverEntry(show, hacks);
-  EXPECT_EQ(ReadAll(hacks + "/Harbour Lights.xml"), MakeXscreensaverEntry(show).settingsXml);
-  EXPECT_EQ(entry.settingsXml, MakeXscreensaverEntry(show).settingsXml);
+  // Named after the link to the show, in lower case.
+  const std::string link = hacks + "/Harbour_Lights.scr";
+  EXPECT_EQ(entry.madeLink, link);
+  EXPECT_EQ(fs::read_symlink(link), show);
+  EXPECT_EQ(entry.xmlPath, hacks + "/harbour_lights.scr.xml");
+  EXPECT_EQ(ReadAll(hacks + "/harbour_lights.scr.xml"), MakeXscreensaverEntry(show, link).settingsXml);
+  EXPECT_EQ(entry.settingsXml, MakeXscreensaverEntry(show, link).settingsXml);
+  // Written again: the same link, not another.
+  EXPECT_EQ(WriteXscreensaverEntry(show, hacks).program, link);
+  EXPECT_EQ(std::distance(fs::directory_iterator(hacks), fs::directory_iterator()), 2);
   struct stat info {};
-  ASSERT_EQ(::stat((hacks + "/Harbour Lights.xml").c_str(), &info), 0);
+  ASSERT_EQ(::stat((hacks + "/harbour_lights.scr.xml").c_str(), &info), 0);
   EXPECT_EQ(info.st_mode & 0044, 0044u) << "xscreensaver's settings dialog must be able to read it";
 }
 
@@ -192,7 +209,19 @@ TEST_F(XscreensaverTest, MakesARelativePathAbsolute) {
   EXPECT_NO_THROW(entry = WriteXscreensaverEntry("./sub/../Rel.scr", "."));
   fs::current_path(before);
   EXPECT_EQ(entry.command, ShellQuote(show) + " --root");
-  EXPECT_TRUE(fs::exists(dir_ + "/Rel.xml"));
+  EXPECT_EQ(entry.xmlPath, dir_ + "/rel.scr.xml");
+  EXPECT_TRUE(fs::exists(dir_ + "/rel.scr.xml"));
+}
+
+TEST_F(XscreensaverTest, AFolderWithABlankTakesAPlainShowButNoLink) {
+  const std::string folder = dir_ + "/my hacks";
+  const std::string plain = MakeShow("Plain.scr");
+  EXPECT_EQ(WriteXscreensaverEntry(plain, folder).xmlPath, folder + "/plain.scr.xml");
+  const std::string blank = MakeShow("Two Words.scr");
+  EXPECT_THROW(WriteXscreensaverEntry(blank, folder), PackError);
+  EXPECT_THROW(WriteXscreensaverEntry(blank, dir_ + "/new folder"), PackError);
+  EXPECT_EQ(std::distance(fs::directory_iterator(folder), fs::directory_iterator()), 1) << "nothing more written";
+  EXPECT_FALSE(fs::exists(dir_ + "/new folder"));
 }
 
 TEST_F(XscreensaverTest, RefusesWhatXscreensaverCouldNotStart) {
@@ -206,13 +235,34 @@ TEST_F(XscreensaverTest, RefusesWhatXscreensaverCouldNotStart) {
 
 TEST_F(XscreensaverTest, PackCommandWritesTheFileAndPrintsTheProgramsLine) {
   const std::string pack = std::string(ZEMBRA_TEST_TOOLS_DIR) + "/zembra-pack";
-  const std::string show = MakeShow("Late Show.scr");
-  const RunResult ok = RunProgram({pack, "xscreensaver", show, "-o", dir_ + "/hacks"});
-  EXPECT_EQ(ok.status, 0) << ok.output;
-  EXPECT_EQ(ok.output, "wrote " + dir_ + "/hacks/Late Show.xml\n"
-                       "add this line to the programs: list in ~/.xscreensaver:\n"
-                       "  \"Late Show\"  '" + show + "' --root \\n\\\n");
-  EXPECT_EQ(ReadAll(dir_ + "/hacks/Late Show.xml"), MakeXscreensaverEntry(show).settingsXml);
+  const struct {
+    const char* show;
+    const char* program;  // "" when the show's own path is the program
+    const char* xml;
+  } cases[] = {
+      {"Late Show.scr", "Late_Show.scr", "late_show.scr.xml"},
+      {"Ann's Show.scr", "Ann_s_Show.scr", "ann_s_show.scr.xml"},
+      {"Plain.scr", "", "plain.scr.xml"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.show);
+    const std::string show = MakeShow(c.show);
+    const std::string hacks = dir_ + "/hacks";
+    const RunResult ok = RunProgram({pack, "xscreensaver", show, "-o", hacks});
+    EXPECT_EQ(ok.status, 0) << ok.output;
+    const std::string program = *c.program ? hacks + "/" + c.program : show;
+    const std::string linked =
+        *c.program ? "linked " + program + " to the show: xscreensaver describes a hack only when its "
+                                           "program's path is one word\n"
+                   : "";
+    EXPECT_EQ(ok.output, "wrote " + hacks + "/" + c.xml + "\n" + linked +
+                             "xscreensaver's settings dialog reads descriptions from /usr/share/xscreensaver/config "
+                             "only; copy it there:\n"
+                             "  sudo cp " + hacks + "/" + c.xml + " /usr/share/xscreensaver/config/\n"
+                             "add this line to the programs: list in ~/.xscreensaver:\n"
+                             "  \"" + fs::path(show).stem().string() + "\"  " + program + " --root \\n\\\n");
+    EXPECT_EQ(ReadAll(hacks + "/" + c.xml), MakeXscreensaverEntry(show, program).settingsXml);
+  }
 
   const RunResult missing = RunProgram({pack, "xscreensaver", dir_ + "/None.scr", "-o", dir_});
   EXPECT_EQ(missing.status, 2);

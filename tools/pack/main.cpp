@@ -196,7 +196,16 @@ int Inspect(const std::string& path, const std::vector<int>& screen) {
 
 int Xscreensaver(const std::string& scr, const std::string& dir) {
   const XscreensaverEntry entry = WriteXscreensaverEntry(scr, dir);
-  std::printf("wrote %s/%s.xml\n", dir.c_str(), entry.name.c_str());
+  std::printf("wrote %s\n", entry.xmlPath.c_str());
+  if (!entry.madeLink.empty())
+    std::printf("linked %s to the show: xscreensaver describes a hack only when its program's path is one word\n",
+                entry.madeLink.c_str());
+  std::error_code error;
+  if (std::filesystem::path(entry.xmlPath).parent_path() !=
+      std::filesystem::weakly_canonical(kXscreensaverConfigDir, error))
+    std::printf("xscreensaver's settings dialog reads descriptions from %s only; copy it there:\n"
+                "  sudo cp %s %s/\n",
+                kXscreensaverConfigDir, ShellQuote(entry.xmlPath).c_str(), kXscreensaverConfigDir);
   std::printf("add this line to the programs: list in ~/.xscreensaver:\n%s\n", entry.programsLine.c_str());
   return 0;
 }
@@ -274,7 +283,8 @@ int main(int argc, char** argv) {
   std::string hackDir = ".";
   CLI::App* xscreensaver = app.add_subcommand("xscreensaver", "write an xscreensaver hack entry for a .scr");
   xscreensaver->add_option("file", scr, "the .scr to list as a hack")->required();
-  xscreensaver->add_option("-o,--output", hackDir, "the folder for NAME.xml (default: the current one)");
+  xscreensaver->add_option("-o,--output", hackDir,
+                           "the folder for the description and a link to the show (default: the current one)");
   bool install = false, uninstall = false;
   CLI::Option* installFlag = xscreensaver->add_flag(
       "--install", install, "add the hack to ~/.xscreensaver and its XML where xscreensaver reads it");

@@ -3,6 +3,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
 #include <string_view>
 #include <system_error>
@@ -64,10 +66,29 @@ std::string UnsafeReason(std::string_view path) {
 
 }  // namespace
 
-std::string ShellQuote(const std::string& word) {
+void CheckLinkFolder(const std::string& scrPath, const std::string& linkFolder) {
+  if (IsPlainWord(scrPath) || IsPlainWord(linkFolder)) return;
+  throw PackError("xscreensaver's settings dialog describes a hack only when its program is one word "
+                  "without blanks or quotes, so " + scrPath + " needs a link with such a name, but the "
+                  "folder for it, " + linkFolder + ", is not one; choose another folder");
+}
+
+bool IsPlainWord(const std::string& word) {
   bool plain = !word.empty();
   for (const char c : word) plain = plain && IsPlainWordChar(c);
-  if (plain) return word;
+  return plain;
+}
+
+std::string XscreensaverXmlName(const std::string& programPath) {
+  std::string name = std::filesystem::path(programPath).filename().string();
+  for (char& c : name) {
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  }
+  return name + ".xml";
+}
+
+std::string ShellQuote(const std::string& word) {
+  if (IsPlainWord(word)) return word;
   std::string quoted = "'";
   for (const char c : word) {
     if (c == '\'') {
@@ -96,12 +117,16 @@ std::string XmlEscape(const std::string& text) {
   return out;
 }
 
-XscreensaverEntry MakeXscreensaverEntry(const std::string& scrPath) {
-  if (const std::string reason = UnsafeReason(scrPath); !reason.empty())
-    throw PackError("cannot make an xscreensaver entry for " + scrPath + ": " + reason + "; rename it");
+XscreensaverEntry MakeXscreensaverEntry(const std::string& scrPath, const std::string& programPath) {
+  for (const std::string& path : {scrPath, programPath}) {
+    if (const std::string reason = UnsafeReason(path); !reason.empty())
+      throw PackError("cannot make an xscreensaver entry for " + path + ": " + reason + "; rename it");
+  }
   XscreensaverEntry entry;
   entry.name = std::filesystem::path(scrPath).stem().string();
-  entry.command = ShellQuote(scrPath) + " --root";
+  entry.program = programPath.empty() ? scrPath : programPath;
+  entry.command = ShellQuote(entry.program) + " --root";
+  entry.xmlName = XscreensaverXmlName(entry.program);
   // xscreensaver reads the label up to the next double quote.
   std::string label = entry.name;
   for (char& c : label) {
@@ -118,6 +143,7 @@ XscreensaverEntry MakeXscreensaverEntry(const std::string& scrPath) {
       "\n"
       "  <_description>\n" +
       name + ", a Zembra show, played by " + XmlEscape(entry.command) +
+      (entry.program != scrPath ? ", a link to " + XmlEscape(scrPath) : std::string()) +
       "\n(--window-id ID in the preview).\n"
       "  </_description>\n"
       "</screensaver>\n";
@@ -140,12 +166,71 @@ XscreensaverEntry CheckedXscreensaverEntry(const std::string& scrPath) {
   return MakeXscreensaverEntry(absolute.string());
 }
 
-XscreensaverEntry WriteXscreensaverEntry(const std::string& scrPath, const std::string& outDir) {
-  const XscreensaverEntry entry = CheckedXscreensaverEntry(scrPath);
+std::string XscreensaverProgram(const std::string& scrPath, const std::string& linkFolder, bool& made) {
+  namespace fs = std::filesystem;
+  made = false;
+  if (IsPlainWord(scrPath)) return scrPath;
+  CheckLinkFolder(scrPath, linkFolder);
+  // Each run of characters a plain word cannot hold becomes one "_".
+  const fs::path file = fs::path(scrPath).filename();
+  std::string stem, extension = file.extension().string();
+  for (const char c : file.stem().string()) {
+    if (IsPlainWordChar(c) && c != '/') {
+      stem += c;
+    } else if (stem.empty() || stem.back() != '_') {
+      stem += '_';
+    }
+  }
+  if (!IsPlainWord(extension)) extension.clear();
+  for (int k = 1; k <= 100; ++k) {
+    std::string name = stem;
+    if (k > 1) name.append("-").append(std::to_string(k));
+    name.append(extension);
+    const std::string link = (fs::path(linkFolder) / name).string();
+    if (::symlink(scrPath.c_str(), link.c_str()) == 0) {
+      made = true;
+      return link;
+    }
+    if (errno != EEXIST) throw PackError("cannot make the link " + link + ": " + std::strerror(errno));
+    std::error_code error;
+    if (fs::is_symlink(link, error) && fs::read_symlink(link, error) == scrPath) return link;
+  }
+  throw PackError("cannot make a link to " + scrPath + " in " + linkFolder + ": every name is taken");
+}
+
+std::vector<std::string> XscreensaverLinks(const std::string& scrPath, const std::string& linkFolder) {
+  namespace fs = std::filesystem;
+  std::vector<std::string> links;
   std::error_code error;
-  std::filesystem::create_directories(outDir, error);
+  for (fs::directory_iterator it(linkFolder, error), end; !error && it != end; it.increment(error)) {
+    std::error_code linkError;
+    if (it->is_symlink(linkError) && fs::read_symlink(it->path(), linkError) == scrPath && !linkError)
+      links.push_back(it->path().string());
+  }
+  return links;
+}
+
+XscreensaverEntry WriteXscreensaverEntry(const std::string& scrPath, const std::string& outDir) {
+  namespace fs = std::filesystem;
+  const XscreensaverEntry checked = CheckedXscreensaverEntry(scrPath);
+  std::error_code error;
+  fs::path absolute = fs::absolute(outDir, error).lexically_normal();
+  if (error) throw PackError("cannot find " + outDir + ": " + error.message());
+  if (!absolute.has_filename() && absolute.has_relative_path()) absolute = absolute.parent_path();
+  const std::string folder = absolute.string();
+  CheckLinkFolder(checked.program, folder);
+  fs::create_directories(folder, error);
   if (error) throw PackError("cannot create the folder " + outDir + ": " + error.message());
-  const std::string xmlPath = (std::filesystem::path(outDir) / (entry.name + ".xml")).string();
-  WriteFileAtomically(xmlPath, std::vector<uint8_t>(entry.settingsXml.begin(), entry.settingsXml.end()), 0644);
+  bool made = false;
+  const std::string program = XscreensaverProgram(checked.program, folder, made);
+  XscreensaverEntry entry = MakeXscreensaverEntry(checked.program, program);
+  if (made) entry.madeLink = program;
+  try {
+    entry.xmlPath = (fs::path(folder) / entry.xmlName).string();
+    WriteFileAtomically(entry.xmlPath, std::vector<uint8_t>(entry.settingsXml.begin(), entry.settingsXml.end()), 0644);
+  } catch (...) {
+    if (made) fs::remove(program, error);
+    throw;
+  }
   return entry;
 }

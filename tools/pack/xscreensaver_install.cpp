@@ -113,6 +113,9 @@ std::string OwnXmlFolder() {
   return std::string(home != nullptr ? home : ".") + "/.local/share/zembra/xscreensaver";
 }
 
+// Where the links for shows whose paths are not plain words go.
+std::string OwnLinkFolder() { return OwnXmlFolder() + "/bin"; }
+
 // Removes path when it holds exactly text; true when it did.
 bool RemoveIfHolds(const std::string& path, const std::string& text) {
   bool exists = false;
@@ -129,14 +132,8 @@ XscreensaverPaths DefaultXscreensaverPaths() {
   XscreensaverPaths paths;
   paths.userFile = std::string(home != nullptr && *home != '\0' ? home : ".") + "/.xscreensaver";
   paths.appDefaults = "/etc/X11/app-defaults/XScreenSaver";
-  paths.configDir = "/usr/share/xscreensaver/config";
+  paths.configDir = kXscreensaverConfigDir;
   return paths;
-}
-
-std::string XscreensaverXmlName(const std::string& scrPath) {
-  std::string name = fs::path(scrPath).filename().string();
-  for (char& c : name) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  return name + ".xml";
 }
 
 std::string ResourcesFromAppDefaults(const std::string& appDefaults) {
@@ -203,35 +200,54 @@ std::string RemoveProgramsLine(const std::string& text, const std::string& progr
 
 XscreensaverInstall InstallXscreensaverHack(const std::string& scrPath, const XscreensaverPaths& paths) {
   XscreensaverInstall result;
-  result.entry = CheckedXscreensaverEntry(scrPath);
-  const std::string userFile = Target(paths.userFile);
-  bool exists = false;
-  std::string text = ReadFile(userFile, exists);
-  unsigned mode = 0644;
-  if (!exists) {
-    bool haveDefaults = false;
-    const std::string defaults = ReadFile(paths.appDefaults, haveDefaults);
-    text = haveDefaults ? ResourcesFromAppDefaults(defaults) : std::string();
-    result.createdUserFile = true;
-  } else {
-    struct stat info {};
-    if (::stat(userFile.c_str(), &info) == 0) mode = info.st_mode & 07777;
+  const XscreensaverEntry checked = CheckedXscreensaverEntry(scrPath);
+  const std::string linkFolder = OwnLinkFolder();
+  CheckLinkFolder(checked.program, linkFolder);
+  std::error_code error;
+  if (!IsPlainWord(checked.program)) {
+    fs::create_directories(linkFolder, error);
+    if (error) throw PackError("cannot create the folder " + linkFolder + ": " + error.message());
   }
-  const std::string changed = AddProgramsLine(text, result.entry.programsLine);
-  result.addedLine = changed != text || result.createdUserFile;
-  if (changed != text || !exists) WriteText(userFile, changed, mode);
+  bool made = false;
+  const std::string program = XscreensaverProgram(checked.program, linkFolder, made);
+  result.entry = MakeXscreensaverEntry(checked.program, program);
+  if (made) result.entry.madeLink = program;
+  try {
+    const std::string userFile = Target(paths.userFile);
+    bool exists = false;
+    std::string text = ReadFile(userFile, exists);
+    unsigned mode = 0644;
+    if (!exists) {
+      bool haveDefaults = false;
+      const std::string defaults = ReadFile(paths.appDefaults, haveDefaults);
+      text = haveDefaults ? ResourcesFromAppDefaults(defaults) : std::string();
+      result.createdUserFile = true;
+    } else {
+      struct stat info {};
+      if (::stat(userFile.c_str(), &info) == 0) mode = info.st_mode & 07777;
+    }
+    // The quoted line an earlier zembra-pack wrote for the show gives way
+    // to the link's.
+    const std::string before = text;
+    if (program != checked.program) text = RemoveProgramsLine(text, checked.programsLine);
+    const bool replaced = text != before;
+    const std::string changed = AddProgramsLine(text, result.entry.programsLine);
+    result.addedLine = changed != text || replaced || result.createdUserFile;
+    if (changed != before || !exists) WriteText(userFile, changed, mode);
+  } catch (...) {
+    if (made) fs::remove(program, error);
+    throw;
+  }
 
   // The settings dialog's folder when it can be written; else our own.
-  const std::string xmlName = XscreensaverXmlName(scrPath);
-  std::error_code error;
   if (::access(paths.configDir.c_str(), W_OK) == 0) {
-    result.xmlPath = (fs::path(paths.configDir) / xmlName).string();
+    result.xmlPath = (fs::path(paths.configDir) / result.entry.xmlName).string();
     WriteText(result.xmlPath, result.entry.settingsXml, 0644);
   } else {
     const std::string folder = OwnXmlFolder();
     fs::create_directories(folder, error);
     if (error) throw PackError("cannot create the folder " + folder + ": " + error.message());
-    result.xmlCopy = (fs::path(folder) / xmlName).string();
+    result.xmlCopy = (fs::path(folder) / result.entry.xmlName).string();
     WriteText(result.xmlCopy, result.entry.settingsXml, 0644);
   }
   return result;
@@ -243,12 +259,19 @@ XscreensaverUninstall UninstallXscreensaverHack(const std::string& scrPath, cons
   std::error_code error;
   const fs::path absolute = fs::absolute(scrPath, error).lexically_normal();
   if (error) throw PackError("cannot find " + scrPath + ": " + error.message());
-  const XscreensaverEntry entry = MakeXscreensaverEntry(absolute.string());
+  // The show as its own program (how a plain path, and an earlier
+  // zembra-pack, wrote it) and through each of its links.
+  const std::string linkFolder = OwnLinkFolder();
+  const std::vector<std::string> links = XscreensaverLinks(absolute.string(), linkFolder);
+  std::vector<XscreensaverEntry> entries = {MakeXscreensaverEntry(absolute.string())};
+  for (const std::string& link : links) entries.push_back(MakeXscreensaverEntry(absolute.string(), link));
+
   const std::string userFile = Target(paths.userFile);
   bool exists = false;
   const std::string text = ReadFile(userFile, exists);
   if (exists) {
-    const std::string changed = RemoveProgramsLine(text, entry.programsLine);
+    std::string changed = text;
+    for (const XscreensaverEntry& entry : entries) changed = RemoveProgramsLine(changed, entry.programsLine);
     result.removedLine = changed != text;
     bool haveDefaults = false;
     const std::string defaults = ReadFile(paths.appDefaults, haveDefaults);
@@ -261,11 +284,17 @@ XscreensaverUninstall UninstallXscreensaverHack(const std::string& scrPath, cons
       WriteText(userFile, changed, mode);
     }
   }
-  const std::string xmlName = XscreensaverXmlName(absolute.string());
-  for (const std::string& folder : {paths.configDir, OwnXmlFolder()}) {
-    const std::string path = (fs::path(folder) / xmlName).string();
-    if (RemoveIfHolds(path, entry.settingsXml)) result.removedXml = path;
+  for (const XscreensaverEntry& entry : entries) {
+    for (const std::string& folder : {paths.configDir, OwnXmlFolder()}) {
+      const std::string path = (fs::path(folder) / entry.xmlName).string();
+      if (RemoveIfHolds(path, entry.settingsXml)) result.removedXml.push_back(path);
+    }
   }
+  for (const std::string& link : links) {
+    if (fs::remove(link, error)) result.removedLinks.push_back(link);
+  }
+  // The links' folder goes when it is empty.
+  if (!links.empty()) fs::remove(linkFolder, error);
   return result;
 }
 
@@ -274,6 +303,9 @@ int RunXscreensaverInstall(const std::string& scrPath, bool install) {
   if (install) {
     const XscreensaverInstall done = InstallXscreensaverHack(scrPath, paths);
     if (done.createdUserFile) std::printf("made %s from xscreensaver's defaults\n", paths.userFile.c_str());
+    if (!done.entry.madeLink.empty())
+      std::printf("linked %s to the show: xscreensaver describes a hack only when its program's path is one word\n",
+                  done.entry.madeLink.c_str());
     if (done.addedLine) {
       std::printf("added \"%s\" to the programs: list in %s\n", done.entry.name.c_str(), paths.userFile.c_str());
     } else {
@@ -284,8 +316,9 @@ int RunXscreensaverInstall(const std::string& scrPath, bool install) {
       std::printf("wrote %s\n", done.xmlPath.c_str());
     } else {
       std::printf("wrote %s; xscreensaver's settings dialog reads descriptions from %s only:\n"
-                  "  sudo cp '%s' %s/\n",
-                  done.xmlCopy.c_str(), paths.configDir.c_str(), done.xmlCopy.c_str(), paths.configDir.c_str());
+                  "  sudo cp %s %s/\n",
+                  done.xmlCopy.c_str(), paths.configDir.c_str(), ShellQuote(done.xmlCopy).c_str(),
+                  paths.configDir.c_str());
     }
     std::printf("restart xscreensaver to see it: xscreensaver-command -restart\n");
     return 0;
@@ -298,6 +331,7 @@ int RunXscreensaverInstall(const std::string& scrPath, bool install) {
   } else {
     std::printf("the show is not in the programs: list of %s\n", paths.userFile.c_str());
   }
-  if (!done.removedXml.empty()) std::printf("removed %s\n", done.removedXml.c_str());
+  for (const std::string& path : done.removedXml) std::printf("removed %s\n", path.c_str());
+  for (const std::string& link : done.removedLinks) std::printf("removed the link %s\n", link.c_str());
   return 0;
 }

@@ -18,8 +18,13 @@
 // folder only, /usr/share/xscreensaver/config. Install writes the XML there
 // when that folder can be written (as root); otherwise the dialog cannot
 // describe the hack, and the caller is told how to copy the file there.
+//
+// A show whose path is not one plain word is listed through a symbolic
+// link in $XDG_DATA_HOME/zembra/xscreensaver/bin (see XscreensaverProgram),
+// and its XML named after the link; uninstall removes the link too.
 
 #include <string>
+#include <vector>
 
 #include "pack/xscreensaver.h"
 
@@ -31,10 +36,6 @@ struct XscreensaverPaths {
 
 // The paths for the current user ($HOME) on Debian.
 XscreensaverPaths DefaultXscreensaverPaths();
-
-// The file name the settings dialog looks for: the program's file name in
-// lower case, with ".xml" (Demo.scr -> demo.scr.xml).
-std::string XscreensaverXmlName(const std::string& scrPath);
 
 // The resource file made from the app-defaults text: its top-level
 // resources ("*name: value" with their continuation lines) without the
@@ -63,7 +64,8 @@ XscreensaverInstall InstallXscreensaverHack(const std::string& scrPath, const Xs
 struct XscreensaverUninstall {
   bool removedLine = false;
   bool removedUserFile = false;
-  std::string removedXml;  // the XML file removed, or ""
+  std::vector<std::string> removedXml;    // the XML files removed
+  std::vector<std::string> removedLinks;  // the links to the show removed
 };
 
 // Removes what InstallXscreensaverHack added for the show at scrPath: its
