@@ -324,7 +324,21 @@ const cases = {
     const [x, y] = orbit.split(' ')[0].split(',');
     assert.deepEqual(await view.locator('rect.box').evaluate((r) => ['x', 'y', 'width', 'height'].map((k) => r.getAttribute(k))),
       [x, y, '120', '80']);
-    assert.match(await view.locator('image').getAttribute('href'), /1-harbour\.jpg/);
+    // The screen is the engine's own picture of the show's first picture.
+    assert.match(await view.locator('image.engine').getAttribute('href'), /^blob:/);
+    const shown = await view.locator('image.engine').evaluate(async (image) => {
+      const img = new Image();
+      img.src = image.getAttribute('href');
+      await img.decode();
+      const canvas = document.createElement('canvas');
+      canvas.width = img.naturalWidth;
+      canvas.height = img.naturalHeight;
+      const context = canvas.getContext('2d');
+      context.drawImage(img, 0, 0);
+      const [r, g, b] = context.getImageData(canvas.width / 2, canvas.height / 2, 1, 1).data;
+      return [img.naturalWidth, img.naturalHeight, r + g + b > 200];
+    });
+    assert.deepEqual(shown, [480, 384, true], 'the screen is not the show\'s first picture');
     // The user picks another motion: the path is drawn anew.
     await page.locator('[data-field="logo[0].motion"] select').selectOption('lissajous');
     const lissajous = await drawn(orbit);

@@ -376,6 +376,30 @@ TEST_F(StudioServerTest, AMotionPathIsTheEnginesAndBadNumbersAreRefused) {
   }
 }
 
+TEST_F(StudioServerTest, TheScreenUnderAMotionPathIsTheEnginesPictureOfTheFirstOne) {
+  httplib::Client client = Client();
+  const auto screen = client.Post("/api/screen", Allowed(), Manifest(), "text/plain");
+  ASSERT_TRUE(screen);
+  ASSERT_EQ(screen->status, 200) << screen->body;
+  EXPECT_EQ(screen->get_header_value("Content-Type"), "image/jpeg");
+  ASSERT_GT(screen->body.size(), 3u);
+  EXPECT_EQ(screen->body.substr(0, 3), "\xFF\xD8\xFF");
+  // No picture, or a reference screen too large to draw: no content.
+  const std::string noPicture = "[config]\npicture = \"a.jpg\"\n";
+  const auto none = client.Post("/api/screen", Allowed(), noPicture, "text/plain");
+  ASSERT_TRUE(none);
+  EXPECT_EQ(none->status, 204);
+  const auto huge = client.Post("/api/screen", Allowed(), "[show]\nscreen = [9000, 1080]\n" + Manifest().substr(7),
+                                "text/plain");
+  ASSERT_TRUE(huge);
+  EXPECT_EQ(huge->status, 204);
+  const auto foreign = client.Post("/api/screen", {{"Cookie", "zembra_token=" + server_->Token()}}, Manifest(),
+                                   "text/plain");
+  ASSERT_TRUE(foreign);
+  EXPECT_EQ(foreign->status, 403);
+  EXPECT_EQ(Listing(show_), (std::vector<std::string>{"a.jpg", "b.jpg", "c.jpg", "out.jpg"}));
+}
+
 TEST_F(StudioServerTest, APreviewFrameIsTheEnginesFrame) {
   httplib::Client client = Client();
   client.set_read_timeout(30, 0);

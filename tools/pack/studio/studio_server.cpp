@@ -60,6 +60,13 @@ constexpr int64_t kPreviousPictureMs = 100;
 constexpr auto kFrameWait = std::chrono::seconds(20);
 // A motion path is drawn from at most this many steps.
 constexpr int64_t kMaxMotionSteps = 20000;
+// The picture of the screen under a motion path: made at the reference
+// screen's size up to this side, sent this wide.
+constexpr int64_t kMaxScreenSide = 8192;
+constexpr int kScreenPictureWidth = 480;
+// The engine's first frames come before its first picture: the picture is
+// taken at this time (ms), a whole number of preview frames.
+constexpr int64_t kScreenPictureMs = 100;
 
 std::string Hex64(uint64_t value) {
   char text[17];
@@ -813,6 +820,69 @@ struct StudioServer::State {
     Json(res, body);
   }
 
+  // POST /api/screen with the manifest: the show's first picture as the
+  // engine shows it kScreenPictureMs in on the show's reference screen
+  // (without the start-up picture, the logos and the clip, and shown at
+  // once rather than through its effect), as a JPEG kScreenPictureWidth
+  // wide. No content when the show has no picture or does not build.
+  void ScreenPicture(const httplib::Request& req, httplib::Response& res) {
+    std::string text;
+    try {
+      toml::table table = toml::parse(PreviewText(req.body, 0, false), manifestPath);
+      table.erase("logo");
+      table.erase("video");
+      toml::array* backgrounds = table["background"].as_array();
+      if (backgrounds == nullptr || backgrounds->empty()) {
+        res.status = 204;
+        return;
+      }
+      while (backgrounds->size() > 1) backgrounds->erase(backgrounds->end() - 1);
+      // The picture whole, not the first moment of its transition.
+      if (toml::table* first = backgrounds->get(0)->as_table()) first->insert_or_assign("effect", "ShowAtOnce");
+      if (const toml::array* screen = table["show"]["screen"].as_array()) {
+        for (const toml::node& side : *screen) {
+          const std::optional<int64_t> v = side.value<int64_t>();
+          if (v && *v > kMaxScreenSide) {
+            res.status = 204;  // too large to draw: the page draws the path alone
+            return;
+          }
+        }
+      }
+      std::ostringstream out;
+      out << table;
+      text = out.str();
+    } catch (const toml::parse_error& e) {
+      return Refuse(res, 400, std::string(e.description()));
+    }
+    std::string id, png;
+    try {
+      const std::string dir = NewJobDir(id);
+      const std::string scr = dir + "/screen.scr";
+      WritePackage(text, scr);
+      const pid_t pid = Spawn({options.renderTool, "show", scr, "--at", std::to_string(kScreenPictureMs), "--out", dir,
+                               "--quiet"}, dir + "/log.txt");
+      int status = 0;
+      while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+      }
+      if (WIFEXITED(status) && WEXITSTATUS(status) == 0) {
+        ReadSmallFile(FrameName(dir, kScreenPictureMs / kPreviewFrameMs), png, int64_t{1} << 30);
+      }
+    } catch (const std::exception&) {
+      png.clear();  // a show that does not build has its problems shown
+    }
+    if (!id.empty()) {
+      std::error_code ignored;
+      std::filesystem::remove_all(tempDir + "/job" + id, ignored);
+    }
+    std::string jpeg;
+    if (png.empty() || !MakeThumbnail(png, kScreenPictureWidth, kScreenPictureWidth * 4, jpeg)) {
+      res.status = 204;
+      return;
+    }
+    res.set_header("Cache-Control", "no-store");
+    res.set_content(std::move(jpeg), "image/jpeg");
+  }
+
   // --- files --------------------------------------------------------------
 
   void Thumbnail(const httplib::Request& req, httplib::Response& res) {
@@ -895,6 +965,7 @@ struct StudioServer::State {
     server.Post("/api/problems", [this](const httplib::Request& req, httplib::Response& res) { Problems(req, res); });
     server.Post("/api/build", [this](const httplib::Request& req, httplib::Response& res) { Build(req, res); });
     server.Post("/api/upload", [this](const httplib::Request& req, httplib::Response& res) { Upload(req, res); });
+    server.Post("/api/screen", [this](const httplib::Request& req, httplib::Response& res) { ScreenPicture(req, res); });
     server.Post("/api/motion", [this](const httplib::Request& req, httplib::Response& res) { MotionPath(req, res); });
     server.Get("/api/thumb", [this](const httplib::Request& req, httplib::Response& res) { Thumbnail(req, res); });
     server.Post("/api/preview", [this](const httplib::Request& req, httplib::Response& res) { StartPreview(req, res); });

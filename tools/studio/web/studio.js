@@ -615,21 +615,42 @@ function motionView(kind, element, field) {
     motionPaths.set(body, answer);
     answer.catch(() => motionPaths.delete(body));
   }
-  answer.then((path) => drawMotion(picture, path), (e) => {
+  Promise.all([answer, screenPicture()]).then(([path, screen]) => drawMotion(picture, path, screen), (e) => {
     box.replaceChildren(heading('no motion path: ' + e.message));
   });
   return box;
 }
 
-function drawMotion(picture, path) {
+// The show's first picture as the engine shows it on the reference screen
+// (POST /api/screen), as an object URL; null when there is none. Made anew
+// only when the show's picture settings change.
+let screenShown = { key: '', picture: Promise.resolve(null) };
+function screenPicture() {
+  const m = state.manifest;
+  const key = JSON.stringify([m.show, m.config, (m.background || [])[0], state.files]);
+  if (key !== screenShown.key) {
+    const old = screenShown.picture;
+    const body = text();
+    const picture = api('/api/screen', { method: 'POST', body }).then(async (res) => (
+      res.status === 200 ? URL.createObjectURL(await res.blob()) : null), () => null);
+    screenShown = { key, picture };
+    old.then((url) => { if (url) setTimeout(() => URL.revokeObjectURL(url), 10000); });
+  }
+  return screenShown.picture;
+}
+
+function drawMotion(picture, path, screen) {
   const [w, h] = path.screen;
   const [bw, bh] = path.box;
   picture.setAttribute('viewBox', `0 0 ${w} ${h}`);
   const parts = [svgElement('rect', { class: 'screen', x: 0, y: 0, width: w, height: h, fill: '#1b1d21' })];
-  // The screen: the show's first picture, fitted as it asks (the full-screen
-  // option stretches the fitted picture to the screen), or dark.
+  // The screen: the engine's picture of it; while there is none, the
+  // show's first picture fitted as it asks (the full-screen option
+  // stretches the fitted picture to the screen), or dark.
   const first = (state.manifest.background || [])[0];
-  if (first && state.files.includes(first.picture)) {
+  if (screen) {
+    parts.push(svgElement('image', { class: 'engine', href: screen, x: 0, y: 0, width: w, height: h, preserveAspectRatio: 'none' }));
+  } else if (first && state.files.includes(first.picture)) {
     const fit = first.fit ?? (state.manifest.show || {}).fit;
     const aspect = first.full_screen ? 'none' : fit === 'cover' ? 'xMidYMid slice' : 'xMidYMid meet';
     parts.push(svgElement('image', {
