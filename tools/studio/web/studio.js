@@ -615,7 +615,13 @@ function motionView(kind, element, field) {
     motionPaths.set(body, answer);
     answer.catch(() => motionPaths.delete(body));
   }
-  Promise.all([answer, screenPicture()]).then(([path, screen]) => drawMotion(picture, path, screen), (e) => {
+  // The path at once; the engine's picture of the screen under it once it
+  // comes.
+  const screen = screenPicture();
+  answer.then((path) => {
+    drawMotion(picture, path, null);
+    screen.then((url) => { if (url) drawMotion(picture, path, url); });
+  }, (e) => {
     box.replaceChildren(heading('no motion path: ' + e.message));
   });
   return box;
