@@ -55,17 +55,7 @@ void TSaverForm::InitializeVideo() {
   CheckDrawnSide("VidHSize", Show.VideoWidth, Show.ScreenWidth);
   CheckDrawnSide("VidVSize", Show.VideoHeight, Show.ScreenHeight);
 
-  Show.VideoMotion.SetArea(Show.ScreenWidth, Show.ScreenHeight);
-  Show.VideoMotion.SetObjectSize(Show.VideoWidth, Show.VideoHeight);
-  Show.VideoMotion.SetMode(motion.Mode);
-  // The line comes before the flags: it is prepared with the motion's
-  // initial direction whatever the flags say.
-  Show.VideoMotion.SetLine(motion.PathX, motion.PathY);
-  // The video scales the path by whole multiples of the reference area.
-  Show.VideoMotion.SetRadii(ClampToInt32(int64_t{Show.ScreenWidth / kReferenceWidth} * motion.PathX),
-                       ClampToInt32(int64_t{Show.ScreenHeight / kReferenceHeight} * motion.PathY));
-  SetMotionSpeeds(Show.VideoMotion, motion);
-  Show.VideoMotion.SetFlags(motion.Flag1, motion.Flag2, motion.Flag3);
+  SetUpVideoMotion(Show.VideoMotion, motion, Show.ScreenWidth, Show.ScreenHeight, Show.VideoWidth, Show.VideoHeight);
 
   VideoPlayer->SetVisible(false);
   VideoPlayer->SetOnNotify([this](TComponent* sender) { LoopVideo(sender); });

@@ -71,28 +71,13 @@ void TLogo::SetFrameMask(const TBitmap& picture, int f) {
 }
 
 void TLogo::Start() {
-  Motion.SetArea(TruncToInt32(AreaWidth), TruncToInt32(AreaHeight));
-  Motion.SetObjectSize(BigWidth, BigHeight);
-  Motion.SetMode(MotionSettings.Mode);
   for (TBgEffect* effect : {ImageEffect, MaskEffect}) {
     effect->SetWidth(BigWidth);
     effect->SetHeight(BigHeight);
     effect->SetStepX(kLogoStep);
     effect->SetStepY(kLogoStep);
   }
-  // Each product is a float before it is divided and truncated.
-  const float productX = AreaWidth * static_cast<float>(MotionSettings.PathX);
-  const float productY = AreaHeight * static_cast<float>(MotionSettings.PathY);
-  const int32_t rx = TruncToInt32(static_cast<float>(productX / static_cast<float>(kReferenceWidth)));
-  const int32_t ry = TruncToInt32(static_cast<float>(productY / static_cast<float>(kReferenceHeight)));
-  Motion.SetRadii(rx, ry);
-  SetMotionSpeeds(Motion, MotionSettings);
-  Motion.SetFlags(MotionSettings.Flag1, MotionSettings.Flag2, MotionSettings.Flag3);
-  // The sweep line takes the same scaled values as the radii.
-  Motion.SetLine(rx, ry);
-  // The first step places the motion on its path; the box is drawn there
-  // only from the first motion tick on.
-  Motion.Step();
+  StartLogoMotion(Motion, MotionSettings, AreaWidth, AreaHeight, BigWidth, BigHeight);
   MotionTimer->SetInterval(Low16(MotionSettings.StepInterval));
   MotionTimer->SetEnabled(true);
   StartFrames();

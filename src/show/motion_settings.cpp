@@ -44,6 +44,41 @@ void SetMotionSpeeds(TMotion& motion, const TMotionSettings& settings) {
   motion.SetSpeeds(s1, s2, s3);
 }
 
+void StartLogoMotion(TMotion& motion, const TMotionSettings& settings, float areaWidth, float areaHeight,
+                     int32_t boxWidth, int32_t boxHeight) {
+  motion.SetArea(TruncToInt32(areaWidth), TruncToInt32(areaHeight));
+  motion.SetObjectSize(boxWidth, boxHeight);
+  motion.SetMode(settings.Mode);
+  // Each product is a float before it is divided and truncated.
+  const float productX = areaWidth * static_cast<float>(settings.PathX);
+  const float productY = areaHeight * static_cast<float>(settings.PathY);
+  const int32_t rx = TruncToInt32(static_cast<float>(productX / static_cast<float>(kReferenceWidth)));
+  const int32_t ry = TruncToInt32(static_cast<float>(productY / static_cast<float>(kReferenceHeight)));
+  motion.SetRadii(rx, ry);
+  SetMotionSpeeds(motion, settings);
+  motion.SetFlags(settings.Flag1, settings.Flag2, settings.Flag3);
+  // The sweep line takes the same scaled values as the radii.
+  motion.SetLine(rx, ry);
+  // The first step places the motion on its path; the box is drawn there
+  // only from the first motion tick on.
+  motion.Step();
+}
+
+void SetUpVideoMotion(TMotion& motion, const TMotionSettings& settings, int32_t screenWidth, int32_t screenHeight,
+                      int32_t panelWidth, int32_t panelHeight) {
+  motion.SetArea(screenWidth, screenHeight);
+  motion.SetObjectSize(panelWidth, panelHeight);
+  motion.SetMode(settings.Mode);
+  // The line comes before the flags: it is prepared with the motion's
+  // initial direction whatever the flags say.
+  motion.SetLine(settings.PathX, settings.PathY);
+  // The video scales the path by whole multiples of the reference area.
+  motion.SetRadii(ClampToInt32(int64_t{screenWidth / kReferenceWidth} * settings.PathX),
+                  ClampToInt32(int64_t{screenHeight / kReferenceHeight} * settings.PathY));
+  SetMotionSpeeds(motion, settings);
+  motion.SetFlags(settings.Flag1, settings.Flag2, settings.Flag3);
+}
+
 namespace {
 
 int32_t Scaled(int32_t value, int32_t to, int32_t from) {

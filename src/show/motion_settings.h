@@ -43,6 +43,19 @@ void ReadUserMotion(TRegistry& registry, int entry, TMotionSettings& motion);
 // are given in tenths.
 void SetMotionSpeeds(TMotion& motion, const TMotionSettings& settings);
 
+// A logo's motion as the logo starts it: over an area of areaWidth x
+// areaHeight (the screen) for a box of boxWidth x boxHeight, its path size
+// taken as a share of the reference area, and stepped once, onto its path.
+void StartLogoMotion(TMotion& motion, const TMotionSettings& settings, float areaWidth, float areaHeight,
+                     int32_t boxWidth, int32_t boxHeight);
+
+// The clip's motion as the saver sets it up on a screen of screenWidth x
+// screenHeight for a panel of panelWidth x panelHeight: the sweep line
+// first, the path scaled by whole multiples of the reference area. Not
+// stepped: the panel stands at its place until the first motion tick.
+void SetUpVideoMotion(TMotion& motion, const TMotionSettings& settings, int32_t screenWidth, int32_t screenHeight,
+                      int32_t panelWidth, int32_t panelHeight);
+
 // The optional settings key Scale = "screen": the clip's and the logos'
 // sizes, offsets and speeds in pixels are given for the reference screen
 // (ReferenceScreen "WxH", 1920 x 1080 without it or when it is malformed)

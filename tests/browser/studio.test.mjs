@@ -289,6 +289,71 @@ const cases = {
     await close();
   },
 
+  // A logo's motion path drawn over the screen at the show's reference
+  // size: the points are zembra-render motion's for the same numbers, and
+  // they follow the motion the user picks.
+  async motion_path() {
+    const dir = makeFolder();
+    execFileSync(pack, ['new', dir]);
+    const manifest = path.join(dir, 'show.toml');
+    const [w, h] = [1280, 1024];
+    fs.writeFileSync(manifest, fs.readFileSync(manifest, 'utf8').replace('[show]\n', `[show]\nscreen = [${w}, ${h}]\n`) +
+      '\n[[logo]]\nsize = [120, 80]\nmotion = "orbit"\npath = [60, 40]\nspeeds = [3, 2, 4]\n' +
+      '\n[[logo.frame]]\npicture = "2-field.jpg"\n');
+    const { page, close } = await open(manifest);
+    await page.click('#logo-section summary');
+    const view = page.locator('[data-field="logo[0].motion-path"] svg');
+    const drawn = async (before) => {
+      await page.waitForFunction(([b]) => {
+        const line = document.querySelector('[data-field="logo[0].motion-path"] polyline');
+        return line && line.getAttribute('points') && line.getAttribute('points') !== b;
+      }, [before]);
+      return view.locator('polyline').getAttribute('points');
+    };
+    // The logo's path size is a share of the reference area, as the engine
+    // takes it: a float product, divided, truncated.
+    const radius = (side, size, reference) => Math.trunc(Math.fround(Math.fround(side * size) / reference));
+    const radii = `${radius(w, 60, 281)},${radius(h, 40, 193)}`;
+    const motion = (mode, speeds) => execFileSync(render, ['motion', '--mode', String(mode), '--area', `${w}x${h}`,
+      '--object', '120x80', '--radii', radii, '--speeds', speeds, '--flags', '0,0,0', '--line', radii,
+      '--steps', '3000']).toString().trim().split('\n').map((l) => l.replace(' ', ',')).join(' ');
+    const orbit = await drawn('');
+    assert.equal(orbit, motion(2, '3,2,4'), 'the drawn orbit is not the engine\'s');
+    assert.equal(await view.getAttribute('viewBox'), `0 0 ${w} ${h}`);
+    // The box stands at the first position, over the first picture.
+    const [x, y] = orbit.split(' ')[0].split(',');
+    assert.deepEqual(await view.locator('rect.box').evaluate((r) => ['x', 'y', 'width', 'height'].map((k) => r.getAttribute(k))),
+      [x, y, '120', '80']);
+    // The screen is the engine's own picture of the show's first picture.
+    assert.match(await view.locator('image.engine').getAttribute('href'), /^blob:/);
+    const shown = await view.locator('image.engine').evaluate(async (image) => {
+      const img = new Image();
+      img.src = image.getAttribute('href');
+      await img.decode();
+      const canvas = document.createElement('canvas');
+      canvas.width = img.naturalWidth;
+      canvas.height = img.naturalHeight;
+      const context = canvas.getContext('2d');
+      context.drawImage(img, 0, 0);
+      const [r, g, b] = context.getImageData(canvas.width / 2, canvas.height / 2, 1, 1).data;
+      return [img.naturalWidth, img.naturalHeight, r + g + b > 200];
+    });
+    assert.deepEqual(shown, [480, 384, true], 'the screen is not the show\'s first picture');
+    // The user picks another motion: the path is drawn anew.
+    await page.locator('[data-field="logo[0].motion"] select').selectOption('lissajous');
+    const lissajous = await drawn(orbit);
+    // The Lissajous figure's frequencies are given in tenths.
+    const tenths = (v) => String(Math.fround(Math.fround(v) * Math.fround(0.1)));
+    assert.equal(lissajous, motion(4, `${tenths(3)},${tenths(2)},4`), 'the drawn figure is not the engine\'s');
+    // And a larger box: the figure keeps within the screen.
+    await page.locator('[data-field="logo[0].size"] input').first().fill('300');
+    await page.press('[data-field="logo[0].size"] input >> nth=0', 'Enter');
+    const wider = await drawn(lissajous);
+    assert.notEqual(wider, lissajous);
+    assert.equal(await view.locator('rect.box').getAttribute('width'), '300');
+    await close();
+  },
+
   // The README's picture of the studio.
   async screenshot() {
     const dir = makeFolder();

@@ -12,7 +12,7 @@ if(NODE AND NPM AND CHROMIUM AND FFPROBE AND CONVERT AND TARGET zembra-pack)
   configure_file(${CMAKE_CURRENT_SOURCE_DIR}/browser/package-lock.json ${_browser}/package-lock.json COPYONLY)
   add_test(NAME browser.npm_ci COMMAND ${NPM} ci --no-audit --no-fund --loglevel=error WORKING_DIRECTORY ${_browser})
   set_tests_properties(browser.npm_ci PROPERTIES FIXTURES_SETUP browser_modules TIMEOUT 300)
-  foreach(_case drag_reorder effect_preview build_linux build_windows export_video missing_picture choose_folder two_tabs screenshot)
+  foreach(_case drag_reorder effect_preview build_linux build_windows export_video missing_picture choose_folder two_tabs motion_path screenshot)
     add_test(NAME browser.${_case} COMMAND ${NODE} ${CMAKE_CURRENT_SOURCE_DIR}/browser/studio.test.mjs ${_case})
     set_tests_properties(browser.${_case} PROPERTIES FIXTURES_REQUIRED browser_modules TIMEOUT 300
       SKIP_RETURN_CODE 77

@@ -323,6 +323,83 @@ TEST_F(StudioServerTest, AnExportReportsItsProgressAndCanBeCancelled) {
   EXPECT_EQ(client.Get("/api/export/file?id=1", Allowed())->status, 404);
 }
 
+TEST_F(StudioServerTest, AMotionPathIsTheEnginesAndBadNumbersAreRefused) {
+  httplib::Client client = Client();
+  // The clip's panel without motion stays at the centre plus its offset.
+  const auto still = client.Post("/api/motion?steps=10", Allowed(),
+                                 "[show]\nscreen = [1280, 720]\n[video]\nsize = [200, 100]\noffset = [10, -20]\n",
+                                 "text/plain");
+  ASSERT_TRUE(still);
+  EXPECT_EQ(still->status, 200) << still->body;
+  EXPECT_EQ(still->body, "{\"screen\":[1280,720],\"box\":[200,100],\"start\":[550,290],\"points\":[]}");
+  // A bounce steps its speeds from the top-left corner, one point a step.
+  const auto bounce = client.Post("/api/motion?steps=3", Allowed(),
+                                  "[[logo]]\nsize = [64, 64]\nmotion = \"bounce\"\nspeeds = [5, 3, 0]\n", "text/plain");
+  ASSERT_TRUE(bounce);
+  EXPECT_EQ(bounce->status, 200) << bounce->body;
+  EXPECT_NE(bounce->body.find("\"screen\":[1920,1080]"), std::string::npos) << bounce->body;
+  EXPECT_NE(bounce->body.find("\"points\":[5,3,10,6,15,9]"), std::string::npos) << bounce->body;
+
+  struct Case {
+    const char* name;
+    httplib::Headers headers;
+    const char* query;
+    const char* body;
+    int status;
+  };
+  const std::string logo = "[[logo]]\nsize = [64, 64]\n";
+  const Case cases[] = {
+      {"no token", {{"Origin", Origin()}}, "steps=10", logo.c_str(), 403},
+      {"a foreign origin", {{"Cookie", "zembra_token=" + server_->Token()}, {"Origin", "http://evil.example"}},
+       "steps=10", logo.c_str(), 403},
+      {"no steps", Allowed(), "steps=0", logo.c_str(), 400},
+      {"too many steps", Allowed(), "steps=20001", logo.c_str(), 400},
+      {"steps not a number", Allowed(), "steps=1e3", logo.c_str(), 400},
+      {"no element", Allowed(), "steps=10", "[show]\n", 400},
+      {"no size", Allowed(), "steps=10", "[[logo]]\nmotion = \"orbit\"\n", 400},
+      {"a box too large", Allowed(), "steps=10", "[[logo]]\nsize = [16385, 64]\n", 400},
+      {"a box of 0", Allowed(), "steps=10", "[[logo]]\nsize = [0, 64]\n", 400},
+      {"a screen of 0", Allowed(), "steps=10", "[show]\nscreen = [0, 1080]\n[[logo]]\nsize = [64, 64]\n", 400},
+      {"a path beyond int32", Allowed(), "steps=10", "[[logo]]\nsize = [64, 64]\npath = [2147483648, 0]\n", 400},
+      {"two speeds", Allowed(), "steps=10", "[[logo]]\nsize = [64, 64]\nspeeds = [1, 2]\n", 400},
+      {"a fractional speed", Allowed(), "steps=10", "[[logo]]\nsize = [64, 64]\nspeeds = [1.5, 2, 0]\n", 400},
+      {"an unknown motion", Allowed(), "steps=10", "[[logo]]\nsize = [64, 64]\nmotion = \"zigzag\"\n", 400},
+      {"motion 7", Allowed(), "steps=10", "[[logo]]\nsize = [64, 64]\nmotion = 7\n", 400},
+      {"flags not true/false", Allowed(), "steps=10", "[[logo]]\nsize = [64, 64]\nflags = [1, 0, 0]\n", 400},
+      {"not TOML", Allowed(), "steps=10", "[[logo]\n", 400},
+  };
+  for (const Case& c : cases) {
+    const auto res = client.Post(("/api/motion?" + std::string(c.query)).c_str(), c.headers, c.body, "text/plain");
+    ASSERT_TRUE(res) << c.name;
+    EXPECT_EQ(res->status, c.status) << c.name << ": " << res->body;
+    EXPECT_EQ(res->body.find("points"), std::string::npos) << c.name;
+  }
+}
+
+TEST_F(StudioServerTest, TheScreenUnderAMotionPathIsTheEnginesPictureOfTheFirstOne) {
+  httplib::Client client = Client();
+  const auto screen = client.Post("/api/screen", Allowed(), Manifest(), "text/plain");
+  ASSERT_TRUE(screen);
+  ASSERT_EQ(screen->status, 200) << screen->body;
+  EXPECT_EQ(screen->get_header_value("Content-Type"), "image/jpeg");
+  ASSERT_GT(screen->body.size(), 3u);
+  EXPECT_EQ(screen->body.substr(0, 3), "\xFF\xD8\xFF");
+  // No picture, or a reference screen too large to draw: no content.
+  const std::string noPicture = "[config]\npicture = \"a.jpg\"\n";
+  const auto none = client.Post("/api/screen", Allowed(), noPicture, "text/plain");
+  ASSERT_TRUE(none);
+  EXPECT_EQ(none->status, 204);
+  const auto huge = client.Post("/api/screen", Allowed(), "[show]\nscreen = [9000, 1080]\n" + Manifest().substr(7),
+                                "text/plain");
+  ASSERT_TRUE(huge);
+  EXPECT_EQ(huge->status, 204);
+  const auto foreign = client.Post("/api/screen", {{"Cookie", "zembra_token=" + server_->Token()}}, Manifest(),
+                                   "text/plain");
+  ASSERT_TRUE(foreign);
+  EXPECT_EQ(foreign->status, 403);
+  EXPECT_EQ(Listing(show_), (std::vector<std::string>{"a.jpg", "b.jpg", "c.jpg", "out.jpg"}));
+}
+
 TEST_F(StudioServerTest, APreviewFrameIsTheEnginesFrame) {
   httplib::Client client = Client();
   client.set_read_timeout(30, 0);

@@ -34,6 +34,8 @@
 #include "pack/lib/package_writer.h"
 #include "pack/studio/studio_files.h"
 #include "show/effect_names.h"
+#include "show/motion_settings.h"
+#include "show/size_limits.h"
 
 extern char** environ;
 
@@ -56,6 +58,15 @@ constexpr int64_t kFramesAhead = 40;
 constexpr int64_t kPreviousPictureMs = 100;
 // How long a frame request waits for zembra-render to write the frame.
 constexpr auto kFrameWait = std::chrono::seconds(20);
+// A motion path is drawn from at most this many steps.
+constexpr int64_t kMaxMotionSteps = 20000;
+// The picture of the screen under a motion path: made at the reference
+// screen's size up to this side, sent this wide.
+constexpr int64_t kMaxScreenSide = 8192;
+constexpr int kScreenPictureWidth = 480;
+// The engine's first frames come before its first picture: the picture is
+// taken at this time (ms), a whole number of preview frames.
+constexpr int64_t kScreenPictureMs = 100;
 
 std::string Hex64(uint64_t value) {
   char text[17];
@@ -689,6 +700,189 @@ struct StudioServer::State {
     Json(res, out);
   }
 
+  // --- motion paths ---------------------------------------------------------
+
+  // POST /api/motion?steps=N with a TOML body: [show] (its screen) and one
+  // [[logo]] or a [video] table with the element's size, motion, path,
+  // speeds, flags and (the clip's) offset, read as the manifest reads
+  // them. The answer: where the engine's own motion puts the box's top-left
+  // corner after each of N steps on the show's reference screen, as
+  // {"screen":[W,H],"box":[w,h],"start":[x,y],"points":[x0,y0,x1,y1,...]}.
+  // start is where the box is first seen: a logo on its path, the clip's
+  // panel at the centre plus its offset.
+  void MotionPath(const httplib::Request& req, httplib::Response& res) {
+    const int64_t steps = req.has_param("steps") ? std::atoll(req.get_param_value("steps").c_str()) : 2000;
+    if (req.has_param("steps") && (req.get_param_value("steps").find_first_not_of("0123456789") != std::string::npos ||
+                                   steps < 1 || steps > kMaxMotionSteps)) {
+      return Refuse(res, 400, "steps must be a whole number from 1 to " + std::to_string(kMaxMotionSteps));
+    }
+    toml::table table;
+    try {
+      table = toml::parse(req.body, std::string_view("motion"));
+    } catch (const toml::parse_error& e) {
+      return Refuse(res, 400, std::string(e.description()));
+    }
+    struct Bad {
+      std::string why;
+    };
+    // An array of count integers from min to max; fallback when absent.
+    auto numbers = [](const toml::table* t, const char* key, std::vector<int64_t> fallback, int64_t min,
+                      int64_t max) {
+      const toml::node* node = t ? t->get(key) : nullptr;
+      if (node == nullptr) return fallback;
+      const toml::array* array = node->as_array();
+      const std::string what = std::string(key) + " must be an array of " + std::to_string(fallback.size()) +
+                               " integers from " + std::to_string(min) + " to " + std::to_string(max);
+      if (array == nullptr || array->size() != fallback.size()) throw Bad{what};
+      std::vector<int64_t> values;
+      for (const toml::node& element : *array) {
+        const std::optional<int64_t> v = element.is_integer() ? element.value<int64_t>() : std::nullopt;
+        if (!v || *v < min || *v > max) throw Bad{what};
+        values.push_back(*v);
+      }
+      return values;
+    };
+    std::string body;
+    try {
+      const toml::table* show = table["show"].as_table();
+      const std::vector<int64_t> screen = numbers(show, "screen", {1920, 1080}, 1, 65535);
+      const toml::array* logos = table["logo"].as_array();
+      const toml::table* element = logos && logos->size() == 1 ? logos->get(0)->as_table() : nullptr;
+      const bool video = element == nullptr;
+      if (video) element = table["video"].as_table();
+      if (element == nullptr) throw Bad{"give one [[logo]] or a [video] table"};
+      if (!element->contains("size")) throw Bad{"size is missing"};
+      const std::vector<int64_t> size = numbers(element, "size", {0, 0}, 1, kMaxDrawnSide);
+      const std::vector<int64_t> path = numbers(element, "path", {0, 0}, INT32_MIN, INT32_MAX);
+      const std::vector<int64_t> speeds = numbers(element, "speeds", {1, 1, 0}, INT32_MIN, INT32_MAX);
+      const std::vector<int64_t> offset = numbers(element, "offset", {0, 0}, INT32_MIN, INT32_MAX);
+      TMotionSettings settings;
+      settings.Mode = video ? mmNone : mmBounce;
+      if (const toml::node* mode = element->get("motion")) {
+        if (mode->is_string()) settings.Mode = MotionModeNumber(mode->as_string()->get());
+        else if (mode->is_integer()) settings.Mode = static_cast<int32_t>(std::clamp<int64_t>(*mode->value<int64_t>(), -1, 7));
+        else settings.Mode = -1;
+        if (settings.Mode < 0 || settings.Mode > 6) throw Bad{"motion must be a motion name or a number from 0 to 6"};
+      }
+      if (const toml::node* flags = element->get("flags")) {
+        const toml::array* array = flags->as_array();
+        if (array == nullptr || array->size() != 3) throw Bad{"flags must be an array of 3 true/false values"};
+        bool values[3] = {};
+        for (size_t i = 0; i < 3; ++i) {
+          if (!array->get(i)->is_boolean()) throw Bad{"flags must be an array of 3 true/false values"};
+          values[i] = array->get(i)->as_boolean()->get();
+        }
+        settings.Flag1 = values[0];
+        settings.Flag2 = values[1];
+        settings.Flag3 = values[2];
+      }
+      settings.PathX = static_cast<int32_t>(path[0]);
+      settings.PathY = static_cast<int32_t>(path[1]);
+      settings.Speed1 = static_cast<int32_t>(speeds[0]);
+      settings.Speed2 = static_cast<int32_t>(speeds[1]);
+      settings.Speed3 = static_cast<int32_t>(speeds[2]);
+      const auto w = static_cast<int32_t>(screen[0]), h = static_cast<int32_t>(screen[1]);
+      const auto bw = static_cast<int32_t>(size[0]), bh = static_cast<int32_t>(size[1]);
+      TMotion motion;
+      std::string points;
+      auto add = [&points](int32_t x, int32_t y) {
+        points += points.empty() ? "" : ",";
+        points += std::to_string(x) + "," + std::to_string(y);
+      };
+      int32_t startX = 0, startY = 0;
+      if (video) {
+        // On the reference screen the sizes and offsets stay as given.
+        startX = ClampToInt32(offset[0] + (w / 2 - bw / 2));
+        startY = ClampToInt32(offset[1] + (h / 2 - bh / 2));
+        SetUpVideoMotion(motion, settings, w, h, bw, bh);
+        if (settings.Mode != mmNone) {
+          for (int64_t i = 0; i < steps; ++i) {
+            motion.Step();
+            add(motion.X, motion.Y);
+          }
+        }
+      } else {
+        StartLogoMotion(motion, settings, static_cast<float>(w), static_cast<float>(h), bw, bh);
+        startX = motion.X;
+        startY = motion.Y;
+        add(motion.X, motion.Y);
+        for (int64_t i = 1; i < steps; ++i) {
+          motion.Step();
+          add(motion.X, motion.Y);
+        }
+      }
+      body = "{\"screen\":[" + std::to_string(w) + "," + std::to_string(h) + "],\"box\":[" + std::to_string(bw) +
+             "," + std::to_string(bh) + "],\"start\":[" + std::to_string(startX) + "," + std::to_string(startY) +
+             "],\"points\":[" + points + "]}";
+    } catch (const Bad& bad) {
+      return Refuse(res, 400, bad.why);
+    }
+    Json(res, body);
+  }
+
+  // POST /api/screen with the manifest: the show's first picture as the
+  // engine shows it kScreenPictureMs in on the show's reference screen
+  // (without the start-up picture, the logos and the clip, and shown at
+  // once rather than through its effect), as a JPEG kScreenPictureWidth
+  // wide. No content when the show has no picture or does not build.
+  void ScreenPicture(const httplib::Request& req, httplib::Response& res) {
+    std::string text;
+    try {
+      toml::table table = toml::parse(PreviewText(req.body, 0, false), manifestPath);
+      table.erase("logo");
+      table.erase("video");
+      toml::array* backgrounds = table["background"].as_array();
+      if (backgrounds == nullptr || backgrounds->empty()) {
+        res.status = 204;
+        return;
+      }
+      while (backgrounds->size() > 1) backgrounds->erase(backgrounds->end() - 1);
+      // The picture whole, not the first moment of its transition.
+      if (toml::table* first = backgrounds->get(0)->as_table()) first->insert_or_assign("effect", "ShowAtOnce");
+      if (const toml::array* screen = table["show"]["screen"].as_array()) {
+        for (const toml::node& side : *screen) {
+          const std::optional<int64_t> v = side.value<int64_t>();
+          if (v && *v > kMaxScreenSide) {
+            res.status = 204;  // too large to draw: the page draws the path alone
+            return;
+          }
+        }
+      }
+      std::ostringstream out;
+      out << table;
+      text = out.str();
+    } catch (const toml::parse_error& e) {
+      return Refuse(res, 400, std::string(e.description()));
+    }
+    std::string id, png;
+    try {
+      const std::string dir = NewJobDir(id);
+      const std::string scr = dir + "/screen.scr";
+      WritePackage(text, scr);
+      const pid_t pid = Spawn({options.renderTool, "show", scr, "--at", std::to_string(kScreenPictureMs), "--out", dir,
+                               "--quiet"}, dir + "/log.txt");
+      int status = 0;
+      while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+      }
+      if (WIFEXITED(status) && WEXITSTATUS(status) == 0) {
+        ReadSmallFile(FrameName(dir, kScreenPictureMs / kPreviewFrameMs), png, int64_t{1} << 30);
+      }
+    } catch (const std::exception&) {
+      png.clear();  // a show that does not build has its problems shown
+    }
+    if (!id.empty()) {
+      std::error_code ignored;
+      std::filesystem::remove_all(tempDir + "/job" + id, ignored);
+    }
+    std::string jpeg;
+    if (png.empty() || !MakeThumbnail(png, kScreenPictureWidth, kScreenPictureWidth * 4, jpeg)) {
+      res.status = 204;
+      return;
+    }
+    res.set_header("Cache-Control", "no-store");
+    res.set_content(std::move(jpeg), "image/jpeg");
+  }
+
   // --- files --------------------------------------------------------------
 
   void Thumbnail(const httplib::Request& req, httplib::Response& res) {
@@ -771,6 +965,8 @@ struct StudioServer::State {
     server.Post("/api/problems", [this](const httplib::Request& req, httplib::Response& res) { Problems(req, res); });
     server.Post("/api/build", [this](const httplib::Request& req, httplib::Response& res) { Build(req, res); });
     server.Post("/api/upload", [this](const httplib::Request& req, httplib::Response& res) { Upload(req, res); });
+    server.Post("/api/screen", [this](const httplib::Request& req, httplib::Response& res) { ScreenPicture(req, res); });
+    server.Post("/api/motion", [this](const httplib::Request& req, httplib::Response& res) { MotionPath(req, res); });
     server.Get("/api/thumb", [this](const httplib::Request& req, httplib::Response& res) { Thumbnail(req, res); });
     server.Post("/api/preview", [this](const httplib::Request& req, httplib::Response& res) { StartPreview(req, res); });
     server.Get("/api/preview/frame",

@@ -61,20 +61,27 @@ export const TRACK_FIELDS = [
 
 export const MOTIONS = ['none', 'bounce', 'orbit', 'ball', 'lissajous', 'sweep', 'glide'];
 
+// The motion's numbers after its path, as the clip and every logo take them.
+const MOTION_FIELDS = [
+  { key: 'speeds', label: 'Motion speeds (steps, turns, hops, frequencies: by motion)', type: 'pair', count: 3, fallback: [1, 1, 0] },
+  { key: 'flags', label: 'Motion flags (spiral, left to right or forward; rebound; horizontal)', type: 'flags', count: 3, fallback: [false, false, false] },
+  { key: 'step_interval', label: 'Motion step (ms)', type: 'int', min: 1, max: 65535, fallback: 25 },
+];
+
 export const VIDEO_FIELDS = [
   { key: 'file', label: 'Clip', type: 'file', kind: 'any' },
   { key: 'size', label: 'Panel size', type: 'pair', fallback: [320, 240] },
   { key: 'offset', label: 'Offset from the centre', type: 'pair', fallback: [0, 0] },
   { key: 'motion', label: 'Motion', type: 'select', options: MOTIONS, fallback: 'none' },
   { key: 'path', label: 'Motion path size', type: 'pair', fallback: [0, 0] },
-  { key: 'step_interval', label: 'Motion step (ms)', type: 'int', min: 1, max: 65535, fallback: 25 },
+  ...MOTION_FIELDS,
 ];
 
 export const LOGO_FIELDS = [
   { key: 'size', label: 'Box size', type: 'pair', fallback: [64, 64] },
   { key: 'motion', label: 'Motion', type: 'select', options: MOTIONS, fallback: 'bounce' },
   { key: 'path', label: 'Motion path size', type: 'pair', fallback: [0, 0] },
-  { key: 'step_interval', label: 'Motion step (ms)', type: 'int', min: 1, max: 65535, fallback: 25 },
+  ...MOTION_FIELDS,
 ];
 
 export const FRAME_FIELDS = [

@@ -243,11 +243,12 @@ function fieldRow(spec, table, path, set, inherited) {
     case 'pair': {
       control = document.createElement('span');
       control.className = 'pair';
-      const pair = value || [0, 0];
-      const inputs = [0, 1].map((i) => {
+      const count = spec.count || 2;
+      const pair = value || new Array(count).fill(0);
+      const inputs = [...Array(count).keys()].map((i) => {
         const input = document.createElement('input');
         number(input, pair[i]);
-        input.setAttribute('aria-label', spec.label + (i ? ' (second)' : ' (first)'));
+        input.setAttribute('aria-label', spec.label + ' (' + ['first', 'second', 'third'][i] + ')');
         control.append(input);
         return input;
       });
@@ -255,6 +256,22 @@ function fieldRow(spec, table, path, set, inherited) {
       for (const input of inputs) {
         input.addEventListener('change', () => set(inputs.map((x) => Math.round(Number(x.value) || 0))));
       }
+      break;
+    }
+    case 'flags': {
+      control = document.createElement('span');
+      const flags = value || [];
+      const inputs = [];
+      for (let i = 0; i < spec.count; i++) {
+        const input = document.createElement('input');
+        input.type = 'checkbox';
+        input.checked = Boolean(flags[i]);
+        input.setAttribute('aria-label', spec.label + ' ' + (i + 1));
+        control.append(input);
+        inputs.push(input);
+      }
+      inputs[0].id = id;
+      for (const input of inputs) input.addEventListener('change', () => set(inputs.map((x) => x.checked)));
       break;
     }
     case 'lines': {
@@ -276,7 +293,7 @@ function fieldRow(spec, table, path, set, inherited) {
     default:
       throw new Error('no control for ' + spec.type);
   }
-  if (!control.id && spec.type !== 'pair' && spec.type !== 'lines') control.id = id;
+  if (!control.id && spec.type !== 'pair' && spec.type !== 'lines' && spec.type !== 'flags') control.id = id;
   row.append(control);
   row.append(...problemLines(problemsOf(path + '.' + spec.key)));
   return row;
@@ -531,6 +548,7 @@ function renderVideo() {
   }
   section('video-fields', problemLines(problemsOf('video')),
     tableRows(VIDEO_FIELDS, (m = state.manifest) => m.video, 'video', { preview: true }),
+    motionView('video', video, 'video'),
     button('Remove the clip', () => change((m) => { delete m.video; })));
 }
 
@@ -540,7 +558,8 @@ function renderLogos() {
     const item = document.createElement('div');
     item.className = 'item';
     item.append(heading(`Logo ${l + 1}`), ...problemLines(problemsOf(`logo[${l}]`)),
-      ...tableRows(LOGO_FIELDS, (m = state.manifest) => m.logo[l], `logo[${l}]`, { preview: true }));
+      ...tableRows(LOGO_FIELDS, (m = state.manifest) => m.logo[l], `logo[${l}]`, { preview: true }),
+      motionView('logo', logo, `logo[${l}]`));
     (logo.frame || []).forEach((frame, f) => {
       item.append(heading(`Frame ${f + 1}`),
         ...tableRows(FRAME_FIELDS, (m = state.manifest) => m.logo[l].frame[f], `logo[${l}].frame[${f}]`, { preview: true }));
@@ -553,6 +572,111 @@ function renderLogos() {
   section('logo-fields', items, button('Add a logo', () => change((m) => {
     (m.logo ||= []).push({ size: [64, 64], motion: 'bounce', frame: [{ picture: state.files.find(isPicture) }] });
   })));
+}
+
+// --- motion paths ---------------------------------------------------------------
+
+// The path of a logo's box or the clip's panel over a picture of the show's
+// reference screen: the positions are the engine's own, from the server
+// (POST /api/motion), one a motion step; the box stands at its first one.
+const MOTION_KEYS = ['size', 'path', 'speeds', 'flags', 'motion', 'offset'];
+const MOTION_STEPS = 3000;
+const motionPaths = new Map();  // request body: the promise of its answer
+const SVG = 'http://www.w3.org/2000/svg';
+
+function svgElement(tag, attributes) {
+  const e = document.createElementNS(SVG, tag);
+  for (const [k, v] of Object.entries(attributes)) e.setAttribute(k, v);
+  return e;
+}
+
+function motionBody(kind, element) {
+  const own = {};
+  for (const key of MOTION_KEYS) if (element[key] !== undefined) own[key] = element[key];
+  const show = {};
+  const screen = (state.manifest.show || {}).screen;
+  if (screen) show.screen = screen;
+  return toToml(kind === 'logo' ? { show, logo: [own] } : { show, video: own });
+}
+
+function motionView(kind, element, field) {
+  const box = document.createElement('div');
+  box.className = 'motion-view';
+  box.dataset.field = field + '.motion-path';
+  const picture = svgElement('svg', { role: 'img', 'aria-label': 'where it travels on the screen' });
+  box.append(picture);
+  const body = motionBody(kind, element);
+  let answer = motionPaths.get(body);
+  if (!answer) {
+    answer = api('/api/motion?steps=' + MOTION_STEPS, { method: 'POST', body }).then(async (res) => {
+      if (!res.ok) throw new Error(await res.text());
+      return res.json();
+    });
+    motionPaths.set(body, answer);
+    answer.catch(() => motionPaths.delete(body));
+  }
+  // The path at once; the engine's picture of the screen under it once it
+  // comes.
+  const screen = screenPicture();
+  answer.then((path) => {
+    drawMotion(picture, path, null);
+    screen.then((url) => { if (url) drawMotion(picture, path, url); });
+  }, (e) => {
+    box.replaceChildren(heading('no motion path: ' + e.message));
+  });
+  return box;
+}
+
+// The show's first picture as the engine shows it on the reference screen
+// (POST /api/screen), as an object URL; null when there is none. Made anew
+// only when the show's picture settings change.
+let screenShown = { key: '', picture: Promise.resolve(null) };
+function screenPicture() {
+  const m = state.manifest;
+  const key = JSON.stringify([m.show, m.config, (m.background || [])[0], state.files]);
+  if (key !== screenShown.key) {
+    const old = screenShown.picture;
+    const body = text();
+    const picture = api('/api/screen', { method: 'POST', body }).then(async (res) => (
+      res.status === 200 ? URL.createObjectURL(await res.blob()) : null), () => null);
+    screenShown = { key, picture };
+    old.then((url) => { if (url) setTimeout(() => URL.revokeObjectURL(url), 10000); });
+  }
+  return screenShown.picture;
+}
+
+function drawMotion(picture, path, screen) {
+  const [w, h] = path.screen;
+  const [bw, bh] = path.box;
+  picture.setAttribute('viewBox', `0 0 ${w} ${h}`);
+  const parts = [svgElement('rect', { class: 'screen', x: 0, y: 0, width: w, height: h, fill: '#1b1d21' })];
+  // The screen: the engine's picture of it; while there is none, the
+  // show's first picture fitted as it asks (the full-screen option
+  // stretches the fitted picture to the screen), or dark.
+  const first = (state.manifest.background || [])[0];
+  if (screen) {
+    parts.push(svgElement('image', { class: 'engine', href: screen, x: 0, y: 0, width: w, height: h, preserveAspectRatio: 'none' }));
+  } else if (first && state.files.includes(first.picture)) {
+    const fit = first.fit ?? (state.manifest.show || {}).fit;
+    const aspect = first.full_screen ? 'none' : fit === 'cover' ? 'xMidYMid slice' : 'xMidYMid meet';
+    parts.push(svgElement('image', {
+      href: '/api/thumb?file=' + encodeURIComponent(first.picture), x: 0, y: 0, width: w, height: h,
+      preserveAspectRatio: aspect,
+    }));
+  }
+  const points = [];
+  for (let i = 0; i + 1 < path.points.length; i += 2) points.push(path.points[i] + ',' + path.points[i + 1]);
+  // The positions are the box's top-left corner; the line follows its centre.
+  parts.push(svgElement('polyline', {
+    class: 'path', points: points.join(' '), transform: `translate(${bw / 2} ${bh / 2})`,
+    fill: 'none', stroke: '#ffd34d', 'stroke-width': 2, 'vector-effect': 'non-scaling-stroke',
+  }));
+  parts.push(svgElement('rect', {
+    class: 'box', x: path.start[0], y: path.start[1], width: bw, height: bh,
+    fill: 'rgba(42, 98, 201, 0.35)', stroke: '#7aa2ea', 'stroke-width': 2, 'vector-effect': 'non-scaling-stroke',
+  }));
+  picture.replaceChildren(...parts);
+  picture.dataset.points = String(points.length);
 }
 
 function renderProblems() {
