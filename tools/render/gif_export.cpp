@@ -187,8 +187,15 @@ struct TGifExport::TState {
   int fd = -1;                // file's
   int64_t at = 0;  // where the next bytes go; the trailer byte waits there
   bool writeFailed = false;
+  bool trailerOwed = false;  // the header is written and the trailer not yet
+
 
   ~TState() {
+    // An export dropped unclosed: the muxer lets go of the frame it holds
+    // back only in its trailer (written where nothing reads it any more:
+    // the file is gone or kept as it was).
+    fd = -1;
+    if (trailerOwed) Calls().av_write_trailer(format);
     Calls().av_frame_free(&mapped);
     Calls().av_packet_free(&packet);
     Calls().avcodec_free_context(&encoder);
@@ -316,6 +323,7 @@ bool TGifExport::Open(const std::string& path, int width, int height, const TGif
   Calls().av_dict_set_int(&options, "loop", 0, 0);
   Calls().av_dict_set_int(&options, "final_delay", std::clamp(finalDelayCs, 0, 65535), 0);
   code = Calls().avformat_write_header(s.format, &options);
+  s.trailerOwed = code >= 0;
   Calls().av_dict_free(&options);
   if (code < 0) return s.Fail("cannot write", code, error);
   Calls().avio_flush(s.io);
@@ -335,6 +343,7 @@ bool TGifExport::Close(std::string& error) {
   const int code = Calls().av_buffersrc_add_frame(s.graph.sources[0], nullptr);
   if (code < 0) return s.Fail("cannot map the frame to its palette", code, error);
   if (!s.Drain(error) || !s.Encode(nullptr, error)) return false;
+  s.trailerOwed = false;
   const int written = Calls().av_write_trailer(s.format);
   Calls().avio_flush(s.io);
   if (written < 0 || s.writeFailed) return s.Fail("cannot write", written, error);
