@@ -174,33 +174,33 @@ function effectName(value) {
   return found || String(value);
 }
 
-// One row: the control for table[spec.key]; set(value) stores it (undefined
+// One row: the control for table[def.key]; set(value) stores it (undefined
 // removes the key). inherited is what applies when the key is absent.
-function fieldRow(spec, table, path, set, inherited) {
+function fieldRow(def, table, path, set, inherited) {
   const row = document.createElement('div');
   row.className = 'field';
-  row.dataset.field = path + '.' + spec.key;
-  const id = 'f-' + (path + '-' + spec.key).replace(/[^A-Za-z0-9_-]/g, '_');
+  row.dataset.field = path + '.' + def.key;
+  const id = 'f-' + (path + '-' + def.key).replace(/[^A-Za-z0-9_-]/g, '_');
   const label = document.createElement('label');
-  label.textContent = spec.label;
+  label.textContent = def.label;
   label.htmlFor = id;
   row.append(label);
-  const has = table && Object.prototype.hasOwnProperty.call(table, spec.key);
-  const value = has ? table[spec.key] : inherited ?? spec.fallback;
+  const has = table && Object.prototype.hasOwnProperty.call(table, def.key);
+  const value = has ? table[def.key] : inherited ?? def.fallback;
   if (!has) row.classList.add('inherited');
   let control;
-  const number = (input, v) => { input.type = 'number'; if (spec.min !== undefined) input.min = spec.min; if (spec.max !== undefined) input.max = spec.max; if (spec.step) input.step = spec.step; input.value = v ?? ''; };
-  switch (spec.type) {
+  const number = (input, v) => { input.type = 'number'; if (def.min !== undefined) input.min = def.min; if (def.max !== undefined) input.max = def.max; if (def.step) input.step = def.step; input.value = v ?? ''; };
+  switch (def.type) {
     case 'effect':
     case 'select':
     case 'file': {
       control = document.createElement('select');
       let options;
-      if (spec.type === 'effect') options = state.effects;
-      else if (spec.type === 'select') options = spec.options;
+      if (def.type === 'effect') options = state.effects;
+      else if (def.type === 'select') options = def.options;
       else {
-        options = state.files.filter((f) => spec.kind === 'any' || (spec.kind === 'music' ? isMusic(f) : isPicture(f)));
-        if (spec.optional) options = [''].concat(options);
+        options = state.files.filter((f) => def.kind === 'any' || (def.kind === 'music' ? isMusic(f) : isPicture(f)));
+        if (def.optional) options = [''].concat(options);
         if (value && !options.includes(value)) options = [value].concat(options);
       }
       for (const o of options) {
@@ -209,7 +209,7 @@ function fieldRow(spec, table, path, set, inherited) {
         opt.textContent = o === '' ? '(none)' : o;
         control.append(opt);
       }
-      control.value = spec.type === 'effect' ? effectName(value ?? spec.fallback) : value ?? '';
+      control.value = def.type === 'effect' ? effectName(value ?? def.fallback) : value ?? '';
       control.addEventListener('change', () => set(control.value === '' ? undefined : control.value));
       break;
     }
@@ -243,12 +243,12 @@ function fieldRow(spec, table, path, set, inherited) {
     case 'pair': {
       control = document.createElement('span');
       control.className = 'pair';
-      const count = spec.count || 2;
+      const count = def.count || 2;
       const pair = value || new Array(count).fill(0);
       const inputs = [...Array(count).keys()].map((i) => {
         const input = document.createElement('input');
         number(input, pair[i]);
-        input.setAttribute('aria-label', spec.label + ' (' + ['first', 'second', 'third'][i] + ')');
+        input.setAttribute('aria-label', def.label + ' (' + ['first', 'second', 'third'][i] + ')');
         control.append(input);
         return input;
       });
@@ -262,11 +262,11 @@ function fieldRow(spec, table, path, set, inherited) {
       control = document.createElement('span');
       const flags = value || [];
       const inputs = [];
-      for (let i = 0; i < spec.count; i++) {
+      for (let i = 0; i < def.count; i++) {
         const input = document.createElement('input');
         input.type = 'checkbox';
         input.checked = Boolean(flags[i]);
-        input.setAttribute('aria-label', spec.label + ' ' + (i + 1));
+        input.setAttribute('aria-label', def.label + ' ' + (i + 1));
         control.append(input);
         inputs.push(input);
       }
@@ -278,11 +278,11 @@ function fieldRow(spec, table, path, set, inherited) {
       control = document.createElement('span');
       const lines = value || [];
       const inputs = [];
-      for (let i = 0; i < spec.count; i++) {
+      for (let i = 0; i < def.count; i++) {
         const input = document.createElement('input');
         input.type = 'text';
         input.value = lines[i] ?? '';
-        input.setAttribute('aria-label', spec.label + ' ' + (i + 1));
+        input.setAttribute('aria-label', def.label + ' ' + (i + 1));
         control.append(input);
         inputs.push(input);
       }
@@ -291,22 +291,22 @@ function fieldRow(spec, table, path, set, inherited) {
       break;
     }
     default:
-      throw new Error('no control for ' + spec.type);
+      throw new Error('no control for ' + def.type);
   }
-  if (!control.id && spec.type !== 'pair' && spec.type !== 'lines' && spec.type !== 'flags') control.id = id;
+  if (!control.id && def.type !== 'pair' && def.type !== 'lines' && def.type !== 'flags') control.id = id;
   row.append(control);
-  row.append(...problemLines(problemsOf(path + '.' + spec.key)));
+  row.append(...problemLines(problemsOf(path + '.' + def.key)));
   return row;
 }
 
-// Rows for each spec of a table at path, edited in place.
-function tableRows(specs, getTable, path, { preview = false, inherit = () => undefined } = {}) {
-  return specs.map((spec) =>
-    fieldRow(spec, getTable(), path, (v) => change((m) => {
+// Rows for each def of a table at path, edited in place.
+function tableRows(defs, getTable, path, { preview = false, inherit = () => undefined } = {}) {
+  return defs.map((def) =>
+    fieldRow(def, getTable(), path, (v) => change((m) => {
       const table = getTable(m, true);
-      if (v === undefined) delete table[spec.key];
-      else table[spec.key] = v;
-    }, { preview }), inherit(spec)));
+      if (v === undefined) delete table[def.key];
+      else table[def.key] = v;
+    }, { preview }), inherit(def)));
 }
 
 function button(label, onClick, title) {
@@ -387,7 +387,7 @@ function renderFields() {
   const list = state.manifest.background || [];
   const i = state.selected;
   const show = state.manifest.show || {};
-  const inheritShow = (spec) => (spec.inherit === 'show' ? show[spec.key] : undefined);
+  const inheritShow = (def) => (def.inherit === 'show' ? show[def.key] : undefined);
   if (list[i]) {
     const getPicture = (m = state.manifest) => m.background[i];
     section('picture-fields',
@@ -400,13 +400,13 @@ function renderFields() {
     section('picture-fields', heading('No picture: add some with "Add…" or by dropping them.'));
   }
   // All pictures: a value from the selected picture, applied to every one.
-  section('all-fields', PICTURE_FIELDS.map((spec) => {
+  section('all-fields', PICTURE_FIELDS.map((def) => {
     const holder = { ...(list[i] || {}) };
-    const row = fieldRow(spec, holder, 'all', (v) => { if (v === undefined) delete holder[spec.key]; else holder[spec.key] = v; }, inheritShow(spec));
+    const row = fieldRow(def, holder, 'all', (v) => { if (v === undefined) delete holder[def.key]; else holder[def.key] = v; }, inheritShow(def));
     const apply = button('Apply to all', () => change((m) => {
       for (const p of m.background || []) {
-        if (holder[spec.key] === undefined) delete p[spec.key];
-        else p[spec.key] = clone(holder[spec.key]);
+        if (holder[def.key] === undefined) delete p[def.key];
+        else p[def.key] = clone(holder[def.key]);
       }
     }, { preview: true }));
     apply.className = 'apply';
