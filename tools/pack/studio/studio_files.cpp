@@ -92,19 +92,31 @@ bool ResolveFolderIn(const std::string& root, const std::string& path, std::stri
   return true;
 }
 
-std::vector<std::string> SubFolders(const std::string& folder) {
+namespace {
+
+// The names in folder (ending in '/') that are not hidden and that keep
+// takes, sorted.
+template <typename Keep>
+std::vector<std::string> SortedNames(const std::string& folder, Keep keep) {
   std::vector<std::string> names;
   DIR* d = ::opendir(folder.c_str());
   if (d == nullptr) return names;
   while (const dirent* entry = ::readdir(d)) {
     const std::string name = entry->d_name;
-    if (name.empty() || name[0] == '.') continue;
-    struct stat st {};
-    if (::stat((folder + name).c_str(), &st) == 0 && S_ISDIR(st.st_mode)) names.push_back(name);
+    if (!name.empty() && name[0] != '.' && keep(name)) names.push_back(name);
   }
   ::closedir(d);
   std::sort(names.begin(), names.end());
   return names;
+}
+
+}  // namespace
+
+std::vector<std::string> SubFolders(const std::string& folder) {
+  return SortedNames(folder, [&folder](const std::string& name) {
+    struct stat st {};
+    return ::stat((folder + name).c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+  });
 }
 
 bool ResolveInFolder(const std::string& folder, const std::string& path, std::string& full, std::string& why) {
@@ -118,17 +130,7 @@ bool ResolveInFolder(const std::string& folder, const std::string& path, std::st
 }
 
 std::vector<std::string> FolderMediaFiles(const std::string& folder) {
-  std::vector<std::string> names;
-  DIR* d = ::opendir(folder.c_str());
-  if (d == nullptr) return names;
-  while (const dirent* entry = ::readdir(d)) {
-    const std::string name = entry->d_name;
-    if (name.empty() || name[0] == '.') continue;
-    if (IsPictureFile(name) || IsMusicFile(name)) names.push_back(name);
-  }
-  ::closedir(d);
-  std::sort(names.begin(), names.end());
-  return names;
+  return SortedNames(folder, [](const std::string& name) { return IsPictureFile(name) || IsMusicFile(name); });
 }
 
 bool ReadSmallFile(const std::string& path, std::string& bytes, int64_t limit) {
