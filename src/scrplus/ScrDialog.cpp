@@ -15,33 +15,36 @@ void TScrDialog::SetModalResult(TModalResult result) {
   Close();
 }
 
+template <typename T>
+T* TScrDialog::FirstComponent() const {
+  for (int i = 0; i < ComponentCount(); ++i) {
+    if (auto* found = dynamic_cast<T*>(Component(i))) return found;
+  }
+  return nullptr;
+}
+
+TScrSettings* TScrDialog::Settings() const { return FirstComponent<TScrSettings>(); }
+TScrGeneral* TScrDialog::General() const { return FirstComponent<TScrGeneral>(); }
+
 void TScrDialog::Loaded(const TScrControl* control) {
+  TScrSettings* const settings = Settings();
+  TScrGeneral* const general = General();
   const bool allowActive = control == nullptr || control->AllowActiveConfig();
   const bool usePassword = control == nullptr || control->RequirePassword() != rpNever;
-  if (settings_ != nullptr) {
-    settings_->SetAllowActiveConfig(allowActive);
-    if (general_ != nullptr) settings_->SetAllowMute(general_->AllowMute());
-    settings_->Load();
+  if (settings != nullptr) {
+    settings->SetAllowActiveConfig(allowActive);
+    if (general != nullptr) settings->SetAllowMute(general->AllowMute());
+    settings->Load();
   }
-  if (general_ == nullptr) return;
-  general_->SetControllerOptions(allowActive, usePassword);
-  if (settings_ != nullptr) general_->ShowSettings(*settings_);
-  general_->SetOnSettingsChange([this] {
-    if (settings_ != nullptr) general_->StoreSettings(*settings_);
+  if (general == nullptr) return;
+  general->SetControllerOptions(allowActive, usePassword);
+  if (settings != nullptr) general->ShowSettings(*settings);
+  general->SetOnSettingsChange([settings, general] {
+    if (settings != nullptr) general->StoreSettings(*settings);
   });
 }
 
 std::unique_ptr<platform::Window> TScrDialog::CreateFormWindow(const platform::WindowOptions& options) {
   if (platform::Controls* controls = platform::Current().controls) return controls->CreateDialog(options);
   return TScrForm::CreateFormWindow(options);
-}
-
-void RegisterWithDialog(TComponent* owner, TScrSettings* settings) {
-  auto* dialog = dynamic_cast<TScrDialog*>(owner);
-  if (dialog != nullptr && dialog->settings_ == nullptr) dialog->settings_ = settings;
-}
-
-void RegisterWithDialog(TComponent* owner, TScrGeneral* general) {
-  auto* dialog = dynamic_cast<TScrDialog*>(owner);
-  if (dialog != nullptr && dialog->general_ == nullptr) dialog->general_ = general;
 }

@@ -4,8 +4,8 @@
 // the display's plain window otherwise. A button with a ModalResult closes
 // it with that result; closing it by its frame leaves the result mrNone.
 //
-// The dialog's own TScrSettings and TScrGeneral make themselves known to it
-// when they are made (the first of each counts). Loaded, called once the
+// The dialog's settings and general page are the first TScrSettings and
+// TScrGeneral among the components it owns. Loaded, called once the
 // derived form has made its components, loads the settings, hands the page
 // the controller's options, fills the page, and from then on hands every
 // change of the page to the settings before the page's OnChange (the form's
@@ -22,11 +22,6 @@ class TScrControl;
 class TScrGeneral;
 class TScrSettings;
 
-// Called by TScrSettings and TScrGeneral when they are made: the dialog
-// that owns them (if any) takes note. Safe with any owner.
-void RegisterWithDialog(TComponent* owner, TScrSettings* settings);
-void RegisterWithDialog(TComponent* owner, TScrGeneral* general);
-
 class TScrDialog : public TScrForm, public TModalForm {
  public:
   explicit TScrDialog(TComponent* owner);
@@ -40,17 +35,16 @@ class TScrDialog : public TScrForm, public TModalForm {
   // active configuration, a password may be asked).
   void Loaded(const TScrControl* control);
 
-  TScrSettings* Settings() const { return settings_; }
-  TScrGeneral* General() const { return general_; }
+  // The first of each among the components it owns; nullptr without one.
+  TScrSettings* Settings() const;
+  TScrGeneral* General() const;
 
  protected:
   std::unique_ptr<platform::Window> CreateFormWindow(const platform::WindowOptions& options) override;
 
  private:
-  friend void RegisterWithDialog(TComponent* owner, TScrSettings* settings);
-  friend void RegisterWithDialog(TComponent* owner, TScrGeneral* general);
+  template <typename T>
+  T* FirstComponent() const;
   TModalResult modalResult_ = mrNone;
-  TScrSettings* settings_ = nullptr;
-  TScrGeneral* general_ = nullptr;
 };
 

@@ -2,7 +2,6 @@
 
 #include "platform/dialogs.h"
 #include "platform/platform.h"
-#include "scrplus/ScrDialog.h"
 #include "scrplus/ScrSettings.h"
 
 namespace {
@@ -26,7 +25,6 @@ T* Make(TComponent* form, TDialogControl* parent, const char* name, int left, in
 }  // namespace
 
 TScrGeneral::TScrGeneral(TComponent* owner) : TDialogControl(owner, platform::ControlKind::kPanel) {
-  RegisterWithDialog(owner, this);
   auto changed = [this](TComponent*) { Changed(); };
 
   GenTxtCornersOk = Make<TLabel>(owner, this, "GenTxtCornersOk", 8, 8, 200, 96);

@@ -2,7 +2,6 @@
 
 #include "platform/platform.h"
 #include "platform/registry.h"
-#include "scrplus/ScrDialog.h"
 #include "scrplus/ScrSaverMode.h"
 #include "vcl/Registry.h"
 #include "vcl/SysUtils.h"
@@ -37,7 +36,7 @@ bool ValidCorner(char c) {
 
 }  // namespace
 
-TScrSettings::TScrSettings(TComponent* owner) : TComponent(owner) { RegisterWithDialog(owner, this); }
+TScrSettings::TScrSettings(TComponent* owner) : TComponent(owner) {}
 
 void TScrSettings::SetMouseThresholdIndex(int index) {
   if (index < 0 || index > 3) return;

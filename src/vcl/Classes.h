@@ -182,6 +182,9 @@ class TComponent {
 
   TComponent* Owner() const { return owner_; }
   int ComponentCount() const { return static_cast<int>(components_.size()); }
+  // The components it owns, in the order they were made; index is within
+  // 0 .. ComponentCount() - 1.
+  TComponent* Component(int index) const { return components_[static_cast<size_t>(index)]; }
   const std::string& Name() const { return name_; }
   void SetName(std::string name) { name_ = std::move(name); }
 

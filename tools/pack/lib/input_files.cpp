@@ -7,7 +7,7 @@
 #include <cerrno>
 #include <cstring>
 
-#include "pack/lib/package_writer.h"
+#include "pack/lib/pack_error.h"
 
 namespace {
 

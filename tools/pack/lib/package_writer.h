@@ -27,14 +27,7 @@
 #include <vector>
 
 #include "pack/lib/input_files.h"
-
-// A package that cannot be written (engine too big, directory too long, an
-// unreadable engine, an unwritable target). what() is a complete sentence
-// for the user.
-class PackError : public std::runtime_error {
- public:
-  using std::runtime_error::runtime_error;
-};
+#include "pack/lib/pack_error.h"
 
 class PackageWriter {
  public:
