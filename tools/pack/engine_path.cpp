@@ -6,9 +6,6 @@
 
 #include "pack/lib/package_writer.h"
 
-namespace {
-
-// The folder of this program, with a trailing slash, or an empty text.
 std::string OwnFolder() {
   std::vector<char> self(4096);
   const ssize_t n = ::readlink("/proc/self/exe", self.data(), self.size() - 1);
@@ -17,6 +14,8 @@ std::string OwnFolder() {
   dir.erase(dir.find_last_of('/') + 1);
   return dir;
 }
+
+namespace {
 
 bool Exists(const std::string& path) { return !path.empty() && ::access(path.c_str(), F_OK) == 0; }
 

@@ -18,3 +18,6 @@
 inline constexpr const char* kWindowsEngineWord = "windows";
 
 std::string ResolveEngine(const std::string& requested);
+
+// The folder of this program, with a trailing slash, or an empty text.
+std::string OwnFolder();

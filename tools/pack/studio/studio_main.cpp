@@ -20,15 +20,6 @@ extern char** environ;
 
 namespace {
 
-std::string OwnFolder() {
-  std::vector<char> self(4096);
-  const ssize_t n = ::readlink("/proc/self/exe", self.data(), self.size() - 1);
-  if (n <= 0) return {};
-  std::string dir(self.data(), static_cast<size_t>(n));
-  dir.erase(dir.find_last_of('/') + 1);
-  return dir;
-}
-
 bool IsFolder(const std::string& path) {
   struct stat st {};
   return ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
