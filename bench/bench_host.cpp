@@ -37,7 +37,7 @@
 #include "platform/clock.h"
 #include "platform/display.h"
 #include "platform/loop.h"
-#include "platform/posix/host_platform.h"
+#include "platform/host_sdl_gtk/host_platform.h"
 #include "show/f_saver.h"
 #include "show/logo.h"
 #include "vcl/Forms.h"

@@ -28,7 +28,7 @@
 #include "platform/display.h"
 #include "platform/headless/headless_platform.h"
 #include "platform/loop.h"
-#include "platform/posix/host_platform.h"
+#include "platform/host_sdl_gtk/host_platform.h"
 #include "show/f_saver.h"
 #include "vcl/Forms.h"
 

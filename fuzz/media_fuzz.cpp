@@ -19,8 +19,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/mediafiles/media_files.h"
-#include "platform/mediafiles/media_video_decoder.h"
+#include "platform/media_ffmpeg/media_files.h"
+#include "platform/media_ffmpeg/media_video_decoder.h"
 
 namespace {
 

@@ -1,5 +1,5 @@
 #include "platform/file.h"
-#include "platform/posix/temp_dir_owner.h"
+#include "platform/os_posix/temp_dir_owner.h"
 #include "temp_dir.h"
 
 #include <signal.h>

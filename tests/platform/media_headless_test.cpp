@@ -3,7 +3,7 @@
 // the right virtual time, and an AVI clip decoded frame by frame into a
 // video panel.
 
-#include "platform/headless/media_headless.h"
+#include "platform/media_ffmpeg/media_headless.h"
 
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -11,7 +11,7 @@
 #include <filesystem>
 
 #include "platform/headless/headless_platform.h"
-#include "platform/mediafiles/media_files.h"
+#include "platform/media_ffmpeg/media_files.h"
 #include "media_makers.h"
 #include "temp_dir.h"
 

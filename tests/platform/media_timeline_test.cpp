@@ -9,7 +9,7 @@
 #include <filesystem>
 
 #include "platform/headless/headless_platform.h"
-#include "platform/headless/media_timeline.h"
+#include "platform/media_ffmpeg/media_timeline.h"
 #include "media_makers.h"
 #include "temp_dir.h"
 

@@ -4,7 +4,7 @@
 // sanitizer build (./build.sh debug) runs the same table and reports any
 // write past the buffer.
 
-#include "platform/mediafiles/media_video_decoder.h"
+#include "platform/media_ffmpeg/media_video_decoder.h"
 
 #include <gtest/gtest.h>
 

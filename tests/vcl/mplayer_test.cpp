@@ -11,7 +11,7 @@
 #include <filesystem>
 
 #include "platform/headless/headless_platform.h"
-#include "platform/headless/media_headless.h"
+#include "platform/media_ffmpeg/media_headless.h"
 #include "media_makers.h"
 #include "vcl/ExtCtrls.h"
 #include "vcl/Forms.h"

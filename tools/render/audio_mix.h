@@ -20,7 +20,7 @@
 #include <vector>
 
 #include "common/output_file.h"
-#include "platform/headless/media_timeline.h"
+#include "platform/media_ffmpeg/media_timeline.h"
 
 class TAudioSource;
 class TMidiSynth;

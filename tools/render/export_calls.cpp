@@ -3,7 +3,7 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "platform/posix/library_set.h"
+#include "platform/dynload/library_set.h"
 
 namespace {
 

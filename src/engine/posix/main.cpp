@@ -16,7 +16,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/posix/host_platform.h"
+#include "platform/host_sdl_gtk/host_platform.h"
 #include "scrplus/ScrCommandLine.h"
 #include "show/engine.h"
 

@@ -4,8 +4,8 @@
 #include <cstdlib>
 #include <exception>
 
-#include "platform/win32/host_win32_platform.h"
-#include "platform/win32/windows_clean.h"
+#include "platform/host_win32/host_win32_platform.h"
+#include "platform/os_win32/windows_clean.h"
 #include "show/engine.h"
 
 // The default terminate handler of a static libstdc++ pulls in the C++

@@ -22,7 +22,7 @@
 #include "platform/headless/display_headless.h"
 #include "platform/headless/headless_loop.h"
 #include "platform/headless/instance_lock_headless.h"
-#include "platform/headless/media_headless.h"
+#include "platform/media_ffmpeg/media_headless.h"
 #include "platform/platform.h"
 #include "platform/registry.h"
 

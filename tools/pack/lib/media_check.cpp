@@ -7,8 +7,8 @@
 #include <fstream>
 #include <set>
 
-#include "platform/headless/media_headless.h"
-#include "platform/mediafiles/media_probe.h"
+#include "platform/media_ffmpeg/media_headless.h"
+#include "platform/media_ffmpeg/media_probe.h"
 
 namespace {
 

@@ -1,0 +1,173 @@
+#include "platform/host_sdl_gtk/host_media.h"
+
+#include <SDL.h>
+#include <SDL_mixer.h>
+
+#include <atomic>
+#include <cstdio>
+#include <cstdlib>
+
+#include "platform/media_ffmpeg/media_headless.h"
+#include "platform/loop.h"
+#include "platform/sound_font.h"
+
+namespace platform {
+namespace {
+
+// The mixer plays one music at a time; its finished hook names no music.
+// Each play gets a number, and the hook posts the number that was playing,
+// so a late notification of an earlier play is recognised and dropped.
+std::atomic<uint64_t> gPlayingSerial{0};
+EventLoop* gHookLoop = nullptr;
+class MixerDevice;
+MixerDevice* gCurrent = nullptr;  // main thread only
+uint64_t gNextSerial = 0;        // main thread only
+
+void OnMusicFinished();
+
+class MixerDevice final : public MediaDevice {
+ public:
+  MixerDevice(EventLoop& loop, Mix_Music* music, std::unique_ptr<MediaDevice> timing, MediaKind kind)
+      : loop_(loop), music_(music), timing_(std::move(timing)), kind_(kind) {}
+
+  ~MixerDevice() override {
+    if (gCurrent == this) {
+      gCurrent = nullptr;
+      gPlayingSerial = 0;
+      Mix_HaltMusic();
+    }
+    Mix_FreeMusic(music_);
+  }
+
+  MediaKind Kind() const override { return kind_; }
+  int64_t LengthMs() const override { return timing_->LengthMs(); }
+  int64_t PositionMs() const override { return playing_ ? timing_->PositionMs() : position_; }
+  bool Playing() const override { return playing_; }
+
+  bool Play(EndHandler onEnd, std::string& error) override {
+    if (playing_) End(MediaEnd::kSuperseded, true);
+    if (gCurrent != nullptr && gCurrent != this) gCurrent->End(MediaEnd::kSuperseded, true);
+    serial_ = ++gNextSerial;
+    gPlayingSerial = serial_;
+    gCurrent = this;
+    if (Mix_PlayMusic(music_, 1) != 0) {
+      gCurrent = nullptr;
+      gPlayingSerial = 0;
+      error = std::string("The music cannot be played: ") + Mix_GetError();
+      return false;
+    }
+    // The timing device keeps the position; its own end is not used.
+    std::string unused;
+    timing_->Play(nullptr, unused);
+    playing_ = true;
+    onEnd_ = std::move(onEnd);
+    return true;
+  }
+
+  void Stop() override {
+    if (playing_) End(MediaEnd::kAborted, true);
+  }
+
+  // The mixer reached the end of the music (posted from its hook).
+  void Finished(uint64_t serial) {
+    if (!playing_ || serial != serial_) return;
+    End(MediaEnd::kSuccessful, false);
+  }
+
+ private:
+  void End(MediaEnd reason, bool halt) {
+    playing_ = false;
+    position_ = reason == MediaEnd::kSuccessful ? LengthMs() : timing_->PositionMs();
+    timing_->Stop();
+    if (gCurrent == this) {
+      gCurrent = nullptr;
+      gPlayingSerial = 0;
+      if (halt) Mix_HaltMusic();
+    }
+    EndHandler handler = std::move(onEnd_);
+    onEnd_ = nullptr;
+    if (!handler) return;
+    if (reason == MediaEnd::kSuccessful) {
+      handler(reason);  // from the loop already: the handler may free us
+    } else {
+      loop_.Post([alive = alive_, handler = std::move(handler), reason] {
+        if (*alive) handler(reason);
+      });
+    }
+  }
+
+  EventLoop& loop_;
+  Mix_Music* music_;
+  std::unique_ptr<MediaDevice> timing_;
+  MediaKind kind_;
+  bool playing_ = false;
+  int64_t position_ = 0;
+  uint64_t serial_ = 0;
+  EndHandler onEnd_;
+  std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
+};
+
+void OnMusicFinished() {
+  // Audio thread: only post.
+  const uint64_t serial = gPlayingSerial.load();
+  if (serial == 0 || gHookLoop == nullptr) return;
+  gHookLoop->Post([serial] {
+    if (gCurrent != nullptr) gCurrent->Finished(serial);
+  });
+}
+
+}  // namespace
+
+HostMedia::HostMedia(Platform& p) : platform_(p), timing_(std::make_unique<HeadlessMedia>(p)) {}
+
+HostMedia::~HostMedia() {
+  if (audio_ == Audio::kReady) {
+    Mix_HookMusicFinished(nullptr);
+    Mix_CloseAudio();
+    Mix_Quit();
+    SDL_QuitSubSystem(SDL_INIT_AUDIO);
+  }
+  gHookLoop = nullptr;
+}
+
+const char* HostMedia::SoundFont() { return SoundFontPath(); }
+
+bool HostMedia::AudioReady() {
+  if (audio_ != Audio::kUntried) return audio_ == Audio::kReady;
+  audio_ = Audio::kFailed;
+  if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
+    std::fprintf(stderr, "zembra: no audio device (%s); the show goes on without sound\n", SDL_GetError());
+    return false;
+  }
+  // Every format the mixer has a decoder for: MIDI through FluidSynth, MP3,
+  // Ogg Vorbis, FLAC, Opus and tracker modules (wave needs none).
+  Mix_Init(MIX_INIT_MID | MIX_INIT_MP3 | MIX_INIT_OGG | MIX_INIT_FLAC | MIX_INIT_OPUS | MIX_INIT_MOD);
+  // The mixer ignores the SDL_SOUNDFONTS variable once it has started; the
+  // call sets the soundfont for FluidSynth directly.
+  Mix_SetSoundFonts(SoundFont());
+  if (Mix_OpenAudio(44100, AUDIO_S16SYS, 2, 2048) != 0) {
+    std::fprintf(stderr, "zembra: no audio device (%s); the show goes on without sound\n", Mix_GetError());
+    SDL_QuitSubSystem(SDL_INIT_AUDIO);
+    return false;
+  }
+  gHookLoop = platform_.loop;
+  Mix_HookMusicFinished(&OnMusicFinished);
+  audio_ = Audio::kReady;
+  return true;
+}
+
+std::unique_ptr<MediaDevice> HostMedia::Open(const std::string& fileName, std::string& error) {
+  // The timing device checks the file (kind, header, length) first, so a
+  // bad file fails the same way with or without sound.
+  std::unique_ptr<MediaDevice> timing = timing_->Open(fileName, error);
+  if (!timing || timing->Kind() == MediaKind::kVideo || !AudioReady()) return timing;
+  Mix_Music* music = Mix_LoadMUS(fileName.c_str());
+  if (music == nullptr) {
+    error = "Cannot play the media file " + fileName + ": " + Mix_GetError();
+    return nullptr;
+  }
+  const MediaKind kind = timing->Kind();
+  return std::make_unique<MixerDevice>(*platform_.loop, music, std::move(timing), kind);
+}
+
+}  // namespace platform
