@@ -8,8 +8,8 @@
 
 #include "pack/lib/manifest.h"
 #include "pack/lib/package_writer.h"
-#include "support/jpeg_maker.h"
-#include "support/media_makers.h"
+#include "common/jpeg_maker.h"
+#include "common/media_makers.h"
 #include "support/temp_dir.h"
 
 namespace {

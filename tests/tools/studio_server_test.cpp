@@ -16,8 +16,8 @@
 
 #include "pack/studio/studio_files.h"
 #include "pack/studio/studio_server.h"
-#include "support/jpeg_maker.h"
-#include "support/media_makers.h"
+#include "common/jpeg_maker.h"
+#include "common/media_makers.h"
 #include "support/temp_dir.h"
 
 namespace {

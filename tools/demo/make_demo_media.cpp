@@ -12,9 +12,9 @@
 #include <string>
 #include <vector>
 
-#include "demo/font5x7.h"
-#include "jpeg_maker.h"
-#include "media_makers.h"
+#include "common/font5x7.h"
+#include "common/jpeg_maker.h"
+#include "common/media_makers.h"
 
 namespace {
 

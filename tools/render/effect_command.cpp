@@ -26,7 +26,7 @@
 #include <vector>
 
 #include "common/output_file.h"
-#include "demo/font5x7.h"
+#include "common/font5x7.h"
 #include "render/commands.h"
 #include "render/png_io.h"
 #include "show/JpgImg.h"
