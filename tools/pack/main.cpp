@@ -25,7 +25,7 @@
 #include <string>
 
 #include "common/output_file.h"
-#include "pack/engine_path.h"
+#include "pack/lib/engine_path.h"
 #include "pack/lib/folder_show.h"
 #include "pack/lib/installer.h"
 #include "pack/lib/package_check.h"

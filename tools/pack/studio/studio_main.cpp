@@ -12,7 +12,7 @@
 #include <thread>
 #include <vector>
 
-#include "pack/engine_path.h"
+#include "pack/lib/engine_path.h"
 #include "pack/lib/package_writer.h"
 #include "pack/studio/studio_server.h"
 

@@ -1,4 +1,4 @@
-#include "pack/engine_path.h"
+#include "pack/lib/engine_path.h"
 
 #include <unistd.h>
 
