@@ -1,7 +1,7 @@
 #pragma once
 // The screen and its windows: what the forms need from an OS to put a frame
 // on the screen and hear the user. One implementation per host (headless/,
-// posix/, win32/).
+// host_sdl_gtk/, host_win32/).
 //
 // Pixels are 32-bit BGRX words (byte 0 blue, byte 1 green, byte 2 red, byte 3
 // unused), rows top to bottom. Colours given to a window or panel are the

@@ -1,6 +1,6 @@
 #pragma once
 // Files and the private temporary directory: the OS pieces the streams and
-// the package access need. One implementation per OS (posix/, win32/); the
+// the package access need. One implementation per OS (os_posix/, os_win32/); the
 // headless platform uses the host's files.
 
 #include <cstdint>

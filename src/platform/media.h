@@ -10,9 +10,10 @@
 // thread from the event loop, never from inside a call to this interface;
 // the device may be destroyed from inside its own notification.
 //
-// One implementation per host: headless/ (virtual time on the event loop,
-// the video decoded with FFmpeg into memory panels), posix/ (SDL2_mixer and
-// FFmpeg), win32/ (the system's media control interface).
+// One implementation per host: media_ffmpeg/ (virtual time on the event
+// loop, the video decoded with FFmpeg into memory panels: the headless
+// backend's, and the Linux host's video), host_sdl_gtk/ (SDL2_mixer and
+// FFmpeg), host_win32/ (the system's media control interface).
 
 #include <cstdint>
 #include <functional>

@@ -1,6 +1,6 @@
 #pragma once
 // The one interface between the layers above and an OS. A backend
-// (headless/, posix/, win32/) builds a Platform with the pieces it offers and
+// (headless/, host_sdl_gtk/, host_win32/) builds a Platform with the pieces it offers and
 // installs it with SetCurrent before the engine runs; the class library
 // reaches the OS only through Current().
 //
@@ -15,14 +15,16 @@
 //   dialogs.h        Dialogs: message boxes, the error displays
 //   instance_lock.h  InstanceLocks: named locks shared between processes
 //   controls.h       Controls: dialog windows with native controls
-// Free functions, one implementation per OS:
+// Free functions, one implementation per OS (os_posix/, os_win32/):
 //   file.h           files, file views, the private temporary directory
 //   resources.h      the running executable's own bitmap resources
 // Helpers the backends share:
 //   clip.h           clipping a span placed anywhere to a surface
 //   sound_font.h     the General MIDI soundfont of the Linux host and export
-//   mediafiles/      the MIDI, wave and AVI readers and the clip decoder of
-//                    the headless and Linux media devices (a library of its own)
+//   media_ffmpeg/    the media devices of the headless and Linux backends and
+//                    the MIDI, wave and AVI readers and the FFmpeg clip
+//                    decoder they read with (a library of its own)
+//   dynload/         the shared-library loader (Linux)
 
 #include <exception>
 #include <string>
