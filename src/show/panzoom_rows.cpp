@@ -1,0 +1,160 @@
+// The pan-zoom's AVX2 row loops (panzoom_rows.h). Built with the rest of
+// the pixel code for speed; the functions that use AVX2 are marked so, and
+// run only once the processor has said it has it.
+
+#include "show/panzoom_rows.h"
+
+#include <algorithm>
+
+#if defined(__x86_64__) && !defined(_WIN32)
+#include <immintrin.h>
+#define ZEMBRA_PANZOOM_AVX2 1
+#endif
+
+namespace panzoom_rows {
+
+namespace {
+
+// One pixel's four bytes mixed as the vector loops do: the even and the odd
+// bytes in 16-bit fields of their own, none of which carries into the next.
+inline uint32_t MixBytes(uint32_t a, uint32_t b, uint32_t w) {
+  const uint32_t v = 256 - w;
+  const uint32_t even = (((a & 0xFF00FF) * v + (b & 0xFF00FF) * w + 0x800080) >> 8) & 0xFF00FF;
+  const uint32_t odd = (((a >> 8) & 0xFF00FF) * v + ((b >> 8) & 0xFF00FF) * w + 0x800080) & 0xFF00FF00;
+  return even | odd;
+}
+
+}  // namespace
+
+void PlanAcross(TAcross& plan, int frameWidth, int pictureWidth, const int32_t* first, const uint32_t* weight) {
+  const auto n = static_cast<size_t>(frameWidth);
+  plan.first.resize(n);
+  plan.weight.resize(n);
+  plan.weightLanes.resize(n);
+  for (size_t x = 0; x < n; ++x) {
+    int32_t k = first[x];
+    uint32_t w = weight[x];
+    // The last column alone: the pair before it, all of the second.
+    if (k >= pictureWidth - 1) {
+      k = pictureWidth - 2;
+      w = 256;
+    }
+    plan.first[x] = k;
+    plan.weight[x] = static_cast<uint16_t>(w);
+    plan.weightLanes[x] = w * 0x10001u;
+  }
+  // Groups of four whose pairs lie in five columns that end inside the row.
+  const size_t groups = n / 8 * 2;
+  plan.base.resize(groups);
+  plan.masks.resize(groups * 16);
+  plan.shuffled = pictureWidth >= 5;
+  for (size_t g = 0; g < groups && plan.shuffled; ++g) {
+    const int32_t* k = plan.first.data() + 4 * g;
+    const int32_t base = std::min(k[0], pictureWidth - 5);
+    plan.base[g] = base;
+    for (int i = 0; i < 4; ++i) {
+      const int32_t at = k[i] - base;
+      if (at < 0 || at > 3) {
+        plan.shuffled = false;
+        break;
+      }
+      for (int c = 0; c < 4; ++c) plan.masks[16 * g + 4 * static_cast<size_t>(i) + c] = static_cast<uint8_t>(4 * at + c);
+    }
+  }
+}
+
+#ifdef ZEMBRA_PANZOOM_AVX2
+
+namespace {
+
+// Eight pixels of a and b mixed with the weights w (one per 16-bit lane):
+// the even bytes in the lanes' low halves, the odd ones in their high.
+__attribute__((target("avx2"))) inline __m256i Mix8(__m256i a, __m256i b, __m256i w) {
+  const __m256i low = _mm256_set1_epi16(0x00FF);
+  const __m256i half = _mm256_set1_epi16(0x0080);
+  const __m256i aEven = _mm256_and_si256(a, low), bEven = _mm256_and_si256(b, low);
+  const __m256i aOdd = _mm256_srli_epi16(a, 8), bOdd = _mm256_srli_epi16(b, 8);
+  const __m256i even = _mm256_add_epi16(
+      _mm256_add_epi16(_mm256_slli_epi16(a, 8), _mm256_mullo_epi16(_mm256_sub_epi16(bEven, aEven), w)), half);
+  const __m256i odd = _mm256_add_epi16(
+      _mm256_add_epi16(_mm256_andnot_si256(low, a), _mm256_mullo_epi16(_mm256_sub_epi16(bOdd, aOdd), w)), half);
+  return _mm256_or_si256(_mm256_srli_epi16(even, 8), _mm256_andnot_si256(low, odd));
+}
+
+__attribute__((target("avx2"))) inline __m256i Load8(const uint32_t* p) {
+  return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
+}
+
+__attribute__((target("avx2"))) inline void Store8(uint32_t* p, __m256i v) {
+  _mm256_storeu_si256(reinterpret_cast<__m256i*>(p), v);
+}
+
+__attribute__((target("avx2"))) void MixDownAvx2(uint32_t* out, const uint32_t* a, const uint32_t* b, int n,
+                                                uint32_t w) {
+  const __m256i weight = _mm256_set1_epi16(static_cast<int16_t>(w));
+  int i = 0;
+  for (; i + 8 <= n; i += 8) Store8(out + i, Mix8(Load8(a + i), Load8(b + i), weight));
+  for (; i < n; ++i) out[i] = MixBytes(a[i], b[i], w);
+}
+
+__attribute__((target("avx2"))) void MixAcrossAvx2(uint32_t* out, const uint32_t* row, const TAcross& plan,
+                                                  int frameWidth, uint32_t* left, uint32_t* right) {
+  const int blocks = frameWidth / 8 * 8;
+  const int32_t* first = plan.first.data();
+  const uint32_t* lanes = plan.weightLanes.data();
+  if (plan.shuffled) {
+    // Four columns from five neighbours in each half: the first pixels
+    // from the five's first four, the second ones from their last four.
+    const int32_t* base = plan.base.data();
+    const auto* masks = reinterpret_cast<const __m256i*>(plan.masks.data());
+    for (int x = 0, g = 0; x < blocks; x += 8, g += 2) {
+      const uint32_t* p0 = row + base[g];
+      const uint32_t* p1 = row + base[g + 1];
+      const __m256i a = _mm256_loadu2_m128i(reinterpret_cast<const __m128i*>(p1), reinterpret_cast<const __m128i*>(p0));
+      const __m256i b =
+          _mm256_loadu2_m128i(reinterpret_cast<const __m128i*>(p1 + 1), reinterpret_cast<const __m128i*>(p0 + 1));
+      const __m256i mask = _mm256_loadu_si256(masks + g / 2);
+      Store8(out + x, Mix8(_mm256_shuffle_epi8(a, mask), _mm256_shuffle_epi8(b, mask), Load8(lanes + x)));
+    }
+  } else {
+    for (int x = 0; x < blocks; ++x) {
+      left[x] = row[first[x]];
+      right[x] = row[first[x] + 1];
+    }
+    for (int x = 0; x < blocks; x += 8) Store8(out + x, Mix8(Load8(left + x), Load8(right + x), Load8(lanes + x)));
+  }
+  for (int x = blocks; x < frameWidth; ++x) out[x] = MixBytes(row[first[x]], row[first[x] + 1], plan.weight[x]);
+}
+
+}  // namespace
+
+bool Available() {
+  static const bool avx2 = __builtin_cpu_supports("avx2");
+  return avx2;
+}
+
+void MixDown(uint32_t* out, const uint32_t* a, const uint32_t* b, int n, uint32_t w) {
+  MixDownAvx2(out, a, b, n, w);
+}
+
+void MixAcross(uint32_t* out, const uint32_t* row, const TAcross& plan, int frameWidth, uint32_t* left,
+               uint32_t* right) {
+  MixAcrossAvx2(out, row, plan, frameWidth, left, right);
+}
+
+#else
+
+bool Available() { return false; }
+
+void MixDown(uint32_t* out, const uint32_t* a, const uint32_t* b, int n, uint32_t w) {
+  for (int i = 0; i < n; ++i) out[i] = MixBytes(a[i], b[i], w);
+}
+
+void MixAcross(uint32_t* out, const uint32_t* row, const TAcross& plan, int frameWidth, uint32_t*, uint32_t*) {
+  for (int x = 0; x < frameWidth; ++x)
+    out[x] = MixBytes(row[plan.first[x]], row[plan.first[x] + 1], plan.weight[x]);
+}
+
+#endif
+
+}  // namespace panzoom_rows
