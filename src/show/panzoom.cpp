@@ -198,20 +198,27 @@ void Render(const TBitmap& picture, const TViewPx& view, bool dither, TBitmap& f
     panzoom_rows::TAcross plan;
     panzoom_rows::PlanAcross(plan, fw, pw, first.data(), weight.data());
     const int left = plan.first.front(), right = plan.first.back() + 2;
-    std::vector<uint32_t> column(static_cast<size_t>(pw)), pairs(2 * static_cast<size_t>(fw));
+    std::vector<uint32_t> column(static_cast<size_t>(pw)), pairs(3 * static_cast<size_t>(fw));
     for (int y = 0; y < fh; ++y) {
       const Tap& d = down[static_cast<size_t>(y)];
       const uint32_t* mixed = picture.DeviceLine(d.first);
       if (d.weight != 0) {
+        // The next frame row's new picture row, if it has one.
+        const int next = y + 1 < fh ? down[static_cast<size_t>(y) + 1].second : d.second;
+        const uint32_t* ahead = next > d.second ? picture.DeviceLine(next) + left : nullptr;
         panzoom_rows::MixDown(column.data() + left, mixed + left, picture.DeviceLine(d.second) + left, right - left,
-                              d.weight);
+                              d.weight, ahead);
         mixed = column.data();
       }
       uint32_t* out = frame.DeviceLine(y);
-      panzoom_rows::MixAcross(out, mixed, plan, fw, pairs.data(), pairs.data() + fw);
-      if (dither)
-        for (int x = 0; x < fw; ++x) out[x] = CubeDither(out[x], x, y);
+      if (dither) {
+        panzoom_rows::MixAcross(pairs.data(), mixed, plan, fw, pairs.data() + fw, pairs.data() + 2 * fw);
+        for (int x = 0; x < fw; ++x) out[x] = CubeDither(pairs[static_cast<size_t>(x)], x, y);
+      } else {
+        panzoom_rows::MixAcross(out, mixed, plan, fw, pairs.data(), pairs.data() + fw);
+      }
     }
+    panzoom_rows::Finish();
     return;
   }
 #endif

@@ -19,8 +19,9 @@ namespace panzoom_rows {
 bool Available();
 
 // out[i] = a[i] and b[i] mixed byte by byte with b's weight w (0..256) of
-// 256, for n pixels.
-void MixDown(uint32_t* out, const uint32_t* a, const uint32_t* b, int n, uint32_t w);
+// 256, for n pixels; ahead (if not null) is the n pixels the next call
+// will read, fetched into the caches meanwhile.
+void MixDown(uint32_t* out, const uint32_t* a, const uint32_t* b, int n, uint32_t w, const uint32_t* ahead);
 
 // The frame's columns as pairs of neighbouring picture columns: pixel x is
 // row[first[x]] and row[first[x] + 1] mixed with the second's weight
@@ -46,5 +47,9 @@ void PlanAcross(TAcross& plan, int frameWidth, int pictureWidth, const int32_t* 
 // in 0..frameWidth. left and right are scratch rows of frameWidth pixels.
 void MixAcross(uint32_t* out, const uint32_t* row, const TAcross& plan, int frameWidth, uint32_t* left,
                uint32_t* right);
+
+// After the last row: the rows written past the caches are seen by every
+// thread.
+void Finish();
 
 }  // namespace panzoom_rows
