@@ -218,7 +218,6 @@ void Render(const TBitmap& picture, const TViewPx& view, bool dither, TBitmap& f
         panzoom_rows::MixAcross(out, mixed, plan, fw, pairs.data(), pairs.data() + fw);
       }
     }
-    panzoom_rows::Finish();
     return;
   }
 #endif

@@ -5,7 +5,6 @@
 #include "show/panzoom_rows.h"
 
 #include <algorithm>
-#include <cstdint>
 
 #if defined(__x86_64__) && !defined(_WIN32)
 #include <immintrin.h>
@@ -90,18 +89,6 @@ __attribute__((target("avx2"))) inline void Store8(uint32_t* p, __m256i v) {
   _mm256_storeu_si256(reinterpret_cast<__m256i*>(p), v);
 }
 
-// Eight pixels of a frame row, past the caches where the row allows: the
-// frame is far larger than they are, and the next reading of it is the
-// presentation's.
-__attribute__((target("avx2"))) inline void Put8(uint32_t* p, __m256i v, bool aligned) {
-  if (aligned) {
-    _mm_stream_si128(reinterpret_cast<__m128i*>(p), _mm256_castsi256_si128(v));
-    _mm_stream_si128(reinterpret_cast<__m128i*>(p + 4), _mm256_extracti128_si256(v, 1));
-  } else {
-    Store8(p, v);
-  }
-}
-
 __attribute__((target("avx2"))) void MixDownAvx2(uint32_t* out, const uint32_t* a, const uint32_t* b, int n,
                                                 uint32_t w, const uint32_t* ahead) {
   const __m256i weight = _mm256_set1_epi16(static_cast<int16_t>(w));
@@ -124,7 +111,6 @@ __attribute__((target("avx2"))) void MixAcrossAvx2(uint32_t* out, const uint32_t
   const int blocks = frameWidth / 8 * 8;
   const int32_t* first = plan.first.data();
   const uint32_t* lanes = plan.weightLanes.data();
-  const bool aligned = (reinterpret_cast<uintptr_t>(out) & 15) == 0;
   if (plan.shuffled) {
     // Four columns from five neighbours in each half: the first pixels
     // from the five's first four, the second ones from their last four.
@@ -137,15 +123,14 @@ __attribute__((target("avx2"))) void MixAcrossAvx2(uint32_t* out, const uint32_t
       const __m256i b =
           _mm256_loadu2_m128i(reinterpret_cast<const __m128i*>(p1 + 1), reinterpret_cast<const __m128i*>(p0 + 1));
       const __m256i mask = _mm256_loadu_si256(masks + g / 2);
-      Put8(out + x, Mix8(_mm256_shuffle_epi8(a, mask), _mm256_shuffle_epi8(b, mask), Load8(lanes + x)), aligned);
+      Store8(out + x, Mix8(_mm256_shuffle_epi8(a, mask), _mm256_shuffle_epi8(b, mask), Load8(lanes + x)));
     }
   } else {
     for (int x = 0; x < blocks; ++x) {
       left[x] = row[first[x]];
       right[x] = row[first[x] + 1];
     }
-    for (int x = 0; x < blocks; x += 8)
-      Put8(out + x, Mix8(Load8(left + x), Load8(right + x), Load8(lanes + x)), aligned);
+    for (int x = 0; x < blocks; x += 8) Store8(out + x, Mix8(Load8(left + x), Load8(right + x), Load8(lanes + x)));
   }
   for (int x = blocks; x < frameWidth; ++x) out[x] = MixBytes(row[first[x]], row[first[x] + 1], plan.weight[x]);
 }
@@ -166,13 +151,9 @@ void MixAcross(uint32_t* out, const uint32_t* row, const TAcross& plan, int fram
   MixAcrossAvx2(out, row, plan, frameWidth, left, right);
 }
 
-void Finish() { _mm_sfence(); }
-
 #else
 
 bool Available() { return false; }
-
-void Finish() {}
 
 void MixDown(uint32_t* out, const uint32_t* a, const uint32_t* b, int n, uint32_t w, const uint32_t*) {
   for (int i = 0; i < n; ++i) out[i] = MixBytes(a[i], b[i], w);

@@ -48,8 +48,4 @@ void PlanAcross(TAcross& plan, int frameWidth, int pictureWidth, const int32_t* 
 void MixAcross(uint32_t* out, const uint32_t* row, const TAcross& plan, int frameWidth, uint32_t* left,
                uint32_t* right);
 
-// After the last row: the rows written past the caches are seen by every
-// thread.
-void Finish();
-
 }  // namespace panzoom_rows
