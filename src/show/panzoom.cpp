@@ -198,7 +198,7 @@ void Render(const TBitmap& picture, const TViewPx& view, bool dither, TBitmap& f
     panzoom_rows::TAcross plan;
     panzoom_rows::PlanAcross(plan, fw, pw, first.data(), weight.data());
     const int left = plan.first.front(), right = plan.first.back() + 2;
-    std::vector<uint32_t> column(static_cast<size_t>(pw)), pairs(3 * static_cast<size_t>(fw));
+    std::vector<uint32_t> column(static_cast<size_t>(pw)), mixedAcross(dither ? static_cast<size_t>(fw) : 0);
     for (int y = 0; y < fh; ++y) {
       const Tap& d = down[static_cast<size_t>(y)];
       const uint32_t* mixed = picture.DeviceLine(d.first);
@@ -212,10 +212,10 @@ void Render(const TBitmap& picture, const TViewPx& view, bool dither, TBitmap& f
       }
       uint32_t* out = frame.DeviceLine(y);
       if (dither) {
-        panzoom_rows::MixAcross(pairs.data(), mixed, plan, fw, pairs.data() + fw, pairs.data() + 2 * fw);
-        for (int x = 0; x < fw; ++x) out[x] = CubeDither(pairs[static_cast<size_t>(x)], x, y);
+        panzoom_rows::MixAcross(mixedAcross.data(), mixed, plan, fw);
+        for (int x = 0; x < fw; ++x) out[x] = CubeDither(mixedAcross[static_cast<size_t>(x)], x, y);
       } else {
-        panzoom_rows::MixAcross(out, mixed, plan, fw, pairs.data(), pairs.data() + fw);
+        panzoom_rows::MixAcross(out, mixed, plan, fw);
       }
     }
     return;

@@ -43,22 +43,18 @@ void PlanAcross(TAcross& plan, int frameWidth, int pictureWidth, const int32_t* 
     plan.weight[x] = static_cast<uint16_t>(w);
     plan.weightLanes[x] = w * 0x10001u;
   }
-  // Groups of four whose pairs lie in five columns that end inside the row.
-  const size_t groups = n / 8 * 2;
-  plan.base.resize(groups);
-  plan.masks.resize(groups * 16);
-  plan.shuffled = pictureWidth >= 5;
-  for (size_t g = 0; g < groups && plan.shuffled; ++g) {
-    const int32_t* k = plan.first.data() + 4 * g;
-    const int32_t base = std::min(k[0], pictureWidth - 5);
+  // Blocks of eight whose pairs lie in nine columns that end inside the row.
+  const size_t blocks = n / 8;
+  plan.base.resize(blocks);
+  plan.at.resize(blocks * 8);
+  plan.permuted = pictureWidth >= 9;
+  for (size_t g = 0; g < blocks && plan.permuted; ++g) {
+    const int32_t* k = plan.first.data() + 8 * g;
+    const int32_t base = std::min(k[0], pictureWidth - 9);
     plan.base[g] = base;
-    for (int i = 0; i < 4; ++i) {
-      const int32_t at = k[i] - base;
-      if (at < 0 || at > 3) {
-        plan.shuffled = false;
-        break;
-      }
-      for (int c = 0; c < 4; ++c) plan.masks[16 * g + 4 * static_cast<size_t>(i) + c] = static_cast<uint8_t>(4 * at + c);
+    for (size_t i = 0; i < 8; ++i) {
+      plan.at[8 * g + i] = k[i] - base;
+      if (k[i] < base || k[i] > base + 7) plan.permuted = false;
     }
   }
 }
@@ -107,30 +103,30 @@ __attribute__((target("avx2"))) void MixDownAvx2(uint32_t* out, const uint32_t* 
 }
 
 __attribute__((target("avx2"))) void MixAcrossAvx2(uint32_t* out, const uint32_t* row, const TAcross& plan,
-                                                  int frameWidth, uint32_t* left, uint32_t* right) {
+                                                  int frameWidth) {
   const int blocks = frameWidth / 8 * 8;
   const int32_t* first = plan.first.data();
   const uint32_t* lanes = plan.weightLanes.data();
-  if (plan.shuffled) {
-    // Four columns from five neighbours in each half: the first pixels
-    // from the five's first four, the second ones from their last four.
+  if (plan.permuted) {
+    // Eight columns from nine neighbours: the first pixels from the nine's
+    // first eight, the second ones from their last eight.
     const int32_t* base = plan.base.data();
-    const auto* masks = reinterpret_cast<const __m256i*>(plan.masks.data());
-    for (int x = 0, g = 0; x < blocks; x += 8, g += 2) {
-      const uint32_t* p0 = row + base[g];
-      const uint32_t* p1 = row + base[g + 1];
-      const __m256i a = _mm256_loadu2_m128i(reinterpret_cast<const __m128i*>(p1), reinterpret_cast<const __m128i*>(p0));
-      const __m256i b =
-          _mm256_loadu2_m128i(reinterpret_cast<const __m128i*>(p1 + 1), reinterpret_cast<const __m128i*>(p0 + 1));
-      const __m256i mask = _mm256_loadu_si256(masks + g / 2);
-      Store8(out + x, Mix8(_mm256_shuffle_epi8(a, mask), _mm256_shuffle_epi8(b, mask), Load8(lanes + x)));
+    const int32_t* at = plan.at.data();
+    for (int x = 0; x < blocks; x += 8) {
+      const uint32_t* p = row + base[x / 8];
+      const __m256i index = Load8(reinterpret_cast<const uint32_t*>(at + x));
+      const __m256i a = _mm256_permutevar8x32_epi32(Load8(p), index);
+      const __m256i b = _mm256_permutevar8x32_epi32(Load8(p + 1), index);
+      Store8(out + x, Mix8(a, b, Load8(lanes + x)));
     }
   } else {
-    for (int x = 0; x < blocks; ++x) {
-      left[x] = row[first[x]];
-      right[x] = row[first[x] + 1];
+    const auto* pairs = reinterpret_cast<const int*>(row);
+    for (int x = 0; x < blocks; x += 8) {
+      const __m256i index = Load8(reinterpret_cast<const uint32_t*>(first + x));
+      const __m256i a = _mm256_i32gather_epi32(pairs, index, 4);
+      const __m256i b = _mm256_i32gather_epi32(pairs + 1, index, 4);
+      Store8(out + x, Mix8(a, b, Load8(lanes + x)));
     }
-    for (int x = 0; x < blocks; x += 8) Store8(out + x, Mix8(Load8(left + x), Load8(right + x), Load8(lanes + x)));
   }
   for (int x = blocks; x < frameWidth; ++x) out[x] = MixBytes(row[first[x]], row[first[x] + 1], plan.weight[x]);
 }
@@ -146,9 +142,8 @@ void MixDown(uint32_t* out, const uint32_t* a, const uint32_t* b, int n, uint32_
   MixDownAvx2(out, a, b, n, w, ahead);
 }
 
-void MixAcross(uint32_t* out, const uint32_t* row, const TAcross& plan, int frameWidth, uint32_t* left,
-               uint32_t* right) {
-  MixAcrossAvx2(out, row, plan, frameWidth, left, right);
+void MixAcross(uint32_t* out, const uint32_t* row, const TAcross& plan, int frameWidth) {
+  MixAcrossAvx2(out, row, plan, frameWidth);
 }
 
 #else
@@ -159,7 +154,7 @@ void MixDown(uint32_t* out, const uint32_t* a, const uint32_t* b, int n, uint32_
   for (int i = 0; i < n; ++i) out[i] = MixBytes(a[i], b[i], w);
 }
 
-void MixAcross(uint32_t* out, const uint32_t* row, const TAcross& plan, int frameWidth, uint32_t*, uint32_t*) {
+void MixAcross(uint32_t* out, const uint32_t* row, const TAcross& plan, int frameWidth) {
   for (int x = 0; x < frameWidth; ++x)
     out[x] = MixBytes(row[plan.first[x]], row[plan.first[x] + 1], plan.weight[x]);
 }

@@ -26,16 +26,17 @@ void MixDown(uint32_t* out, const uint32_t* a, const uint32_t* b, int n, uint32_
 // The frame's columns as pairs of neighbouring picture columns: pixel x is
 // row[first[x]] and row[first[x] + 1] mixed with the second's weight
 // weight[x] (0..256; the picture's last column is the pair before it with
-// weight 256). Groups of four columns whose pairs lie within five picture
-// columns are read with one shuffle: base[g] is the first of those five
-// and masks[16 g..] the bytes the four columns take from them.
+// weight 256). Blocks of eight columns whose pairs lie within nine picture
+// columns (any view at zoom 1 or closer) are read with two permutations:
+// base[b] is the first of block b's nine and at[8 b + i] its column i's
+// place among them; other views gather every pixel.
 struct TAcross {
   std::vector<int32_t> first;
   std::vector<uint16_t> weight;
   std::vector<uint32_t> weightLanes;  // weight[x] in both 16-bit halves
   std::vector<int32_t> base;
-  std::vector<uint8_t> masks;
-  bool shuffled = false;  // every group of eight columns fits the shuffle
+  std::vector<int32_t> at;
+  bool permuted = false;  // every block fits the nine
 };
 
 // The columns of a frame of width frameWidth over a picture row of
@@ -44,8 +45,7 @@ struct TAcross {
 void PlanAcross(TAcross& plan, int frameWidth, int pictureWidth, const int32_t* first, const uint32_t* weight);
 
 // One frame row from one picture row (mixed down already): out[x] for x
-// in 0..frameWidth. left and right are scratch rows of frameWidth pixels.
-void MixAcross(uint32_t* out, const uint32_t* row, const TAcross& plan, int frameWidth, uint32_t* left,
-               uint32_t* right);
+// in 0..frameWidth.
+void MixAcross(uint32_t* out, const uint32_t* row, const TAcross& plan, int frameWidth);
 
 }  // namespace panzoom_rows
