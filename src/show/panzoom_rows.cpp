@@ -7,6 +7,7 @@
 #include <algorithm>
 
 #if defined(__x86_64__) && !defined(_WIN32)
+#include <cpuid.h>
 #include <immintrin.h>
 #define ZEMBRA_PANZOOM_AVX2 1
 #endif
@@ -133,8 +134,22 @@ __attribute__((target("avx2"))) void MixAcrossAvx2(uint32_t* out, const uint32_t
 
 }  // namespace
 
+namespace {
+
+// AVX2 in the processor, and its 256-bit registers saved by the system.
+bool HasAvx2() {
+  unsigned a = 0, b = 0, c = 0, d = 0;
+  if (__get_cpuid(1, &a, &b, &c, &d) == 0 || (c & bit_OSXSAVE) == 0 || (c & bit_AVX) == 0) return false;
+  uint32_t low = 0, high = 0;
+  __asm__("xgetbv" : "=a"(low), "=d"(high) : "c"(0));
+  if ((low & 6) != 6) return false;
+  return __get_cpuid_count(7, 0, &a, &b, &c, &d) != 0 && (b & bit_AVX2) != 0;
+}
+
+}  // namespace
+
 bool Available() {
-  static const bool avx2 = __builtin_cpu_supports("avx2");
+  static const bool avx2 = HasAvx2();
   return avx2;
 }
 
