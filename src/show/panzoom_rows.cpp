@@ -1,6 +1,6 @@
-// The pan-zoom's AVX2 row loops (panzoom_rows.h). Built with the rest of
-// the pixel code for speed; the functions that use AVX2 are marked so, and
-// run only once the processor has said it has it.
+// The pan-zoom's AVX2 row loops (panzoom_rows.h). The functions that use
+// AVX2 are marked so, and run only once the processor has said it has it;
+// the rest of the engine stays built for any 64-bit x86.
 
 #include "show/panzoom_rows.h"
 
