@@ -4,7 +4,8 @@
 //   memcpy's (goal: at most 2).
 // - Motion/PanZoomFrame: one frame of a 4000 x 3000 photo (fitted to cover
 //   the frame and zoomed 1.07) drawn bilinearly at a sub-pixel position;
-//   x_memcpy (goal: at most 3).
+//   x_memcpy (goal: at most 3). Motion/PanZoomFramePlain: the same frame
+//   in the plain loops alone (what a processor without AVX2 draws with).
 // - Motion/PanZoomShow: a headless show of pan-zoomed pictures with
 //   cross-fades in virtual time; frames_per_second is the frames the show
 //   drew (every 25 ms of show time) per second of real time (goal: at
@@ -75,7 +76,9 @@ BENCHMARK(BM_CrossFadeStep)
     ->ReportAggregatesOnly(true)
     ->Unit(benchmark::kMicrosecond);
 
-void BM_PanZoomFrame(benchmark::State& state) {
+// plain: the plain loops alone (RenderViewPlain), for the vector loops'
+// gain in the same run.
+void PanZoomFrame(benchmark::State& state, bool plain) {
   TBitmap photo;
   FillSample(photo, 4000, 3000, 0x00406080);
   TBitmap picture;
@@ -93,7 +96,7 @@ void BM_PanZoomFrame(benchmark::State& state) {
   for (auto _ : state) {
     memcpy += MemcpySeconds(to, from);
     const auto t0 = Clock::now();
-    RenderView(picture, ViewAt(line, p), false, frame);
+    (plain ? RenderViewPlain : RenderView)(picture, ViewAt(line, p), false, frame);
     benchmark::ClobberMemory();
     const double seconds = std::chrono::duration<double>(Clock::now() - t0).count();
     draw += seconds;
@@ -102,6 +105,15 @@ void BM_PanZoomFrame(benchmark::State& state) {
   }
   state.counters["x_memcpy"] = draw / memcpy;
 }
+void BM_PanZoomFrame(benchmark::State& state) { PanZoomFrame(state, false); }
+void BM_PanZoomFramePlain(benchmark::State& state) { PanZoomFrame(state, true); }
+BENCHMARK(BM_PanZoomFramePlain)
+    ->Name("Motion/PanZoomFramePlain/1920x1080")
+    ->UseManualTime()
+    ->Iterations(30)
+    ->Repetitions(5)
+    ->ReportAggregatesOnly(true)
+    ->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_PanZoomFrame)
     ->Name("Motion/PanZoomFrame/1920x1080")
     ->UseManualTime()

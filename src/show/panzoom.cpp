@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "show/bgeffect_internal.h"
+#include "show/panzoom_rows.h"
 #include "vcl/Graphics.h"
 
 using bgeffect_detail::CubeDither;
@@ -144,7 +145,10 @@ TViewPx TMovingPicture::ViewAtTime(int64_t nowMs) const {
   return ViewAt(Line, (nowMs - StartMs) * kOne / std::max<int64_t>(LengthMs, 1));
 }
 
-void RenderView(const TBitmap& picture, const TViewPx& view, bool dither, TBitmap& frame) {
+namespace {
+
+// fast: through panzoom_rows where the processor runs it.
+void Render(const TBitmap& picture, const TViewPx& view, bool dither, TBitmap& frame, bool fast) {
   const int fw = frame.Width(), fh = frame.Height();
   const int pw = picture.Width(), ph = picture.Height();
   frame.MarkChanged(Rect(0, 0, fw, fh));
@@ -180,6 +184,43 @@ void RenderView(const TBitmap& picture, const TViewPx& view, bool dither, TBitma
   };
   const std::vector<Tap> across = axis(fw, pw, view.CX);
   const std::vector<Tap> down = axis(fh, ph, view.CY);
+#ifdef _WIN32
+  (void)fast;
+#else
+  if (fast && pw >= 2 && panzoom_rows::Available()) {
+    // The same two passes in the processor's vector instructions.
+    std::vector<int32_t> first(static_cast<size_t>(fw));
+    std::vector<uint32_t> weight(static_cast<size_t>(fw));
+    for (int x = 0; x < fw; ++x) {
+      first[static_cast<size_t>(x)] = across[static_cast<size_t>(x)].first;
+      weight[static_cast<size_t>(x)] = across[static_cast<size_t>(x)].weight;
+    }
+    panzoom_rows::TAcross plan;
+    panzoom_rows::PlanAcross(plan, fw, pw, first.data(), weight.data());
+    const int left = plan.first.front(), right = plan.first.back() + 2;
+    std::vector<uint32_t> column(static_cast<size_t>(pw)), mixedAcross(dither ? static_cast<size_t>(fw) : 0);
+    for (int y = 0; y < fh; ++y) {
+      const Tap& d = down[static_cast<size_t>(y)];
+      const uint32_t* mixed = picture.DeviceLine(d.first);
+      if (d.weight != 0) {
+        // The next frame row's new picture row, if it has one.
+        const int next = y + 1 < fh ? down[static_cast<size_t>(y) + 1].second : d.second;
+        const uint32_t* ahead = next > d.second ? picture.DeviceLine(next) + left : nullptr;
+        panzoom_rows::MixDown(column.data() + left, mixed + left, picture.DeviceLine(d.second) + left, right - left,
+                              d.weight, ahead);
+        mixed = column.data();
+      }
+      uint32_t* out = frame.DeviceLine(y);
+      if (dither) {
+        panzoom_rows::MixAcross(mixedAcross.data(), mixed, plan, fw);
+        for (int x = 0; x < fw; ++x) out[x] = CubeDither(mixedAcross[static_cast<size_t>(x)], x, y);
+      } else {
+        panzoom_rows::MixAcross(out, mixed, plan, fw);
+      }
+    }
+    return;
+  }
+#endif
   // Down first, over the picture's columns the frame reaches (a vector
   // loop), then across. Mixing down then across gives other bytes than
   // across then down, the same on every platform.
@@ -226,4 +267,14 @@ void RenderView(const TBitmap& picture, const TViewPx& view, bool dither, TBitma
       }
     }
   }
+}
+
+}  // namespace
+
+void RenderView(const TBitmap& picture, const TViewPx& view, bool dither, TBitmap& frame) {
+  Render(picture, view, dither, frame, true);
+}
+
+void RenderViewPlain(const TBitmap& picture, const TViewPx& view, bool dither, TBitmap& frame) {
+  Render(picture, view, dither, frame, false);
 }

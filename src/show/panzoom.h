@@ -77,6 +77,9 @@ TViewPx ViewAt(const TPanZoomLine& line, int64_t p);
 // size is the frame's), bilinearly; with dither every pixel is mapped onto
 // the palette display's colour cube.
 void RenderView(const TBitmap& picture, const TViewPx& view, bool dither, TBitmap& frame);
+// The same in the plain loops alone, whatever the processor has: the bytes
+// RenderView's vector loops (panzoom_rows.h) must give.
+void RenderViewPlain(const TBitmap& picture, const TViewPx& view, bool dither, TBitmap& frame);
 
 // A picture on the move: its pixels, its line, when it started and how long
 // it is on screen (StartMs < 0: not started yet).

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 
 #include "show/bg_loader.h"
 #include "show/bgeffect.h"
@@ -99,6 +100,81 @@ TEST(PanZoom, DrawsSubPixelPositionsBilinearly) {
   RenderView(photo, ViewAt(still, 0), false, same);
   for (int y = 0; y < 61; ++y)
     for (int x = 0; x < 97; ++x) ASSERT_EQ(same.Pixel(x, y), photo.Pixel(x, y)) << x << "," << y;
+}
+
+// A picture of every kind of byte (the fourth too), from a seed.
+void Noise(TBitmap& picture, int width, int height, uint32_t seed) {
+  picture.SetSize(width, height);
+  picture.SetPixelFormat(pfDevice);
+  uint32_t state = seed * 2654435761u + 1;
+  for (int y = 0; y < height; ++y) {
+    uint32_t* row = picture.DeviceLine(y);
+    for (int x = 0; x < width; ++x) {
+      state = state * 1664525u + 1013904223u;
+      row[x] = state ^ (state >> 13);
+    }
+  }
+}
+
+TEST(PanZoom, TheVectorLoopsDrawThePlainLoopsBytes) {
+  // Picture and frame sizes, odd ones and real ones; views closer than the
+  // picture's pixels and farther (the frame then reaches past its edges),
+  // at whole, half and odd sub-pixel centres, in the middle, at the edges
+  // and beyond them; plain and dithered.
+  struct Case {
+    int pw, ph, fw, fh;
+  };
+  const Case sizes[] = {{4000, 3000, 1920, 1080}, {1921, 1441, 1917, 1079}, {97, 61, 101, 59}, {2, 2, 13, 9},
+                        {3, 7, 17, 3},           {5, 5, 8, 8},             {6, 1, 31, 2},    {1, 1, 9, 4},
+                        {33, 17, 1, 1},          {640, 480, 23, 640}};
+  const double invs[] = {0.3, 0.93, 1.0, 1.0 + 1 / 65536.0, 1.07, 1.25, 1.5, 2.7, 5.0};
+  const double centres[] = {0.5, 0.0, 0.37, 1.0, -0.2, 1.3};
+  int compared = 0;
+  for (const Case& c : sizes) {
+    TBitmap picture;
+    Noise(picture, c.pw, c.ph, static_cast<uint32_t>(c.pw * 7 + c.ph));
+    const bool big = c.pw * c.ph > 1000000;
+    for (double inv : invs) {
+      for (double cx : centres) {
+        if (big && cx != 0.37 && cx != 1.0) continue;  // the 1080p frames: fewer views
+        const double cy = 1.0 - cx;
+        TViewPx view;
+        view.Inv = static_cast<int64_t>(inv * 65536);
+        view.CX = static_cast<int64_t>(cx * c.pw * 65536) + 12345;
+        view.CY = static_cast<int64_t>(cy * c.ph * 65536) + 777;
+        const bool dither = (compared % 3) == 1;
+        TBitmap fast, plain;
+        fast.SetSize(c.fw, c.fh);
+        plain.SetSize(c.fw, c.fh);
+        RenderView(picture, view, dither, fast);
+        RenderViewPlain(picture, view, dither, plain);
+        for (int y = 0; y < c.fh; ++y) {
+          const uint32_t* a = fast.DeviceLine(y);
+          const uint32_t* b = plain.DeviceLine(y);
+          for (int x = 0; x < c.fw; ++x)
+            ASSERT_EQ(a[x], b[x]) << c.pw << "x" << c.ph << " on " << c.fw << "x" << c.fh << " inv " << inv
+                                  << " centre " << cx << (dither ? " dithered" : "") << " at " << x << "," << y;
+        }
+        ++compared;
+      }
+    }
+  }
+  EXPECT_GT(compared, 300);
+  // A real show's line over its whole way, frame by frame.
+  TBitmap photo;
+  Noise(photo, 1920, 1440, 5);
+  TPanZoomSetting setting;
+  ParsePanZoom("auto", setting);
+  const TPanZoomLine line = ResolvePanZoom(setting, 1920, 1440, 1920, 1080, 3000, 4000, true);
+  TBitmap fast, plain;
+  fast.SetSize(1920, 1080);
+  plain.SetSize(1920, 1080);
+  for (int64_t p = 0; p <= 65536; p += 65536 / 6) {
+    RenderView(photo, ViewAt(line, p), false, fast);
+    RenderViewPlain(photo, ViewAt(line, p), false, plain);
+    for (int y = 0; y < 1080; ++y)
+      ASSERT_EQ(std::memcmp(fast.DeviceLine(y), plain.DeviceLine(y), 1920 * 4), 0) << p << " row " << y;
+  }
 }
 
 // A dark picture with a bright band across it at row bandY (or down it at
