@@ -75,13 +75,21 @@ TEST(SaverAudio, PauseIsTakenModulo65536) {
   EXPECT_EQ(interval, 4564);
 }
 
+// Devices that play files only (the Windows host's) get each track copied
+// out of the package.
+RunOptions FilesOnly() {
+  RunOptions options;
+  options.mediaPlaysViews = false;
+  return options;
+}
+
 TEST(SaverAudio, TrackFileLiesInThePrivateDirectoryOnlyWhileItPlays) {
   TempDir dir;
   ShowBuilder show;
   show.AddTrack({MidiFile(1000), "C:\\Music\\song.MID", 1});
   std::string playing;
   bool presentWhilePlaying = false, goneInThePause = false;
-  Play(show.Write(dir), {}, {{500, [&](platform::HeadlessPlatform&) {
+  RunShow(show.Write(dir), FilesOnly(), {}, {{500, [&](platform::HeadlessPlatform&) {
                                 playing = SaverForm->Show.AudioPlayer->FileName();
                                 presentWhilePlaying = platform::FileExists(playing);
                               }},
@@ -196,7 +204,7 @@ TEST(SaverAudio, ShortSourceNameIsTheWholeExtension) {
   ShowBuilder show;
   show.AddTrack({MidiFile(1000), "mid", 0});
   std::string playing;
-  const RunResult run = Play(show.Write(dir), {}, {{500, [&](platform::HeadlessPlatform&) {
+  const RunResult run = RunShow(show.Write(dir), FilesOnly(), {}, {{500, [&](platform::HeadlessPlatform&) {
                                                      if (SaverForm->Show.AudioPlayer) playing = SaverForm->Show.AudioPlayer->FileName();
                                                    }}});
   EXPECT_TRUE(run.messages.empty());
