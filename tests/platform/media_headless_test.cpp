@@ -758,4 +758,16 @@ TEST_F(HeadlessMediaTest, LongWaveInAViewIsReadOnlyForItsHeader) {
   EXPECT_LT(view->BytesRead(), 4096);
 }
 
+TEST(WaveDuration, NothingPastTheFormatAndTheDataIsRead) {
+  // An empty data chunk, and then 64 MB of zeros: as many empty chunks of
+  // 8 bytes.
+  auto view = std::make_shared<CountingView>(Wave(WaveFormat(), 0), 44 + (int64_t{64} << 20));
+  auto source = platform::ViewMediaSource(view);
+  int64_t us = -1;
+  std::string reason;
+  EXPECT_TRUE(platform::ReadWaveDuration(*source, us, reason)) << reason;
+  EXPECT_EQ(us, 0);
+  EXPECT_LE(view->BytesRead(), 44);
+}
+
 }  // namespace

@@ -1,6 +1,5 @@
 #include "platform/mediafiles/format_input.h"
 
-#include <algorithm>
 #include <cstdio>
 
 namespace platform {
