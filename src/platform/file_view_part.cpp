@@ -26,7 +26,8 @@ class FileViewOfPart final : public FileView {
 
 }  // namespace
 
-std::shared_ptr<const FileView> FileViewPart(std::shared_ptr<const FileView> file, int64_t offset, int64_t length) {
+std::shared_ptr<const FileView> FileViewPart(std::shared_ptr<const FileView> file, int64_t offset,
+                                             int64_t length) {
   const int64_t size = file->Size();
   offset = std::clamp<int64_t>(offset, 0, size);
   length = std::clamp<int64_t>(length, 0, size - offset);
