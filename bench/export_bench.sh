@@ -5,10 +5,11 @@
 #   length);
 # - the wall time of --video at 320x180 for 1, 4, 16 and 64 minutes (goal:
 #   linear, 64 minutes at most 20 times 4);
-# - the bytes a 20 s --video reads of a show's 1.5 GB wave track (made
-#   sparse in the work folder, deleted after): by the engine's extraction of
-#   the track into its temporary file, and by the export's mix of it (goal:
-#   the mix under 10 MB).
+# - the bytes a 20 s --video reads of the show file whose one track is a
+#   1.5 GB wave file (made sparse in the work folder): the engine plays the
+#   track where it lies in the show's file and the export's mix decodes only
+#   the span exported, so all of it together, pictures and settings
+#   included (goal: under 10 MB); and that no track file is written out.
 #   bench/export_bench.sh [BUILD_DIR] [LONGEST_MINUTES]
 # LONGEST_MINUTES (default 64) ends the video series earlier.
 set -euo pipefail
@@ -63,6 +64,6 @@ strace -f -qq -y -e trace=read,pread64 -e signal=none -o "$work/trace" \
   "$render" show "$work/long.scr" --size 320x180 --video "$work/l.mp4" --until 20000 --quiet
 sum_reads() { grep -E "$1" "$work/trace" | sed -n 's/.*= \([0-9][0-9]*\)$/\1/p' | awk '{s += $1} END {print s + 0}'; }
 package=$(sum_reads 'long\.scr>')
-track=$(sum_reads '/zembra-[^/]*/[^/>]*\.wav>')
-echo "20 s video of a show with a 1.5 GB wave track: the mix read $((track / 1024)) KB of the track file (goal < 10 MB);" \
-  "the engine's extraction read $((package / 1048576)) MB of the package"
+written=$(grep -cE '/zembra-[^/]*/track\.[^/>]*>' "$work/trace" || true)
+echo "20 s video of a show with a 1.5 GB wave track: $((package / 1024)) KB read of the show file (goal < 10 MB);" \
+  "$written reads of a track file written out (goal 0)"

@@ -101,3 +101,13 @@ class FileView {
 std::unique_ptr<FileView> OpenFileView(const std::string& path);
 
 }  // namespace platform
+
+namespace platform {
+
+// The length bytes of file from offset on, as a file of their own: offset
+// 0 of the part is offset of file, its size is length (cut at the file's
+// end), and reads never reach outside it. The part keeps file open; it
+// reads from it when read, never before.
+std::shared_ptr<const FileView> FileViewPart(std::shared_ptr<const FileView> file, int64_t offset, int64_t length);
+
+}  // namespace platform

@@ -21,6 +21,7 @@
 #include <string>
 
 #include "platform/display.h"
+#include "platform/file.h"
 
 namespace platform {
 
@@ -97,6 +98,20 @@ class MediaDevices {
   // and waits until the device is open. nullptr with the device's reason in
   // error when it cannot.
   virtual std::unique_ptr<MediaDevice> Open(const std::string& fileName, std::string& error) = 0;
+
+  // Whether OpenView plays bytes where they lie. The devices that play only
+  // files of their own (the Windows host's) say false: their callers write
+  // the bytes out to a file and Open that.
+  virtual bool PlaysViews() const { return false; }
+  // Opens the bytes of file as Open opens a file of that name: name chooses
+  // the device by its extension and stands for the file in every text; the
+  // device reads file as it plays, and holds it open until it is closed.
+  virtual std::unique_ptr<MediaDevice> OpenView(const std::string& name, std::shared_ptr<const FileView> file,
+                                                std::string& error) {
+    (void)file;
+    error = "The media devices cannot play " + name + " where it lies";
+    return nullptr;
+  }
 };
 
 // The device kind an extension names: false when no device plays it.

@@ -1,6 +1,7 @@
 // The music playlist: the tracks play one after another in a loop, each
-// copied out of the package into a temporary file and played by a player of
-// its own, with a pause of its own after it. The user may mute the music
+// played by a player of its own, with a pause of its own after it. A track
+// is read where it lies in the package, as it plays; where the devices play
+// files only (Windows), it is copied out into a temporary file first. The user may mute the music
 // for this screen saver. A track that no device can play is skipped: its
 // pause follows and then the next track, and the reason is reported once.
 
@@ -17,9 +18,9 @@
 
 namespace {
 
-// The track's temporary file: this stem and the extension of its source
-// file name, in the private temporary directory. Each track replaces the
-// previous one's file.
+// The track's name: this stem and the extension of its source file name;
+// its temporary file, where it needs one, has that name in the private
+// temporary directory. Each track replaces the previous one's file.
 constexpr const char* kTrackStem = "track";
 // Only the last characters of AudioFile{n} name the track's type.
 constexpr size_t kExtensionLength = 4;
@@ -62,14 +63,29 @@ void TSaverForm::RunAudio(TComponent*) {
     SkipTrack("its file name \"" + sourceName + "\" does not end in a file extension of letters and digits");
     return;
   }
+  const std::string pointerKey = IndexedKey("AudioPointer", Show.TrackIndex);
+  const std::string countKey = IndexedKey("AudioCount", Show.TrackIndex);
+  if (TMediaPlayer::PlaysViews()) {
+    // The track's name is what its file would be named: its extension
+    // chooses the device.
+    const TPackagePlace place = Show.Package->Place(pointerKey, countKey);
+    Show.AudioPlayer->SetFileName(kTrackStem + extension);
+    Show.AudioPlayer->SetFileView(platform::FileViewPart(Show.Package->PackageFile, place.Offset, place.Length));
+    try {
+      Show.AudioPlayer->Open();
+      Show.AudioPlayer->Play();
+    } catch (const EMCIDeviceError& e) {
+      SkipTrack(e.Message());
+    }
+    return;
+  }
   DeleteTempFile(Show.TrackPath);
   Show.TrackPath = TempFilePath(kTrackStem + extension);
   platform::RegisterTempFile(Show.TrackPath);
   try {
     // Errors of the package (a missing number, an offset past the end)
     // travel on as they are; only the device's refusal skips the track.
-    Show.Package->ExtractToFile(IndexedKey("AudioPointer", Show.TrackIndex),
-                                IndexedKey("AudioCount", Show.TrackIndex), Show.TrackPath);
+    Show.Package->ExtractToFile(pointerKey, countKey, Show.TrackPath);
     Show.AudioPlayer->SetFileName(Show.TrackPath);
     Show.AudioPlayer->Open();
     Show.AudioPlayer->Play();

@@ -30,7 +30,7 @@ void TMediaPlayer::Open() {
   platform::MediaDevices* devices = platform::Current().media;
   std::string error;
   if (devices != nullptr) {
-    device_ = devices->Open(fileName_, error);
+    device_ = view_ ? devices->OpenView(fileName_, view_, error) : devices->Open(fileName_, error);
   } else {
     error = "There is no media device for the file " + fileName_;
   }
@@ -38,6 +38,11 @@ void TMediaPlayer::Open() {
   self_ = std::make_shared<TMediaPlayer*>(this);
   displayRectSet_ = false;
   AttachDisplay();
+}
+
+bool TMediaPlayer::PlaysViews() {
+  const platform::MediaDevices* devices = platform::Current().media;
+  return devices != nullptr && devices->PlaysViews();
 }
 
 void TMediaPlayer::Close() {

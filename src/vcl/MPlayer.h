@@ -41,6 +41,13 @@ class TMediaPlayer : public TComponent {
 
   const std::string& FileName() const { return fileName_; }
   void SetFileName(std::string fileName) { fileName_ = std::move(fileName); }
+  // Bytes to play instead of the named file's, read where they lie (a part
+  // of the show's package); FileName then only names them. nullptr: the
+  // file itself (the default). Only where PlaysViews says so.
+  void SetFileView(std::shared_ptr<const platform::FileView> view) { view_ = std::move(view); }
+  // Whether the platform's devices play bytes where they lie; where not,
+  // they play files only.
+  static bool PlaysViews();
 
   // Opens FileName on the device its extension names, closing a device
   // opened before, and waits until it is open. Throws EMCIDeviceError with
@@ -93,6 +100,7 @@ class TMediaPlayer : public TComponent {
   void Delivered(platform::MediaEnd end);
 
   std::string fileName_;
+  std::shared_ptr<const platform::FileView> view_;
   std::unique_ptr<platform::MediaDevice> device_;
   // Shared with the notifications in flight: cleared when the device they
   // belong to is closed, so a late one finds nothing to call.

@@ -172,6 +172,10 @@ print("first track at %.2f s, silence from %.2f s for %.2f s" % (first * 0.05, g
 sys.exit(0 if 1.1 <= gap <= 2.6 else 1)
 PY
     echo "ok: the second track follows the first after its pause"
+    # The mixer reads each track where it lies in the show's file.
+    tracks=$(find "$TMPDIR" -name 'track.*' | head -3)
+    [ -z "$tracks" ] || fail "a track was written out: $tracks"
+    echo "ok: the tracks play from the show's file, none is written out"
     xdotool key space
     wait_for 10 ended "$show_pid" || fail "the show did not end"
     ;;

@@ -322,6 +322,40 @@ TEST(FileView, ReadsAnyRangeInPlaceAndRefusesWhatCannotBeOpened) {
   EXPECT_FALSE(DirectoryExists(dir));
 }
 
+TEST(FileView, APartReadsOnlyItsOwnBytesAndKeepsTheFileOpen) {
+  showfixture::TempDir temp("zembra-file-view-part");
+  const std::string path = temp.Path() + "/Show.scr";
+  std::string bytes(70000, '\0');
+  for (size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<char>(i * 13 + i / 97);
+  std::ofstream(path, std::ios::binary) << bytes;
+  std::shared_ptr<const platform::FileView> file = platform::OpenFileView(path);
+  ASSERT_NE(file, nullptr);
+  // A part from 5000 of 30000 bytes.
+  auto part = platform::FileViewPart(file, 5000, 30000);
+  file.reset();
+  ::unlink(path.c_str());  // the part holds the file open
+  EXPECT_EQ(part->Size(), 30000);
+  struct Case {
+    int64_t offset, count, got;
+  };
+  for (const Case& c : {Case{0, 10, 10}, Case{29990, 100, 10}, Case{30000, 5, 0}, Case{-1, 5, 0},
+                        Case{100, 0, 0}, Case{12345, 17655, 17655}}) {
+    SCOPED_TRACE(c.offset);
+    std::string out(static_cast<size_t>(std::max<int64_t>(c.count, 1)), 'x');
+    EXPECT_EQ(part->ReadAt(c.offset, out.data(), c.count), c.got);
+    if (c.got > 0) {
+      EXPECT_EQ(out.substr(0, static_cast<size_t>(c.got)),
+                bytes.substr(static_cast<size_t>(5000 + c.offset), static_cast<size_t>(c.got)));
+    }
+  }
+  // A part claimed past the file's end is cut at it; one past the end is
+  // empty.
+  std::shared_ptr<const platform::FileView> whole = part;
+  EXPECT_EQ(platform::FileViewPart(whole, 20000, 1 << 30)->Size(), 10000);
+  EXPECT_EQ(platform::FileViewPart(whole, 40000, 10)->Size(), 0);
+  EXPECT_EQ(platform::FileViewPart(whole, -5, 10)->Size(), 10);
+}
+
 // Another program truncates or rewrites the show while it is read: every
 // read gives what the file holds now (a short read, or none past the new
 // end), and the process never faults.

@@ -12,6 +12,7 @@
 
 #include "platform/headless/headless_platform.h"
 #include "platform/media_ffmpeg/media_files.h"
+#include "ffmpeg_media.h"
 #include "media_makers.h"
 #include "temp_dir.h"
 
@@ -635,6 +636,138 @@ TEST_F(HeadlessMediaTest, HeaderLongerThanItsStreamHoldsTheLastFrame) {
   RunUntil(1000);
   ASSERT_EQ(ends.seen.size(), 1u);
   EXPECT_EQ(ends.seen[0].second, 500);
+}
+
+// Counts the bytes read through it, of a file that need not exist: size
+// bytes of a header and then zeros.
+class CountingView final : public platform::FileView {
+ public:
+  CountingView(Bytes head, int64_t size) : head_(std::move(head)), size_(size) {}
+  int64_t Size() const override { return size_; }
+  int64_t ReadAt(int64_t offset, void* buffer, int64_t count) const override {
+    if (offset < 0 || count <= 0 || offset >= size_) return 0;
+    count = std::min(count, size_ - offset);
+    auto* out = static_cast<uint8_t*>(buffer);
+    for (int64_t i = 0; i < count; ++i) {
+      const int64_t at = offset + i;
+      out[i] = at < static_cast<int64_t>(head_.size()) ? head_[static_cast<size_t>(at)] : 0;
+    }
+    read_ += count;
+    return count;
+  }
+  int64_t BytesRead() const { return read_; }
+
+ private:
+  Bytes head_;
+  int64_t size_;
+  mutable int64_t read_ = 0;
+};
+
+TEST_F(HeadlessMediaTest, PartOfALargerFilePlaysAsTheFileOfItsBytesWould) {
+  EXPECT_TRUE(media_.PlaysViews());
+  Track track;
+  track.NoteOn(0).NoteOff(480).End(0);
+  struct Case {
+    std::string name;
+    Bytes bytes;
+  };
+  const Case cases[] = {
+      {"track.mid", Midi(0, 480, {track})},
+      {"track.RMI", List("RIFF", "RMID", Chunk("data", Midi(0, 480, {track})))},
+      {"track.wav", Wave(WaveFormat(), 4000)},
+      {"track.avi", Avi(4, 2, 100000, {{0, 0}, {0, 0}, {0, 0}})},
+      {"track.mp3", showfixture::ToneFile(".mp3", 700)},
+      {"track.flac", showfixture::ToneFile(".flac", 900)},
+      {"track.mod", showfixture::ModuleFile()},
+  };
+  constexpr size_t kBefore = 1000;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ASSERT_FALSE(c.bytes.empty()) << "the test could not make the file";
+    // The bytes between others, as a track lies in a package.
+    Bytes whole(kBefore + c.bytes.size() + 777, 0xa5);
+    std::fill_n(whole.begin(), kBefore, 0x5a);
+    std::copy(c.bytes.begin(), c.bytes.end(), whole.begin() + kBefore);
+    std::shared_ptr<const platform::FileView> file = platform::OpenFileView(Write("whole.bin", whole));
+    ASSERT_TRUE(file);
+    auto alone = Open(Write(c.name, c.bytes));
+    ASSERT_TRUE(alone);
+    std::string error;
+    auto part = media_.OpenView(c.name, platform::FileViewPart(file, kBefore, static_cast<int64_t>(c.bytes.size())),
+                                error);
+    ASSERT_TRUE(part) << error;
+    EXPECT_EQ(part->Kind(), alone->Kind());
+    EXPECT_EQ(part->LengthMs(), alone->LengthMs());
+    ASSERT_GT(part->LengthMs(), 0);
+    platform::VideoFrame fromPart, fromFile;
+    EXPECT_EQ(part->CurrentFrame(fromPart), alone->CurrentFrame(fromFile));
+    EXPECT_EQ(fromPart.width, fromFile.width);
+    Ends ends;
+    const int64_t start = Now();
+    Play(*part, Record(ends));
+    RunUntil(start + part->LengthMs() + 10);
+    ASSERT_EQ(ends.seen.size(), 1u);
+    EXPECT_EQ(ends.seen[0], std::make_pair(MediaEnd::kSuccessful, start + part->LengthMs()));
+  }
+}
+
+TEST_F(HeadlessMediaTest, PartThatCannotPlayIsRefusedUnderItsName) {
+  Track track;
+  track.NoteOn(0).End(480);
+  struct Case {
+    std::string name;
+    Bytes bytes;
+    const char* textPart;
+  };
+  const Case cases[] = {
+      {"track.mp3", Bytes(300, 'x'), "cannot be read as media"},
+      {"track", Bytes(300, 'x'), "cannot be read as media"},
+      {"track.mid", Wave(WaveFormat(), 100), "MIDI header"},
+      {"track.wav", Midi(0, 480, {track}), "WAVE"},
+      {"track.wav", Bytes(), "WAVE"},
+  };
+  std::shared_ptr<const platform::FileView> file;
+  for (const Case& c : cases) {
+    file = platform::OpenFileView(Write("whole.bin", c.bytes));
+    ASSERT_TRUE(file);
+    std::string error;
+    EXPECT_FALSE(media_.OpenView(c.name, file, error));
+    EXPECT_EQ(error.rfind("Cannot play the media file " + c.name + ": ", 0), 0u) << error;
+    EXPECT_NE(error.find(c.textPart), std::string::npos) << error;
+  }
+  std::string error;
+  EXPECT_FALSE(media_.OpenView("track.wav", nullptr, error));
+  EXPECT_EQ(error, "Cannot open the media file track.wav");
+}
+
+TEST_F(HeadlessMediaTest, LongWaveInAViewIsReadOnlyForItsHeader) {
+  // 1.5 GB of sound claimed, none of it read to open and play it: the
+  // device reads the header, and the sound is for whoever renders it.
+  constexpr int64_t kDataBytes = int64_t{1536} << 20;
+  const Bytes wave = Wave(WaveFormat(), Bytes(), kDataBytes);
+  ASSERT_EQ(wave.size(), 44u);
+  auto view = std::make_shared<CountingView>(wave, 44 + kDataBytes);
+  std::string error;
+  auto device = media_.OpenView("track.wav", view, error);
+  ASSERT_TRUE(device) << error;
+  const WaveFormat format;
+  EXPECT_EQ(device->LengthMs(), kDataBytes / format.blockAlign * 1000 / format.sampleRate);
+  Play(*device, nullptr);
+  RunUntil(20000);
+  EXPECT_EQ(device->PositionMs(), 20000);
+  EXPECT_LT(view->BytesRead(), 4096);
+}
+
+TEST(WaveDuration, NothingPastTheFormatAndTheDataIsRead) {
+  // An empty data chunk, and then 64 MB of zeros: as many empty chunks of
+  // 8 bytes.
+  auto view = std::make_shared<CountingView>(Wave(WaveFormat(), 0), 44 + (int64_t{64} << 20));
+  auto source = platform::ViewMediaSource(view);
+  int64_t us = -1;
+  std::string reason;
+  EXPECT_TRUE(platform::ReadWaveDuration(*source, us, reason)) << reason;
+  EXPECT_EQ(us, 0);
+  EXPECT_LE(view->BytesRead(), 44);
 }
 
 }  // namespace

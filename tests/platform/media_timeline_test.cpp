@@ -104,4 +104,36 @@ TEST_F(MediaTimelineTest, NothingIsLoggedWithoutALogNorForTheClip) {
   EXPECT_TRUE(plays.empty());
 }
 
+TEST_F(MediaTimelineTest, ATrackPlayedWhereItLiesIsLoggedWithItsPartOfTheFile) {
+  std::vector<platform::MediaPlay> plays;
+  headless_.Media().RecordPlays(&plays);
+  const Bytes wave = Wave(WaveFormat(), 8000);  // half a second
+  // The track between other bytes, as it lies in a show's package.
+  Bytes whole(3000 + wave.size() + 500, 0x77);
+  std::copy(wave.begin(), wave.end(), whole.begin() + 3000);
+  const std::string path = (dir_ / "Show.scr").string();
+  WriteFile(path, whole);
+  std::shared_ptr<const platform::FileView> file = platform::OpenFileView(path);
+  ASSERT_TRUE(file);
+  std::string error;
+  auto device =
+      headless_.Media().OpenView("track.wav", platform::FileViewPart(file, 3000, static_cast<int64_t>(wave.size())), error);
+  ASSERT_TRUE(device) << error;
+  file.reset();
+  fs::remove(path);  // the log holds the file open
+  RunUntil(200);
+  Play(*device);
+  RunUntil(1000);
+  ASSERT_EQ(plays.size(), 1u);
+  EXPECT_EQ(plays[0].fileName, "track.wav");
+  EXPECT_EQ(plays[0].startMs, 200);
+  EXPECT_EQ(plays[0].endMs, 700);
+  ASSERT_TRUE(plays[0].file);
+  ASSERT_EQ(plays[0].file->Size(), static_cast<int64_t>(wave.size()));
+  Bytes held(wave.size());
+  ASSERT_EQ(plays[0].file->ReadAt(0, held.data(), static_cast<int64_t>(held.size())),
+            static_cast<int64_t>(wave.size()));
+  EXPECT_EQ(held, wave) << "the track's bytes, not the file's around it";
+}
+
 }  // namespace

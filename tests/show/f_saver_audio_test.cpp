@@ -1,9 +1,13 @@
 // The music playlist on whole headless shows: track order with its pauses,
 // the 16-bit pause, muting by the registry, the temporary track file, file
 // extensions that are refused or that no device plays, and where each error
-// surfaces.
+// surfaces; a track read where it lies in the package, and one copied out
+// for devices that play files only.
 
 #include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
 
 #include "platform/file.h"
 #include "show/f_saver.h"
@@ -75,13 +79,21 @@ TEST(SaverAudio, PauseIsTakenModulo65536) {
   EXPECT_EQ(interval, 4564);
 }
 
+// Devices that play files only (the Windows host's) get each track copied
+// out of the package.
+RunOptions FilesOnly() {
+  RunOptions options;
+  options.mediaPlaysViews = false;
+  return options;
+}
+
 TEST(SaverAudio, TrackFileLiesInThePrivateDirectoryOnlyWhileItPlays) {
   TempDir dir;
   ShowBuilder show;
   show.AddTrack({MidiFile(1000), "C:\\Music\\song.MID", 1});
   std::string playing;
   bool presentWhilePlaying = false, goneInThePause = false;
-  Play(show.Write(dir), {}, {{500, [&](platform::HeadlessPlatform&) {
+  RunShow(show.Write(dir), FilesOnly(), {}, {{500, [&](platform::HeadlessPlatform&) {
                                 playing = SaverForm->Show.AudioPlayer->FileName();
                                 presentWhilePlaying = platform::FileExists(playing);
                               }},
@@ -196,7 +208,7 @@ TEST(SaverAudio, ShortSourceNameIsTheWholeExtension) {
   ShowBuilder show;
   show.AddTrack({MidiFile(1000), "mid", 0});
   std::string playing;
-  const RunResult run = Play(show.Write(dir), {}, {{500, [&](platform::HeadlessPlatform&) {
+  const RunResult run = RunShow(show.Write(dir), FilesOnly(), {}, {{500, [&](platform::HeadlessPlatform&) {
                                                      if (SaverForm->Show.AudioPlayer) playing = SaverForm->Show.AudioPlayer->FileName();
                                                    }}});
   EXPECT_TRUE(run.messages.empty());
@@ -250,6 +262,119 @@ TEST(SaverAudio, ClosingWhileATrackPlaysLeavesNoFile) {
   EXPECT_TRUE(run.messages.empty());
   EXPECT_TRUE(run.leftFiles.empty());
   EXPECT_FALSE(playerAfter);
+}
+
+TEST(SaverAudio, TrackPlaysWhereItLiesWithNoTemporaryFile) {
+  TempDir dir;
+  ShowBuilder show;
+  show.AddTrack({MidiFile(1000), "C:\\Music\\song.MID", 1});
+  std::string playing;
+  TMPDeviceTypes device = dtAutoSelect;
+  std::vector<std::string> filesWhilePlaying{"not looked at"};
+  const RunResult run = Play(show.Write(dir), {}, {{500, [&](platform::HeadlessPlatform&) {
+                                                     playing = SaverForm->Show.AudioPlayer->FileName();
+                                                     device = SaverForm->Show.AudioPlayer->DeviceType();
+                                                     filesWhilePlaying = TempFiles();
+                                                   }}});
+  EXPECT_TRUE(run.messages.empty());
+  // Named as its file would be, for the device's choice and in reports.
+  EXPECT_EQ(playing, "track.MID");
+  EXPECT_EQ(device, dtSequencer);
+  EXPECT_TRUE(filesWhilePlaying.empty());
+  EXPECT_TRUE(run.leftFiles.empty());
+}
+
+TEST(SaverAudio, TracksKeepTheirTimesWhetherReadInPlaceOrCopiedOut) {
+  // A MIDI track of 1 s with a pause of 2 s, a wave track of 800 ms with
+  // none, a track no device plays: 0..1000, pause to 3100; 3100..3900,
+  // pause to 4000; skipped, pause to 4100; the first again from 4100.
+  const std::vector<int64_t> times = {500, 1500, 3050, 3150, 3850, 3950, 4050, 4150, 5050, 5150};
+  const std::vector<Sample> expected = {{0, true},  {1, false}, {1, false}, {1, true}, {1, true},
+                                        {2, false}, {0, false}, {0, true},  {0, true}, {1, false}};
+  for (const bool inPlace : {true, false}) {
+    SCOPED_TRACE(inPlace ? "read in place" : "copied out");
+    TempDir dir;
+    ShowBuilder show;
+    show.AddTrack({MidiFile(1000), "a.mid", 2});
+    show.AddTrack({WavFile(800), "b.wav", 0});
+    show.AddTrack({std::vector<uint8_t>(300, 'x'), "c.mp3", 0});
+    RunOptions options;
+    options.mediaPlaysViews = inPlace;
+    std::vector<Sample> samples;
+    const RunResult run = RunShow(show.Write(dir), options, {}, SampleAt(times, samples));
+    EXPECT_TRUE(run.messages.empty());
+    EXPECT_EQ(samples, expected);
+    ASSERT_EQ(run.reports.size(), 1u);
+    const std::string prefix = "The music track 2 is skipped: Cannot play the media file ";
+    EXPECT_EQ(run.reports[0].rfind(prefix, 0), 0u) << run.reports[0];
+    EXPECT_NE(run.reports[0].find("track.mp3: the file cannot be read as media"), std::string::npos)
+        << run.reports[0];
+    EXPECT_TRUE(run.leftFiles.empty());
+  }
+}
+
+// The bytes this process has read through read and pread so far, as the
+// kernel counts them for it.
+int64_t BytesReadSoFar() {
+  std::ifstream io("/proc/self/io");
+  std::string key;
+  int64_t value = 0;
+  while (io >> key >> value) {
+    if (key == "rchar:") return value;
+  }
+  return -1;
+}
+
+TEST(SaverAudio, LongWaveTrackIsReadOnlyAsFarAsItPlays) {
+  // A track whose header claims 200 MB of 16-bit stereo silence at 44100
+  // Hz (about 19 minutes), over a sparse end of the package file: the
+  // directory points past the settings block at it.
+  constexpr int64_t kDataBytes = int64_t{200} << 20;
+  TempDir dir;
+  ShowBuilder show = StillBackgroundShow(RGBColor(20, 30, 120));
+  show.AddTrack({WavFile(100), "long.wav", 0});
+  const std::string scr = show.Write(dir);
+  const auto end = static_cast<int64_t>(std::filesystem::file_size(scr));
+  show.SetDirectory("AudioPointer0", std::to_string(end));
+  show.SetDirectory("AudioCount0", std::to_string(44 + kDataBytes));
+  ASSERT_EQ(show.Write(dir), scr);
+  ASSERT_EQ(static_cast<int64_t>(std::filesystem::file_size(scr)), end) << "the directory's room keeps the offsets";
+  {
+    std::string header = "RIFF____WAVEfmt ____________________data____";
+    ASSERT_EQ(header.size(), 44u);
+    auto put = [&header](size_t at, uint32_t value, int bytes) {
+      for (int i = 0; i < bytes; ++i) header[at + static_cast<size_t>(i)] = static_cast<char>(value >> (8 * i));
+    };
+    put(4, static_cast<uint32_t>(36 + kDataBytes), 4);
+    put(16, 16, 4);
+    put(20, 1, 2);  // PCM
+    put(22, 2, 2);
+    put(24, 44100, 4);
+    put(28, 176400, 4);
+    put(32, 4, 2);
+    put(34, 16, 2);
+    put(40, static_cast<uint32_t>(kDataBytes), 4);
+    std::ofstream(scr, std::ios::binary | std::ios::app) << header;
+  }
+  std::filesystem::resize_file(scr, static_cast<std::uintmax_t>(end + 44 + kDataBytes));
+
+  const int64_t before = BytesReadSoFar();
+  ASSERT_GE(before, 0) << "no /proc/self/io";
+  int64_t lengthMs = 0;
+  std::vector<std::string> filesWhilePlaying{"not looked at"};
+  const RunResult run = Play(scr, {}, {{3000, [&](platform::HeadlessPlatform&) {
+                                          if (SaverForm->Show.AudioPlayer) lengthMs = SaverForm->Show.AudioPlayer->Length();
+                                          filesWhilePlaying = TempFiles();
+                                        }}});
+  const int64_t read = BytesReadSoFar() - before;
+  EXPECT_TRUE(run.messages.empty());
+  EXPECT_TRUE(run.reports.empty());
+  EXPECT_EQ(lengthMs, (kDataBytes / 4 * 1000000 / 44100 + 500) / 1000);
+  EXPECT_TRUE(filesWhilePlaying.empty());
+  // The pictures, the settings and the header: a few hundred kilobytes
+  // at most, nothing like the track's 200 MB.
+  EXPECT_LT(read, 10 << 20) << read << " bytes read";
+  EXPECT_TRUE(run.leftFiles.empty());
 }
 
 }  // namespace

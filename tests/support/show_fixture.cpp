@@ -251,6 +251,7 @@ RunResult RunShow(const std::string& scr, const RunOptions& options,
     headless.Display().SetPresentWhenSeen(options.presentWhenSeen);
     headless.Display().SetLendFrameSurfaces(options.lendFrameSurfaces);
     headless.Clock().SetLocalOriginMs(options.localTimeMs);
+    headless.Media().SetPlaysViews(options.mediaPlaysViews);
     if (!options.monitors.empty()) headless.Display().SetMonitors(options.monitors, 0);
     if (!options.saverValues.empty()) {
       const std::string key = MakeSaverKeyPath(MakeSaverName(scr));

@@ -145,6 +145,10 @@ struct RunOptions {
   // The local time when the show starts (the headless clock's wall time),
   // in milliseconds since 1970-01-01 00:00.
   int64_t localTimeMs = 0;
+  // The media devices play the package's music where it lies (true, the
+  // headless and Linux hosts' way), or files only, as the Windows host's
+  // do: the show then copies each track into a temporary file.
+  bool mediaPlaysViews = true;
   // The monitors a saver window lays its frames over (none: one monitor of
   // width x height); the first is the primary one.
   std::vector<platform::FrameRect> monitors;

@@ -107,6 +107,80 @@ class MixerDevice final : public MediaDevice {
   std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };
 
+// ---- a music read where it lies ---------------------------------------------
+
+// The mixer reads the music through this on its audio thread as it plays,
+// and closes it when the music is freed.
+struct ViewStream {
+  std::shared_ptr<const FileView> file;
+  int64_t at = 0;
+};
+
+ViewStream& StreamOf(SDL_RWops* rw) { return *static_cast<ViewStream*>(rw->hidden.unknown.data1); }
+
+Sint64 ViewSize(SDL_RWops* rw) { return StreamOf(rw).file->Size(); }
+
+Sint64 ViewSeek(SDL_RWops* rw, Sint64 offset, int whence) {
+  ViewStream& stream = StreamOf(rw);
+  const int64_t base = whence == RW_SEEK_SET ? 0 : whence == RW_SEEK_CUR ? stream.at : stream.file->Size();
+  if (whence != RW_SEEK_SET && whence != RW_SEEK_CUR && whence != RW_SEEK_END) return SDL_SetError("bad seek");
+  if (base + offset < 0) return SDL_SetError("seek before the start");
+  stream.at = base + offset;
+  return stream.at;
+}
+
+size_t ViewRead(SDL_RWops* rw, void* buffer, size_t size, size_t count) {
+  ViewStream& stream = StreamOf(rw);
+  if (size == 0 || count == 0) return 0;
+  const int64_t got = stream.file->ReadAt(stream.at, buffer, static_cast<int64_t>(size * count));
+  if (got <= 0) return 0;
+  stream.at += got;
+  return static_cast<size_t>(got) / size;
+}
+
+size_t ViewWrite(SDL_RWops*, const void*, size_t, size_t) { return 0; }
+
+int ViewClose(SDL_RWops* rw) {
+  delete &StreamOf(rw);
+  SDL_FreeRW(rw);
+  return 0;
+}
+
+SDL_RWops* OpenViewStream(std::shared_ptr<const FileView> file) {
+  SDL_RWops* rw = SDL_AllocRW();
+  if (rw == nullptr) return nullptr;
+  rw->size = &ViewSize;
+  rw->seek = &ViewSeek;
+  rw->read = &ViewRead;
+  rw->write = &ViewWrite;
+  rw->close = &ViewClose;
+  rw->type = SDL_RWOPS_UNKNOWN;
+  rw->hidden.unknown.data1 = new ViewStream{std::move(file), 0};
+  return rw;
+}
+
+// The music type a name's extension gives, as the mixer guesses it when it
+// loads a file by name; MUS_NONE: the mixer tells by the bytes.
+Mix_MusicType TypeForName(const std::string& name) {
+  struct Named {
+    const char* extension;
+    Mix_MusicType type;
+  };
+  static constexpr Named kTypes[] = {
+      {"wav", MUS_WAV},  {"mid", MUS_MID},   {"midi", MUS_MID}, {"kar", MUS_MID},  {"ogg", MUS_OGG},
+      {"opus", MUS_OPUS}, {"flac", MUS_FLAC}, {"mp3", MUS_MP3},  {"mpg", MUS_MP3},  {"mpeg", MUS_MP3},
+      {"mad", MUS_MP3},
+  };
+  const size_t dot = name.rfind('.');
+  const size_t slash = name.find_last_of("/\\");
+  if (dot == std::string::npos || (slash != std::string::npos && dot < slash)) return MUS_NONE;
+  const std::string extension = name.substr(dot + 1);
+  for (const Named& named : kTypes) {
+    if (SDL_strcasecmp(extension.c_str(), named.extension) == 0) return named.type;
+  }
+  return MUS_NONE;
+}
+
 void OnMusicFinished() {
   // Audio thread: only post.
   const uint64_t serial = gPlayingSerial.load();
@@ -164,6 +238,21 @@ std::unique_ptr<MediaDevice> HostMedia::Open(const std::string& fileName, std::s
   Mix_Music* music = Mix_LoadMUS(fileName.c_str());
   if (music == nullptr) {
     error = "Cannot play the media file " + fileName + ": " + Mix_GetError();
+    return nullptr;
+  }
+  const MediaKind kind = timing->Kind();
+  return std::make_unique<MixerDevice>(*platform_.loop, music, std::move(timing), kind);
+}
+
+std::unique_ptr<MediaDevice> HostMedia::OpenView(const std::string& name, std::shared_ptr<const FileView> file,
+                                                 std::string& error) {
+  std::unique_ptr<MediaDevice> timing = timing_->OpenView(name, file, error);
+  if (!timing || timing->Kind() == MediaKind::kVideo || !AudioReady()) return timing;
+  SDL_RWops* stream = OpenViewStream(std::move(file));
+  // The mixer closes the stream with the music, or at once when it fails.
+  Mix_Music* music = stream != nullptr ? Mix_LoadMUSType_RW(stream, TypeForName(name), SDL_TRUE) : nullptr;
+  if (music == nullptr) {
+    error = "Cannot play the media file " + name + ": " + Mix_GetError();
     return nullptr;
   }
   const MediaKind kind = timing->Kind();

@@ -21,6 +21,10 @@ class HostMedia final : public MediaDevices {
   explicit HostMedia(Platform& p);
   ~HostMedia() override;
   std::unique_ptr<MediaDevice> Open(const std::string& fileName, std::string& error) override;
+  // The mixer reads a view through a stream of its own as the music plays.
+  bool PlaysViews() const override { return true; }
+  std::unique_ptr<MediaDevice> OpenView(const std::string& name, std::shared_ptr<const FileView> file,
+                                        std::string& error) override;
 
   // The soundfont FluidSynth plays MIDI with (Debian's timgm6mb-soundfont),
   // unless ZEMBRA_SOUNDFONT names another.

@@ -40,7 +40,9 @@ Loaded Load() {
               ZEMBRA_FIND(avcodec_alloc_context3) && ZEMBRA_FIND(avcodec_free_context) &&
               ZEMBRA_FIND(avcodec_parameters_to_context) && ZEMBRA_FIND(avcodec_open2) &&
               ZEMBRA_FIND(avcodec_send_packet) && ZEMBRA_FIND(avcodec_receive_frame) &&
-              ZEMBRA_FIND(avcodec_flush_buffers) && ZEMBRA_FIND(avformat_open_input) &&
+              ZEMBRA_FIND(avcodec_flush_buffers) && ZEMBRA_FIND(av_malloc) && ZEMBRA_FIND(av_freep) &&
+              ZEMBRA_FIND(avio_alloc_context) && ZEMBRA_FIND(avio_context_free) &&
+              ZEMBRA_FIND(avformat_alloc_context) && ZEMBRA_FIND(avformat_open_input) &&
               ZEMBRA_FIND(avformat_find_stream_info) && ZEMBRA_FIND(avformat_close_input) &&
               ZEMBRA_FIND(av_find_best_stream) && ZEMBRA_FIND(av_read_frame) && ZEMBRA_FIND(av_seek_frame) &&
               ZEMBRA_FIND(sws_getContext) && ZEMBRA_FIND(sws_freeContext) && ZEMBRA_FIND(sws_getCoefficients) &&

@@ -36,6 +36,11 @@ struct FfmpegCalls {
   decltype(&::avcodec_send_packet) avcodec_send_packet;
   decltype(&::avcodec_receive_frame) avcodec_receive_frame;
   decltype(&::avcodec_flush_buffers) avcodec_flush_buffers;
+  decltype(&::av_malloc) av_malloc;
+  decltype(&::av_freep) av_freep;
+  decltype(&::avio_alloc_context) avio_alloc_context;
+  decltype(&::avio_context_free) avio_context_free;
+  decltype(&::avformat_alloc_context) avformat_alloc_context;
   decltype(&::avformat_open_input) avformat_open_input;
   decltype(&::avformat_find_stream_info) avformat_find_stream_info;
   decltype(&::avformat_close_input) avformat_close_input;

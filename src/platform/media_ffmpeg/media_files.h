@@ -11,6 +11,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/file.h"
+
 namespace platform {
 
 // Random access to a file's bytes.
@@ -34,6 +36,8 @@ class MemoryMediaSource final : public MediaSource {
 
 // The file at path, shared for reading; nullptr when it cannot be opened.
 std::unique_ptr<MediaSource> OpenMediaSource(const std::string& path);
+// The bytes of view, read where they lie.
+std::unique_ptr<MediaSource> ViewMediaSource(std::shared_ptr<const FileView> view);
 
 // Playing times beyond this (about 285 years) are refused: they could only
 // come from a damaged header, and would overflow the clock's arithmetic.

@@ -192,8 +192,8 @@ class HeadlessDevice final : public MediaDevice {
 }  // namespace
 
 bool ReadMediaFile(const std::string& fileName, MediaFileFacts& facts, std::unique_ptr<VideoDecoder>* video,
-                   std::string& error) {
-  auto source = OpenMediaSource(fileName);
+                   std::string& error, const std::shared_ptr<const FileView>& view) {
+  auto source = view ? ViewMediaSource(view) : OpenMediaSource(fileName);
   if (!source) {
     error = "Cannot open the media file " + fileName;
     return false;
@@ -230,7 +230,7 @@ bool ReadMediaFile(const std::string& fileName, MediaFileFacts& facts, std::uniq
           facts.lengthUs = header.DurationUs();
           facts.usPerFrame = header.usPerFrame;
           decoder = std::make_unique<VideoDecoder>();
-          ok = decoder->Open(fileName, facts.usPerFrame, reason);
+          ok = decoder->Open(fileName, facts.usPerFrame, reason, view);
         }
         probe = !ok;
         break;
@@ -240,7 +240,7 @@ bool ReadMediaFile(const std::string& fileName, MediaFileFacts& facts, std::uniq
   if (probe) {
     const std::string ownReason = reason;
     ProbedMedia media;
-    ok = ProbeMedia(fileName, media, reason);
+    ok = ProbeMedia(fileName, media, reason, view);
     if (ok && named && kind == MediaKind::kVideo && !media.video) {
       ok = false;
       reason = "the clip has no video stream";
@@ -255,7 +255,7 @@ bool ReadMediaFile(const std::string& fileName, MediaFileFacts& facts, std::uniq
       decoder.reset();
       if (media.video) {
         decoder = std::make_unique<VideoDecoder>();
-        ok = decoder->Open(fileName, facts.usPerFrame, reason);
+        ok = decoder->Open(fileName, facts.usPerFrame, reason, view);
       }
     } else if (!ownReason.empty()) {
       reason = ownReason;  // an AVI file: its reader says best what is wrong
@@ -271,19 +271,34 @@ bool ReadMediaFile(const std::string& fileName, MediaFileFacts& facts, std::uniq
 }
 
 std::unique_ptr<MediaDevice> HeadlessMedia::Open(const std::string& fileName, std::string& error) {
+  return OpenNamed(fileName, nullptr, error);
+}
+
+std::unique_ptr<MediaDevice> HeadlessMedia::OpenView(const std::string& name, std::shared_ptr<const FileView> file,
+                                                     std::string& error) {
+  if (!file) {
+    error = "Cannot open the media file " + name;
+    return nullptr;
+  }
+  return OpenNamed(name, std::move(file), error);
+}
+
+std::unique_ptr<MediaDevice> HeadlessMedia::OpenNamed(const std::string& fileName, std::shared_ptr<const FileView> view,
+                                                     std::string& error) {
   if (platform_.loop == nullptr) {
     error = "The media devices have no event loop to play " + fileName + " in";
     return nullptr;
   }
   MediaFileFacts facts;
   std::unique_ptr<VideoDecoder> video;
-  if (!ReadMediaFile(fileName, facts, &video, error)) return nullptr;
+  if (!ReadMediaFile(fileName, facts, &video, error, view)) return nullptr;
   const MediaKind kind = facts.kind;
   // The sound a show plays is recorded with the file's bytes as they were
-  // when opened: the show deletes its track file while it plays.
+  // when opened: a show that plays a file of its own deletes it while it
+  // plays; a view is held as it is.
   MediaPlay recorded;
   if (plays_ != nullptr && kind != MediaKind::kVideo) {
-    std::shared_ptr<const FileView> file = OpenFileView(fileName);
+    std::shared_ptr<const FileView> file = view ? std::move(view) : OpenFileView(fileName);
     if (!file) {
       error = "Cannot open the media file " + fileName;
       return nullptr;

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "platform/media_ffmpeg/ffmpeg_calls.h"
+#include "platform/media_ffmpeg/format_input.h"
 #include "platform/media_ffmpeg/media_files.h"
 
 namespace platform {
@@ -11,12 +12,6 @@ namespace {
 
 // Frames of a clip whose container states no rate are taken as 25 a second.
 constexpr int64_t kDefaultUsPerFrame = 40000;
-
-struct FormatCloser {
-  const FfmpegCalls& ff;
-  AVFormatContext* format = nullptr;
-  ~FormatCloser() { ff.avformat_close_input(&format); }
-};
 
 std::string ErrorText(const FfmpegCalls& ff, int code) {
   char text[AV_ERROR_MAX_STRING_SIZE] = {};
@@ -47,18 +42,19 @@ int64_t DurationFromPackets(const FfmpegCalls& ff, AVFormatContext* format, int 
 
 }  // namespace
 
-bool ProbeMedia(const std::string& path, ProbedMedia& media, std::string& reason) {
+bool ProbeMedia(const std::string& path, ProbedMedia& media, std::string& reason,
+                const std::shared_ptr<const FileView>& view) {
   const FfmpegCalls* calls = LoadFfmpeg(reason);
   if (calls == nullptr) return false;
   const FfmpegCalls& ff = *calls;
   ff.av_log_set_level(AV_LOG_QUIET);  // reasons are reported through the caller
-  FormatCloser input{ff};
-  int result = ff.avformat_open_input(&input.format, path.c_str(), nullptr, nullptr);
+  FormatInput input(ff);
+  int result = input.Open(path, view);
   if (result < 0) {
     reason = "the file cannot be read as media (" + ErrorText(ff, result) + ")";
     return false;
   }
-  AVFormatContext* format = input.format;
+  AVFormatContext* format = input.Format();
   if ((result = ff.avformat_find_stream_info(format, nullptr)) < 0) {
     reason = "the file's streams cannot be read (" + ErrorText(ff, result) + ")";
     return false;

@@ -6,7 +6,10 @@
 // files keep their own readers (media_files.h).
 
 #include <cstdint>
+#include <memory>
 #include <string>
+
+#include "platform/file.h"
 
 namespace platform {
 
@@ -20,7 +23,9 @@ struct ProbedMedia {
 
 // False with the reason when FFmpeg cannot read the file, finds no stream
 // it can decode, or no playing time (then every packet is read to find
-// it); a time above kMaxMediaDurationUs is refused.
-bool ProbeMedia(const std::string& path, ProbedMedia& media, std::string& reason);
+// it); a time above kMaxMediaDurationUs is refused. With a view, its bytes
+// are the file's and path only names them.
+bool ProbeMedia(const std::string& path, ProbedMedia& media, std::string& reason,
+                const std::shared_ptr<const FileView>& view = nullptr);
 
 }  // namespace platform

@@ -21,7 +21,24 @@ class FileMediaSource final : public MediaSource {
   int64_t size_;
 };
 
+class ViewSource final : public MediaSource {
+ public:
+  explicit ViewSource(std::shared_ptr<const FileView> view) : view_(std::move(view)) {}
+  int64_t Size() const override { return view_->Size(); }
+  bool ReadAt(int64_t offset, void* buffer, int64_t count) override {
+    if (offset < 0 || count < 0 || offset > Size() || count > Size() - offset) return false;
+    return count == 0 || view_->ReadAt(offset, buffer, count) == count;
+  }
+
+ private:
+  std::shared_ptr<const FileView> view_;
+};
+
 }  // namespace
+
+std::unique_ptr<MediaSource> ViewMediaSource(std::shared_ptr<const FileView> view) {
+  return std::make_unique<ViewSource>(std::move(view));
+}
 
 bool MemoryMediaSource::ReadAt(int64_t offset, void* buffer, int64_t count) {
   if (offset < 0 || count < 0 || offset > Size() || count > Size() - offset) return false;

@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "platform/media_ffmpeg/ffmpeg_calls.h"
+#include "platform/media_ffmpeg/format_input.h"
 
 namespace platform {
 namespace {
@@ -52,6 +53,8 @@ std::string ErrorText(const FfmpegCalls& ff, int code) {
 
 }  // namespace
 
+VideoDecoder::VideoDecoder() = default;
+
 VideoDecoder::~VideoDecoder() {
   // Without the calls nothing was made.
   if (ff_ == nullptr) return;
@@ -60,15 +63,18 @@ VideoDecoder::~VideoDecoder() {
   ff_->av_frame_free(&next_);
   ff_->av_packet_free(&packet_);
   ff_->avcodec_free_context(&codec_);
-  ff_->avformat_close_input(&format_);
+  input_.reset();
 }
 
-bool VideoDecoder::Open(const std::string& path, int64_t usPerFrame, std::string& reason) {
+bool VideoDecoder::Open(const std::string& path, int64_t usPerFrame, std::string& reason,
+                        const std::shared_ptr<const FileView>& view) {
   usPerFrame_ = usPerFrame;
   ff_ = LoadFfmpeg(reason);
   if (ff_ == nullptr) return false;
   ff_->av_log_set_level(AV_LOG_QUIET);  // reasons are reported through the caller
-  int result = ff_->avformat_open_input(&format_, path.c_str(), nullptr, nullptr);
+  input_ = std::make_unique<FormatInput>(*ff_);
+  int result = input_->Open(path, view);
+  format_ = input_->Format();
   if (result < 0) {
     reason = "the clip cannot be read (" + ErrorText(*ff_, result) + ")";
     return false;

@@ -19,10 +19,11 @@ struct SwsContext;
 namespace platform {
 
 struct FfmpegCalls;
+class FormatInput;
 
 class VideoDecoder {
  public:
-  VideoDecoder() = default;
+  VideoDecoder();
   ~VideoDecoder();
   VideoDecoder(const VideoDecoder&) = delete;
   VideoDecoder& operator=(const VideoDecoder&) = delete;
@@ -30,7 +31,9 @@ class VideoDecoder {
   // Opens the clip's first video stream and decodes its first frame.
   // usPerFrame times frames that carry no time stamp. False with a reason
   // when the file has no video stream, no decoder for it, or no frame.
-  bool Open(const std::string& path, int64_t usPerFrame, std::string& reason);
+  // With a view, its bytes are the file's and path only names them.
+  bool Open(const std::string& path, int64_t usPerFrame, std::string& reason,
+            const std::shared_ptr<const FileView>& view = nullptr);
 
   int Width() const { return width_; }
   int Height() const { return height_; }
@@ -53,7 +56,8 @@ class VideoDecoder {
   int64_t FrameTimeUs(const AVFrame* frame, int64_t index) const;
 
   const FfmpegCalls* ff_ = nullptr;  // loaded by Open
-  AVFormatContext* format_ = nullptr;
+  std::unique_ptr<FormatInput> input_;
+  AVFormatContext* format_ = nullptr;  // input_'s
   AVCodecContext* codec_ = nullptr;
   AVPacket* packet_ = nullptr;
   AVFrame* current_ = nullptr;  // the frame on screen; empty before the first

@@ -40,6 +40,10 @@ bool ReadWaveDuration(MediaSource& file, int64_t& durationUs, std::string& reaso
       // Streamed and cut-off files claim more than they hold.
       dataBytes = std::min(chunk.size, file.Size() - chunk.dataOffset);
     }
+    // Nothing after the first of each is read: the rest of a long file
+    // (empty chunks over a run of zeros, say) would be walked 8 bytes at a
+    // time.
+    if (haveFormat && dataBytes >= 0) break;
   }
   if (!haveFormat || dataBytes < 0) {
     reason = haveFormat ? "the file has no data chunk" : "the file has no format chunk";
