@@ -667,7 +667,7 @@ void ReadLogos(std::vector<Table>& logos, PackageWriter& w) {
       const int frameEffect = ft.Effect("effect", 1);
       // A logo's masks are black and white: the blended effects would mix
       // them into greys.
-      if (frameEffect > kClassicEffectCount)
+      if (format::IsBlendEffect(frameEffect))
         ft.Fail("effect", "the blended effects (40 to 62) are for background pictures; a logo frame takes 1 to 39");
       w.AddSetting(FrameKey("TransitionType", f, l), Num(frameEffect - 1));
       w.AddSetting(FrameKey("TransitionSpeed", f, l), Num(ft.Number("step_interval", 25, 0, kMaxTimerInterval)));
