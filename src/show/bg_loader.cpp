@@ -13,7 +13,6 @@
 #include "vcl/Graphics.h"
 #include "vcl/Thread.h"
 
-TBgReading BgReading = TBgReading::kAhead;
 
 void CopyDecodeOptions(const TJPEGImage& from, TJPEGImage& to) {
   // Stored without decoding: the options alone are copied.

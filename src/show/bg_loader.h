@@ -49,10 +49,6 @@ enum class TBgReading : uint8_t {
   kEager,     // every slot decoded at once by InitializeBg, in order
 };
 
-// The reading the next show uses; kAhead unless a test chooses another.
-// It is not reset between shows.
-extern TBgReading BgReading;
-
 // Where the slots' pictures are and how their bytes are read.
 struct TBgPictures {
   std::vector<TPackagePlace> Places;  // one per slot; a Length of 0 holds no data
