@@ -10,6 +10,7 @@
 #include "show/show_keys.h"
 #include "show/fitted_picture.h"
 #include "show/package.h"
+#include "vcl/SysUtils.h"
 
 namespace {
 
@@ -21,12 +22,41 @@ int32_t ReadStep(const TStringList& settings, const std::string& key) {
 
 }  // namespace
 
-void ReadSlotExtensions(const TStringList& settings, int32_t n, BgSlot& slot) {
-  const bool startup = n == kStartupSlot;
-  slot.Fit = ParseBgFit(ReadValue(settings, startup ? std::string("StartUpFit") : IndexedKey("BgFit", n)));
-  slot.StepX = ReadStep(settings, startup ? std::string("StartUpStepX") : IndexedKey("BgStepX", n));
-  slot.StepY = ReadStep(settings, startup ? std::string("StartUpStepY") : IndexedKey("BgStepY", n));
-  if (startup) return;
+void ReadBgSlot(const TStringList& settings, int32_t n, BgSlot& slot) {
+  if (n == kStartupSlot) {
+    slot.Fit = ParseBgFit(ReadValue(settings, "StartUpFit"));
+    slot.StepX = ReadStep(settings, "StartUpStepX");
+    slot.StepY = ReadStep(settings, "StartUpStepY");
+    slot.Speed = ReadNumber(settings, "StartUpTransitionSpeed");
+    slot.DisplayTime = ReadNumber(settings, "StartUpDisplayTime");
+    slot.EffectType = ClampToInt32(int64_t{ReadNumber(settings, "StartUpTransitionType")} + 1);
+    // The start-up picture stands centred, untiled.
+    slot.OffsetX = 0;
+    slot.OffsetY = 0;
+    slot.Tiled = false;
+    slot.Moved = false;
+    slot.MovedHV = false;
+    return;
+  }
+  slot.Speed = ReadNumber(settings, IndexedKey("BgImgSpeed", n));
+  slot.DisplayTime = ReadNumber(settings, IndexedKey("BgImgTrnTime", n));
+  slot.EffectType = ClampToInt32(int64_t{ReadNumber(settings, IndexedKey("BgTranstype", n))} + 1);
+  slot.OffsetX = ReadNumber(settings, IndexedKey("BgPosX", n));
+  slot.OffsetY = ReadNumber(settings, IndexedKey("BgPosY", n));
+  slot.BlockX = ReadNumber(settings, IndexedKey("BgBlockX", n));
+  slot.BlockY = ReadNumber(settings, IndexedKey("BgBlockY", n));
+  const int32_t red = ReadNumber(settings, IndexedKey("BgColorR", n));
+  const int32_t green = ReadNumber(settings, IndexedKey("BgColorG", n));
+  const int32_t blue = ReadNumber(settings, IndexedKey("BgColorB", n));
+  slot.Color = RGBColor(red, green, blue);
+  slot.FullScreen = ReadFlag(settings, IndexedKey("UseFullScreen", n));
+  slot.Tiled = ReadFlag(settings, IndexedKey("BgTiled", n));
+  slot.Moved = ReadFlag(settings, IndexedKey("BgMoved", n));
+  slot.MovedHV = ReadFlag(settings, IndexedKey("BgHV", n));
+  // The optional keys; absent, the slot plays as it always did.
+  slot.Fit = ParseBgFit(ReadValue(settings, IndexedKey("BgFit", n)));
+  slot.StepX = ReadStep(settings, IndexedKey("BgStepX", n));
+  slot.StepY = ReadStep(settings, IndexedKey("BgStepY", n));
   // A length that is present is a number (a conversion error otherwise),
   // and no less than 0.
   const std::string time = IndexedKey("BgTransitionMs", n);

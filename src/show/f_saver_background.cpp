@@ -37,22 +37,7 @@ void TSaverForm::InitializeBg() {
   TBgPictures pictures;
   for (int32_t n = 0; n < Show.BgSlotCount; ++n) {
     BgSlot& slot = Show.BgSlots[n];
-    slot.Speed = ReadNumber(settings, IndexedKey("BgImgSpeed", n));
-    slot.DisplayTime = ReadNumber(settings, IndexedKey("BgImgTrnTime", n));
-    slot.EffectType = ClampToInt32(int64_t{ReadNumber(settings, IndexedKey("BgTranstype", n))} + 1);
-    slot.OffsetX = ReadNumber(settings, IndexedKey("BgPosX", n));
-    slot.OffsetY = ReadNumber(settings, IndexedKey("BgPosY", n));
-    slot.BlockX = ReadNumber(settings, IndexedKey("BgBlockX", n));
-    slot.BlockY = ReadNumber(settings, IndexedKey("BgBlockY", n));
-    const int32_t red = ReadNumber(settings, IndexedKey("BgColorR", n));
-    const int32_t green = ReadNumber(settings, IndexedKey("BgColorG", n));
-    const int32_t blue = ReadNumber(settings, IndexedKey("BgColorB", n));
-    slot.Color = RGBColor(red, green, blue);
-    slot.FullScreen = ReadFlag(settings, IndexedKey("UseFullScreen", n));
-    slot.Tiled = ReadFlag(settings, IndexedKey("BgTiled", n));
-    slot.Moved = ReadFlag(settings, IndexedKey("BgMoved", n));
-    slot.MovedHV = ReadFlag(settings, IndexedKey("BgHV", n));
-    ReadSlotExtensions(settings, n, slot);
+    ReadBgSlot(settings, n, slot);
 
     pictures.Places.push_back(Show.Package->Place(IndexedKey("BgPointer", n), IndexedKey("BgSize", n)));
     if (slot.Fit != TBgFit::None && pictures.Fits.empty()) pictures.Fits.resize(static_cast<size_t>(Show.BgSlotCount));

@@ -69,20 +69,12 @@ void TSaverForm::InitializeStartup() {
   }
 
   BgSlot& slot = Show.BgSlots[kStartupSlot];
-  ReadSlotExtensions(settings, kStartupSlot, slot);
+  ReadBgSlot(settings, kStartupSlot, slot);
   {
     auto stream = Show.Package->ExtractToMemory("StartUpPointer", "StartUpSize");
     slot.Bitmap = std::make_unique<TBitmap>();
     LoadSlotPicture(*JPEGImage, stream.get(), Show.ScreenWidth, Show.ScreenHeight, slot);
   }
-  slot.Speed = ReadNumber(settings, "StartUpTransitionSpeed");
-  slot.DisplayTime = ReadNumber(settings, "StartUpDisplayTime");
-  slot.EffectType = ClampToInt32(int64_t{ReadNumber(settings, "StartUpTransitionType")} + 1);
-  slot.OffsetX = 0;
-  slot.OffsetY = 0;
-  slot.Tiled = false;
-  slot.Moved = false;
-  slot.MovedHV = false;
   Show.BgIndex = kStartupSlot;
   SetBgComponent();
   StartupTimer->SetInterval(kBlackPhaseMs);
