@@ -13,9 +13,9 @@
 // decode every slot in index order, whatever order the slideshow shows
 // them in, so a slot whose data is empty receives the picture that control
 // decoded last, and a slot that fails to decode stays empty. A slot with a
-// fit (BgFit{n}) holds its picture fitted to the window, as
-// LoadSlotPicture makes it: decoded with the slot's fit target and then
-// scaled. ReadBgPicture reproduces that for any slot, in any order, with
+// fit (BgFit{n}) holds its picture fitted to the window, as the start-up
+// picture is made too (DecodePicture and TakePicture, fitted_picture.h):
+// decoded with the slot's fit target and then scaled. ReadBgPicture reproduces that for any slot, in any order, with
 // any control of the same options; the worker fits the pictures it
 // decodes, so the main thread neither decodes nor scales a picture that
 // arrived in time.

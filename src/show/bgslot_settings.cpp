@@ -4,11 +4,9 @@
 
 #include "platform/clock.h"
 #include "platform/platform.h"
-#include "show/JpgImg.h"
 #include "show/bgorder.h"
 #include "show/bgpace.h"
 #include "show/show_keys.h"
-#include "show/fitted_picture.h"
 #include "show/package.h"
 #include "vcl/SysUtils.h"
 
@@ -82,15 +80,6 @@ int32_t StepForWindow(int32_t effect, int32_t timeMs, int32_t frameWidth, int32_
   g.PosX = fullFrame ? 0 : posX;
   g.PosY = fullFrame ? 0 : posY;
   return StepForTime(effect, g, timeMs);
-}
-
-void LoadSlotPicture(TJPEGImage& jpeg, TStream* stream, int32_t screenWidth, int32_t screenHeight, BgSlot& slot) {
-  if (slot.Fit == TBgFit::None) {
-    jpeg.LoadFromStream(stream);
-    slot.Bitmap->Assign(jpeg.Picture().Bitmap());
-    return;
-  }
-  LoadFittedPicture(jpeg, stream, screenWidth, screenHeight, slot.Fit, *slot.Bitmap);
 }
 
 int32_t SlotStep(int32_t step) { return step > 0 ? step : kPlainStep; }

@@ -10,8 +10,6 @@
 #include "show/bg_slots.h"
 
 class TBgOrder;
-class TJPEGImage;
-class TStream;
 class TStringList;
 
 // Reads every key of background n into slot: speed, display time, effect,
@@ -21,11 +19,6 @@ class TStringList;
 // number key is a number (a conversion error otherwise); a step key that is
 // present is at least 1: a step of 0 would never finish.
 void ReadBgSlot(const TStringList& settings, int32_t n, BgSlot& slot);
-
-// Decodes stream into the slot's Bitmap: the decoded picture as it is, or,
-// with a fit, the picture fitted to the screenWidth x screenHeight screen
-// (bgfit.h).
-void LoadSlotPicture(TJPEGImage& jpeg, TStream* stream, int32_t screenWidth, int32_t screenHeight, BgSlot& slot);
 
 // The step of the effects that use the plain step: the slot's own, or 4.
 int32_t SlotStep(int32_t step);

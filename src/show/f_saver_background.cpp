@@ -43,7 +43,7 @@ void TSaverForm::InitializeBg() {
     if (slot.Fit != TBgFit::None && pictures.Fits.empty()) pictures.Fits.resize(static_cast<size_t>(Show.BgSlotCount));
     if (!pictures.Fits.empty()) pictures.Fits[static_cast<size_t>(n)] = slot.Fit;
   }
-  // The fitted pictures fill the window as LoadSlotPicture fills it.
+  // The fitted pictures fill the window, as the start-up picture does.
   pictures.FrameWidth = Show.ScreenWidth;
   pictures.FrameHeight = Show.ScreenHeight;
   pictures.Open = [file = Show.Package->PackageFile](const TPackagePlace& place) -> std::unique_ptr<TStream> {

@@ -11,6 +11,7 @@
 #include "show/bgslot_settings.h"
 #include "show/f_saver.h"
 #include "show/f_saver_internal.h"
+#include "show/fitted_picture.h"
 #include "show/package.h"
 #include "show/thdtimer.h"
 #include "vcl/ExtCtrls.h"
@@ -73,7 +74,10 @@ void TSaverForm::InitializeStartup() {
   {
     auto stream = Show.Package->ExtractToMemory("StartUpPointer", "StartUpSize");
     slot.Bitmap = std::make_unique<TBitmap>();
-    LoadSlotPicture(*JPEGImage, stream.get(), Show.ScreenWidth, Show.ScreenHeight, slot);
+    // Decoded as the slideshow's pictures are (bg_loader.cpp).
+    DecodePicture(*JPEGImage, stream.get(), Show.ScreenWidth, Show.ScreenHeight, slot.Fit);
+    TakePicture(*JPEGImage, JPEGImage->Picture().Bitmap(), Show.ScreenWidth, Show.ScreenHeight, slot.Fit,
+                *slot.Bitmap);
   }
   Show.BgIndex = kStartupSlot;
   SetBgComponent();
