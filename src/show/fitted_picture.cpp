@@ -8,12 +8,13 @@ void DecodePicture(TJPEGImage& jpeg, TStream* stream, int32_t frameWidth, int32_
     jpeg.LoadFromStream(stream);
     return;
   }
-  struct TClearTarget {
+  struct TClearScale {
     TJPEGImage& jpeg;
-    ~TClearTarget() { jpeg.SetFitTarget(0, 0, TBgFit::None); }
+    ~TClearScale() { jpeg.SetDctScale(nullptr, nullptr); }
   };
-  jpeg.SetFitTarget(frameWidth, frameHeight, fit);
-  TClearTarget clear{jpeg};
+  const TFitTarget target{frameWidth, frameHeight, fit};
+  jpeg.SetDctScale(FitDctScale, &target);
+  TClearScale clear{jpeg};
   jpeg.LoadFromStream(stream);
 }
 
