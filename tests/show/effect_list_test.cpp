@@ -13,6 +13,8 @@
 #include "show/format/effect_number.h"
 #include "show/format/effects.h"
 #include "show/show_keys.h"
+#include "pack/lib/package_check.h"
+#include "show_fixture.h"
 
 namespace {
 
@@ -102,6 +104,32 @@ TEST(EffectList, EveryRowsRoutineEndsOnTheNewFrameInTheStepsItsRuleGives) {
   }
   EffectFixture past({.effect = kEffectCount + 1, .frame = {40, 30}, .picture = {40, 30}});
   EXPECT_EQ(past.RunToEnd(200), -1);
+}
+
+// Inspect names the list's range when a package's effect lies outside it:
+// the last effect is fine, the next number and 0 are not.
+TEST(EffectList, InspectRefusesNumbersOutsideTheList) {
+  for (int effect : {kEffectCount, kEffectCount + 1, 0}) {
+    SCOPED_TRACE(effect);
+    showfixture::TempDir dir;
+    showfixture::ShowBuilder show;
+    showfixture::Background b;
+    b.jpeg = showfixture::SolidJpeg(64, 48, RGBColor(10, 20, 30));
+    b.effect = effect;
+    show.AddBackground(b);
+    const InspectReport report = InspectPackage(show.Write(dir), 320, 200);
+    const std::string problem = "BgTranstype0: effect number " + std::to_string(effect) + " (stored as " +
+                                std::to_string(effect - 1) + ") is outside 1..62; the transition would never end";
+    // The fixture's package leaves out what this test does not look at.
+    std::vector<std::string> effectProblems;
+    for (const std::string& p : report.problems)
+      if (p.rfind("BgTranstype0:", 0) == 0) effectProblems.push_back(p);
+    if (effect == kEffectCount) {
+      EXPECT_TRUE(effectProblems.empty()) << effectProblems.front();
+    } else {
+      EXPECT_EQ(effectProblems, std::vector<std::string>{problem});
+    }
+  }
 }
 
 }  // namespace
