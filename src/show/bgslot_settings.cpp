@@ -8,7 +8,7 @@
 #include "show/bgpace.h"
 #include "show/show_keys.h"
 #include "show/package.h"
-#include "vcl/SysUtils.h"
+#include "show/format/effect_number.h"
 
 namespace {
 
@@ -16,6 +16,12 @@ namespace {
 int32_t ReadStep(const TStringList& settings, const std::string& key) {
   if (ReadValue(settings, key).empty()) return 0;
   return std::max(ReadNumber(settings, key), 1);
+}
+
+// An effect key's effect number (the stored value plus one), held at the
+// top of the 32-bit range.
+int32_t ReadEffect(const TStringList& settings, const std::string& key) {
+  return format::EffectNumber(std::min(ReadNumber(settings, key), INT32_MAX - 1));
 }
 
 }  // namespace
@@ -27,7 +33,7 @@ void ReadBgSlot(const TStringList& settings, int32_t n, BgSlot& slot) {
     slot.StepY = ReadStep(settings, "StartUpStepY");
     slot.Speed = ReadNumber(settings, "StartUpTransitionSpeed");
     slot.DisplayTime = ReadNumber(settings, "StartUpDisplayTime");
-    slot.EffectType = ClampToInt32(int64_t{ReadNumber(settings, "StartUpTransitionType")} + 1);
+    slot.EffectType = ReadEffect(settings, "StartUpTransitionType");
     // The start-up picture stands centred, untiled.
     slot.OffsetX = 0;
     slot.OffsetY = 0;
@@ -38,7 +44,7 @@ void ReadBgSlot(const TStringList& settings, int32_t n, BgSlot& slot) {
   }
   slot.Speed = ReadNumber(settings, IndexedKey("BgImgSpeed", n));
   slot.DisplayTime = ReadNumber(settings, IndexedKey("BgImgTrnTime", n));
-  slot.EffectType = ClampToInt32(int64_t{ReadNumber(settings, IndexedKey("BgTranstype", n))} + 1);
+  slot.EffectType = ReadEffect(settings, IndexedKey("BgTranstype", n));
   slot.OffsetX = ReadNumber(settings, IndexedKey("BgPosX", n));
   slot.OffsetY = ReadNumber(settings, IndexedKey("BgPosY", n));
   slot.BlockX = ReadNumber(settings, IndexedKey("BgBlockX", n));

@@ -4,12 +4,15 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
 #include <string>
 
 #include "bgeffect_test_util.h"
 #include "show/bgeffect.h"
 #include "show/bgpace.h"
+#include "show/bg_slots.h"
 #include "show/effect_names.h"
+#include "show/f_saver.h"
 #include "show/format/effect_number.h"
 #include "show/format/effects.h"
 #include "show/show_keys.h"
@@ -129,6 +132,39 @@ TEST(EffectList, InspectRefusesNumbersOutsideTheList) {
     } else {
       EXPECT_EQ(effectProblems, std::vector<std::string>{problem});
     }
+  }
+}
+
+// A slot's effect is its stored number plus one, held at the top of the
+// 32-bit range, for a background and for the start-up picture alike.
+TEST(EffectList, AStoredEffectBecomesItsNumberHeldInTheRange) {
+  struct Case {
+    const char* stored;
+    int32_t number;
+  };
+  for (const Case& c : {Case{"61", 62}, Case{"2147483647", INT32_MAX}, Case{"-2147483648", INT32_MIN + 1}}) {
+    SCOPED_TRACE(c.stored);
+    showfixture::TempDir dir;
+    showfixture::ShowBuilder show;
+    const std::vector<uint8_t> jpeg = showfixture::SolidJpeg(64, 48, RGBColor(10, 20, 30));
+    show.SetStartup(jpeg, 100, 1);
+    showfixture::Background b;
+    b.jpeg = jpeg;
+    show.AddBackground(b);
+    // In place of the builder's values.
+    show.Set("BgTranstype0", c.stored);
+    show.Set("StartUpTransitionType", c.stored);
+    int32_t background = 0, startup = 0;
+    std::multimap<int64_t, showfixture::Probe> probes;
+    probes.emplace(2000, [&](platform::HeadlessPlatform&) {
+      background = SaverForm->Show.BgSlots[0].EffectType;
+      startup = SaverForm->Show.BgSlots[kStartupSlot].EffectType;
+    });
+    const showfixture::RunResult run = showfixture::Play(show.Write(dir), {2100}, probes);
+    EXPECT_EQ(run.exitCode, 0);
+    EXPECT_TRUE(run.messages.empty());
+    EXPECT_EQ(background, c.number);
+    EXPECT_EQ(startup, c.number);
   }
 }
 
