@@ -20,7 +20,6 @@
 #include "vcl/Graphics.h"
 #include "vcl/SysUtils.h"
 
-
 // A picture control (placement, visibility and drawing are TImage's) whose
 // picture is the decoded JPEG.
 class TJPEGImage : public TImage {

@@ -15,10 +15,9 @@
 // decoded last, and a slot that fails to decode stays empty. A slot with a
 // fit (BgFit{n}) holds its picture fitted to the window, as the start-up
 // picture is made too (DecodePicture and TakePicture, fitted_picture.h):
-// decoded with the slot's fit target and then scaled. ReadBgPicture reproduces that for any slot, in any order, with
-// any control of the same options; the worker fits the pictures it
-// decodes, so the main thread neither decodes nor scales a picture that
-// arrived in time.
+// decoded with the slot's fit target and then scaled. ReadBgPicture reproduces that for any slot, in any
+// order, with any control of the same options; the worker fits the pictures it decodes, so the main thread
+// neither decodes nor scales a picture that arrived in time.
 //
 // Threads: the worker has a JPEG control of its own with the options of
 // the saver's; it takes part in the platform clock (a TThread) and hands

@@ -54,7 +54,8 @@ void TBgEffect::PatternDissolve() {
 // from the left.
 void TBgEffect::Blocks() {
   const auto effect = static_cast<format::TEffect>(effectType_);
-  const bool columns = effect == format::TEffect::BlocksColumnsDown || effect == format::TEffect::BlocksColumnsUp;
+  const bool columns =
+      effect == format::TEffect::BlocksColumnsDown || effect == format::TEffect::BlocksColumnsUp;
   const bool backwards =
       effect == format::TEffect::BlocksRowsRightToLeft || effect == format::TEffect::BlocksColumnsUp;
   // "Along" is the way a row (column) runs, "across" the way they follow.
@@ -64,7 +65,8 @@ void TBgEffect::Blocks() {
   const int64_t stepAcross = columns ? stepX_ : stepY_;
   const int64_t lengthAlong = columns ? regionHeight_ : regionWidth_;
   const int64_t lengthAcross = columns ? regionWidth_ : regionHeight_;
-  const int64_t a = backwards ? lengthAlong - int64_t{along} * stepAlong - stepAlong : int64_t{along} * stepAlong;
+  const int64_t a =
+      backwards ? lengthAlong - int64_t{along} * stepAlong - stepAlong : int64_t{along} * stepAlong;
   const int64_t c = int64_t{across} * stepAcross;
   if (columns) {
     CopyRegionRect(c, a, c + stepAcross, a + stepAlong);

@@ -2,9 +2,7 @@
 
 #include "vcl/SysUtils.h"
 
-std::string_view EffectName(int number) {
-  return format::EffectListName(number);
-}
+std::string_view EffectName(int number) { return format::EffectListName(number); }
 
 int EffectNumber(std::string_view name) {
   if (name.empty()) return 0;

@@ -54,7 +54,8 @@ void TSaverForm::InitializeBg() {
   // pictures.
   const TBgPictures forScreens = Show.Screens.empty() ? TBgPictures{} : pictures;
   if (Show.BgSlotCount > 0)
-    Show.BgLoader = std::make_unique<TBgLoader>(*JPEGImage, std::move(pictures), Show.BgSlots, Options.BgReading);
+    Show.BgLoader =
+        std::make_unique<TBgLoader>(*JPEGImage, std::move(pictures), Show.BgSlots, Options.BgReading);
 
   // The user's own options of the page "Show" (user_options.h), where
   // stored.

@@ -27,8 +27,8 @@ void TakePicture(const TJPEGImage& jpeg, const TBitmap& decoded, int32_t frameWi
   }
 }
 
-void LoadFittedPicture(TJPEGImage& jpeg, TStream* stream, int32_t frameWidth, int32_t frameHeight,
-                       TBgFit fit, TBitmap& target) {
+void LoadFittedPicture(TJPEGImage& jpeg, TStream* stream, int32_t frameWidth, int32_t frameHeight, TBgFit fit,
+                       TBitmap& target) {
   DecodePicture(jpeg, stream, frameWidth, frameHeight, fit);
   FitDecodedPicture(jpeg, jpeg.Picture().Bitmap(), frameWidth, frameHeight, fit, target);
 }

@@ -83,7 +83,8 @@ TEST(EffectList, EveryRowsRoutineEndsOnTheNewFrameInTheStepsItsRuleGives) {
     SCOPED_TRACE(row.name);
     const bool blocks = row.kind == TEffectKind::Blocks;
     const TPoint step = blocks ? TPoint{9, 7} : TPoint{5, 3};
-    EffectFixture f({.effect = row.number, .frame = {97, 61}, .picture = {53, 37}, .step = step, .pos = {11, 9}});
+    EffectFixture f(
+        {.effect = row.number, .frame = {97, 61}, .picture = {53, 37}, .step = step, .pos = {11, 9}});
     f.fx.SetTransitionTime(300);
     TEffectGeometry g;
     g.FrameWidth = 97;
@@ -92,8 +93,9 @@ TEST(EffectList, EveryRowsRoutineEndsOnTheNewFrameInTheStepsItsRuleGives) {
     g.RegionHeight = 37;
     g.PosX = 11;
     g.PosY = 9;
-    const int64_t expected = row.kind == TEffectKind::Blended ? TBgEffect::BlendSteps(300)
-                                                              : EffectStepCount(row.number, g, step.X, step.Y);
+    const int64_t expected = row.kind == TEffectKind::Blended
+                                 ? TBgEffect::BlendSteps(300)
+                                 : EffectStepCount(row.number, g, step.X, step.Y);
     ASSERT_GT(expected, 0);
     EXPECT_EQ(f.RunToEnd(), expected);
     const std::vector<std::string> map = Map(f.fx.OutputBitmap(), 11, 9, 53, 37, 11, 9);
@@ -122,7 +124,8 @@ TEST(EffectList, InspectRefusesNumbersOutsideTheList) {
     show.AddBackground(b);
     const InspectReport report = InspectPackage(show.Write(dir), 320, 200);
     const std::string problem = "BgTranstype0: effect number " + std::to_string(effect) + " (stored as " +
-                                std::to_string(effect - 1) + ") is outside 1..62; the transition would never end";
+                                std::to_string(effect - 1) +
+                                ") is outside 1..62; the transition would never end";
     // The fixture's package leaves out what this test does not look at.
     std::vector<std::string> effectProblems;
     for (const std::string& p : report.problems)

@@ -622,7 +622,8 @@ bool CheckFiles(const TShowArgs& a, std::vector<outfile::TInput>& inputs) {
   if (a.gifGiven) targets.emplace_back("--gif", a.gifPath);
   if (a.Wave()) targets.emplace_back("--wav", a.wavPath);
   for (size_t i = 0; i < targets.size(); ++i) {
-    const std::string refused = i == 0 && !a.registry.empty() ? "" : outfile::CheckTarget(targets[i].second, inputs);
+    const std::string refused =
+        i == 0 && !a.registry.empty() ? "" : outfile::CheckTarget(targets[i].second, inputs);
     if (!refused.empty()) {
       std::fprintf(stderr, "zembra-render show: %s %s\n", targets[i].first.c_str(), refused.c_str());
       return false;
@@ -729,8 +730,9 @@ bool OpenOutputs(const TShowArgs& a, int width, int height, const TCaptures& c,
     o.gif = std::make_unique<TGifExport>();
     // The last frame lasts as long as the one before it (or a second).
     const int finalDelayCs =
-        c.count < 2 ? 100
-                    : static_cast<int>(Centiseconds(c.timeOf(c.count - 1)) - Centiseconds(c.timeOf(c.count - 2)));
+        c.count < 2
+            ? 100
+            : static_cast<int>(Centiseconds(c.timeOf(c.count - 1)) - Centiseconds(c.timeOf(c.count - 2)));
     if (!o.gif->Open(a.gifPath, width, height, palette, finalDelayCs, error)) {
       std::fprintf(stderr, "zembra-render show: %s\n", error.c_str());
       return false;
@@ -750,7 +752,8 @@ int PlayInto(const TShowArgs& a, const TRun& run, TOutputs& o) {
   // know: it shows the time done and the rate.
   TProgress progress(run.endAtPass ? 0 : run.lengthMs - a.from, a.quiet, a.progressLines);
   bool failed = false;
-  const int code = PlayShow(run, o.sink.get(), o.sound.get(), o.sound ? &o.plays : nullptr, &progress, failed);
+  const int code =
+      PlayShow(run, o.sink.get(), o.sound.get(), o.sound ? &o.plays : nullptr, &progress, failed);
   progress.Finish();
   // Every frame written, or the first file that could not be.
   std::string error;

@@ -669,7 +669,8 @@ void ReadLogos(std::vector<Table>& logos, PackageWriter& w) {
       // them into greys.
       if (format::IsBlendEffect(frameEffect))
         ft.Fail("effect", "the blended effects (" + std::to_string(kClassicEffectCount + 1) + " to " +
-                              std::to_string(kEffectCount) + ") are for background pictures; a logo frame takes 1 to " +
+                              std::to_string(kEffectCount) +
+                              ") are for background pictures; a logo frame takes 1 to " +
                               std::to_string(kClassicEffectCount));
       w.AddSetting(FrameKey("TransitionType", f, l), Num(frameEffect - 1));
       w.AddSetting(FrameKey("TransitionSpeed", f, l), Num(ft.Number("step_interval", 25, 0, kMaxTimerInterval)));
