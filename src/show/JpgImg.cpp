@@ -1,7 +1,6 @@
 #include "show/JpgImg.h"
 
 #include "show/JpgImg_decode.h"
-#include "show/bgfit.h"
 
 TJPEGImage::TJPEGImage(TComponent* owner)
     : TImage(owner),
@@ -57,10 +56,9 @@ void TJPEGImage::LoadFromStream(TStream* stream) {
   Decompress();
 }
 
-void TJPEGImage::SetFitTarget(int32_t frameWidth, int32_t frameHeight, TBgFit fit) {
-  fitWidth_ = frameWidth;
-  fitHeight_ = frameHeight;
-  fit_ = static_cast<uint8_t>(fit);
+void TJPEGImage::SetDctScale(TDctScale scale, const void* context) {
+  dctScale_ = scale;
+  dctScaleContext_ = context;
 }
 
 void TJPEGImage::ReportProgress(void* self, int percent) {
@@ -82,11 +80,10 @@ void TJPEGImage::Decompress() {
   options.noSmooth = options_[kNoSmooth];
   options.onePass = options_[kOnePass];
   options.progressStep = progressStep_;
-  if (fit_ != 0) {
+  if (dctScale_ != nullptr) {
     options.numOfColors = TNumOfColors::TrueColor;
-    options.fitWidth = fitWidth_;
-    options.fitHeight = fitHeight_;
-    options.fit = fit_;
+    options.dctScale = dctScale_;
+    options.dctScaleContext = dctScaleContext_;
   }
 
   progressPercent_ = 0;

@@ -20,8 +20,6 @@
 #include "vcl/Graphics.h"
 #include "vcl/SysUtils.h"
 
-enum class TBgFit : uint8_t;
-
 // A picture control (placement, visibility and drawing are TImage's) whose
 // picture is the decoded JPEG.
 class TJPEGImage : public TImage {
@@ -112,11 +110,13 @@ class TJPEGImage : public TImage {
   // show of large pictures does not keep it for good in every control.
   static constexpr int64_t kKeptBitmapStreamBytes = int64_t{8} << 20;
 
-  // Not published: while a fit other than TBgFit::None is set, every decode
-  // is in true colour and divided by libjpeg's DCT scaling as far as the
-  // picture stays at least as large as its size fitted into frameWidth x
-  // frameHeight (bgfit.h). A plain store; it does not decode.
-  void SetFitTarget(int32_t frameWidth, int32_t frameHeight, TBgFit fit);
+  // Not published: while a DCT scale is set, every decode is in true
+  // colour and divided by libjpeg's DCT scaling by the denominator (1, 2, 4
+  // or 8) that scale gives for the picture's size once its header is read;
+  // context is handed to scale and must last while it is set. nullptr (the
+  // start) decodes at full size. A plain store; it does not decode.
+  using TDctScale = int (*)(const void* context, int32_t width, int32_t height);
+  void SetDctScale(TDctScale scale, const void* context);
 
   // While the owner applies stored properties (reading its form
   // description), setters store without decoding.
@@ -145,9 +145,8 @@ class TJPEGImage : public TImage {
   int progressPercent_ = 0;
   TBitmapStreamEvent onBitmapStream_;
   bool loading_ = false;
-  int32_t fitWidth_ = 0;
-  int32_t fitHeight_ = 0;
-  uint8_t fit_ = 0;
+  TDctScale dctScale_ = nullptr;
+  const void* dctScaleContext_ = nullptr;
   std::unique_ptr<TMemoryStream> jpegData_;
   std::unique_ptr<TMemoryStream> bitmapStream_;
   TPicture picture_;

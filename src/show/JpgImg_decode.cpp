@@ -15,7 +15,6 @@
 #error "the JPEG control needs libjpeg-turbo (JCS_EXT_BGR)"
 #endif
 
-#include "show/bgfit.h"
 #include "vcl/Classes.h"
 
 namespace jpgimg {
@@ -194,13 +193,11 @@ void ApplyOptions(jpeg_decompress_struct& cinfo, const TDecodeOptions& o) {
   if (o.grayScale) cinfo.out_color_space = JCS_GRAYSCALE;
   if (o.noSmooth) cinfo.do_fancy_upsampling = FALSE;
   if (o.onePass) cinfo.two_pass_quantize = FALSE;
-  if (o.fit != 0) {
-    const auto fit = static_cast<TBgFit>(o.fit);
+  if (o.dctScale != nullptr) {
     const auto width = static_cast<int32_t>(cinfo.image_width);
     const auto height = static_cast<int32_t>(cinfo.image_height);
     cinfo.scale_num = 1;
-    cinfo.scale_denom = static_cast<unsigned>(
-        DctScaleDenominator(width, height, FitSize(width, height, o.fitWidth, o.fitHeight, fit)));
+    cinfo.scale_denom = static_cast<unsigned>(o.dctScale(o.dctScaleContext, width, height));
   }
 }
 

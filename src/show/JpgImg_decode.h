@@ -24,11 +24,11 @@ struct TDecodeOptions {
   bool onePass = false;
   // Percentage step of the progress reports; 0 reports nothing.
   uint8_t progressStep = 10;
-  // A TBgFit other than None: the picture is divided by the DCT scale that
-  // DctScaleDenominator gives for its size fitted into fitWidth x fitHeight.
-  uint8_t fit = 0;
-  int32_t fitWidth = 0;
-  int32_t fitHeight = 0;
+  // When set: the picture is divided by the DCT scale denominator (1, 2, 4
+  // or 8) this gives for its size, called with dctScaleContext once the
+  // header is read.
+  int (*dctScale)(const void* context, int32_t width, int32_t height) = nullptr;
+  const void* dctScaleContext = nullptr;
 };
 
 // Called each time the progress rule fires, with the percentage reached.

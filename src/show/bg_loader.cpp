@@ -13,7 +13,6 @@
 #include "vcl/Graphics.h"
 #include "vcl/Thread.h"
 
-TBgReading BgReading = TBgReading::kAhead;
 
 void CopyDecodeOptions(const TJPEGImage& from, TJPEGImage& to) {
   // Stored without decoding: the options alone are copied.
@@ -34,33 +33,17 @@ TBgFit FitOf(const TBgPictures& pictures, int slot) {
   return at < pictures.Fits.size() ? pictures.Fits[at] : TBgFit::None;
 }
 
-// Decodes slot slot's data into control as LoadSlotPicture does: with the
-// slot's fit target, if it has a fit.
+// Decodes slot slot's data into control as the start-up picture is
+// decoded: with the slot's fit target, if it has a fit.
 void Decode(TJPEGImage& control, const TBgPictures& pictures, int slot) {
   auto stream = pictures.Open(pictures.Places[static_cast<size_t>(slot)]);
-  const TBgFit fit = FitOf(pictures, slot);
-  if (fit == TBgFit::None) {
-    control.LoadFromStream(stream.get());
-    return;
-  }
-  struct TClearTarget {
-    TJPEGImage& jpeg;
-    ~TClearTarget() { jpeg.SetFitTarget(0, 0, TBgFit::None); }
-  };
-  control.SetFitTarget(pictures.FrameWidth, pictures.FrameHeight, fit);
-  TClearTarget clear{control};
-  control.LoadFromStream(stream.get());
+  DecodePicture(control, stream.get(), pictures.FrameWidth, pictures.FrameHeight, FitOf(pictures, slot));
 }
 
 // The picture control holds (or held) made into slot slot's bitmap.
 void Take(const TJPEGImage& control, const TBitmap& decoded, const TBgPictures& pictures, int slot,
           TBitmap& target) {
-  const TBgFit fit = FitOf(pictures, slot);
-  if (fit == TBgFit::None) {
-    target.Assign(decoded);
-  } else {
-    FitDecodedPicture(control, decoded, pictures.FrameWidth, pictures.FrameHeight, fit, target);
-  }
+  TakePicture(control, decoded, pictures.FrameWidth, pictures.FrameHeight, FitOf(pictures, slot), target);
 }
 
 }  // namespace

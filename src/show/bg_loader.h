@@ -13,12 +13,11 @@
 // decode every slot in index order, whatever order the slideshow shows
 // them in, so a slot whose data is empty receives the picture that control
 // decoded last, and a slot that fails to decode stays empty. A slot with a
-// fit (BgFit{n}) holds its picture fitted to the window, as
-// LoadSlotPicture makes it: decoded with the slot's fit target and then
-// scaled. ReadBgPicture reproduces that for any slot, in any order, with
-// any control of the same options; the worker fits the pictures it
-// decodes, so the main thread neither decodes nor scales a picture that
-// arrived in time.
+// fit (BgFit{n}) holds its picture fitted to the window, as the start-up
+// picture is made too (DecodePicture and TakePicture, fitted_picture.h):
+// decoded with the slot's fit target and then scaled. ReadBgPicture reproduces that for any slot, in any
+// order, with any control of the same options; the worker fits the pictures it decodes, so the main thread
+// neither decodes nor scales a picture that arrived in time.
 //
 // Threads: the worker has a JPEG control of its own with the options of
 // the saver's; it takes part in the platform clock (a TThread) and hands
@@ -48,10 +47,6 @@ enum class TBgReading : uint8_t {
   kOnDemand,  // on demand, every slot decoded on the main thread when shown
   kEager,     // every slot decoded at once by InitializeBg, in order
 };
-
-// The reading the next show uses; kAhead unless a test chooses another.
-// It is not reset between shows.
-extern TBgReading BgReading;
 
 // Where the slots' pictures are and how their bytes are read.
 struct TBgPictures {

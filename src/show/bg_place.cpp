@@ -17,7 +17,7 @@ namespace {
 // effect.
 int32_t TimedStep(const BgSlot& slot, int32_t screenWidth, int32_t screenHeight, int32_t pictureWidth,
                   int32_t pictureHeight, int32_t posX, int32_t posY, bool fullFrame) {
-  if (slot.TransitionMs < 0 || slot.EffectType > TBgEffect::kEffectCount) return 0;
+  if (slot.TransitionMs < 0 || !UsesPlainStep(slot.EffectType)) return 0;
   return StepForWindow(slot.EffectType, slot.TransitionMs, screenWidth, screenHeight, pictureWidth, pictureHeight,
                        posX, posY, fullFrame);
 }

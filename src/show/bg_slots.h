@@ -18,7 +18,7 @@ struct BgSlot {
   std::unique_ptr<TBitmap> Bitmap;  // empty when the picture did not decode
   int32_t Speed = 0;                // stored; nothing reads it
   int32_t DisplayTime = 0;          // ms the picture stays after its transition
-  int32_t EffectType = 0;           // effect number 1..39
+  int32_t EffectType = 0;           // effect number (show/format/effects.h)
   int32_t OffsetX = 0;              // from the centred position, 2-pixel units
   int32_t OffsetY = 0;
   bool Tiled = false;
@@ -26,7 +26,7 @@ struct BgSlot {
   bool MovedHV = false;
   bool FullScreen = false;
   TColor Color = clBlack;  // around the picture
-  int32_t BlockX = 0;      // block size of the block effects 29..32
+  int32_t BlockX = 0;      // block size of the block effects
   int32_t BlockY = 0;
   // Optional settings; absent, the picture plays as it always did.
   TBgFit Fit = TBgFit::None;  // BgFit{n} / StartUpFit

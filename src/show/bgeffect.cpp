@@ -32,47 +32,11 @@ constexpr uint8_t kPatternRows[8][8] = {
 
 const uint8_t* DissolvePatternRows(int k) { return kPatternRows[std::clamp(k, 0, 7)]; }
 
-const TBgEffect::EffectRoutine TBgEffect::kEffects[kEffectCount + 1] = {
-    nullptr,                             // 0: nothing is drawn, never finishes
-    &TBgEffect::ShowAtOnce,              // 1
-    &TBgEffect::WipeRight,               // 2
-    &TBgEffect::WipeLeft,                // 3
-    &TBgEffect::WipeDown,                // 4
-    &TBgEffect::WipeUp,                  // 5
-    &TBgEffect::DiagonalFromTopLeft,     // 6
-    &TBgEffect::DiagonalFromBottomRight, // 7
-    &TBgEffect::DiagonalFromBottomLeft,  // 8
-    &TBgEffect::DiagonalFromTopRight,    // 9
-    &TBgEffect::PatternDissolve,         // 10
-    &TBgEffect::SplitOutVertical,        // 11
-    &TBgEffect::SplitInVertical,         // 12
-    &TBgEffect::SplitOutHorizontal,      // 13
-    &TBgEffect::SplitInHorizontal,       // 14
-    &TBgEffect::BoxIn,                   // 15
-    &TBgEffect::BoxOut,                  // 16
-    &TBgEffect::SlideFromLeft,           // 17
-    &TBgEffect::SlideFromRight,          // 18
-    &TBgEffect::SlideFromTop,            // 19
-    &TBgEffect::SlideFromBottom,         // 20
-    &TBgEffect::StretchFromLeft,         // 21
-    &TBgEffect::StretchFromRight,        // 22
-    &TBgEffect::StretchFromTop,          // 23
-    &TBgEffect::StretchFromBottom,       // 24
-    &TBgEffect::PushRight,               // 25
-    &TBgEffect::PushLeft,                // 26
-    &TBgEffect::PushDown,                // 27
-    &TBgEffect::PushUp,                  // 28
-    &TBgEffect::BlocksRowsLeftToRight,   // 29
-    &TBgEffect::BlocksRowsRightToLeft,   // 30
-    &TBgEffect::BlocksColumnsDown,       // 31
-    &TBgEffect::BlocksColumnsUp,         // 32
-    &TBgEffect::ZoomFromCentre,          // 33
-    &TBgEffect::IrisEllipse,             // 34
-    &TBgEffect::SweepFromLeftEdge,       // 35
-    &TBgEffect::SweepFromTopEdge,        // 36
-    &TBgEffect::SweepFromRightEdge,      // 37
-    &TBgEffect::SweepFromBottomEdge,     // 38
-    &TBgEffect::ClockSweep,              // 39
+const TBgEffect::EffectRoutine TBgEffect::kEffects[format::kEffectCount + 1] = {
+    nullptr,  // 0: nothing is drawn, never finishes
+#define ZEMBRA_EFFECT_ROUTINE(number, name, kind, routine, rule) &TBgEffect::routine,
+    ZEMBRA_EFFECTS(ZEMBRA_EFFECT_ROUTINE)
+#undef ZEMBRA_EFFECT_ROUTINE
 };
 
 TBgEffect::TBgEffect(TComponent* owner) : TComponent(owner) {
@@ -150,7 +114,9 @@ bool TBgEffect::Step() {
   // ShowAtOnce with a region that covers the frame draws over every pixel
   // the restore would write.
   // The blended effects write every pixel of the frame themselves.
-  const bool overwritesOutput = (effectType_ == 1 && RegionCoversOutput()) || IsBlendEffect(effectType_);
+  const format::TEffectKind kind = format::EffectKind(effectType_);
+  const bool overwritesOutput =
+      (kind == format::TEffectKind::AtOnce && RegionCoversOutput()) || kind == format::TEffectKind::Blended;
   // What the caller (the frame composition) has not yet seen of the
   // output's changes is put back afterwards; meanwhile Changed collects
   // this step's own writes.
@@ -167,7 +133,7 @@ bool TBgEffect::Step() {
   // the old frame) nothing but the last band differs from the old frame,
   // the last band is still in place: the restore is left out and DrawBand
   // draws only what the band adds.
-  const bool bandEffect = (effectType_ >= 2 && effectType_ <= 5) || effectType_ == 16;
+  const bool bandEffect = kind == format::TEffectKind::Band;
   const bool restores = restoreOutput_ && !overwritesOutput;
   bandGrows_ = bandEffect && continues && bandLast_ && effectType_ == bandType_ && posX_ == bandPosX_ &&
                posY_ == bandPosY_ &&
@@ -178,13 +144,11 @@ bool TBgEffect::Step() {
   if (restores && !bandGrows_) RestoreDiffering();
   restoreOutput_ = true;
   previousWritten_ = false;
-  if (effectType_ >= 1 && effectType_ <= kEffectCount) {
+  if (kind != format::TEffectKind::None) {
     // Through a local: GCC's bounds sanitizer misreads a call straight
     // through an element of an array of member-function pointers.
     const EffectRoutine routine = kEffects[effectType_];
     (this->*routine)();
-  } else if (IsBlendEffect(effectType_)) {
-    Blend();
   }
   if (!running_) {
     if (!previousWritten_) previousBitmap_.Canvas().Draw(0, 0, outputBitmap_, cmSrcCopy);
@@ -235,14 +199,15 @@ void TBgEffect::Prepare() {
   // The scratch bitmaps of the region's size. Only the dissolve works in
   // WorkBitmap and only the iris and the sweeps in MaskBitmap, each writing
   // all of it every step: the two share one piece of memory, which goes to
-  // whichever the effect uses. Effects beyond the first 39 get both.
-  const bool known = effectType_ >= 1 && effectType_ <= 39;
-  if (!known) {
+  // whichever the effect uses. The blended effects and numbers past the
+  // list get both.
+  const format::TEffectKind kind = format::EffectKind(effectType_);
+  if (kind == format::TEffectKind::None || kind == format::TEffectKind::Blended) {
     workBitmap_.SetSize(regionWidth_, regionHeight_);
     maskBitmap_.SetSize(regionWidth_, regionHeight_);
-  } else if (effectType_ == 10) {
+  } else if (kind == format::TEffectKind::Pattern) {
     SizeScratch(workBitmap_, maskBitmap_);
-  } else if (effectType_ >= 34) {
+  } else if (kind == format::TEffectKind::Mask) {
     SizeScratch(maskBitmap_, workBitmap_);
   }
 }

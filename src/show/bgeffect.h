@@ -26,6 +26,7 @@
 #include <cstdint>
 #include <string_view>
 
+#include "show/format/effects.h"
 #include "vcl/Classes.h"
 #include "vcl/Graphics.h"
 
@@ -41,15 +42,12 @@ int32_t EaseProgress(TEasing easing, int32_t p);
 
 class TBgEffect : public TComponent {
  public:
-  // The classic effects run from 1 to this, the blended ones from
-  // kFirstBlendEffect to kLastEffect; 0 and larger numbers draw nothing and
-  // never finish.
-  static constexpr int kEffectCount = 39;
-  static constexpr int kFirstBlendEffect = 40;
-  static constexpr int kLastEffect = 62;
-  static constexpr bool IsBlendEffect(int32_t effect) {
-    return effect >= kFirstBlendEffect && effect <= kLastEffect;
-  }
+  // The effects of the list (show/format/effects.h) run from 1 to
+  // kLastEffect, the blended ones from kFirstBlendEffect; 0 and larger
+  // numbers draw nothing and never finish.
+  static constexpr int kFirstBlendEffect = format::FirstOfKind(format::TEffectKind::Blended);
+  static constexpr int kLastEffect = format::kEffectCount;
+  static constexpr bool IsBlendEffect(int32_t effect) { return format::IsBlendEffect(effect); }
   // A blended effect of timeMs takes this many steps: the old frame, then
   // one step per 25 ms up to the new frame.
   static int32_t BlendSteps(int32_t timeMs);
@@ -64,13 +62,13 @@ class TBgEffect : public TComponent {
   // final frame; that call has also copied the frame into PreviousBitmap.
   // The next call after a false starts a new transition from the current
   // properties and SourceBitmap. Effects that never finish (EffectType 0 or
-  // above 39, block size 0) return true on every call.
+  // past the list, block size 0) return true on every call.
   bool Step();
 
   // Published properties, with their start values.
   int32_t EffectType() const { return effectType_; }  // 0
   void SetEffectType(int32_t value) { effectType_ = value; }
-  // Advance per step in pixels; the block size for effects 29..32.
+  // Advance per step in pixels; the block size for the block effects.
   int32_t StepX() const { return stepX_; }  // 1
   void SetStepX(int32_t value) { stepX_ = value; }
   int32_t StepY() const { return stepY_; }  // 1
@@ -147,7 +145,8 @@ class TBgEffect : public TComponent {
 
  private:
   using EffectRoutine = void (TBgEffect::*)();
-  static const EffectRoutine kEffects[kEffectCount + 1];
+  // The routine of every effect of the list, by number (none for 0).
+  static const EffectRoutine kEffects[format::kEffectCount + 1];
 
   void Prepare();
   // Fills TargetBitmap with its brush (BgColor) unless the picture at
@@ -213,10 +212,9 @@ class TBgEffect : public TComponent {
   void ZoomFromCentre();
   // The pattern dissolve and the block reveals (bgeffect_patterns.cpp).
   void PatternDissolve();
-  void BlocksRowsLeftToRight();
-  void BlocksRowsRightToLeft();
-  void BlocksColumnsDown();
-  void BlocksColumnsUp();
+  // One routine for the four orders: along rows or columns, forwards or
+  // backwards (the effect number says which).
+  void Blocks();
   // The iris and the sweeping hands (bgeffect_masks.cpp).
   void IrisEllipse();
   void SweepFromLeftEdge();
@@ -227,7 +225,7 @@ class TBgEffect : public TComponent {
   // The blended effects (bgeffect_blends.cpp): one routine draws every
   // pixel of the frame from PreviousBitmap and TargetBitmap.
   void Blend();
-  // Gives a scratch bitmap of one of the first 39 effects the region's
+  // Gives a scratch bitmap of one of the classic effects the region's
   // size, taking the other's memory when it has none (an effect switched to
   // during a transition sizes its own again).
   void SizeScratch(TBitmap& scratch, TBitmap& other);

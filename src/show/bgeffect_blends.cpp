@@ -19,30 +19,12 @@ namespace {
 constexpr int32_t kOne = 65536;  // progress 1 in 16.16
 constexpr int kStepMs = 25;      // the slideshow's step interval
 
-enum Blended : int32_t {
-  kCrossFade = 40,
-  kFadeBlack,
-  kFadeWhite,
-  kFadeGrey,
-  kSmoothLeft,
-  kSmoothRight,
-  kSmoothUp,
-  kSmoothDown,
-  kCoverLeft,
-  kCoverRight,
-  kCoverUp,
-  kCoverDown,
-  kRevealLeft,
-  kRevealRight,
-  kRevealUp,
-  kRevealDown,
-  kSlideLeft,
-  kSlideRight,
-  kSlideUp,
-  kSlideDown,
-  kZoomIn,
-  kIrisSoft,
-  kPixelize,
+// The effects by name (kCrossFade, ...), as numbers for the arithmetic on
+// them.
+enum Effect : int32_t {
+#define ZEMBRA_EFFECT_CONSTANT(number, name, kind, routine, rule) k##name = number,
+  ZEMBRA_EFFECTS(ZEMBRA_EFFECT_CONSTANT)
+#undef ZEMBRA_EFFECT_CONSTANT
 };
 
 // The grey of the same brightness (Rec. 601 weights, summing to 256).

@@ -49,60 +49,36 @@ void TBgEffect::PatternDissolve() {
 // Block reveals: one StepX x StepY block per step; the counters count blocks
 // (column cx, row cy). A row (column) ends with the first block that
 // reaches or passes the far edge; the transition ends with the last block
-// of the last row (column). A block size of 0 never finishes.
-
-void TBgEffect::BlocksRowsLeftToRight() {
-  const int64_t x = int64_t{countX_} * stepX_;
-  const int64_t y = int64_t{countY_} * stepY_;
-  CopyRegionRect(x, y, x + stepX_, y + stepY_);
-  if (x + stepX_ < regionWidth_) {
-    countX_ = Advance(countX_, 1);
+// of the last row (column). A block size of 0 never finishes. Rows run
+// left to right or right to left, one below the other; columns down or up,
+// from the left.
+void TBgEffect::Blocks() {
+  const auto effect = static_cast<format::TEffect>(effectType_);
+  const bool columns =
+      effect == format::TEffect::BlocksColumnsDown || effect == format::TEffect::BlocksColumnsUp;
+  const bool backwards =
+      effect == format::TEffect::BlocksRowsRightToLeft || effect == format::TEffect::BlocksColumnsUp;
+  // "Along" is the way a row (column) runs, "across" the way they follow.
+  int32_t& along = columns ? countY_ : countX_;
+  int32_t& across = columns ? countX_ : countY_;
+  const int64_t stepAlong = columns ? stepY_ : stepX_;
+  const int64_t stepAcross = columns ? stepX_ : stepY_;
+  const int64_t lengthAlong = columns ? regionHeight_ : regionWidth_;
+  const int64_t lengthAcross = columns ? regionWidth_ : regionHeight_;
+  const int64_t a =
+      backwards ? lengthAlong - int64_t{along} * stepAlong - stepAlong : int64_t{along} * stepAlong;
+  const int64_t c = int64_t{across} * stepAcross;
+  if (columns) {
+    CopyRegionRect(c, a, c + stepAcross, a + stepAlong);
   } else {
-    countX_ = 0;
-    if (y + stepY_ >= regionHeight_) running_ = false;
-    countY_ = Advance(countY_, 1);
+    CopyRegionRect(a, c, a + stepAlong, c + stepAcross);
   }
-  restoreOutput_ = false;
-}
-
-void TBgEffect::BlocksRowsRightToLeft() {
-  const int64_t x = regionWidth_ - int64_t{countX_} * stepX_;
-  const int64_t y = int64_t{countY_} * stepY_;
-  CopyRegionRect(x - stepX_, y, x, y + stepY_);
-  if (x - stepX_ > 0) {
-    countX_ = Advance(countX_, 1);
+  if (backwards ? a > 0 : a + stepAlong < lengthAlong) {
+    along = Advance(along, 1);
   } else {
-    countX_ = 0;
-    if (y + stepY_ >= regionHeight_) running_ = false;
-    countY_ = Advance(countY_, 1);
-  }
-  restoreOutput_ = false;
-}
-
-void TBgEffect::BlocksColumnsDown() {
-  const int64_t x = int64_t{countX_} * stepX_;
-  const int64_t y = int64_t{countY_} * stepY_;
-  CopyRegionRect(x, y, x + stepX_, y + stepY_);
-  if (y + stepY_ < regionHeight_) {
-    countY_ = Advance(countY_, 1);
-  } else {
-    countY_ = 0;
-    if (x + stepX_ >= regionWidth_) running_ = false;
-    countX_ = Advance(countX_, 1);
-  }
-  restoreOutput_ = false;
-}
-
-void TBgEffect::BlocksColumnsUp() {
-  const int64_t x = int64_t{countX_} * stepX_;
-  const int64_t y = regionHeight_ - int64_t{countY_} * stepY_;
-  CopyRegionRect(x, y - stepY_, x + stepX_, y);
-  if (y - stepY_ > 0) {
-    countY_ = Advance(countY_, 1);
-  } else {
-    countY_ = 0;
-    if (x + stepX_ >= regionWidth_) running_ = false;
-    countX_ = Advance(countX_, 1);
+    along = 0;
+    if (c + stepAcross >= lengthAcross) running_ = false;
+    across = Advance(across, 1);
   }
   restoreOutput_ = false;
 }

@@ -166,6 +166,12 @@ int DctScaleDenominator(int32_t width, int32_t height, TFitSize target) {
   return 1;
 }
 
+int FitDctScale(const void* context, int32_t width, int32_t height) {
+  const auto& target = *static_cast<const TFitTarget*>(context);
+  return DctScaleDenominator(width, height,
+                             FitSize(width, height, target.FrameWidth, target.FrameHeight, target.Fit));
+}
+
 void ScalePicture(const TBitmap& source, TBitmap& target, int32_t width, int32_t height) {
   target.SetSize(0, 0);
   target.SetPixelFormat(pf24bit);

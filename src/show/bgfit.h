@@ -52,6 +52,17 @@ TFitSize FitSize(int32_t width, int32_t height, int32_t frameWidth, int32_t fram
 // least target large in both directions; 1 when none does.
 int DctScaleDenominator(int32_t width, int32_t height, TFitSize target);
 
+// The window a picture is fitted into, and how.
+struct TFitTarget {
+  int32_t FrameWidth = 0;
+  int32_t FrameHeight = 0;
+  TBgFit Fit = TBgFit::None;
+};
+// The DCT scale of a width x height picture fitted as *context (a
+// TFitTarget) says: DctScaleDenominator of its fitted size. The JPEG
+// control's DCT scale (TJPEGImage::SetDctScale) for a fitted picture.
+int FitDctScale(const void* context, int32_t width, int32_t height);
+
 // Makes target a pf24bit copy of source (any format) scaled to width x
 // height: each direction averages areas when it shrinks and interpolates
 // bilinearly when it grows. A size of 0 or an empty source gives an empty

@@ -2,8 +2,7 @@
 
 #include <algorithm>
 
-#include "show/effect_names.h"
-#include "show/show_keys.h"
+using format::TEffectKind;
 
 namespace {
 
@@ -26,35 +25,36 @@ constexpr int kMaxStep = 4096;
 
 }  // namespace
 
-bool UsesPlainStep(int effect) {
-  return effect > kShowAtOnce && effect <= kClassicEffectCount && effect != 10 && !IsBlockEffect(effect);
-}
-
 int64_t EffectStepCount(int effect, const TEffectGeometry& g, int32_t stepX, int32_t stepY) {
+  using format::TStepRule;
   const int64_t w = g.RegionWidth, h = g.RegionHeight, sx = stepX, sy = stepY;
-  if (effect == 1) return 1;
-  if (effect == 10) return 9;
-  if (effect < 1 || effect > 39 || sx < 1 || sy < 1) return -1;
-  switch (effect) {
-    case 2: case 3: case 21: case 22: return UntilAtLeast(w, sx);
-    case 4: case 5: case 23: case 24: return UntilAtLeast(h, sy);
-    case 6: case 7: case 8: case 9: return UntilAtLeast(w + h, sx);
-    case 11: case 12: return UntilMoreThan(h / 2, sy);
-    case 13: case 14: return UntilMoreThan(w / 2, sx);
-    case 15: case 16: return BothMoreThan(w, sx, h, sy);
-    case 17: return UntilAtLeast(int64_t{g.PosX} + w, sx);
-    case 18: return UntilAtLeast(int64_t{g.FrameWidth} - g.PosX, sx);
-    case 19: return UntilAtLeast(int64_t{g.PosY} + h, sy);
-    case 20: return UntilAtLeast(int64_t{g.FrameHeight} - g.PosY, sy);
-    case 25: case 26: return UntilAtLeast(g.FrameWidth, sx);
-    case 27: case 28: return UntilAtLeast(g.FrameHeight, sy);
-    case 29: case 30: case 31: case 32: return Blocks(w, sx) * Blocks(h, sy);
-    case 33: return BothAtLeast(w / 2, sx, 0, sy);
-    case 34: return BothAtLeast(w / 2 + w / 4, sx, h / 2 + w / 4, sy);
-    case 35: case 36: case 37: case 38: return UntilAtLeast(360, sx);
-    case 39: return UntilAtLeast(359, sx);
-    default: return -1;
+  const TEffectKind kind = format::EffectKind(effect);
+  if (kind == TEffectKind::None || kind == TEffectKind::Blended) return -1;
+  const TStepRule rule = format::EffectStepRule(effect);
+  if (rule == TStepRule::Once) return 1;
+  if (rule == TStepRule::Stages) return 9;
+  if (sx < 1 || sy < 1) return -1;
+  switch (rule) {
+    case TStepRule::Width: return UntilAtLeast(w, sx);
+    case TStepRule::Height: return UntilAtLeast(h, sy);
+    case TStepRule::Diagonal: return UntilAtLeast(w + h, sx);
+    case TStepRule::HalfHeight: return UntilMoreThan(h / 2, sy);
+    case TStepRule::HalfWidth: return UntilMoreThan(w / 2, sx);
+    case TStepRule::Box: return BothMoreThan(w, sx, h, sy);
+    case TStepRule::PictureRight: return UntilAtLeast(int64_t{g.PosX} + w, sx);
+    case TStepRule::FrameRightOfPicture: return UntilAtLeast(int64_t{g.FrameWidth} - g.PosX, sx);
+    case TStepRule::PictureBottom: return UntilAtLeast(int64_t{g.PosY} + h, sy);
+    case TStepRule::FrameBelowPicture: return UntilAtLeast(int64_t{g.FrameHeight} - g.PosY, sy);
+    case TStepRule::FrameWidth: return UntilAtLeast(g.FrameWidth, sx);
+    case TStepRule::FrameHeight: return UntilAtLeast(g.FrameHeight, sy);
+    case TStepRule::Blocks: return Blocks(w, sx) * Blocks(h, sy);
+    case TStepRule::Zoom: return BothAtLeast(w / 2, sx, 0, sy);
+    case TStepRule::Iris: return BothAtLeast(w / 2 + w / 4, sx, h / 2 + w / 4, sy);
+    case TStepRule::Sweep: return UntilAtLeast(360, sx);
+    case TStepRule::Clock: return UntilAtLeast(359, sx);
+    case TStepRule::Once: case TStepRule::Stages: case TStepRule::Timed: break;
   }
+  return -1;
 }
 
 int32_t StepForTime(int effect, const TEffectGeometry& geometry, int64_t timeMs) {

@@ -9,6 +9,8 @@
 
 #include <cstdint>
 
+#include "show/format/effects.h"
+
 inline constexpr int kBgStepIntervalMs = 25;
 
 // What a transition's end depends on: the frame, and the picture region
@@ -23,16 +25,17 @@ struct TEffectGeometry {
   int32_t PosY = 0;
 };
 
-// The number of Step calls of effect (1..39) up to and including the one
-// that returns false; -1 for an effect number that never finishes or a step
+// The number of Step calls of a classic effect up to and including the one
+// that returns false, by the effect's step rule (show/format/effects.h);
+// -1 for a blended effect, an effect number that never finishes or a step
 // below 1 where the effect advances by it. stepX and stepY are the block
-// size for effects 29..32.
+// size for the block effects.
 int64_t EffectStepCount(int effect, const TEffectGeometry& geometry, int32_t stepX, int32_t stepY);
 
 // The effects whose steps are the plain step (4 without BgStepX{n} and
-// BgStepY{n}); ShowAtOnce, the pattern dissolve and the block effects take
-// none.
-bool UsesPlainStep(int effect);
+// BgStepY{n}); ShowAtOnce, the pattern dissolve, the block effects and the
+// blended ones take none.
+using format::UsesPlainStep;
 
 // The step (the same across and down) from 1 to 4096 whose transition
 // comes closest to timeMs; the smaller step on a tie. 0 when the effect

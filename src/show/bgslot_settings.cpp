@@ -4,12 +4,11 @@
 
 #include "platform/clock.h"
 #include "platform/platform.h"
-#include "show/JpgImg.h"
 #include "show/bgorder.h"
 #include "show/bgpace.h"
 #include "show/show_keys.h"
-#include "show/fitted_picture.h"
 #include "show/package.h"
+#include "show/format/effect_number.h"
 
 namespace {
 
@@ -19,14 +18,49 @@ int32_t ReadStep(const TStringList& settings, const std::string& key) {
   return std::max(ReadNumber(settings, key), 1);
 }
 
+// An effect key's effect number (the stored value plus one), held at the
+// top of the 32-bit range.
+int32_t ReadEffect(const TStringList& settings, const std::string& key) {
+  return format::EffectNumber(std::min(ReadNumber(settings, key), INT32_MAX - 1));
+}
+
 }  // namespace
 
-void ReadSlotExtensions(const TStringList& settings, int32_t n, BgSlot& slot) {
-  const bool startup = n == kStartupSlot;
-  slot.Fit = ParseBgFit(ReadValue(settings, startup ? std::string("StartUpFit") : IndexedKey("BgFit", n)));
-  slot.StepX = ReadStep(settings, startup ? std::string("StartUpStepX") : IndexedKey("BgStepX", n));
-  slot.StepY = ReadStep(settings, startup ? std::string("StartUpStepY") : IndexedKey("BgStepY", n));
-  if (startup) return;
+void ReadBgSlot(const TStringList& settings, int32_t n, BgSlot& slot) {
+  if (n == kStartupSlot) {
+    slot.Fit = ParseBgFit(ReadValue(settings, "StartUpFit"));
+    slot.StepX = ReadStep(settings, "StartUpStepX");
+    slot.StepY = ReadStep(settings, "StartUpStepY");
+    slot.Speed = ReadNumber(settings, "StartUpTransitionSpeed");
+    slot.DisplayTime = ReadNumber(settings, "StartUpDisplayTime");
+    slot.EffectType = ReadEffect(settings, "StartUpTransitionType");
+    // The start-up picture stands centred, untiled.
+    slot.OffsetX = 0;
+    slot.OffsetY = 0;
+    slot.Tiled = false;
+    slot.Moved = false;
+    slot.MovedHV = false;
+    return;
+  }
+  slot.Speed = ReadNumber(settings, IndexedKey("BgImgSpeed", n));
+  slot.DisplayTime = ReadNumber(settings, IndexedKey("BgImgTrnTime", n));
+  slot.EffectType = ReadEffect(settings, IndexedKey("BgTranstype", n));
+  slot.OffsetX = ReadNumber(settings, IndexedKey("BgPosX", n));
+  slot.OffsetY = ReadNumber(settings, IndexedKey("BgPosY", n));
+  slot.BlockX = ReadNumber(settings, IndexedKey("BgBlockX", n));
+  slot.BlockY = ReadNumber(settings, IndexedKey("BgBlockY", n));
+  const int32_t red = ReadNumber(settings, IndexedKey("BgColorR", n));
+  const int32_t green = ReadNumber(settings, IndexedKey("BgColorG", n));
+  const int32_t blue = ReadNumber(settings, IndexedKey("BgColorB", n));
+  slot.Color = RGBColor(red, green, blue);
+  slot.FullScreen = ReadFlag(settings, IndexedKey("UseFullScreen", n));
+  slot.Tiled = ReadFlag(settings, IndexedKey("BgTiled", n));
+  slot.Moved = ReadFlag(settings, IndexedKey("BgMoved", n));
+  slot.MovedHV = ReadFlag(settings, IndexedKey("BgHV", n));
+  // The optional keys; absent, the slot plays as it always did.
+  slot.Fit = ParseBgFit(ReadValue(settings, IndexedKey("BgFit", n)));
+  slot.StepX = ReadStep(settings, IndexedKey("BgStepX", n));
+  slot.StepY = ReadStep(settings, IndexedKey("BgStepY", n));
   // A length that is present is a number (a conversion error otherwise),
   // and no less than 0.
   const std::string time = IndexedKey("BgTransitionMs", n);
@@ -52,15 +86,6 @@ int32_t StepForWindow(int32_t effect, int32_t timeMs, int32_t frameWidth, int32_
   g.PosX = fullFrame ? 0 : posX;
   g.PosY = fullFrame ? 0 : posY;
   return StepForTime(effect, g, timeMs);
-}
-
-void LoadSlotPicture(TJPEGImage& jpeg, TStream* stream, int32_t screenWidth, int32_t screenHeight, BgSlot& slot) {
-  if (slot.Fit == TBgFit::None) {
-    jpeg.LoadFromStream(stream);
-    slot.Bitmap->Assign(jpeg.Picture().Bitmap());
-    return;
-  }
-  LoadFittedPicture(jpeg, stream, screenWidth, screenHeight, slot.Fit, *slot.Bitmap);
 }
 
 int32_t SlotStep(int32_t step) { return step > 0 ? step : kPlainStep; }

@@ -1,28 +1,24 @@
 #pragma once
-// The optional settings of a picture slot and of the slideshow's order,
-// read beside the slot's other settings: BgFit{n}, BgStepX{n}, BgStepY{n}
-// (StartUpFit, StartUpStepX, StartUpStepY for the start-up picture),
-// BgTransitionMs{n}, BgEasing{n}, BgOrder and BgOrderSeed. A missing key leaves the slot, and the show,
-// exactly as without these settings.
+// The settings of a picture slot and of the slideshow's order. The
+// optional ones, BgFit{n}, BgStepX{n}, BgStepY{n} (StartUpFit,
+// StartUpStepX, StartUpStepY for the start-up picture), BgTransitionMs{n},
+// BgEasing{n}, BgFill{n}, BgPanZoom{n}, BgFocus{n}, BgOrder and BgOrderSeed:
+// a missing key leaves the slot, and the show, exactly as without it.
 
 #include <cstdint>
 
 #include "show/bg_slots.h"
 
 class TBgOrder;
-class TJPEGImage;
-class TStream;
 class TStringList;
 
-// Reads the fit and step keys of background n, or of the start-up picture
-// for kStartupSlot. A step key that is present is a number (a conversion
-// error otherwise), at least 1: a step of 0 would never finish.
-void ReadSlotExtensions(const TStringList& settings, int32_t n, BgSlot& slot);
-
-// Decodes stream into the slot's Bitmap: the decoded picture as it is, or,
-// with a fit, the picture fitted to the screenWidth x screenHeight screen
-// (bgfit.h).
-void LoadSlotPicture(TJPEGImage& jpeg, TStream* stream, int32_t screenWidth, int32_t screenHeight, BgSlot& slot);
+// Reads every key of background n into slot: speed, display time, effect,
+// offset, block size, colour, the full-screen, tiling and staggering flags,
+// then the optional keys. For kStartupSlot, the start-up picture's fit,
+// steps, speed, display time and effect; it stands at offset 0, untiled. A
+// number key is a number (a conversion error otherwise); a step key that is
+// present is at least 1: a step of 0 would never finish.
+void ReadBgSlot(const TStringList& settings, int32_t n, BgSlot& slot);
 
 // The step of the effects that use the plain step: the slot's own, or 4.
 int32_t SlotStep(int32_t step);

@@ -8,9 +8,13 @@
 
 #include <string_view>
 
-inline constexpr int kEffectCount = 62;
-// The classic effects end here; the blended ones follow.
-inline constexpr int kClassicEffectCount = 39;
+#include "show/format/effects.h"
+
+// Effects 1 to kEffectCount exist; the classic ones end at
+// kClassicEffectCount and the blended ones follow (one list of them all:
+// show/format/effects.h).
+using format::kClassicEffectCount;
+using format::kEffectCount;
 
 // The name of effect number (1..kEffectCount); empty outside that range.
 std::string_view EffectName(int number);

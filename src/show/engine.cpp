@@ -49,7 +49,9 @@ struct EngineForms {
 
 }  // namespace
 
-int RunEngine(int argc, char** argv) {
+int RunEngine(int argc, char** argv) { return RunEngine(argc, argv, TSaverOptions{}); }
+
+int RunEngine(int argc, char** argv, const TSaverOptions& options) {
   platform::InstanceLocks* locks = platform::Current().instanceLocks;
   // Is a show running? Asked before anything else is made.
   const bool showRunning = locks != nullptr && locks->Exists(kShowLockName);
@@ -80,6 +82,7 @@ int RunEngine(int argc, char** argv) {
         }
       }
       forms.saver = new TSaverForm(nullptr);
+      forms.saver->Options = options;
     }
     // The loop, in which the pack starts the mode.
     application.Run();

@@ -16,4 +16,9 @@
 // The name of the lock that marks a running show.
 inline constexpr const char* kShowLockName = "Zembra";
 
+struct TSaverOptions;
+
 int RunEngine(int argc, char** argv);
+// The same with the options of the saver form, for the tests and
+// benchmarks that compare ways of running a show.
+int RunEngine(int argc, char** argv, const TSaverOptions& options);

@@ -16,7 +16,6 @@
 #include "vcl/Timer.h"
 
 TSaverForm* SaverForm = nullptr;
-bool WholeFrameComposition = false;
 
 namespace {
 
@@ -27,7 +26,7 @@ const TStringList kNoLines;
 
 // The frame as every tick composed it before only changes were redrawn:
 // every layer whole, then the whole bitmap onto the screen. The reference
-// for WholeFrameComposition.
+// for TSaverOptions::WholeFrameComposition.
 void ComposeWholeFrame(TSaverForm& form) {
   TShowState& show = form.Show;
   TCanvas& canvas = show.CompositionBitmap->Canvas();
@@ -220,7 +219,7 @@ void TSaverForm::FrameTimerTimer(TComponent*) {
   // Nothing stepped or moved: the screen already shows this frame.
   if (!Show.FrameChanged) return;
   Show.FrameChanged = false;
-  if (WholeFrameComposition) {
+  if (Options.WholeFrameComposition) {
     ComposeWholeFrame(*this);
     return;
   }

@@ -31,6 +31,7 @@
 #include <string>
 
 #include "scrplus/ScrForm.h"
+#include "show/bg_loader.h"
 #include "show/show_state.h"
 
 class TJPEGImage;
@@ -43,6 +44,16 @@ class TStringList;
 class TThreadedTimer;
 class TTimer;
 
+// How a saver form runs its show where a test or a benchmark compares ways
+// of running it; the engine's own shows keep the start values.
+struct TSaverOptions {
+  // Compose and present every frame whole, the way a frame was composed
+  // before only what changed was redrawn.
+  bool WholeFrameComposition = false;
+  // How InitializeBg reads the background pictures.
+  TBgReading BgReading = TBgReading::kAhead;
+};
+
 class TSaverForm : public TScrForm {
  public:
   // Creates the components with their design settings (colour green,
@@ -50,6 +61,10 @@ class TSaverForm : public TScrForm {
   explicit TSaverForm(TComponent* owner);
   // Runs FormDestroy if Release did not (TForm::Destroying).
   ~TSaverForm() override;
+
+  // Set before the form is shown; read when the show starts and while it
+  // runs.
+  TSaverOptions Options;
 
   // Components, owned by the form.
   TPaintBox* ShowBox = nullptr;
@@ -173,8 +188,3 @@ class TSaverForm : public TScrForm {
 
 // The saver form while one exists (one show runs per process).
 extern TSaverForm* SaverForm;
-
-// Compose and present every frame whole, the way a frame was composed
-// before only what changed was redrawn; for tests, which compare the two.
-// Not reset between shows.
-extern bool WholeFrameComposition;

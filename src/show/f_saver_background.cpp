@@ -37,28 +37,13 @@ void TSaverForm::InitializeBg() {
   TBgPictures pictures;
   for (int32_t n = 0; n < Show.BgSlotCount; ++n) {
     BgSlot& slot = Show.BgSlots[n];
-    slot.Speed = ReadNumber(settings, IndexedKey("BgImgSpeed", n));
-    slot.DisplayTime = ReadNumber(settings, IndexedKey("BgImgTrnTime", n));
-    slot.EffectType = ClampToInt32(int64_t{ReadNumber(settings, IndexedKey("BgTranstype", n))} + 1);
-    slot.OffsetX = ReadNumber(settings, IndexedKey("BgPosX", n));
-    slot.OffsetY = ReadNumber(settings, IndexedKey("BgPosY", n));
-    slot.BlockX = ReadNumber(settings, IndexedKey("BgBlockX", n));
-    slot.BlockY = ReadNumber(settings, IndexedKey("BgBlockY", n));
-    const int32_t red = ReadNumber(settings, IndexedKey("BgColorR", n));
-    const int32_t green = ReadNumber(settings, IndexedKey("BgColorG", n));
-    const int32_t blue = ReadNumber(settings, IndexedKey("BgColorB", n));
-    slot.Color = RGBColor(red, green, blue);
-    slot.FullScreen = ReadFlag(settings, IndexedKey("UseFullScreen", n));
-    slot.Tiled = ReadFlag(settings, IndexedKey("BgTiled", n));
-    slot.Moved = ReadFlag(settings, IndexedKey("BgMoved", n));
-    slot.MovedHV = ReadFlag(settings, IndexedKey("BgHV", n));
-    ReadSlotExtensions(settings, n, slot);
+    ReadBgSlot(settings, n, slot);
 
     pictures.Places.push_back(Show.Package->Place(IndexedKey("BgPointer", n), IndexedKey("BgSize", n)));
     if (slot.Fit != TBgFit::None && pictures.Fits.empty()) pictures.Fits.resize(static_cast<size_t>(Show.BgSlotCount));
     if (!pictures.Fits.empty()) pictures.Fits[static_cast<size_t>(n)] = slot.Fit;
   }
-  // The fitted pictures fill the window as LoadSlotPicture fills it.
+  // The fitted pictures fill the window, as the start-up picture does.
   pictures.FrameWidth = Show.ScreenWidth;
   pictures.FrameHeight = Show.ScreenHeight;
   pictures.Open = [file = Show.Package->PackageFile](const TPackagePlace& place) -> std::unique_ptr<TStream> {
@@ -69,7 +54,8 @@ void TSaverForm::InitializeBg() {
   // pictures.
   const TBgPictures forScreens = Show.Screens.empty() ? TBgPictures{} : pictures;
   if (Show.BgSlotCount > 0)
-    Show.BgLoader = std::make_unique<TBgLoader>(*JPEGImage, std::move(pictures), Show.BgSlots, BgReading);
+    Show.BgLoader =
+        std::make_unique<TBgLoader>(*JPEGImage, std::move(pictures), Show.BgSlots, Options.BgReading);
 
   // The user's own options of the page "Show" (user_options.h), where
   // stored.

@@ -42,7 +42,7 @@ void TSaverForm::StartScreens(const TBgPictures& pictures) {
   int skip = 0;
   for (auto& screen : Show.Screens) {
     screen->Start(*JPEGImage, Show.BgSlots, Show.BgSlotCount, pictures, Show.BgOrder, Show.BgIndex, ++skip,
-                  Show.BgFullScreenOption, BgReading);
+                  Show.BgFullScreenOption, Options.BgReading);
   }
 }
 

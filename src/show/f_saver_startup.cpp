@@ -11,6 +11,7 @@
 #include "show/bgslot_settings.h"
 #include "show/f_saver.h"
 #include "show/f_saver_internal.h"
+#include "show/fitted_picture.h"
 #include "show/package.h"
 #include "show/thdtimer.h"
 #include "vcl/ExtCtrls.h"
@@ -69,20 +70,15 @@ void TSaverForm::InitializeStartup() {
   }
 
   BgSlot& slot = Show.BgSlots[kStartupSlot];
-  ReadSlotExtensions(settings, kStartupSlot, slot);
+  ReadBgSlot(settings, kStartupSlot, slot);
   {
     auto stream = Show.Package->ExtractToMemory("StartUpPointer", "StartUpSize");
     slot.Bitmap = std::make_unique<TBitmap>();
-    LoadSlotPicture(*JPEGImage, stream.get(), Show.ScreenWidth, Show.ScreenHeight, slot);
+    // Decoded as the slideshow's pictures are (bg_loader.cpp).
+    DecodePicture(*JPEGImage, stream.get(), Show.ScreenWidth, Show.ScreenHeight, slot.Fit);
+    TakePicture(*JPEGImage, JPEGImage->Picture().Bitmap(), Show.ScreenWidth, Show.ScreenHeight, slot.Fit,
+                *slot.Bitmap);
   }
-  slot.Speed = ReadNumber(settings, "StartUpTransitionSpeed");
-  slot.DisplayTime = ReadNumber(settings, "StartUpDisplayTime");
-  slot.EffectType = ClampToInt32(int64_t{ReadNumber(settings, "StartUpTransitionType")} + 1);
-  slot.OffsetX = 0;
-  slot.OffsetY = 0;
-  slot.Tiled = false;
-  slot.Moved = false;
-  slot.MovedHV = false;
   Show.BgIndex = kStartupSlot;
   SetBgComponent();
   StartupTimer->SetInterval(kBlackPhaseMs);

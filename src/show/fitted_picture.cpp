@@ -3,17 +3,33 @@
 #include "show/JpgImg.h"
 #include "vcl/Graphics.h"
 
-void LoadFittedPicture(TJPEGImage& jpeg, TStream* stream, int32_t frameWidth, int32_t frameHeight,
-                       TBgFit fit, TBitmap& target) {
-  struct TClearTarget {
-    TJPEGImage& jpeg;
-    ~TClearTarget() { jpeg.SetFitTarget(0, 0, TBgFit::None); }
-  };
-  jpeg.SetFitTarget(frameWidth, frameHeight, fit);
-  {
-    TClearTarget clear{jpeg};
+void DecodePicture(TJPEGImage& jpeg, TStream* stream, int32_t frameWidth, int32_t frameHeight, TBgFit fit) {
+  if (fit == TBgFit::None) {
     jpeg.LoadFromStream(stream);
+    return;
   }
+  struct TClearScale {
+    TJPEGImage& jpeg;
+    ~TClearScale() { jpeg.SetDctScale(nullptr, nullptr); }
+  };
+  const TFitTarget target{frameWidth, frameHeight, fit};
+  jpeg.SetDctScale(FitDctScale, &target);
+  TClearScale clear{jpeg};
+  jpeg.LoadFromStream(stream);
+}
+
+void TakePicture(const TJPEGImage& jpeg, const TBitmap& decoded, int32_t frameWidth, int32_t frameHeight,
+                 TBgFit fit, TBitmap& target) {
+  if (fit == TBgFit::None) {
+    target.Assign(decoded);
+  } else {
+    FitDecodedPicture(jpeg, decoded, frameWidth, frameHeight, fit, target);
+  }
+}
+
+void LoadFittedPicture(TJPEGImage& jpeg, TStream* stream, int32_t frameWidth, int32_t frameHeight, TBgFit fit,
+                       TBitmap& target) {
+  DecodePicture(jpeg, stream, frameWidth, frameHeight, fit);
   FitDecodedPicture(jpeg, jpeg.Picture().Bitmap(), frameWidth, frameHeight, fit, target);
 }
 

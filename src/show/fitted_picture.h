@@ -11,6 +11,21 @@ class TBitmap;
 class TJPEGImage;
 class TStream;
 
+// The decode of every slot's picture, the start-up picture's and the
+// slideshow's (bg_loader.cpp): stream decoded by jpeg as
+// TJPEGImage::LoadFromStream decodes it, and with a fit other than None in
+// true colour and divided by the DCT scale as far as the picture stays at
+// least as large as its size fitted into frameWidth x frameHeight. The
+// control's options stay as they were; its picture holds the result.
+// Throws what the decode throws.
+void DecodePicture(TJPEGImage& jpeg, TStream* stream, int32_t frameWidth, int32_t frameHeight, TBgFit fit);
+
+// A picture DecodePicture made (decoded, which jpeg decoded or holds) made
+// into a slot's bitmap target: a copy without a fit, else fitted as
+// FitDecodedPicture fits it.
+void TakePicture(const TJPEGImage& jpeg, const TBitmap& decoded, int32_t frameWidth, int32_t frameHeight,
+                 TBgFit fit, TBitmap& target);
+
 // Decodes stream with jpeg as TJPEGImage::LoadFromStream does and puts the
 // picture, fitted into frameWidth x frameHeight, into target. The control's
 // own options stay as they were; its picture afterwards holds the decoded

@@ -9,6 +9,8 @@
 #include <string>
 #include <string_view>
 
+#include "show/format/effects.h"
+
 // The fixed tables. Background pictures are decoded when the slideshow
 // needs them, so only the current and the next one take memory, whatever
 // their number; a larger "BgImgCount", "NumberOfLogos" or "NumberLogo{l}"
@@ -28,10 +30,11 @@ constexpr uint16_t Low16(int64_t ms) { return static_cast<uint16_t>(static_cast<
 inline constexpr int64_t kTrackGapMs = 100;
 
 // Effect numbers the saver itself chooses or treats apart.
-inline constexpr int32_t kShowAtOnce = 1;  // a first picture or frame appears with it
+// A first picture or frame appears with ShowAtOnce.
+inline constexpr int32_t kShowAtOnce = static_cast<int32_t>(format::TEffect::ShowAtOnce);
 // The block effects step by block sizes (BgBlockX{n}, BgBlockY{n}; a tenth
 // of the frame width for a logo) instead of the plain step.
-constexpr bool IsBlockEffect(int32_t effect) { return effect >= 29 && effect <= 32; }
+using format::IsBlockEffect;
 // The step of the other effects when a picture names none of its own.
 inline constexpr int32_t kPlainStep = 4;
 // The length of a blended effect (40 and up) when a picture names none

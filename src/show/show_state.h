@@ -9,9 +9,8 @@
 // at them. The state owns what the show built: the package, the registry,
 // the composition bitmap, the picture slots, the loader, the logos.
 //
-// Not here, because they outlive a show: the switches tests and benchmarks
-// set for the shows that follow (WholeFrameComposition in f_saver.h,
-// BgReading in bg_loader.h), and the SaverForm pointer itself.
+// Not here: the options a test or a benchmark gives the form
+// (TSaverOptions in f_saver.h), and the SaverForm pointer itself.
 
 #include <cstdint>
 #include <memory>

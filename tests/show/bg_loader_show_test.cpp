@@ -20,16 +20,6 @@ namespace {
 
 using namespace showfixture;
 
-// The reading the next show uses, put back at the end of the test.
-class ReadingScope {
- public:
-  explicit ReadingScope(TBgReading reading) : saved_(BgReading) { BgReading = reading; }
-  ~ReadingScope() { BgReading = saved_; }
-
- private:
-  TBgReading saved_;
-};
-
 // Twelve pictures: one that does not decode, one whose length is 0 (the
 // whole file, which is no JPEG), a full-screen slot, a tiled one, pictures
 // of other sizes and placements, and a few effects. fittedAndShuffled adds
@@ -80,7 +70,6 @@ struct ShowRun {
 };
 
 ShowRun PlayWith(const std::string& scr, TBgReading reading, const RunOptions& options) {
-  ReadingScope scope(reading);
   std::vector<int64_t> times;
   for (int i = 0; i < 40; ++i) times.push_back(60 + i * 450);
   ShowRun run;
@@ -97,7 +86,9 @@ ShowRun PlayWith(const std::string& scr, TBgReading reading, const RunOptions& o
       }
     });
   }
-  const RunResult result = RunShow(scr, options, times, probes);
+  RunOptions withReading = options;
+  withReading.saver.BgReading = reading;
+  const RunResult result = RunShow(scr, withReading, times, probes);
   EXPECT_EQ(result.exitCode, 0);
   EXPECT_TRUE(result.messages.empty());
   EXPECT_TRUE(result.leftFiles.empty());
@@ -202,7 +193,6 @@ TEST(BgLoaderShow, APictureThatStopsDecodingUnderTheShowIsReportedOncePerSlot) {
   for (const Case& c : {Case{"overwritten", false}, Case{"truncated", true}}) {
     for (TBgReading reading : {TBgReading::kAhead, TBgReading::kOnDemand}) {
       SCOPED_TRACE(std::string(c.name) + (reading == TBgReading::kAhead ? " ahead" : " on demand"));
-      ReadingScope scope(reading);
       TempDir dir;
       ShowBuilder show;
       const TColor colors[3] = {RGBColor(255, 0, 0), RGBColor(0, 255, 0), RGBColor(0, 0, 255)};
@@ -232,7 +222,9 @@ TEST(BgLoaderShow, APictureThatStopsDecodingUnderTheShowIsReportedOncePerSlot) {
       });
       for (int64_t t = 3100; t < 12000; t += 170)
         probes.emplace(t, [&](platform::HeadlessPlatform&) { slotsSeen |= 1 << SaverForm->Show.BgIndex; });
-      const RunResult run = Play(scr, {2900, 11900}, probes);
+      RunOptions options;
+      options.saver.BgReading = reading;
+      const RunResult run = RunShow(scr, options, {2900, 11900}, probes);
       EXPECT_EQ(run.exitCode, 0);
       EXPECT_TRUE(run.messages.empty());
       EXPECT_TRUE(before.empty()) << before.size();

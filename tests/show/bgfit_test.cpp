@@ -168,4 +168,51 @@ TEST(BgFit, LoadFittedPictureDecodesScaledAndKeepsTheControlsOptions) {
   }
 }
 
+// The control takes a DCT scale, whatever asks for it: the denominator the
+// scale gives for the picture's size (read from its header), in true
+// colour; without one, or after it is cleared, the full size in the
+// control's own colours. An odd size rounds up as libjpeg's scaling does.
+TEST(BgFit, TheControlDecodesAtTheDctScaleItIsGiven) {
+  const std::vector<uint8_t> jpeg = showfixture::SolidJpeg(4001, 2999, RGBColor(200, 60, 30));
+  struct Case {
+    int denominator;
+    int width, height;
+  };
+  for (const Case& c : {Case{1, 4001, 2999}, Case{2, 2001, 1500}, Case{4, 1001, 750}, Case{8, 501, 375}}) {
+    SCOPED_TRACE(c.denominator);
+    TJPEGImage control(nullptr);
+    control.SetNumOfColors(TNumOfColors::_256);
+    struct Seen {
+      int denominator;
+      int32_t width = 0, height = 0;
+    } seen{c.denominator};
+    control.SetDctScale(
+        [](const void* context, int32_t width, int32_t height) {
+          auto& s = *static_cast<Seen*>(const_cast<void*>(context));
+          s.width = width;
+          s.height = height;
+          return s.denominator;
+        },
+        &seen);
+    TMemoryStream stream;
+    stream.Write(jpeg.data(), static_cast<int64_t>(jpeg.size()));
+    control.LoadFromStream(&stream);
+    EXPECT_EQ(seen.width, 4001);
+    EXPECT_EQ(seen.height, 2999);
+    EXPECT_EQ(control.Picture().Bitmap().Width(), c.width);
+    EXPECT_EQ(control.Picture().Bitmap().Height(), c.height);
+    EXPECT_EQ(control.Picture().Bitmap().PixelFormat(), pf24bit);
+    control.SetDctScale(nullptr, nullptr);
+    control.LoadFromStream(&stream);
+    EXPECT_EQ(control.Picture().Bitmap().Width(), 4001);
+    EXPECT_EQ(control.Picture().Bitmap().PixelFormat(), pf8bit);
+  }
+  // A fit's scale is the fitted size's: 4000 x 3000 contained in 1440 x
+  // 1080 stays at least 1440 x 1080 at half size.
+  const TFitTarget target{1440, 1080, TBgFit::Contain};
+  EXPECT_EQ(FitDctScale(&target, 4000, 3000), 2);
+  const TFitTarget none{1440, 1080, TBgFit::None};
+  EXPECT_EQ(FitDctScale(&none, 4000, 3000), 1);
+}
+
 }  // namespace

@@ -351,13 +351,11 @@ std::vector<int64_t> ShotTimes() {
 }
 
 RunResult PlayBusy(const std::string& scr, bool whole, bool whenSeen, bool inWindow = false) {
-  WholeFrameComposition = whole;
   RunOptions options;
+  options.saver.WholeFrameComposition = whole;
   options.presentWhenSeen = whenSeen;
   options.lendFrameSurfaces = inWindow;
-  RunResult run = RunShow(scr, options, ShotTimes());
-  WholeFrameComposition = false;
-  return run;
+  return RunShow(scr, options, ShotTimes());
 }
 
 void ExpectSameShots(const RunResult& run, const RunResult& reference, const char* what) {

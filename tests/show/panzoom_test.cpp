@@ -381,8 +381,6 @@ TEST(BlurredFill, TheLoadersWorkerMakesItAsTheEagerReadingDoes) {
   const std::string scr = show.Write(dir);
   const std::vector<int64_t> times = {300, 900, 1500, 2100, 2700, 3300};
   auto play = [&](TBgReading reading, int* ahead, int* late) {
-    const TBgReading before = BgReading;
-    BgReading = reading;
     std::multimap<int64_t, Probe> probes;
     probes.emplace(3400, [ahead, late](platform::HeadlessPlatform&) {
       if (SaverForm->Show.BgLoader) {
@@ -393,9 +391,8 @@ TEST(BlurredFill, TheLoadersWorkerMakesItAsTheEagerReadingDoes) {
     RunOptions options;
     options.width = 640;
     options.height = 360;
-    const RunResult result = RunShow(scr, options, times, probes);
-    BgReading = before;
-    return result;
+    options.saver.BgReading = reading;
+    return RunShow(scr, options, times, probes);
   };
   int ahead = 0, late = 0, unused = 0;
   const RunResult eager = play(TBgReading::kEager, &unused, &unused);

@@ -279,7 +279,7 @@ RunResult RunShow(const std::string& scr, const RunOptions& options,
     std::string program = "engine";
     std::string argument = options.firstArgument;
     char* argv[] = {program.data(), argument.data(), nullptr};
-    result.exitCode = RunEngine(2, argv);
+    result.exitCode = RunEngine(2, argv, options.saver);
     result.messages = headless.Messages().Messages();
     result.reports = headless.Messages().Reports();
   }

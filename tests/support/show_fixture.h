@@ -12,6 +12,7 @@
 
 #include "pack/lib/package_writer.h"
 #include "platform/headless/headless_platform.h"
+#include "show/f_saver.h"
 #include "temp_dir.h"
 #include "vcl/Graphics.h"
 
@@ -152,6 +153,9 @@ struct RunOptions {
   // The monitors a saver window lays its frames over (none: one monitor of
   // width x height); the first is the primary one.
   std::vector<platform::FrameRect> monitors;
+  // How the saver form runs the show (whole frames, how it reads the
+  // background pictures).
+  TSaverOptions saver;
 };
 
 struct RunResult {

@@ -424,42 +424,52 @@ void MakeShowPalette(const TRun& run, TGifColors& palette) {
   if (got == want) palette = std::move(colors);
 }
 
-}  // namespace
-
-int RunShowCommand(int argc, char** argv) {
-  CLI::App app{"Plays a show in saver mode in virtual time and writes what the screen shows.",
-               "zembra-render show"};
+// The command line of the show command, as given.
+struct TShowArgs {
   std::string file, size, colors = "true", registry, at, out, gifPath, videoPath, wavPath, clock = "00:00";
   int64_t every = 0, until = -1, from = 0;
   int fps = 30, quality = -1;
   bool noAudio = false, quiet = false, progressLines = false;
-  app.add_option("file", file, "the .scr to play")->required();
-  app.add_option("--size", size, "screen size WxH (default: the show's reference screen, 1920x1080 unless it names one)");
-  app.add_option("--colors", colors, "display colours: true or 256 (default true)");
-  app.add_option("--clock", clock, "the local time the show starts at, HH:MM (default 00:00)");
-  app.add_option("--registry", registry,
+  // Which of the options were given.
+  bool atGiven = false, everyGiven = false, untilGiven = false, outGiven = false, gifGiven = false,
+       videoGiven = false, qualityGiven = false;
+  bool Wave() const { return !wavPath.empty(); }
+};
+
+// Reads the command line into args. Returns -1 to go on, or the exit code
+// (help, or a line the parser refuses).
+int ParseShowArgs(int argc, char** argv, TShowArgs& a) {
+  CLI::App app{"Plays a show in saver mode in virtual time and writes what the screen shows.",
+               "zembra-render show"};
+  app.add_option("file", a.file, "the .scr to play")->required();
+  app.add_option("--size", a.size,
+                 "screen size WxH (default: the show's reference screen, 1920x1080 unless it names one)");
+  app.add_option("--colors", a.colors, "display colours: true or 256 (default true)");
+  app.add_option("--clock", a.clock, "the local time the show starts at, HH:MM (default 00:00)");
+  app.add_option("--registry", a.registry,
                  "registry key file; created when missing, keeps what the show writes "
                  "(default: a fresh empty store)");
-  auto* atOption = app.add_option("--at", at, "times in ms, comma-separated");
-  auto* everyOption = app.add_option("--every", every, "a frame every MS milliseconds from 0");
-  auto* untilOption = app.add_option("--until", until,
+  auto* atOption = app.add_option("--at", a.at, "times in ms, comma-separated");
+  auto* everyOption = app.add_option("--every", a.every, "a frame every MS milliseconds from 0");
+  auto* untilOption = app.add_option("--until", a.until,
                                      "the last time for --every, in ms; for --video and --wav the length "
                                      "(default: a video one whole pass of the show, every picture once; "
                                      "a sound file 60000)");
-  auto* fromOption = app.add_option("--from", from, "the video starts at this time of the show, in ms (default 0)");
-  auto* outOption = app.add_option("--out", out, "directory for frame-TTTTTTT.png files");
-  auto* gifOption = app.add_option("--gif", gifPath, "write an animated GIF instead");
-  auto* videoOption = app.add_option("--video", videoPath,
+  auto* fromOption =
+      app.add_option("--from", a.from, "the video starts at this time of the show, in ms (default 0)");
+  auto* outOption = app.add_option("--out", a.out, "directory for frame-TTTTTTT.png files");
+  auto* gifOption = app.add_option("--gif", a.gifPath, "write an animated GIF instead");
+  auto* videoOption = app.add_option("--video", a.videoPath,
                                      "write a video with the show's sound: .mp4 or .mkv (H.264, AAC) "
                                      "or .webm (VP9, Opus)");
-  auto* fpsOption = app.add_option("--fps", fps, "frames per second of the video (default 30)");
-  auto* qualityOption = app.add_option("--quality", quality,
+  auto* fpsOption = app.add_option("--fps", a.fps, "frames per second of the video (default 30)");
+  auto* qualityOption = app.add_option("--quality", a.quality,
                                        "the video encoder's constant rate factor, lower is better: "
                                        "H.264 0-51 (default 23), VP9 0-63 (default 32)");
-  auto* noAudioOption = app.add_flag("--no-audio", noAudio, "leave the sound out of the video");
-  app.add_option("--wav", wavPath, "also write the show's sound as a 48 kHz 16-bit stereo wave file");
-  app.add_flag("--quiet", quiet, "print no progress line on a terminal");
-  app.add_flag("--progress-lines", progressLines,
+  auto* noAudioOption = app.add_flag("--no-audio", a.noAudio, "leave the sound out of the video");
+  app.add_option("--wav", a.wavPath, "also write the show's sound as a 48 kHz 16-bit stereo wave file");
+  app.add_flag("--quiet", a.quiet, "print no progress line on a terminal");
+  app.add_flag("--progress-lines", a.progressLines,
                "print 'progress DONE_MS TOTAL_MS' lines on standard error, for a program to read");
   atOption->excludes(everyOption)->excludes(untilOption);
   everyOption->needs(untilOption);
@@ -474,247 +484,318 @@ int RunShowCommand(int argc, char** argv) {
   } catch (const CLI::ParseError& e) {
     return app.exit(e) == 0 ? 0 : 2;
   }
-  const bool video = videoOption->count() > 0;
-  const bool wave = !wavPath.empty();
+  a.atGiven = atOption->count() > 0;
+  a.everyGiven = everyOption->count() > 0;
+  a.untilGiven = untilOption->count() > 0;
+  a.outGiven = outOption->count() > 0;
+  a.gifGiven = gifOption->count() > 0;
+  a.videoGiven = videoOption->count() > 0;
+  a.qualityGiven = qualityOption->count() > 0;
+  return -1;
+}
+
+// The screen of the run: --size (or the show's reference screen) and
+// --colors. False, with the reason printed, when either is wrong.
+bool ReadScreen(const TShowArgs& a, int& width, int& height, int64_t& colorCount) {
+  const std::string size = a.size.empty() ? ReferenceScreen(a.file) : a.size;
+  if (!ParseSize(size, width, height)) {
+    std::fprintf(stderr, "zembra-render show: --size must be WxH, 1 to %d a side, e.g. 800x600\n", kMaxDrawnSide);
+    return false;
+  }
+  if (a.colors == "true") {
+    colorCount = platform::kTrueColors;
+  } else if (a.colors == "256") {
+    colorCount = platform::kPaletteColors;
+  } else {
+    std::fprintf(stderr, "zembra-render show: --colors must be true or 256\n");
+    return false;
+  }
+  return true;
+}
+
+// The times to capture and the length of the run (the sound covers it).
+struct TCaptures {
+  std::vector<int64_t> times;  // --at's
+  int64_t count = 0;
+  std::function<int64_t(int64_t)> timeOf;
+  int64_t lengthMs = 0;
+};
+
+// Works the captures out from --video, --at, --every and --until (or the
+// sound file's length). False, with the reason printed, when they are
+// wrong or name no output. c must stay where it is: timeOf reads c.times.
+bool PlanCaptures(const TShowArgs& a, int width, int height, TCaptures& c) {
+  const bool video = a.videoGiven;
+  if (video) {
+    if (VideoFormatForPath(a.videoPath) == nullptr) {
+      std::fprintf(stderr, "zembra-render show: --video writes .mp4, .mkv or .webm files\n");
+      return false;
+    }
+    if (a.fps < 1 || a.fps > 240) {
+      std::fprintf(stderr, "zembra-render show: --fps must be 1 to 240\n");
+      return false;
+    }
+    int most = 0;
+    if (a.qualityGiven && !VideoQualityFits(a.videoPath, a.quality, most)) {
+      std::fprintf(stderr, "zembra-render show: --quality must be 0 to %d for this format\n", most);
+      return false;
+    }
+    if (width % 2 != 0 || height % 2 != 0) {
+      std::fprintf(stderr, "zembra-render show: a video's --size must have an even width and height\n");
+      return false;
+    }
+    c.lengthMs = a.untilGiven ? a.until : kMostPassMs;
+    if (c.lengthMs <= 0 || c.lengthMs > kMaxTimeMs) {
+      std::fprintf(stderr, "zembra-render show: --until must be 1 to %lld ms for --video\n",
+                   static_cast<long long>(kMaxTimeMs));
+      return false;
+    }
+    if (a.from < 0 || a.from > kMaxTimeMs - c.lengthMs) {
+      std::fprintf(stderr, "zembra-render show: --from must be 0 to %lld ms\n",
+                   static_cast<long long>(kMaxTimeMs - c.lengthMs));
+      return false;
+    }
+    // Frame i at fromMs + i * 1000 / fps for every i with that time before
+    // the end.
+    c.count = (c.lengthMs * a.fps + 999) / 1000;
+    c.timeOf = [fps = a.fps, from = a.from](int64_t i) { return from + i * 1000 / fps; };
+    c.lengthMs += a.from;
+  } else if (a.atGiven) {
+    if (!ParseTimes(a.at, c.times)) {
+      std::fprintf(stderr, "zembra-render show: --at takes times in ms >= 0, e.g. 0,500,1000\n");
+      return false;
+    }
+  } else if (a.everyGiven) {
+    if (a.every <= 0 || a.until < 0 || a.every > kMaxTimeMs || a.until > kMaxTimeMs) {
+      std::fprintf(stderr, "zembra-render show: --every needs MS 1 to %lld and --until MS 0 to %lld\n",
+                   static_cast<long long>(kMaxTimeMs), static_cast<long long>(kMaxTimeMs));
+      return false;
+    }
+    c.count = a.until / a.every + 1;
+    c.timeOf = [every = a.every](int64_t i) { return i * every; };
+  } else if (!a.Wave()) {
+    std::fprintf(stderr, "zembra-render show: give --at or --every and --until\n");
+    return false;
+  }
+  if (!c.times.empty()) {
+    std::sort(c.times.begin(), c.times.end());
+    c.times.erase(std::unique(c.times.begin(), c.times.end()), c.times.end());
+    c.count = static_cast<int64_t>(c.times.size());
+    c.timeOf = [&times = c.times](int64_t i) { return times[static_cast<size_t>(i)]; };
+  }
+  if (!video) {
+    if (c.count > 0) {
+      c.lengthMs = c.timeOf(c.count - 1);
+    } else {
+      c.lengthMs = a.untilGiven ? a.until : kDefaultLengthMs;
+      if (c.lengthMs <= 0 || c.lengthMs > kMaxTimeMs) {
+        std::fprintf(stderr, "zembra-render show: --until must be 1 to %lld ms for --wav\n",
+                     static_cast<long long>(kMaxTimeMs));
+        return false;
+      }
+    }
+  }
+  if (!video && c.count > 0 && !a.outGiven && !a.gifGiven) {
+    std::fprintf(stderr, "zembra-render show: give --out DIR, --gif FILE or --video FILE\n");
+    return false;
+  }
+  if (!video && c.count == 0 && !a.Wave()) {
+    std::fprintf(stderr, "zembra-render show: give --out DIR, --gif FILE or --video FILE\n");
+    return false;
+  }
+  return true;
+}
+
+// Before anything is opened for writing: the show is a file, and no output
+// lies over a file the run reads (through any link), in a FIFO or a device,
+// or over another output of the run. False, with the reason printed,
+// otherwise; inputs are the files the run reads.
+bool CheckFiles(const TShowArgs& a, std::vector<outfile::TInput>& inputs) {
+  if (!std::filesystem::is_regular_file(a.file)) {
+    std::fprintf(stderr, "zembra-render show: %s: no such file\n", a.file.c_str());
+    return false;
+  }
+  inputs = outfile::IdentifyInputs({a.file, a.registry});
+  std::vector<std::pair<std::string, std::string>> targets;
+  if (!a.registry.empty()) targets.emplace_back("--registry", a.registry);
+  if (a.videoGiven) targets.emplace_back("--video", a.videoPath);
+  if (a.gifGiven) targets.emplace_back("--gif", a.gifPath);
+  if (a.Wave()) targets.emplace_back("--wav", a.wavPath);
+  for (size_t i = 0; i < targets.size(); ++i) {
+    const std::string refused =
+        i == 0 && !a.registry.empty() ? "" : outfile::CheckTarget(targets[i].second, inputs);
+    if (!refused.empty()) {
+      std::fprintf(stderr, "zembra-render show: %s %s\n", targets[i].first.c_str(), refused.c_str());
+      return false;
+    }
+    for (size_t j = 0; j < i; ++j) {
+      if (outfile::SameTarget(targets[i].second, targets[j].second)) {
+        std::fprintf(stderr, "zembra-render show: %s and %s name the same file, %s\n", targets[j].first.c_str(),
+                     targets[i].first.c_str(), targets[i].second.c_str());
+        return false;
+      }
+    }
+  }
+  return true;
+}
+
+// The run of the show: its screen, registry, start time and captures.
+// False, with the reason printed, when --clock is wrong.
+bool MakeRun(const TShowArgs& a, int width, int height, int64_t colorCount, const TCaptures& c, TRun& run) {
+  run.options.screenWidth = width;
+  run.options.screenHeight = height;
+  run.options.colorCount = colorCount;
+  run.options.registryFile = a.registry;
+  int hours = -1, minutes = -1;
+  char extra = 0;
+  if (std::sscanf(a.clock.c_str(), "%2d:%2d%c", &hours, &minutes, &extra) != 2 || hours < 0 || hours > 23 ||
+      minutes < 0 || minutes > 59) {
+    std::fprintf(stderr, "zembra-render show: --clock must be HH:MM, like 09:41\n");
+    return false;
+  }
+  run.localTimeMs = (hours * 60 + minutes) * int64_t{60000};
+  run.options.modulePath = std::filesystem::absolute(a.file).string();
+  run.options.lockTable = "zembra-render";
+  run.count = c.count;
+  run.timeOf = c.timeOf;
+  run.lengthMs = c.lengthMs;
+  run.endAtPass = a.videoGiven && !a.untilGiven;
+  run.fromMs = a.from;
+  // A video and a sound file end at the length, after the last frame.
+  run.endsAfterFrames = a.videoGiven || c.count == 0;
+  if (!a.videoGiven) run.soundStepMs = 10000;
+  return true;
+}
+
+// Where the run's frames and sound go.
+struct TOutputs {
+  std::unique_ptr<TVideoExport> videoFile;
+  std::vector<platform::MediaPlay> plays;
+  std::unique_ptr<TSoundTrack> sound;
+  std::unique_ptr<TFrameSink> sink;
+  std::unique_ptr<TGifExport> gif;
+  TPngSink* pngs = nullptr;
+};
+
+// The video file, opened before the headless clock keeps new threads on
+// its one CPU (the encoders start theirs). False, with the reason printed,
+// when it cannot be opened.
+bool OpenVideo(const TShowArgs& a, int width, int height, TOutputs& o) {
+  if (!a.videoGiven) return true;
+  o.videoFile = std::make_unique<TVideoExport>();
+  TVideoSettings settings;
+  settings.width = width;
+  settings.height = height;
+  settings.fps = a.fps;
+  settings.quality = a.quality;
+  settings.audio = !a.noAudio;
+  std::string error;
+  if (!o.videoFile->Open(a.videoPath, settings, error)) {
+    std::fprintf(stderr, "zembra-render show: %s\n", error.c_str());
+    return false;
+  }
+  return true;
+}
+
+// The sound track and the frame sink of the run (the video is open
+// already; a GIF takes palette). False, with the reason printed, when an
+// output cannot be made.
+bool OpenOutputs(const TShowArgs& a, int width, int height, const TCaptures& c,
+                 const std::vector<outfile::TInput>& inputs, const TGifColors& palette, TOutputs& o) {
+  std::string error;
+  // The sound: what the show's sound devices play, mixed as it plays.
+  if (a.Wave() || (a.videoGiven && !a.noAudio)) {
+    o.sound = std::make_unique<TSoundTrack>(o.plays);
+    if (a.Wave() && !o.sound->OpenWave(a.wavPath, error)) {
+      std::fprintf(stderr, "zembra-render show: %s\n", error.c_str());
+      return false;
+    }
+  }
+  if (a.videoGiven) {
+    if (o.sound && !a.noAudio) o.sound->SetVideo(o.videoFile.get());
+    o.sink = std::make_unique<TVideoSink>(*o.videoFile, o.sound.get());
+  } else if (a.outGiven) {
+    std::error_code made;
+    std::filesystem::create_directories(a.out, made);
+    if (made) {
+      std::fprintf(stderr, "zembra-render show: %s: %s\n", a.out.c_str(), made.message().c_str());
+      return false;
+    }
+    // The pool's threads start here, before the headless clock keeps new
+    // threads on its one CPU.
+    auto pngSink = std::make_unique<TPngSink>(a.out, inputs);
+    o.pngs = pngSink.get();
+    o.sink = std::move(pngSink);
+  } else if (a.gifGiven) {
+    o.gif = std::make_unique<TGifExport>();
+    // The last frame lasts as long as the one before it (or a second).
+    const int finalDelayCs =
+        c.count < 2
+            ? 100
+            : static_cast<int>(Centiseconds(c.timeOf(c.count - 1)) - Centiseconds(c.timeOf(c.count - 2)));
+    if (!o.gif->Open(a.gifPath, width, height, palette, finalDelayCs, error)) {
+      std::fprintf(stderr, "zembra-render show: %s\n", error.c_str());
+      return false;
+    }
+    o.sink = std::make_unique<TGifSink>(*o.gif);
+    // A show that ends the program keeps the GIF of the frames up to there.
+    FatalGif = o.gif.get();
+    BeforeFatalEnd = [] { FatalGif->KeepAsItIs(); };
+  }
+  return true;
+}
+
+// Plays the run into the outputs and closes them. The engine's exit code,
+// or 1 when it was 0 and an output failed.
+int PlayInto(const TShowArgs& a, const TRun& run, TOutputs& o) {
+  // A video that ends with the pass has a length the progress line cannot
+  // know: it shows the time done and the rate.
+  TProgress progress(run.endAtPass ? 0 : run.lengthMs - a.from, a.quiet, a.progressLines);
+  bool failed = false;
+  const int code =
+      PlayShow(run, o.sink.get(), o.sound.get(), o.sound ? &o.plays : nullptr, &progress, failed);
+  progress.Finish();
+  // Every frame written, or the first file that could not be.
+  std::string error;
+  if (o.pngs != nullptr && !o.pngs->Finish(error) && !failed) Report(error, failed);
+  FatalGif = nullptr;
+  BeforeFatalEnd = nullptr;
+  if (o.gif && !o.gif->Close(error) && !failed) Report(error, failed);
+  if (!failed && o.videoFile && !o.videoFile->Close(error)) Report(error, failed);
+  if (!failed && o.sound && !o.sound->Close(error)) Report(error, failed);
+  if (failed) return code != 0 ? code : 1;
+  return code;
+}
+
+}  // namespace
+
+int RunShowCommand(int argc, char** argv) {
+  TShowArgs args;
+  if (const int code = ParseShowArgs(argc, argv, args); code >= 0) return code;
   // A video, a GIF or a sound file needs the export's libraries, loaded
   // only then.
-  if (video || wave || gifOption->count() > 0) {
+  if (args.videoGiven || args.Wave() || args.gifGiven) {
     std::string reason;
     if (!LoadExportCalls(reason)) {
       std::fprintf(stderr, "zembra-render show: %s\n", reason.c_str());
       return 2;
     }
   }
-
-  if (size.empty()) size = ReferenceScreen(file);
   int width = 0, height = 0;
-  if (!ParseSize(size, width, height)) {
-    std::fprintf(stderr, "zembra-render show: --size must be WxH, 1 to %d a side, e.g. 800x600\n", kMaxDrawnSide);
-    return 2;
-  }
   int64_t colorCount = 0;
-  if (colors == "true") {
-    colorCount = platform::kTrueColors;
-  } else if (colors == "256") {
-    colorCount = platform::kPaletteColors;
-  } else {
-    std::fprintf(stderr, "zembra-render show: --colors must be true or 256\n");
-    return 2;
-  }
-  // The times to capture and the length of the run (the sound covers it).
-  std::vector<int64_t> times;  // --at's
-  int64_t count = 0;
-  std::function<int64_t(int64_t)> timeOf;
-  int64_t lengthMs = 0;
-  if (video) {
-    if (VideoFormatForPath(videoPath) == nullptr) {
-      std::fprintf(stderr, "zembra-render show: --video writes .mp4, .mkv or .webm files\n");
-      return 2;
-    }
-    if (fps < 1 || fps > 240) {
-      std::fprintf(stderr, "zembra-render show: --fps must be 1 to 240\n");
-      return 2;
-    }
-    int most = 0;
-    if (qualityOption->count() > 0 && !VideoQualityFits(videoPath, quality, most)) {
-      std::fprintf(stderr, "zembra-render show: --quality must be 0 to %d for this format\n", most);
-      return 2;
-    }
-    if (width % 2 != 0 || height % 2 != 0) {
-      std::fprintf(stderr, "zembra-render show: a video's --size must have an even width and height\n");
-      return 2;
-    }
-    lengthMs = untilOption->count() > 0 ? until : kMostPassMs;
-    if (lengthMs <= 0 || lengthMs > kMaxTimeMs) {
-      std::fprintf(stderr, "zembra-render show: --until must be 1 to %lld ms for --video\n",
-                   static_cast<long long>(kMaxTimeMs));
-      return 2;
-    }
-    if (from < 0 || from > kMaxTimeMs - lengthMs) {
-      std::fprintf(stderr, "zembra-render show: --from must be 0 to %lld ms\n",
-                   static_cast<long long>(kMaxTimeMs - lengthMs));
-      return 2;
-    }
-    // Frame i at fromMs + i * 1000 / fps for every i with that time before
-    // the end.
-    count = (lengthMs * fps + 999) / 1000;
-    timeOf = [fps, from](int64_t i) { return from + i * 1000 / fps; };
-    lengthMs += from;
-  } else if (atOption->count() > 0) {
-    if (!ParseTimes(at, times)) {
-      std::fprintf(stderr, "zembra-render show: --at takes times in ms >= 0, e.g. 0,500,1000\n");
-      return 2;
-    }
-  } else if (everyOption->count() > 0) {
-    if (every <= 0 || until < 0 || every > kMaxTimeMs || until > kMaxTimeMs) {
-      std::fprintf(stderr, "zembra-render show: --every needs MS 1 to %lld and --until MS 0 to %lld\n",
-                   static_cast<long long>(kMaxTimeMs), static_cast<long long>(kMaxTimeMs));
-      return 2;
-    }
-    count = until / every + 1;
-    timeOf = [every](int64_t i) { return i * every; };
-  } else if (!wave) {
-    std::fprintf(stderr, "zembra-render show: give --at or --every and --until\n");
-    return 2;
-  }
-  if (!times.empty()) {
-    std::sort(times.begin(), times.end());
-    times.erase(std::unique(times.begin(), times.end()), times.end());
-    count = static_cast<int64_t>(times.size());
-    timeOf = [&times](int64_t i) { return times[static_cast<size_t>(i)]; };
-  }
-  if (!video) {
-    if (count > 0) {
-      lengthMs = timeOf(count - 1);
-    } else {
-      lengthMs = untilOption->count() > 0 ? until : kDefaultLengthMs;
-      if (lengthMs <= 0 || lengthMs > kMaxTimeMs) {
-        std::fprintf(stderr, "zembra-render show: --until must be 1 to %lld ms for --wav\n",
-                     static_cast<long long>(kMaxTimeMs));
-        return 2;
-      }
-    }
-  }
-  if (!video && count > 0 && outOption->count() == 0 && gifOption->count() == 0) {
-    std::fprintf(stderr, "zembra-render show: give --out DIR, --gif FILE or --video FILE\n");
-    return 2;
-  }
-  if (!video && count == 0 && !wave) {
-    std::fprintf(stderr, "zembra-render show: give --out DIR, --gif FILE or --video FILE\n");
-    return 2;
-  }
-  if (!std::filesystem::is_regular_file(file)) {
-    std::fprintf(stderr, "zembra-render show: %s: no such file\n", file.c_str());
-    return 2;
-  }
-  // Before anything is opened for writing: no output over a file the run
-  // reads (through any link), into a FIFO or a device, or over another
-  // output of the run.
-  const std::vector<outfile::TInput> inputs = outfile::IdentifyInputs({file, registry});
-  std::vector<std::pair<std::string, std::string>> targets;
-  if (!registry.empty()) targets.emplace_back("--registry", registry);
-  if (video) targets.emplace_back("--video", videoPath);
-  if (gifOption->count() > 0) targets.emplace_back("--gif", gifPath);
-  if (wave) targets.emplace_back("--wav", wavPath);
-  for (size_t i = 0; i < targets.size(); ++i) {
-    const std::string refused = i == 0 && !registry.empty() ? "" : outfile::CheckTarget(targets[i].second, inputs);
-    if (!refused.empty()) {
-      std::fprintf(stderr, "zembra-render show: %s %s\n", targets[i].first.c_str(), refused.c_str());
-      return 2;
-    }
-    for (size_t j = 0; j < i; ++j) {
-      if (outfile::SameTarget(targets[i].second, targets[j].second)) {
-        std::fprintf(stderr, "zembra-render show: %s and %s name the same file, %s\n", targets[j].first.c_str(),
-                     targets[i].first.c_str(), targets[i].second.c_str());
-        return 2;
-      }
-    }
-  }
-
-  // The video's encoders start their threads before the headless clock
-  // keeps new threads on its one CPU.
-  std::string error;
-  std::unique_ptr<TVideoExport> videoFile;
-  if (video) {
-    videoFile = std::make_unique<TVideoExport>();
-    TVideoSettings settings;
-    settings.width = width;
-    settings.height = height;
-    settings.fps = fps;
-    settings.quality = quality;
-    settings.audio = !noAudio;
-    if (!videoFile->Open(videoPath, settings, error)) {
-      std::fprintf(stderr, "zembra-render show: %s\n", error.c_str());
-      return 2;
-    }
-  }
-
+  if (!ReadScreen(args, width, height, colorCount)) return 2;
+  TCaptures captures;
+  if (!PlanCaptures(args, width, height, captures)) return 2;
+  std::vector<outfile::TInput> inputs;
+  if (!CheckFiles(args, inputs)) return 2;
+  TOutputs outputs;
+  if (!OpenVideo(args, width, height, outputs)) return 2;
   TRun run;
-  run.options.screenWidth = width;
-  run.options.screenHeight = height;
-  run.options.colorCount = colorCount;
-  run.options.registryFile = registry;
-  int hours = -1, minutes = -1;
-  char extra = 0;
-  if (std::sscanf(clock.c_str(), "%2d:%2d%c", &hours, &minutes, &extra) != 2 || hours < 0 || hours > 23 ||
-      minutes < 0 || minutes > 59) {
-    std::fprintf(stderr, "zembra-render show: --clock must be HH:MM, like 09:41\n");
-    return 2;
-  }
-  run.localTimeMs = (hours * 60 + minutes) * int64_t{60000};
-  run.options.modulePath = std::filesystem::absolute(file).string();
-  run.options.lockTable = "zembra-render";
-  run.count = count;
-  run.timeOf = timeOf;
-  run.lengthMs = lengthMs;
-  run.endAtPass = video && untilOption->count() == 0;
-  run.fromMs = from;
-  // A video and a sound file end at the length, after the last frame.
-  run.endsAfterFrames = video || count == 0;
-  if (!video) run.soundStepMs = 10000;
-
+  if (!MakeRun(args, width, height, colorCount, captures, run)) return 2;
   // A GIF's palette comes from a run of its own in a child process, made
   // before any output is open (the child holds none of them).
   TGifColors palette;
-  if (gifOption->count() > 0) MakeShowPalette(run, palette);
-
-  // The sound: what the show's sound devices play, mixed as it plays.
-  std::vector<platform::MediaPlay> plays;
-  std::unique_ptr<TSoundTrack> sound;
-  if (wave || (video && !noAudio)) {
-    sound = std::make_unique<TSoundTrack>(plays);
-    if (wave && !sound->OpenWave(wavPath, error)) {
-      std::fprintf(stderr, "zembra-render show: %s\n", error.c_str());
-      return 2;
-    }
-  }
-
-  std::unique_ptr<TFrameSink> sink;
-  std::unique_ptr<TGifExport> gif;
-  TPngSink* pngs = nullptr;
-  if (video) {
-    if (sound && !noAudio) sound->SetVideo(videoFile.get());
-    sink = std::make_unique<TVideoSink>(*videoFile, sound.get());
-  } else if (outOption->count() > 0) {
-    std::error_code made;
-    std::filesystem::create_directories(out, made);
-    if (made) {
-      std::fprintf(stderr, "zembra-render show: %s: %s\n", out.c_str(), made.message().c_str());
-      return 2;
-    }
-    // The pool's threads start here, before the headless clock keeps new
-    // threads on its one CPU.
-    auto pngSink = std::make_unique<TPngSink>(out, inputs);
-    pngs = pngSink.get();
-    sink = std::move(pngSink);
-  } else if (gifOption->count() > 0) {
-    gif = std::make_unique<TGifExport>();
-    // The last frame lasts as long as the one before it (or a second).
-    const int finalDelayCs =
-        count < 2 ? 100 : static_cast<int>(Centiseconds(timeOf(count - 1)) - Centiseconds(timeOf(count - 2)));
-    if (!gif->Open(gifPath, width, height, palette, finalDelayCs, error)) {
-      std::fprintf(stderr, "zembra-render show: %s\n", error.c_str());
-      return 2;
-    }
-    sink = std::make_unique<TGifSink>(*gif);
-    // A show that ends the program keeps the GIF of the frames up to there.
-    FatalGif = gif.get();
-    BeforeFatalEnd = [] { FatalGif->KeepAsItIs(); };
-  }
-
-  // A video that ends with the pass has a length the progress line cannot
-  // know: it shows the time done and the rate.
-  TProgress progress(run.endAtPass ? 0 : lengthMs - from, quiet, progressLines);
-  bool failed = false;
-  const int code = PlayShow(run, sink.get(), sound.get(), sound ? &plays : nullptr, &progress, failed);
-  progress.Finish();
-  // Every frame written, or the first file that could not be.
-  if (pngs != nullptr && !pngs->Finish(error) && !failed) Report(error, failed);
-  FatalGif = nullptr;
-  BeforeFatalEnd = nullptr;
-  if (gif && !gif->Close(error) && !failed) Report(error, failed);
-  if (!failed && videoFile && !videoFile->Close(error)) Report(error, failed);
-  if (!failed && sound && !sound->Close(error)) Report(error, failed);
-  if (failed) return code != 0 ? code : 1;
-  return code;
+  if (args.gifGiven) MakeShowPalette(run, palette);
+  if (!OpenOutputs(args, width, height, captures, inputs, palette, outputs)) return 2;
+  return PlayInto(args, run, outputs);
 }

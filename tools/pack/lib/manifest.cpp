@@ -667,8 +667,11 @@ void ReadLogos(std::vector<Table>& logos, PackageWriter& w) {
       const int frameEffect = ft.Effect("effect", 1);
       // A logo's masks are black and white: the blended effects would mix
       // them into greys.
-      if (frameEffect > kClassicEffectCount)
-        ft.Fail("effect", "the blended effects (40 to 62) are for background pictures; a logo frame takes 1 to 39");
+      if (format::IsBlendEffect(frameEffect))
+        ft.Fail("effect", "the blended effects (" + std::to_string(kClassicEffectCount + 1) + " to " +
+                              std::to_string(kEffectCount) +
+                              ") are for background pictures; a logo frame takes 1 to " +
+                              std::to_string(kClassicEffectCount));
       w.AddSetting(FrameKey("TransitionType", f, l), Num(frameEffect - 1));
       w.AddSetting(FrameKey("TransitionSpeed", f, l), Num(ft.Number("step_interval", 25, 0, kMaxTimerInterval)));
       w.AddSetting(FrameKey("DisplayTime", f, l), Num(ft.Number("display_time", 1000, 0, INT32_MAX)));

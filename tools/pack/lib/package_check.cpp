@@ -181,7 +181,7 @@ class Inspector {
   void Effect(const std::string& key) {
     if (auto stored = Setting(key); stored && (*stored + 1 < 1 || *stored + 1 > kEffectCount)) {
       Problem(key, "effect number " + Str(int64_t{*stored} + 1) + " (stored as " + Str(*stored) +
-                       ") is outside 1..62; the transition would never end");
+                       ") is outside 1.." + Str(kEffectCount) + "; the transition would never end");
     }
   }
 

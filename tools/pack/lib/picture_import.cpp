@@ -14,6 +14,7 @@ extern "C" {
 }
 
 #include "show/JpgImg_decode.h"
+#include "show/bgfit.h"
 #include "vcl/Classes.h"
 #include "vcl/SysUtils.h"
 
@@ -377,12 +378,12 @@ bool EngineDecodes(const std::vector<uint8_t>& bytes, std::string& reason, Decod
     options.onePass = true;
   }
   if (display == DecodeFor::kTrueColour) options.numOfColors = TNumOfColors::TrueColor;
+  const TFitTarget target{fit.screenWidth, fit.screenHeight, static_cast<TBgFit>(fit.fit)};
   if (fit.fit != 0) {
     // As the saver's control decodes a fitted picture (TJPEGImage).
     options.numOfColors = TNumOfColors::TrueColor;
-    options.fit = static_cast<uint8_t>(fit.fit);
-    options.fitWidth = fit.screenWidth;
-    options.fitHeight = fit.screenHeight;
+    options.dctScale = FitDctScale;
+    options.dctScaleContext = &target;
   }
   if (display == DecodeFor::kPaletteQuality) {
     options.dctMethod = TDCTMethod::Integ;
