@@ -6,10 +6,6 @@ set -euo pipefail
 scale=$1
 build=$2
 here=$(cd "$(dirname "$0")" && pwd)
-if [ "$(stat -c %s "$build/src/engine/engine")" -ge 620000 ]; then
-  echo "skipped: the engine is a sanitizer build too big to carry a show"
-  exit 77
-fi
 export XVFB_SCREEN=1200x1000x24
 # shellcheck source=x11_test_lib.sh
 . "$here/x11_test_lib.sh"

@@ -9,10 +9,6 @@ case_name=$1
 build=$2
 xwindow=$3
 here=$(cd "$(dirname "$0")" && pwd)
-if [ "$(stat -c %s "$build/src/engine/engine")" -ge 620000 ]; then
-  echo "skipped: the engine is a sanitizer build too big to carry a show"
-  exit 77
-fi
 xorg=$(command -v Xorg || true)
 if [ -z "$xorg" ] || [ ! -f /usr/lib/xorg/modules/drivers/dummy_drv.so ]; then
   echo "skipped: no Xorg with the dummy driver"

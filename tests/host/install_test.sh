@@ -9,12 +9,12 @@ work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 fail() { echo "FAIL: $*" >&2; exit 1; }
 
-# A sanitizer build's engine is too big to carry a show: nothing to pack.
-if [ "$(stat -c %s "$build/src/engine/engine")" -ge 620000 ]; then
-  echo "skipped: this build's engine is too big to carry a show"
+# A sanitizer build's engine finds its layers in a library of the build
+# tree: it is not installed.
+if [ -e "$build/src/engine/libzembra_engine_body.so" ]; then
+  echo "skipped: a sanitizer build's engine is not installed"
   exit 77
 fi
-
 prefix="$work/prefix with blank"
 cmake --install "$build" --prefix "$prefix" >/dev/null
 

@@ -9,12 +9,6 @@ case_name=$1
 build=$2
 xwindow=$3
 here=$(cd "$(dirname "$0")" && pwd)
-# A sanitizer build's engine is too big to carry a show: nothing to pack.
-if [ "$(stat -c %s "$build/src/engine/engine")" -ge 620000 ]; then
-  echo "skipped: the engine is a sanitizer build too big to carry a show"
-  exit 77
-fi
-
 # shellcheck source=x11_test_lib.sh
 . "$here/x11_test_lib.sh"
 

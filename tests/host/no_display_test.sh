@@ -8,10 +8,6 @@
 set -euo pipefail
 build=$1
 here=$(cd "$(dirname "$0")" && pwd)
-if [ "$(stat -c %s "$build/src/engine/engine")" -ge 620000 ]; then
-  echo "skipped: the engine is a sanitizer build too big to carry a show"
-  exit 77
-fi
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 fail() { echo "FAIL: $*" >&2; exit 1; }

@@ -13,8 +13,10 @@ trap 'rm -rf "$work"' EXIT
 fail() { echo "FAIL: $*" >&2; exit 1; }
 skip() { echo "skipped: $*"; exit 77; }
 
-if [ "$(stat -c %s "$build/src/engine/engine")" -ge 620000 ]; then
-  skip "this build's engine is too big to carry a show"
+# A sanitizer build's engine finds its layers in a library of the build
+# tree: it is not packaged.
+if [ -e "$build/src/engine/libzembra_engine_body.so" ]; then
+  skip "a sanitizer build's engine is not packaged"
 fi
 for tool in cpack dpkg dpkg-deb dpkg-shlibdeps file; do
   command -v "$tool" >/dev/null || skip "$tool is not installed (./build.sh deps installs it)"

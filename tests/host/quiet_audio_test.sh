@@ -10,10 +10,6 @@ here=$(cd "$(dirname "$0")" && pwd)
 # shellcheck source=x11_test_lib.sh
 . "$here/x11_test_lib.sh"
 
-if [ "$(stat -c %s "$build/src/engine/engine")" -ge 620000 ]; then
-  echo "skipped: this build's engine is too big to carry a show"
-  exit 77
-fi
 make_show "$here/playlist.toml" "$work/playlist.scr"
 
 # An ALSA configuration whose default device is a card no machine has, so

@@ -11,10 +11,6 @@ here=$(cd "$(dirname "$0")" && pwd)
 # shellcheck source=x11_test_lib.sh
 . "$here/x11_test_lib.sh"
 
-if [ "$(stat -c %s "$build/src/engine/engine")" -ge 620000 ]; then
-  echo "skipped: this build's engine is too big to carry a show"
-  exit 77
-fi
 mkdir -p "$work/media"
 "$build/tools/zembra-demo-media" "$work/media" >/dev/null
 # 20 s of a bank select to bank 99 and a program change every 5 ms.

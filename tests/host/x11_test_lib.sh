@@ -13,7 +13,15 @@ cleanup() {
 }
 trap cleanup EXIT
 
-fail() { echo "FAIL: $*" >&2; exit 1; }
+fail() {
+  echo "FAIL: $*" >&2
+  # What the show itself said (a sanitizer's report, say) goes with the failure.
+  if [ -s "${work:-}/show.log" ]; then
+    echo "--- the show's output:" >&2
+    tail -n 60 "$work/show.log" >&2
+  fi
+  exit 1
+}
 
 # A private X server; -displayfd picks a free display number. -noreset:
 # by default the server resets when its last client goes (each `import` of

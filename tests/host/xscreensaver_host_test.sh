@@ -12,12 +12,6 @@ here=$(cd "$(dirname "$0")" && pwd)
 # shellcheck source=x11_test_lib.sh
 . "$here/x11_test_lib.sh"
 
-# A sanitizer build's engine is too big to carry a show.
-if [ "$(stat -c %s "$build/src/engine/engine")" -ge 620000 ]; then
-  echo "skipped: this build's engine is too big to carry a show"
-  exit 77
-fi
-
 # A show whose folder and name need quoting, and its programs: line.
 mkdir -p "$work/my shows"
 scr="$work/my shows/Ann's Show.scr"

@@ -14,10 +14,6 @@ here=$(cd "$(dirname "$0")" && pwd)
 for tool in xscreensaver xscreensaver-command; do
   command -v "$tool" >/dev/null || { echo "skipped: $tool is not installed"; exit 77; }
 done
-if [ "$(stat -c %s "$build/src/engine/engine")" -ge 620000 ]; then
-  echo "skipped: this build's engine is too big to carry a show"
-  exit 77
-fi
 
 # xscreensaver refuses to run as root: run as nobody, in a home of its own.
 as_user=()

@@ -213,9 +213,6 @@ std::string PackDemo(const TempDir& dir) {
 }
 
 TEST(GifExport, TheDemosGifMatchesItsPngFramesRowByRowWithoutBands) {
-  if (fs::file_size(ZEMBRA_TEST_ENGINE) >= static_cast<uintmax_t>(kPackageOffset)) {
-    GTEST_SKIP() << "this build's engine (sanitizers) is too big to carry a show";
-  }
   TempDir dir;
   const std::string scr = PackDemo(dir);
   ASSERT_NE(scr, "");

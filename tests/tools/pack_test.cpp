@@ -774,7 +774,6 @@ TEST_F(PackCommandTest, BuildThenInspectRoundTrips) {
 TEST_F(PackCommandTest, DefaultEngineIsTheOneBuiltBeside) {
   const std::string engine = ReadAll(ZEMBRA_TEST_ENGINE);
   ASSERT_FALSE(engine.empty());
-  if (engine.size() >= 620000) GTEST_SKIP() << "this build's engine (sanitizers) is too big to carry a show";
   Manifest(CONFIG);
   const CommandResult build = Pack("build '" + dir_ + "/show.toml' -o '" + dir_ + "/out.scr'");
   ASSERT_EQ(build.code, 0) << build.err;
