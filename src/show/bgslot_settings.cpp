@@ -23,20 +23,23 @@ int32_t ReadStep(const TStringList& settings, const std::string& key) {
 
 void ReadSlotExtensions(const TStringList& settings, int32_t n, BgSlot& slot) {
   const bool startup = n == kStartupSlot;
-  slot.Fit = ParseBgFit(ReadValue(settings, startup ? std::string("StartUpFit") : IndexedKey("BgFit", n)));
-  slot.StepX = ReadStep(settings, startup ? std::string("StartUpStepX") : IndexedKey("BgStepX", n));
-  slot.StepY = ReadStep(settings, startup ? std::string("StartUpStepY") : IndexedKey("BgStepY", n));
+  slot.Fit = ParseBgFit(ReadValue(
+      settings, startup ? std::string(format::key::StartUpFit) : IndexedKey(format::key::BgFit, n)));
+  slot.StepX = ReadStep(
+      settings, startup ? std::string(format::key::StartUpStepX) : IndexedKey(format::key::BgStepX, n));
+  slot.StepY = ReadStep(
+      settings, startup ? std::string(format::key::StartUpStepY) : IndexedKey(format::key::BgStepY, n));
   if (startup) return;
   // A length that is present is a number (a conversion error otherwise),
   // and no less than 0.
-  const std::string time = IndexedKey("BgTransitionMs", n);
+  const std::string time = IndexedKey(format::key::BgTransitionMs, n);
   if (!ReadValue(settings, time).empty()) slot.TransitionMs = std::max(ReadNumber(settings, time), 0);
-  slot.Easing = ParseEasing(ReadValue(settings, IndexedKey("BgEasing", n)));
+  slot.Easing = ParseEasing(ReadValue(settings, IndexedKey(format::key::BgEasing, n)));
   // BgFill{n} = "blur" fills the frame around a contained picture with it.
-  if (slot.Fit == TBgFit::Contain && ReadValue(settings, IndexedKey("BgFill", n)) == "blur")
+  if (slot.Fit == TBgFit::Contain && ReadValue(settings, IndexedKey(format::key::BgFill, n)) == "blur")
     slot.Fit = TBgFit::ContainBlur;
-  ParsePanZoom(ReadValue(settings, IndexedKey("BgPanZoom", n)), slot.PanZoom);
-  ParseFocus(ReadValue(settings, IndexedKey("BgFocus", n)), slot.FocusX, slot.FocusY);
+  ParsePanZoom(ReadValue(settings, IndexedKey(format::key::BgPanZoom, n)), slot.PanZoom);
+  ParseFocus(ReadValue(settings, IndexedKey(format::key::BgFocus, n)), slot.FocusX, slot.FocusY);
   // A moving picture covers the frame at zoom 1: a fitted one is decoded
   // to cover it.
   if (slot.PanZoom.Mode != TPanZoomMode::None && slot.Fit != TBgFit::None) slot.Fit = TBgFit::Cover;
@@ -67,11 +70,12 @@ int32_t SlotStep(int32_t step) { return step > 0 ? step : kPlainStep; }
 
 void StartBgOrder(const TStringList& settings, int32_t slotCount, TBgOrder& order, int userShuffle) {
   order.Start(slotCount);
-  const bool shuffle = userShuffle >= 0 ? userShuffle != 0 : ReadValue(settings, "BgOrder") == "shuffle";
+  const bool shuffle =
+      userShuffle >= 0 ? userShuffle != 0 : ReadValue(settings, format::key::BgOrder) == "shuffle";
   if (!shuffle) return;
   uint32_t seed = 0;
-  if (!ReadValue(settings, "BgOrderSeed").empty()) {
-    seed = static_cast<uint32_t>(ReadNumber(settings, "BgOrderSeed"));
+  if (!ReadValue(settings, format::key::BgOrderSeed).empty()) {
+    seed = static_cast<uint32_t>(ReadNumber(settings, format::key::BgOrderSeed));
   } else if (const platform::Clock* clock = platform::Current().clock) {
     seed = static_cast<uint32_t>(clock->NowMs());
   }

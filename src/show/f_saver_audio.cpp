@@ -10,6 +10,7 @@
 #include "platform/file.h"
 #include "show/f_saver.h"
 #include "show/f_saver_internal.h"
+#include "show/format/keys.h"
 #include "show/package.h"
 #include "show/thdtimer.h"
 #include "vcl/MPlayer.h"
@@ -56,7 +57,8 @@ void TSaverForm::RunAudio(TComponent*) {
   Show.AudioPlayer->SetVisible(false);
   Show.AudioPlayer->SetOnNotify([this](TComponent* sender) { StopAudio(sender); });
 
-  const std::string sourceName = ReadValue(SettingsList(), IndexedKey("AudioFile", Show.TrackIndex));
+  const std::string sourceName =
+      ReadValue(SettingsList(), IndexedKey(format::key::AudioFile, Show.TrackIndex));
   std::string extension;
   if (!FileTypeExtension(sourceName, extension)) {
     SkipTrack("its file name \"" + sourceName + "\" does not end in a file extension of letters and digits");
@@ -68,8 +70,8 @@ void TSaverForm::RunAudio(TComponent*) {
   try {
     // Errors of the package (a missing number, an offset past the end)
     // travel on as they are; only the device's refusal skips the track.
-    Show.Package->ExtractToFile(IndexedKey("AudioPointer", Show.TrackIndex),
-                                IndexedKey("AudioCount", Show.TrackIndex), Show.TrackPath);
+    Show.Package->ExtractToFile(IndexedKey(format::key::AudioPointer, Show.TrackIndex),
+                                IndexedKey(format::key::AudioCount, Show.TrackIndex), Show.TrackPath);
     Show.AudioPlayer->SetFileName(Show.TrackPath);
     Show.AudioPlayer->Open();
     Show.AudioPlayer->Play();
@@ -97,7 +99,9 @@ void TSaverForm::StopAudio(TComponent*) {
     DeleteTempFile(Show.TrackPath);
   }
   const int64_t pauseMs =
-      int64_t{ReadNumber(SettingsList(), IndexedKey("TimeBetweenTracks", Show.TrackIndex))} * 1000 + kTrackGapMs;
+      int64_t{ReadNumber(SettingsList(), IndexedKey(format::key::TimeBetweenTracks, Show.TrackIndex))} *
+          1000 +
+      kTrackGapMs;
   AudioTimer->SetInterval(Low16(pauseMs));
   ++Show.TrackIndex;
   if (Show.TrackIndex == Show.TrackCount) Show.TrackIndex = 0;

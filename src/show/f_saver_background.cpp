@@ -17,6 +17,8 @@
 #include "show/f_saver.h"
 #include "show/bg_place.h"
 #include "show/f_saver_internal.h"
+#include "show/format/effect_number.h"
+#include "show/format/keys.h"
 #include "show/package.h"
 #include "show/text_mask.h"
 #include "show/user_options.h"
@@ -28,8 +30,8 @@ void TSaverForm::InitializeBg() {
   const TStringList& settings = SettingsList();
   // Pictures beyond the table are not read; the first ones that fit are
   // shown.
-  Show.BgSlotCount = std::clamp(ReadNumber(settings, "BgImgCount"), 0, kMaxBgSlots);
-  Show.BgEnabled = ReadFlag(settings, "BgEnabled");
+  Show.BgSlotCount = std::clamp(ReadNumber(settings, format::key::BgImgCount), 0, kMaxBgSlots);
+  Show.BgEnabled = ReadFlag(settings, format::key::BgEnabled);
   if (!Show.BgEnabled) return;
 
   // Only each picture's place is kept; BgLoader decodes a slot when the
@@ -37,24 +39,25 @@ void TSaverForm::InitializeBg() {
   TBgPictures pictures;
   for (int32_t n = 0; n < Show.BgSlotCount; ++n) {
     BgSlot& slot = Show.BgSlots[n];
-    slot.Speed = ReadNumber(settings, IndexedKey("BgImgSpeed", n));
-    slot.DisplayTime = ReadNumber(settings, IndexedKey("BgImgTrnTime", n));
-    slot.EffectType = ClampToInt32(int64_t{ReadNumber(settings, IndexedKey("BgTranstype", n))} + 1);
-    slot.OffsetX = ReadNumber(settings, IndexedKey("BgPosX", n));
-    slot.OffsetY = ReadNumber(settings, IndexedKey("BgPosY", n));
-    slot.BlockX = ReadNumber(settings, IndexedKey("BgBlockX", n));
-    slot.BlockY = ReadNumber(settings, IndexedKey("BgBlockY", n));
-    const int32_t red = ReadNumber(settings, IndexedKey("BgColorR", n));
-    const int32_t green = ReadNumber(settings, IndexedKey("BgColorG", n));
-    const int32_t blue = ReadNumber(settings, IndexedKey("BgColorB", n));
+    slot.Speed = ReadNumber(settings, IndexedKey(format::key::BgImgSpeed, n));
+    slot.DisplayTime = ReadNumber(settings, IndexedKey(format::key::BgImgTrnTime, n));
+    slot.EffectType = format::EffectNumber(ReadNumber(settings, IndexedKey(format::key::BgTranstype, n)));
+    slot.OffsetX = ReadNumber(settings, IndexedKey(format::key::BgPosX, n));
+    slot.OffsetY = ReadNumber(settings, IndexedKey(format::key::BgPosY, n));
+    slot.BlockX = ReadNumber(settings, IndexedKey(format::key::BgBlockX, n));
+    slot.BlockY = ReadNumber(settings, IndexedKey(format::key::BgBlockY, n));
+    const int32_t red = ReadNumber(settings, IndexedKey(format::key::BgColorR, n));
+    const int32_t green = ReadNumber(settings, IndexedKey(format::key::BgColorG, n));
+    const int32_t blue = ReadNumber(settings, IndexedKey(format::key::BgColorB, n));
     slot.Color = RGBColor(red, green, blue);
-    slot.FullScreen = ReadFlag(settings, IndexedKey("UseFullScreen", n));
-    slot.Tiled = ReadFlag(settings, IndexedKey("BgTiled", n));
-    slot.Moved = ReadFlag(settings, IndexedKey("BgMoved", n));
-    slot.MovedHV = ReadFlag(settings, IndexedKey("BgHV", n));
+    slot.FullScreen = ReadFlag(settings, IndexedKey(format::key::UseFullScreen, n));
+    slot.Tiled = ReadFlag(settings, IndexedKey(format::key::BgTiled, n));
+    slot.Moved = ReadFlag(settings, IndexedKey(format::key::BgMoved, n));
+    slot.MovedHV = ReadFlag(settings, IndexedKey(format::key::BgHV, n));
     ReadSlotExtensions(settings, n, slot);
 
-    pictures.Places.push_back(Show.Package->Place(IndexedKey("BgPointer", n), IndexedKey("BgSize", n)));
+    pictures.Places.push_back(
+        Show.Package->Place(IndexedKey(format::key::BgPointer, n), IndexedKey(format::key::BgSize, n)));
     if (slot.Fit != TBgFit::None && pictures.Fits.empty()) pictures.Fits.resize(static_cast<size_t>(Show.BgSlotCount));
     if (!pictures.Fits.empty()) pictures.Fits[static_cast<size_t>(n)] = slot.Fit;
   }
@@ -90,8 +93,8 @@ void TSaverForm::InitializeBg() {
     CloseSaverKey();
   }
 
-  if (!ReadValue(settings, "BgPanZoomSpeed").empty())
-    Show.BgPanZoomSpeed = std::max(ReadNumber(settings, "BgPanZoomSpeed"), 0);
+  if (!ReadValue(settings, format::key::BgPanZoomSpeed).empty())
+    Show.BgPanZoomSpeed = std::max(ReadNumber(settings, format::key::BgPanZoomSpeed), 0);
   StartBgOrder(settings, Show.BgSlotCount, Show.BgOrder, userShuffle);
   Show.BgIndex = Show.BgOrder.First();
   if (Show.BgSlotCount > 0 && !Show.Screens.empty()) StartScreens(forScreens);

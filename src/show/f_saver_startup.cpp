@@ -11,6 +11,8 @@
 #include "show/bgslot_settings.h"
 #include "show/f_saver.h"
 #include "show/f_saver_internal.h"
+#include "show/format/effect_number.h"
+#include "show/format/keys.h"
 #include "show/package.h"
 #include "show/thdtimer.h"
 #include "vcl/ExtCtrls.h"
@@ -34,7 +36,7 @@ void TSaverForm::InitializeStartup() {
   const TStringList& settings = SettingsList();
   if (TrueColorDisplay()) {
     JPEGImage->SetNumOfColors(TNumOfColors::TrueColor);
-  } else if (ReadFlag(settings, "Quality")) {
+  } else if (ReadFlag(settings, format::key::Quality)) {
     // The slower, dithered decoding only pays off on a palette display.
     JPEGImage->SetDCTMethod(TDCTMethod::Integ);
     JPEGImage->SetDither(TDither::FS);
@@ -53,7 +55,7 @@ void TSaverForm::InitializeStartup() {
   Show.BackgroundEffect->SetStepY(kPlainStep);
 
   // Only the exact text "false" turns the start-up picture off.
-  if (ReadValue(settings, "StartUpImage") == "false") Show.StartUpImageOn = false;
+  if (ReadValue(settings, format::key::StartUpImage) == "false") Show.StartUpImageOn = false;
 
   if (!Show.StartUpImageOn) {
     Show.BackgroundEffect->SetPosX(0);
@@ -71,13 +73,13 @@ void TSaverForm::InitializeStartup() {
   BgSlot& slot = Show.BgSlots[kStartupSlot];
   ReadSlotExtensions(settings, kStartupSlot, slot);
   {
-    auto stream = Show.Package->ExtractToMemory("StartUpPointer", "StartUpSize");
+    auto stream = Show.Package->ExtractToMemory(format::key::StartUpPointer, format::key::StartUpSize);
     slot.Bitmap = std::make_unique<TBitmap>();
     LoadSlotPicture(*JPEGImage, stream.get(), Show.ScreenWidth, Show.ScreenHeight, slot);
   }
-  slot.Speed = ReadNumber(settings, "StartUpTransitionSpeed");
-  slot.DisplayTime = ReadNumber(settings, "StartUpDisplayTime");
-  slot.EffectType = ClampToInt32(int64_t{ReadNumber(settings, "StartUpTransitionType")} + 1);
+  slot.Speed = ReadNumber(settings, format::key::StartUpTransitionSpeed);
+  slot.DisplayTime = ReadNumber(settings, format::key::StartUpDisplayTime);
+  slot.EffectType = format::EffectNumber(ReadNumber(settings, format::key::StartUpTransitionType));
   slot.OffsetX = 0;
   slot.OffsetY = 0;
   slot.Tiled = false;
