@@ -21,6 +21,8 @@
 #include "show/bgfit.h"
 #include "show/bgpace.h"
 #include "show/effect_names.h"
+#include "show/format/effect_number.h"
+#include "show/format/keys.h"
 #include "show/show_keys.h"
 #include "show/size_limits.h"
 #include "vcl/SysUtils.h"
@@ -517,14 +519,14 @@ void WritePace(Table& t, PackageWriter& w, int64_t n, const PictureDefaults& def
     const toml::node* node = t.Get("step");
     const std::vector<int32_t> step =
         node->is_array() ? t.Numbers("step", {0, 0}, 1, 65535) : std::vector<int32_t>(2, t.Number("step", 1, 65535).value());
-    w.AddSetting(IndexedKey("BgStepX", n), Num(step[0]));
-    w.AddSetting(IndexedKey("BgStepY", n), Num(step[1]));
+    w.AddSetting(IndexedKey(format::key::BgStepX, n), Num(step[0]));
+    w.AddSetting(IndexedKey(format::key::BgStepY, n), Num(step[1]));
     return;
   }
   if (!time) time = defaults.transitionTime;
   // The time itself, for engines that work the step out for their window;
   // the blended effects take nothing else.
-  if (time) w.AddSetting(IndexedKey("BgTransitionMs", n), Num(*time));
+  if (time) w.AddSetting(IndexedKey(format::key::BgTransitionMs, n), Num(*time));
   if (!time || !UsesPlainStep(effect)) return;
   const std::optional<JpegSize> size = ReadJpegSize(jpeg);
   if (!size) t.Fail("picture", "its size cannot be read, so no step can be worked out for transition_time");
@@ -542,8 +544,8 @@ void WritePace(Table& t, PackageWriter& w, int64_t n, const PictureDefaults& def
     g.PosY = g.FrameHeight / 2 - fitted.Height / 2 + 2 * offset[1];
   }
   const int32_t step = StepForTime(effect, g, *time);
-  w.AddSetting(IndexedKey("BgStepX", n), Num(step));
-  w.AddSetting(IndexedKey("BgStepY", n), Num(step));
+  w.AddSetting(IndexedKey(format::key::BgStepX, n), Num(step));
+  w.AddSetting(IndexedKey(format::key::BgStepY, n), Num(step));
 }
 
 void ReadMotion(Table& t, PackageWriter& w, const TMotionKeys& keys, int fallbackMode) {
@@ -568,12 +570,12 @@ void ReadTracks(std::vector<Table>& tracks, PackageWriter& w) {
   for (size_t n = 0; n < tracks.size(); ++n) {
     Table& t = tracks[n];
     std::string name;
-    w.AddFile(IndexedKey("AudioPointer", n), IndexedKey("AudioCount", n),
+    w.AddFile(IndexedKey(format::key::AudioPointer, n), IndexedKey(format::key::AudioCount, n),
               t.CountedMedia("file", &name, MediaKind::kMusic));
-    w.AddSetting(IndexedKey("AudioFile", n), name);
+    w.AddSetting(IndexedKey(format::key::AudioFile, n), name);
     const int32_t pause = t.Number("pause", 0, 0, kMaxPauseMs);
     if (pause % 1000 != 0) t.Fail("pause", "the engine waits whole seconds: give a multiple of 1000 ms");
-    w.AddSetting(IndexedKey("TimeBetweenTracks", n), Num(pause / 1000));
+    w.AddSetting(IndexedKey(format::key::TimeBetweenTracks, n), Num(pause / 1000));
     t.MusicPause(pause);
     t.Finish();
   }
@@ -594,9 +596,9 @@ void ReadConfig(std::optional<Table>& config, PackageWriter& w, Table& root) {
   } else if (fit) {
     t.Fail("fit", "only \"cover\" makes the dialog's picture from a photo");
   }
-  w.AddFile("ConfigPointer", "ConfigSize", picture);
-  w.AddSetting("ConfigBitmap", name);
-  w.AddSetting("TextUnderBitmap", t.AnsiText("text_under_picture").value_or(""));
+  w.AddFile(format::key::ConfigPointer, format::key::ConfigSize, picture);
+  w.AddSetting(format::key::ConfigBitmap, name);
+  w.AddSetting(format::key::TextUnderBitmap, t.AnsiText("text_under_picture").value_or(""));
   std::vector<std::string> texts;
   if (const toml::node* node = t.Get("texts")) {
     const toml::array* array = node->as_array();
@@ -621,68 +623,73 @@ void ReadStartup(std::optional<Table>& startup, PackageWriter& w, const PictureD
     on = t.Flag("enabled", true);
     if (on) {
       std::string name;
-      w.AddFile("StartUpPointer", "StartUpSize", t.Media("picture", &name, MediaKind::kPicture));
-      w.AddSetting("StartUpFile", name);
+      w.AddFile(format::key::StartUpPointer, format::key::StartUpSize,
+                t.Media("picture", &name, MediaKind::kPicture));
+      w.AddSetting(format::key::StartUpFile, name);
     } else {
       t.Get("picture");
     }
-    w.AddSetting("StartUpDisplayTime", Num(t.Number("display_time", 3000, 0, INT32_MAX)));
-    w.AddSetting("StartUpTransitionSpeed", Num(t.Number("transition_speed", 0, INT32_MIN, INT32_MAX)));
-    w.AddSetting("StartUpTransitionType", Num(t.Effect("effect", 1) - 1));
-    if (auto change = t.AnsiText("change")) w.AddSetting("StartUpChange", *change);
+    w.AddSetting(format::key::StartUpDisplayTime, Num(t.Number("display_time", 3000, 0, INT32_MAX)));
+    w.AddSetting(format::key::StartUpTransitionSpeed,
+                 Num(t.Number("transition_speed", 0, INT32_MIN, INT32_MAX)));
+    w.AddSetting(format::key::StartUpTransitionType, Num(format::StoredEffect(t.Effect("effect", 1))));
+    if (auto change = t.AnsiText("change")) w.AddSetting(format::key::StartUpChange, *change);
     std::optional<std::string> fit = t.Fit("fit");
     if (!fit) fit = defaults.fit;
-    if (fit && on) w.AddSetting("StartUpFit", *fit);
+    if (fit && on) w.AddSetting(format::key::StartUpFit, *fit);
     t.Finish();
   }
-  w.AddSetting("StartUpImage", Bool(on));
+  w.AddSetting(format::key::StartUpImage, Bool(on));
 }
 
 void ReadLogos(std::vector<Table>& logos, PackageWriter& w) {
-  w.AddSetting("NumberOfLogos", Num(static_cast<int64_t>(logos.size())));
+  w.AddSetting(format::key::NumberOfLogos, Num(static_cast<int64_t>(logos.size())));
   for (size_t l = 0; l < logos.size(); ++l) {
     Table& t = logos[l];
     if (!t.Has("size")) t.Fail("size", "missing; it gives the logo box [width, height]");
     const std::vector<int32_t> size = t.Numbers("size", {0, 0}, 1, kMaxDrawnSide);
-    w.AddSetting(IndexedKey("BigWidthLogo", l), Num(size[0]));
-    w.AddSetting(IndexedKey("BigHeightLogo", l), Num(size[1]));
+    w.AddSetting(IndexedKey(format::key::BigWidthLogo, l), Num(size[0]));
+    w.AddSetting(IndexedKey(format::key::BigHeightLogo, l), Num(size[1]));
     ReadMotion(t, w, LogoMotionKeys(l), 1);
 
     std::vector<Table> frames = t.Tables("frame", kMaxFrames);
-    w.AddSetting(IndexedKey("NumberLogo", l), Num(static_cast<int64_t>(frames.size())));
+    w.AddSetting(IndexedKey(format::key::NumberLogo, l), Num(static_cast<int64_t>(frames.size())));
     bool anyMask = false;
     std::vector<std::vector<uint8_t>> masks(frames.size());
     std::vector<std::string> maskNames(frames.size());
     for (size_t f = 0; f < frames.size(); ++f) {
       Table& ft = frames[f];
       std::string name;
-      w.AddFile(FrameKey("Image", f, l), FrameKey("SizeImage", f, l), ft.Media("picture", &name, MediaKind::kPicture));
-      w.AddSetting(FrameKey("ImageVideoFile", f, l), name);
+      w.AddFile(FrameKey(format::key::Image, f, l), FrameKey(format::key::SizeImage, f, l),
+                ft.Media("picture", &name, MediaKind::kPicture));
+      w.AddSetting(FrameKey(format::key::ImageVideoFile, f, l), name);
       const bool hasMask = ft.Has("mask");
       if (hasMask) masks[f] = ft.Media("mask", &maskNames[f], MediaKind::kPicture);
       anyMask = anyMask || hasMask;
-      w.AddSetting(FrameKey("MaskEnabled", f, l), Bool(hasMask));
-      w.AddSetting(FrameKey("MaskFile", f, l), maskNames[f]);
-      w.AddSetting(FrameKey("ImageVid", f, l), Bool(ft.Flag("image_vid", false)));
+      w.AddSetting(FrameKey(format::key::MaskEnabled, f, l), Bool(hasMask));
+      w.AddSetting(FrameKey(format::key::MaskFile, f, l), maskNames[f]);
+      w.AddSetting(FrameKey(format::key::ImageVid, f, l), Bool(ft.Flag("image_vid", false)));
       const int frameEffect = ft.Effect("effect", 1);
       // A logo's masks are black and white: the blended effects would mix
       // them into greys.
       if (frameEffect > kClassicEffectCount)
         ft.Fail("effect", "the blended effects (40 to 62) are for background pictures; a logo frame takes 1 to 39");
-      w.AddSetting(FrameKey("TransitionType", f, l), Num(frameEffect - 1));
-      w.AddSetting(FrameKey("TransitionSpeed", f, l), Num(ft.Number("step_interval", 25, 0, kMaxTimerInterval)));
-      w.AddSetting(FrameKey("DisplayTime", f, l), Num(ft.Number("display_time", 1000, 0, INT32_MAX)));
+      w.AddSetting(FrameKey(format::key::TransitionType, f, l), Num(format::StoredEffect(frameEffect)));
+      w.AddSetting(FrameKey(format::key::TransitionSpeed, f, l),
+                   Num(ft.Number("step_interval", 25, 0, kMaxTimerInterval)));
+      w.AddSetting(FrameKey(format::key::DisplayTime, f, l),
+                   Num(ft.Number("display_time", 1000, 0, INT32_MAX)));
       const std::vector<int32_t> frameSize = ft.Numbers("size", size, 1, kMaxDrawnSide);
-      w.AddSetting(FrameKey("LogoWidth", f, l), Num(frameSize[0]));
-      w.AddSetting(FrameKey("LogoHeight", f, l), Num(frameSize[1]));
+      w.AddSetting(FrameKey(format::key::LogoWidth, f, l), Num(frameSize[0]));
+      w.AddSetting(FrameKey(format::key::LogoHeight, f, l), Num(frameSize[1]));
       ft.Finish();
     }
     // A logo's masks follow all its frame pictures.
     for (size_t f = 0; f < frames.size(); ++f) {
       if (!frames[f].Has("mask")) continue;
-      w.AddFile(FrameKey("Mask", f, l), FrameKey("SizeMask", f, l), masks[f]);
+      w.AddFile(FrameKey(format::key::Mask, f, l), FrameKey(format::key::SizeMask, f, l), masks[f]);
     }
-    w.AddSetting(IndexedKey("LogoMaskEnabled", l), Bool(t.Flag("masked", anyMask)));
+    w.AddSetting(IndexedKey(format::key::LogoMaskEnabled, l), Bool(t.Flag("masked", anyMask)));
     t.Finish();
   }
 }
@@ -692,7 +699,7 @@ void ReadBackgrounds(std::vector<Table>& backgrounds, PackageWriter& w, const Pi
     Table& t = backgrounds[n];
     std::string name;
     const std::vector<uint8_t> jpeg = t.CountedMedia("picture", &name, MediaKind::kPicture);
-    w.AddFile(IndexedKey("BgPointer", n), IndexedKey("BgSize", n), jpeg);
+    w.AddFile(IndexedKey(format::key::BgPointer, n), IndexedKey(format::key::BgSize, n), jpeg);
     // The caption's mask follows its picture.
     std::string caption = defaults.caption;
     if (std::optional<std::string> own = t.Text("caption")) caption = *own;
@@ -703,30 +710,30 @@ void ReadBackgrounds(std::vector<Table>& backgrounds, PackageWriter& w, const Pi
                  PictureCaption(t, full, caption, static_cast<int>(n), static_cast<int>(backgrounds.size())),
                  defaults.captionLook);
     }
-    w.AddSetting(IndexedKey("BgFileName", n), name);
-    w.AddSetting(IndexedKey("BgImgSpeed", n), Num(t.Number("speed", 0, INT32_MIN, INT32_MAX)));
-    w.AddSetting(IndexedKey("BgImgTrnTime", n), Num(t.Number("display_time", 5000, 0, INT32_MAX)));
+    w.AddSetting(IndexedKey(format::key::BgFileName, n), name);
+    w.AddSetting(IndexedKey(format::key::BgImgSpeed, n), Num(t.Number("speed", 0, INT32_MIN, INT32_MAX)));
+    w.AddSetting(IndexedKey(format::key::BgImgTrnTime, n), Num(t.Number("display_time", 5000, 0, INT32_MAX)));
     const int effect = t.Effect("effect", 1);
-    w.AddSetting(IndexedKey("BgTranstype", n), Num(effect - 1));
+    w.AddSetting(IndexedKey(format::key::BgTranstype, n), Num(format::StoredEffect(effect)));
     const std::vector<int32_t> offset = t.Numbers("offset", {0, 0});
-    w.AddSetting(IndexedKey("BgPosX", n), Num(offset[0]));
-    w.AddSetting(IndexedKey("BgPosY", n), Num(offset[1]));
+    w.AddSetting(IndexedKey(format::key::BgPosX, n), Num(offset[0]));
+    w.AddSetting(IndexedKey(format::key::BgPosY, n), Num(offset[1]));
     const std::vector<int32_t> block = t.Numbers("block", {32, 32}, 1, INT32_MAX);
-    w.AddSetting(IndexedKey("BgBlockX", n), Num(block[0]));
-    w.AddSetting(IndexedKey("BgBlockY", n), Num(block[1]));
+    w.AddSetting(IndexedKey(format::key::BgBlockX, n), Num(block[0]));
+    w.AddSetting(IndexedKey(format::key::BgBlockY, n), Num(block[1]));
     const std::vector<int32_t> color = t.Numbers("color", {0, 0, 0}, 0, 255);
-    w.AddSetting(IndexedKey("BgColorR", n), Num(color[0]));
-    w.AddSetting(IndexedKey("BgColorG", n), Num(color[1]));
-    w.AddSetting(IndexedKey("BgColorB", n), Num(color[2]));
+    w.AddSetting(IndexedKey(format::key::BgColorR, n), Num(color[0]));
+    w.AddSetting(IndexedKey(format::key::BgColorG, n), Num(color[1]));
+    w.AddSetting(IndexedKey(format::key::BgColorB, n), Num(color[2]));
     const bool tiled = t.Flag("tiled", false);
-    w.AddSetting(IndexedKey("BgTiled", n), Bool(tiled));
-    w.AddSetting(IndexedKey("BgMoved", n), Bool(t.Flag("moved", false)));
-    w.AddSetting(IndexedKey("BgHV", n), Bool(t.Flag("hv", false)));
+    w.AddSetting(IndexedKey(format::key::BgTiled, n), Bool(tiled));
+    w.AddSetting(IndexedKey(format::key::BgMoved, n), Bool(t.Flag("moved", false)));
+    w.AddSetting(IndexedKey(format::key::BgHV, n), Bool(t.Flag("hv", false)));
     const bool fullScreen = t.Flag("full_screen", false);
-    w.AddSetting(IndexedKey("UseFullScreen", n), Bool(fullScreen));
+    w.AddSetting(IndexedKey(format::key::UseFullScreen, n), Bool(fullScreen));
     std::optional<std::string> fit = t.Fit("fit");
     if (!fit) fit = defaults.fit;
-    if (fit) w.AddSetting(IndexedKey("BgFit", n), *fit);
+    if (fit) w.AddSetting(IndexedKey(format::key::BgFit, n), *fit);
     const TBgFit fitValue = fit ? ParseBgFit(*fit) : TBgFit::None;
     WritePace(t, w, static_cast<int64_t>(n), defaults, jpeg, fitValue, effect, offset, fullScreen, tiled);
     const std::optional<std::string> ownFill = t.Text("fill");
@@ -735,14 +742,15 @@ void ReadBackgrounds(std::vector<Table>& backgrounds, PackageWriter& w, const Pi
       t.Fail("fill", "must be \"blur\" or \"color\"" + DidYouMean(*fill, {"blur", "color"}));
     if (ownFill && *ownFill == "blur" && fitValue != TBgFit::Contain)
       t.Fail("fill", "\"blur\" fills the screen around a picture with fit = \"contain\"");
-    if (fill && *fill == "blur" && fitValue == TBgFit::Contain) w.AddSetting(IndexedKey("BgFill", n), "blur");
+    if (fill && *fill == "blur" && fitValue == TBgFit::Contain)
+      w.AddSetting(IndexedKey(format::key::BgFill, n), "blur");
     std::optional<std::string> panZoom = t.PanZoom("pan_zoom");
     if (!panZoom) panZoom = defaults.panZoom;
     if (panZoom && *panZoom != "none") {
-      w.AddSetting(IndexedKey("BgPanZoom", n), *panZoom);
+      w.AddSetting(IndexedKey(format::key::BgPanZoom, n), *panZoom);
       if (*panZoom == "auto") {
         const AttentionPoint focus = FindAttention(jpeg);
-        w.AddSetting(IndexedKey("BgFocus", n), Num(focus.x) + "," + Num(focus.y));
+        w.AddSetting(IndexedKey(format::key::BgFocus, n), Num(focus.x) + "," + Num(focus.y));
       }
     }
     std::optional<std::string> easing = t.Text("easing");
@@ -751,27 +759,27 @@ void ReadBackgrounds(std::vector<Table>& backgrounds, PackageWriter& w, const Pi
       if (*easing != "ease" && *easing != "linear" && *easing != "ease-in" && *easing != "ease-out")
         t.Fail("easing", "must be \"ease\", \"linear\", \"ease-in\" or \"ease-out\"" +
                              DidYouMean(*easing, {"ease", "linear", "ease-in", "ease-out"}));
-      if (*easing != "ease") w.AddSetting(IndexedKey("BgEasing", n), *easing);
+      if (*easing != "ease") w.AddSetting(IndexedKey(format::key::BgEasing, n), *easing);
     }
     t.Finish();
   }
-  w.AddSetting("BgImgCount", Num(static_cast<int64_t>(backgrounds.size())));
+  w.AddSetting(format::key::BgImgCount, Num(static_cast<int64_t>(backgrounds.size())));
 }
 
 void ReadVideo(std::optional<Table>& video, PackageWriter& w) {
   if (!video) return;
   Table& t = *video;
   std::string name;
-  w.AddFile("VideoPointer", "VideoCount", t.Media("file", &name, MediaKind::kVideo));
-  w.AddSetting("VideoFile", name);
-  if (const std::string type = ClipType(name); !type.empty()) w.AddSetting("VideoType", type);
+  w.AddFile(format::key::VideoPointer, format::key::VideoCount, t.Media("file", &name, MediaKind::kVideo));
+  w.AddSetting(format::key::VideoFile, name);
+  if (const std::string type = ClipType(name); !type.empty()) w.AddSetting(format::key::VideoType, type);
   if (!t.Has("size")) t.Fail("size", "missing; it gives the video panel [width, height]");
   const std::vector<int32_t> size = t.Numbers("size", {0, 0}, 1, kMaxDrawnSide);
-  w.AddSetting("VidHSize", Num(size[0]));
-  w.AddSetting("VidVSize", Num(size[1]));
+  w.AddSetting(format::key::VidHSize, Num(size[0]));
+  w.AddSetting(format::key::VidVSize, Num(size[1]));
   const std::vector<int32_t> offset = t.Numbers("offset", {0, 0});
-  w.AddSetting("VidPosX", Num(offset[0]));
-  w.AddSetting("VidPosY", Num(offset[1]));
+  w.AddSetting(format::key::VidPosX, Num(offset[0]));
+  w.AddSetting(format::key::VidPosY, Num(offset[1]));
   ReadMotion(t, w, VideoMotionKeys(), 0);
   t.Finish();
 }
@@ -938,7 +946,7 @@ void FitToMusic(const toml::table& document, int64_t musicMs, const PictureDefau
   int64_t given = 0;
   for (size_t n = 0; n < display.size(); ++n) {
     const int64_t ms = n + 1 == display.size() ? room - given : (display[n] * room + total / 2) / total;
-    writer.AddSetting(IndexedKey("BgImgTrnTime", n), Num(std::min<int64_t>(ms, INT32_MAX)));
+    writer.AddSetting(IndexedKey(format::key::BgImgTrnTime, n), Num(std::min<int64_t>(ms, INT32_MAX)));
     given += ms;
   }
 }
@@ -966,19 +974,19 @@ void ReadDocument(const toml::table& document, Source& source, PackageWriter& wr
   // default to whether their element has content.
   const toml::table empty;
   Table s = show ? *show : Table(source, empty, "show");
-  writer.AddSetting("Version", s.AnsiText("version").value_or("1.0"));
-  writer.AddSetting("NoneScr", Bool(s.Flag("none", false)));
+  writer.AddSetting(format::key::Version, s.AnsiText("version").value_or("1.0"));
+  writer.AddSetting(format::key::NoneScr, Bool(s.Flag("none", false)));
   const bool playVideo = s.Flag("video", video.has_value());
   if (playVideo && !video) s.Fail("video", "true needs a [video] table");
-  writer.AddSetting("VideoScr", Bool(playVideo));
-  writer.AddSetting("ImageScr", Bool(s.Flag("logos", !logos.empty())));
+  writer.AddSetting(format::key::VideoScr, Bool(playVideo));
+  writer.AddSetting(format::key::ImageScr, Bool(s.Flag("logos", !logos.empty())));
   const bool bgOn = s.Flag("backgrounds", !backgrounds.empty());
   if (bgOn && backgrounds.empty()) s.Fail("backgrounds", "true needs at least one [[background]]");
-  writer.AddSetting("BgEnabled", Bool(bgOn));
+  writer.AddSetting(format::key::BgEnabled, Bool(bgOn));
   const bool musicOn = s.Flag("music", !tracks.empty());
   if (musicOn && tracks.empty()) s.Fail("music", "true needs at least one [[track]]");
-  writer.AddSetting("AudioEnabled", Bool(musicOn));
-  writer.AddSetting("AudioNo", Num(static_cast<int64_t>(tracks.size())));
+  writer.AddSetting(format::key::AudioEnabled, Bool(musicOn));
+  writer.AddSetting(format::key::AudioNo, Num(static_cast<int64_t>(tracks.size())));
   const bool showGeneral = s.Flag("show_general", false);
   const bool allowFullScreen = s.Flag("allow_bg_full_screen", true);
   if (const toml::node* node = s.Get("quality"); node != nullptr && node->is_integer()) {
@@ -1070,23 +1078,24 @@ void ReadDocument(const toml::table& document, Source& source, PackageWriter& wr
   ReadTracks(tracks, writer);
   ReadConfig(config, writer, root);
   ReadStartup(startup, writer, defaults);
-  writer.AddSetting("ShowGeneral", Bool(showGeneral));
-  writer.AddSetting("AllowBgFullScreen", Bool(allowFullScreen));
-  writer.AddSetting("Quality", Bool(quality));
+  writer.AddSetting(format::key::ShowGeneral, Bool(showGeneral));
+  writer.AddSetting(format::key::AllowBgFullScreen, Bool(allowFullScreen));
+  writer.AddSetting(format::key::Quality, Bool(quality));
   ReadLogos(logos, writer);
   ReadBackgrounds(backgrounds, writer, defaults);
-  if (panZoomSpeed) writer.AddSetting("BgPanZoomSpeed", Num(*panZoomSpeed));
+  if (panZoomSpeed) writer.AddSetting(format::key::BgPanZoomSpeed, Num(*panZoomSpeed));
   if (anyCaption) AddTextStyle(writer, kCaptionStyleKeys, defaults.captionLook);
   if (length) FitToMusic(document, source.musicMs, defaults, writer, s);
   if (order == "shuffle") {
-    writer.AddSetting("BgOrder", "shuffle");
-    if (orderSeed) writer.AddSetting("BgOrderSeed", Num(*orderSeed));
+    writer.AddSetting(format::key::BgOrder, "shuffle");
+    if (orderSeed) writer.AddSetting(format::key::BgOrderSeed, Num(*orderSeed));
   }
-  if (screenScale) writer.AddSetting("Scale", "screen");
+  if (screenScale) writer.AddSetting(format::key::Scale, "screen");
   if (hasScreen || defaults.transitionTime || screenScale) {
-    writer.AddSetting("ReferenceScreen", Num(defaults.screenWidth) + "x" + Num(defaults.screenHeight));
+    writer.AddSetting(format::key::ReferenceScreen,
+                      Num(defaults.screenWidth) + "x" + Num(defaults.screenHeight));
   }
-  if (monitors) writer.AddSetting("Monitors", *monitors);
+  if (monitors) writer.AddSetting(format::key::Monitors, *monitors);
   ReadVideo(video, writer);
   if (clock) {
     TextLook look;
