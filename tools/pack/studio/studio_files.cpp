@@ -17,6 +17,7 @@
 #include "pack/lib/folder_show.h"
 #include "pack/lib/package_writer.h"
 #include "pack/lib/picture_import.h"
+#include "show/format/keys.h"
 
 std::string JsonString(const std::string& text) {
   std::string out = "\"";
@@ -197,8 +198,9 @@ std::vector<std::pair<std::string, std::string>> MediaPaths(const toml::table& m
 std::string FieldOfPackageKey(const std::string& problem) {
   const std::string key = problem.substr(0, problem.find(':'));
   static const std::regex logo(".*Logo([0-9]+)");
-  static const std::regex background("(Bg[A-Za-z]*|UseFullScreen)([0-9]+)");
-  static const std::regex track("(Audio[A-Za-z]*|TimeBetweenTracks)([0-9]+)");
+  static const std::regex background(std::string("(Bg[A-Za-z]*|") + format::key::UseFullScreen + ")([0-9]+)");
+  static const std::regex track(std::string("(Audio[A-Za-z]*|") + format::key::TimeBetweenTracks +
+                                ")([0-9]+)");
   std::smatch m;
   if (std::regex_match(key, m, logo)) return "logo[" + m[1].str() + "]";
   if (std::regex_match(key, m, background)) return "background[" + m[2].str() + "]";
