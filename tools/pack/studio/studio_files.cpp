@@ -18,6 +18,7 @@
 #include "pack/lib/package_writer.h"
 #include "pack/lib/picture_import.h"
 #include "show/format/keys.h"
+#include "show/size_limits.h"
 
 std::string JsonString(const std::string& text) {
   std::string out = "\"";
@@ -43,7 +44,7 @@ bool ParseSize(const std::string& text, int& width, int& height) {
   if (!std::regex_match(text, m, form)) return false;
   width = std::stoi(m[1]);
   height = std::stoi(m[2]);
-  return width >= 1 && height >= 1 && width <= 16384 && height <= 16384;
+  return width >= 1 && height >= 1 && width <= kMaxDrawnSide && height <= kMaxDrawnSide;
 }
 
 std::string RealFolder(const std::string& folder) {
