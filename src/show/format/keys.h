@@ -35,6 +35,9 @@ namespace key {
 #undef X
 }  // namespace key
 
+// The configuration dialog's texts, Text1 to Text4.
+inline constexpr const char* kTextKeys[] = {key::Text1, key::Text2, key::Text3, key::Text4};
+
 // A key of the list, for the packer's table and the tests.
 struct KeyRow {
   std::string_view name;

@@ -252,7 +252,8 @@ void ReadConfig(std::optional<Table>& config, PackageWriter& w, Table& root) {
     }
   }
   texts.resize(kMaxTexts);
-  for (int i = 0; i < kMaxTexts; ++i) w.AddSetting(IndexedKey("Text", i + 1), texts[static_cast<size_t>(i)]);
+  static_assert(std::size(format::kTextKeys) == kMaxTexts);
+  for (int i = 0; i < kMaxTexts; ++i) w.AddSetting(format::kTextKeys[i], texts[static_cast<size_t>(i)]);
   t.Finish();
 }
 
