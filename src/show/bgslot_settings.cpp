@@ -9,6 +9,7 @@
 #include "show/show_keys.h"
 #include "show/package.h"
 #include "show/format/effect_number.h"
+#include "show/format/keys.h"
 
 namespace {
 
@@ -28,12 +29,12 @@ int32_t ReadEffect(const TStringList& settings, const std::string& key) {
 
 void ReadBgSlot(const TStringList& settings, int32_t n, BgSlot& slot) {
   if (n == kStartupSlot) {
-    slot.Fit = ParseBgFit(ReadValue(settings, "StartUpFit"));
-    slot.StepX = ReadStep(settings, "StartUpStepX");
-    slot.StepY = ReadStep(settings, "StartUpStepY");
-    slot.Speed = ReadNumber(settings, "StartUpTransitionSpeed");
-    slot.DisplayTime = ReadNumber(settings, "StartUpDisplayTime");
-    slot.EffectType = ReadEffect(settings, "StartUpTransitionType");
+    slot.Fit = ParseBgFit(ReadValue(settings, format::key::StartUpFit));
+    slot.StepX = ReadStep(settings, format::key::StartUpStepX);
+    slot.StepY = ReadStep(settings, format::key::StartUpStepY);
+    slot.Speed = ReadNumber(settings, format::key::StartUpTransitionSpeed);
+    slot.DisplayTime = ReadNumber(settings, format::key::StartUpDisplayTime);
+    slot.EffectType = ReadEffect(settings, format::key::StartUpTransitionType);
     // The start-up picture stands centred, untiled.
     slot.OffsetX = 0;
     slot.OffsetY = 0;
@@ -42,35 +43,35 @@ void ReadBgSlot(const TStringList& settings, int32_t n, BgSlot& slot) {
     slot.MovedHV = false;
     return;
   }
-  slot.Speed = ReadNumber(settings, IndexedKey("BgImgSpeed", n));
-  slot.DisplayTime = ReadNumber(settings, IndexedKey("BgImgTrnTime", n));
-  slot.EffectType = ReadEffect(settings, IndexedKey("BgTranstype", n));
-  slot.OffsetX = ReadNumber(settings, IndexedKey("BgPosX", n));
-  slot.OffsetY = ReadNumber(settings, IndexedKey("BgPosY", n));
-  slot.BlockX = ReadNumber(settings, IndexedKey("BgBlockX", n));
-  slot.BlockY = ReadNumber(settings, IndexedKey("BgBlockY", n));
-  const int32_t red = ReadNumber(settings, IndexedKey("BgColorR", n));
-  const int32_t green = ReadNumber(settings, IndexedKey("BgColorG", n));
-  const int32_t blue = ReadNumber(settings, IndexedKey("BgColorB", n));
+  slot.Speed = ReadNumber(settings, IndexedKey(format::key::BgImgSpeed, n));
+  slot.DisplayTime = ReadNumber(settings, IndexedKey(format::key::BgImgTrnTime, n));
+  slot.EffectType = ReadEffect(settings, IndexedKey(format::key::BgTranstype, n));
+  slot.OffsetX = ReadNumber(settings, IndexedKey(format::key::BgPosX, n));
+  slot.OffsetY = ReadNumber(settings, IndexedKey(format::key::BgPosY, n));
+  slot.BlockX = ReadNumber(settings, IndexedKey(format::key::BgBlockX, n));
+  slot.BlockY = ReadNumber(settings, IndexedKey(format::key::BgBlockY, n));
+  const int32_t red = ReadNumber(settings, IndexedKey(format::key::BgColorR, n));
+  const int32_t green = ReadNumber(settings, IndexedKey(format::key::BgColorG, n));
+  const int32_t blue = ReadNumber(settings, IndexedKey(format::key::BgColorB, n));
   slot.Color = RGBColor(red, green, blue);
-  slot.FullScreen = ReadFlag(settings, IndexedKey("UseFullScreen", n));
-  slot.Tiled = ReadFlag(settings, IndexedKey("BgTiled", n));
-  slot.Moved = ReadFlag(settings, IndexedKey("BgMoved", n));
-  slot.MovedHV = ReadFlag(settings, IndexedKey("BgHV", n));
+  slot.FullScreen = ReadFlag(settings, IndexedKey(format::key::UseFullScreen, n));
+  slot.Tiled = ReadFlag(settings, IndexedKey(format::key::BgTiled, n));
+  slot.Moved = ReadFlag(settings, IndexedKey(format::key::BgMoved, n));
+  slot.MovedHV = ReadFlag(settings, IndexedKey(format::key::BgHV, n));
   // The optional keys; absent, the slot plays as it always did.
-  slot.Fit = ParseBgFit(ReadValue(settings, IndexedKey("BgFit", n)));
-  slot.StepX = ReadStep(settings, IndexedKey("BgStepX", n));
-  slot.StepY = ReadStep(settings, IndexedKey("BgStepY", n));
+  slot.Fit = ParseBgFit(ReadValue(settings, IndexedKey(format::key::BgFit, n)));
+  slot.StepX = ReadStep(settings, IndexedKey(format::key::BgStepX, n));
+  slot.StepY = ReadStep(settings, IndexedKey(format::key::BgStepY, n));
   // A length that is present is a number (a conversion error otherwise),
   // and no less than 0.
-  const std::string time = IndexedKey("BgTransitionMs", n);
+  const std::string time = IndexedKey(format::key::BgTransitionMs, n);
   if (!ReadValue(settings, time).empty()) slot.TransitionMs = std::max(ReadNumber(settings, time), 0);
-  slot.Easing = ParseEasing(ReadValue(settings, IndexedKey("BgEasing", n)));
+  slot.Easing = ParseEasing(ReadValue(settings, IndexedKey(format::key::BgEasing, n)));
   // BgFill{n} = "blur" fills the frame around a contained picture with it.
-  if (slot.Fit == TBgFit::Contain && ReadValue(settings, IndexedKey("BgFill", n)) == "blur")
+  if (slot.Fit == TBgFit::Contain && ReadValue(settings, IndexedKey(format::key::BgFill, n)) == "blur")
     slot.Fit = TBgFit::ContainBlur;
-  ParsePanZoom(ReadValue(settings, IndexedKey("BgPanZoom", n)), slot.PanZoom);
-  ParseFocus(ReadValue(settings, IndexedKey("BgFocus", n)), slot.FocusX, slot.FocusY);
+  ParsePanZoom(ReadValue(settings, IndexedKey(format::key::BgPanZoom, n)), slot.PanZoom);
+  ParseFocus(ReadValue(settings, IndexedKey(format::key::BgFocus, n)), slot.FocusX, slot.FocusY);
   // A moving picture covers the frame at zoom 1: a fitted one is decoded
   // to cover it.
   if (slot.PanZoom.Mode != TPanZoomMode::None && slot.Fit != TBgFit::None) slot.Fit = TBgFit::Cover;
@@ -92,11 +93,12 @@ int32_t SlotStep(int32_t step) { return step > 0 ? step : kPlainStep; }
 
 void StartBgOrder(const TStringList& settings, int32_t slotCount, TBgOrder& order, int userShuffle) {
   order.Start(slotCount);
-  const bool shuffle = userShuffle >= 0 ? userShuffle != 0 : ReadValue(settings, "BgOrder") == "shuffle";
+  const bool shuffle =
+      userShuffle >= 0 ? userShuffle != 0 : ReadValue(settings, format::key::BgOrder) == "shuffle";
   if (!shuffle) return;
   uint32_t seed = 0;
-  if (!ReadValue(settings, "BgOrderSeed").empty()) {
-    seed = static_cast<uint32_t>(ReadNumber(settings, "BgOrderSeed"));
+  if (!ReadValue(settings, format::key::BgOrderSeed).empty()) {
+    seed = static_cast<uint32_t>(ReadNumber(settings, format::key::BgOrderSeed));
   } else if (const platform::Clock* clock = platform::Current().clock) {
     seed = static_cast<uint32_t>(clock->NowMs());
   }

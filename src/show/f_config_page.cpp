@@ -11,6 +11,7 @@
 
 #include "platform/monitor_layout.h"
 #include "show/f_config.h"
+#include "show/format/keys.h"
 #include "show/user_options.h"
 #include "vcl/Registry.h"
 
@@ -86,9 +87,9 @@ void TConfigForm::CreateShowPage() {
 void TConfigForm::LoadShowPage() {
   const TStringList& settings = Package.SettingsList;
   platform::MonitorMode mode = platform::MonitorMode::kPrimary;
-  platform::ParseMonitorMode(ReadValue(settings, "Monitors"), mode);
+  platform::ParseMonitorMode(ReadValue(settings, format::key::Monitors), mode);
   ShowMonitors = static_cast<int32_t>(mode);
-  ShowShuffle = ReadValue(settings, "BgOrder") == "shuffle";
+  ShowShuffle = ReadValue(settings, format::key::BgOrder) == "shuffle";
   MonitorsChoice = ShowMonitors;
   DisplayTimeChoice = 100;
   ShuffleChoice = ShowShuffle;

@@ -27,28 +27,29 @@ void TConfigForm::FormShow(TComponent*) {
   SelectedEntry = 0;
   SetControls();
   LoadConfigImage();
-  if (ReadValue(Package.SettingsList, "ShowGeneral") == "true") PageControl->SetActivePage(GeneralTab);
+  if (ReadValue(Package.SettingsList, format::key::ShowGeneral) == "true")
+    PageControl->SetActivePage(GeneralTab);
 }
 
 void TConfigForm::GetDataFromList() {
   const TStringList& settings = Package.SettingsList;
-  if (ReadFlag(settings, "AudioEnabled")) HasAudio = true;
-  EntryCount = ReadNumber(settings, "NumberOfLogos");
-  if (ReadFlag(settings, "BgEnabled")) {
+  if (ReadFlag(settings, format::key::AudioEnabled)) HasAudio = true;
+  EntryCount = ReadNumber(settings, format::key::NumberOfLogos);
+  if (ReadFlag(settings, format::key::BgEnabled)) {
     HasBackground = true;
     ScrTypeLabel->SetCaption("ScreenSaver Type: BackGround");
   }
-  if (ReadFlag(settings, "ImageScr")) {
+  if (ReadFlag(settings, format::key::ImageScr)) {
     // Entries keep the logos' own indices, so only the logos the engine
     // reads (0 to 10) fit the tables; the rest are not offered.
     const int32_t logos = std::min<int32_t>(EntryCount, kMaxEntries);
     int32_t counted = 0;
     for (int l = 0; l < logos; ++l) {
-      if (ReadNumber(settings, IndexedKey("NumberLogo", l)) > 0) {
-        EntryEffect[l] = ReadNumber(settings, IndexedKey("EffectLogo", l));
-        EntrySpeed[l] = ReadNumber(settings, IndexedKey("Option8Logo", l));
-        EntryStepH[l] = ReadNumber(settings, IndexedKey("Option3Logo", l));
-        EntryStepV[l] = ReadNumber(settings, IndexedKey("Option4Logo", l));
+      if (ReadNumber(settings, IndexedKey(format::key::NumberLogo, l)) > 0) {
+        EntryEffect[l] = ReadNumber(settings, IndexedKey(format::key::EffectLogo, l));
+        EntrySpeed[l] = ReadNumber(settings, IndexedKey(format::key::Option8Logo, l));
+        EntryStepH[l] = ReadNumber(settings, IndexedKey(format::key::Option3Logo, l));
+        EntryStepV[l] = ReadNumber(settings, IndexedKey(format::key::Option4Logo, l));
         ++counted;
       }
     }
@@ -58,25 +59,25 @@ void TConfigForm::GetDataFromList() {
       HasEntries = true;
     }
   }
-  if (ReadFlag(settings, "VideoScr")) {
+  if (ReadFlag(settings, format::key::VideoScr)) {
     ScrTypeLabel->SetCaption(ScrTypeLabel->Caption() + " + Video");
     HasEntries = true;
-    EntryEffect[0] = ReadNumber(settings, "VidEffect");
-    EntrySpeed[0] = ReadNumber(settings, "VidOption8");
-    EntryStepH[0] = ReadNumber(settings, "VidOption3");
-    EntryStepV[0] = ReadNumber(settings, "VidOption4");
+    EntryEffect[0] = ReadNumber(settings, format::key::VidEffect);
+    EntrySpeed[0] = ReadNumber(settings, format::key::VidOption8);
+    EntryStepH[0] = ReadNumber(settings, format::key::VidOption3);
+    EntryStepV[0] = ReadNumber(settings, format::key::VidOption4);
     EntryCount = 1;
   }
   // A show with neither still has NumberOfLogos entries to save; no more
   // than the tables hold.
   EntryCount = std::min<int32_t>(EntryCount, kMaxEntries);
   if (EntryCount > 0) LogoNrBar->SetMax(EntryCount - 1);
-  Label1->SetCaption(ReadValue(settings, "TextUnderBitmap"));
-  Label2->SetCaption(ReadValue(settings, "Text1"));
-  Label3->SetCaption(ReadValue(settings, "Text2"));
-  Label4->SetCaption(ReadValue(settings, "Text3"));
-  Label5->SetCaption(ReadValue(settings, "Text4"));
-  if (ReadValue(settings, "AllowBgFullScreen") == "false") AllowFullScreen = false;
+  Label1->SetCaption(ReadValue(settings, format::key::TextUnderBitmap));
+  Label2->SetCaption(ReadValue(settings, format::key::Text1));
+  Label3->SetCaption(ReadValue(settings, format::key::Text2));
+  Label4->SetCaption(ReadValue(settings, format::key::Text3));
+  Label5->SetCaption(ReadValue(settings, format::key::Text4));
+  if (ReadValue(settings, format::key::AllowBgFullScreen) == "false") AllowFullScreen = false;
 }
 
 void TConfigForm::SetControls() {
@@ -134,7 +135,8 @@ void TConfigForm::LoadConfigImage() {
   // ConfigPointer and ConfigSize are checked against the package before
   // anything is copied; a size of 0 copies the whole package, which then
   // fails to decode.
-  std::unique_ptr<TMemoryStream> picture = Package.ExtractToMemory("ConfigPointer", "ConfigSize");
+  std::unique_ptr<TMemoryStream> picture =
+      Package.ExtractToMemory(format::key::ConfigPointer, format::key::ConfigSize);
   ConfigImage->LoadFromStream(picture.get());
   BitmapPanel->ShowPicture(ConfigImage->Picture().Bitmap());
 }
@@ -151,9 +153,9 @@ void TConfigForm::LoadRegistry() {
   BgFullScreenChoice = SaverRegistry->ReadBool("BgFullScreen");
   ScrGeneral->GenChkMute->SetChecked(SaverRegistry->ReadBool("AudioMute"));
   for (int l = 0; l < EntryCount; ++l) {
-    EntrySpeed[l] = SaverRegistry->ReadInteger(IndexedKey("Option8Logo", l));
-    EntryStepH[l] = SaverRegistry->ReadInteger(IndexedKey("Option3Logo", l));
-    EntryStepV[l] = SaverRegistry->ReadInteger(IndexedKey("Option4Logo", l));
+    EntrySpeed[l] = SaverRegistry->ReadInteger(IndexedKey(format::key::Option8Logo, l));
+    EntryStepH[l] = SaverRegistry->ReadInteger(IndexedKey(format::key::Option3Logo, l));
+    EntryStepV[l] = SaverRegistry->ReadInteger(IndexedKey(format::key::Option4Logo, l));
   }
   SaverRegistry->CloseKey();
 }
@@ -165,9 +167,9 @@ void TConfigForm::SaveRegistry() {
   SaverRegistry->WriteBool("BgFullScreen", BgFullScreenChoice);
   SaverRegistry->WriteBool("AudioMute", ScrGeneral->GenChkMute->Checked());
   for (int l = 0; l < EntryCount; ++l) {
-    SaverRegistry->WriteInteger(IndexedKey("Option8Logo", l), EntrySpeed[l]);
-    SaverRegistry->WriteInteger(IndexedKey("Option3Logo", l), EntryStepH[l]);
-    SaverRegistry->WriteInteger(IndexedKey("Option4Logo", l), EntryStepV[l]);
+    SaverRegistry->WriteInteger(IndexedKey(format::key::Option8Logo, l), EntrySpeed[l]);
+    SaverRegistry->WriteInteger(IndexedKey(format::key::Option3Logo, l), EntryStepH[l]);
+    SaverRegistry->WriteInteger(IndexedKey(format::key::Option4Logo, l), EntryStepV[l]);
   }
   SaveShowPage();
   SaverRegistry->CloseKey();

@@ -5,6 +5,7 @@
 #include "show/bg_loader.h"
 #include "show/bgeffect.h"
 #include "show/f_saver_internal.h"
+#include "show/format/keys.h"
 #include "show/frame_composer.h"
 #include "show/logo.h"
 #include "show/package.h"
@@ -176,10 +177,10 @@ void TSaverForm::FormShow(TComponent*) {
   Show.CompositionBitmap->SetWidth(Show.ScreenWidth);
   Show.CompositionBitmap->SetHeight(Show.ScreenHeight);
   // Read whether or not the show has music: a package without it stops here.
-  Show.TrackCount = ReadNumber(SettingsList(), "AudioNo");
-  Show.ShowVideo = ReadFlag(SettingsList(), "VideoScr");
-  Show.ShowLogos = ReadFlag(SettingsList(), "ImageScr");
-  Show.PlayMusic = ReadFlag(SettingsList(), "AudioEnabled");
+  Show.TrackCount = ReadNumber(SettingsList(), format::key::AudioNo);
+  Show.ShowVideo = ReadFlag(SettingsList(), format::key::VideoScr);
+  Show.ShowLogos = ReadFlag(SettingsList(), format::key::ImageScr);
+  Show.PlayMusic = ReadFlag(SettingsList(), format::key::AudioEnabled);
   InitializeStartup();
 }
 

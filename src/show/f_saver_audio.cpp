@@ -11,6 +11,7 @@
 #include "platform/file.h"
 #include "show/f_saver.h"
 #include "show/f_saver_internal.h"
+#include "show/format/keys.h"
 #include "show/package.h"
 #include "show/thdtimer.h"
 #include "vcl/MPlayer.h"
@@ -57,14 +58,15 @@ void TSaverForm::RunAudio(TComponent*) {
   Show.AudioPlayer->SetVisible(false);
   Show.AudioPlayer->SetOnNotify([this](TComponent* sender) { StopAudio(sender); });
 
-  const std::string sourceName = ReadValue(SettingsList(), IndexedKey("AudioFile", Show.TrackIndex));
+  const std::string sourceName =
+      ReadValue(SettingsList(), IndexedKey(format::key::AudioFile, Show.TrackIndex));
   std::string extension;
   if (!FileTypeExtension(sourceName, extension)) {
     SkipTrack("its file name \"" + sourceName + "\" does not end in a file extension of letters and digits");
     return;
   }
-  const std::string pointerKey = IndexedKey("AudioPointer", Show.TrackIndex);
-  const std::string countKey = IndexedKey("AudioCount", Show.TrackIndex);
+  const std::string pointerKey = IndexedKey(format::key::AudioPointer, Show.TrackIndex);
+  const std::string countKey = IndexedKey(format::key::AudioCount, Show.TrackIndex);
   if (TMediaPlayer::PlaysViews()) {
     // The track's name is what its file would be named: its extension
     // chooses the device.
@@ -113,7 +115,9 @@ void TSaverForm::StopAudio(TComponent*) {
     DeleteTempFile(Show.TrackPath);
   }
   const int64_t pauseMs =
-      int64_t{ReadNumber(SettingsList(), IndexedKey("TimeBetweenTracks", Show.TrackIndex))} * 1000 + kTrackGapMs;
+      int64_t{ReadNumber(SettingsList(), IndexedKey(format::key::TimeBetweenTracks, Show.TrackIndex))} *
+          1000 +
+      kTrackGapMs;
   AudioTimer->SetInterval(Low16(pauseMs));
   ++Show.TrackIndex;
   if (Show.TrackIndex == Show.TrackCount) Show.TrackIndex = 0;

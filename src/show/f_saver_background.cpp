@@ -17,6 +17,8 @@
 #include "show/f_saver.h"
 #include "show/bg_place.h"
 #include "show/f_saver_internal.h"
+#include "show/format/effect_number.h"
+#include "show/format/keys.h"
 #include "show/package.h"
 #include "show/text_mask.h"
 #include "show/user_options.h"
@@ -28,8 +30,8 @@ void TSaverForm::InitializeBg() {
   const TStringList& settings = SettingsList();
   // Pictures beyond the table are not read; the first ones that fit are
   // shown.
-  Show.BgSlotCount = std::clamp(ReadNumber(settings, "BgImgCount"), 0, kMaxBgSlots);
-  Show.BgEnabled = ReadFlag(settings, "BgEnabled");
+  Show.BgSlotCount = std::clamp(ReadNumber(settings, format::key::BgImgCount), 0, kMaxBgSlots);
+  Show.BgEnabled = ReadFlag(settings, format::key::BgEnabled);
   if (!Show.BgEnabled) return;
 
   // Only each picture's place is kept; BgLoader decodes a slot when the
@@ -39,7 +41,8 @@ void TSaverForm::InitializeBg() {
     BgSlot& slot = Show.BgSlots[n];
     ReadBgSlot(settings, n, slot);
 
-    pictures.Places.push_back(Show.Package->Place(IndexedKey("BgPointer", n), IndexedKey("BgSize", n)));
+    pictures.Places.push_back(
+        Show.Package->Place(IndexedKey(format::key::BgPointer, n), IndexedKey(format::key::BgSize, n)));
     if (slot.Fit != TBgFit::None && pictures.Fits.empty()) pictures.Fits.resize(static_cast<size_t>(Show.BgSlotCount));
     if (!pictures.Fits.empty()) pictures.Fits[static_cast<size_t>(n)] = slot.Fit;
   }
@@ -76,8 +79,8 @@ void TSaverForm::InitializeBg() {
     CloseSaverKey();
   }
 
-  if (!ReadValue(settings, "BgPanZoomSpeed").empty())
-    Show.BgPanZoomSpeed = std::max(ReadNumber(settings, "BgPanZoomSpeed"), 0);
+  if (!ReadValue(settings, format::key::BgPanZoomSpeed).empty())
+    Show.BgPanZoomSpeed = std::max(ReadNumber(settings, format::key::BgPanZoomSpeed), 0);
   StartBgOrder(settings, Show.BgSlotCount, Show.BgOrder, userShuffle);
   Show.BgIndex = Show.BgOrder.First();
   if (Show.BgSlotCount > 0 && !Show.Screens.empty()) StartScreens(forScreens);

@@ -7,6 +7,7 @@
 
 #include "show/JpgImg.h"
 #include "show/f_saver.h"
+#include "show/format/keys.h"
 #include "show/logo.h"
 #include "show/motion_settings.h"
 #include "show/package.h"
@@ -15,7 +16,7 @@
 void TSaverForm::InitializeLogo(TComponent*) {
   const TStringList& settings = SettingsList();
   // Logos beyond the table are not read; the first ones that fit are shown.
-  Show.LogoCount = std::clamp(ReadNumber(settings, "NumberOfLogos"), 0, kMaxLogos);
+  Show.LogoCount = std::clamp(ReadNumber(settings, format::key::NumberOfLogos), 0, kMaxLogos);
   const TLogoSource source{settings, *Show.Package, *JPEGImage, Show.ScreenWidth, Show.ScreenHeight,
                            [this](int l, TLogo& logo) {
                              if (!OpenSaverKey()) return;

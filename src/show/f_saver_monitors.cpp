@@ -8,6 +8,7 @@
 #include "platform/monitor_layout.h"
 #include "show/bg_loader.h"
 #include "show/f_saver.h"
+#include "show/format/keys.h"
 #include "show/screen_show.h"
 #include "show/user_options.h"
 #include "vcl/Registry.h"
@@ -16,7 +17,7 @@
 void TSaverForm::SetUpMonitors() {
   platform::MonitorMode mode = platform::MonitorMode::kPrimary;
   // An unknown text counts as no key: the primary monitor.
-  platform::ParseMonitorMode(ReadValue(SettingsList(), "Monitors"), mode);
+  platform::ParseMonitorMode(ReadValue(SettingsList(), format::key::Monitors), mode);
   if (OpenSaverKey()) {
     platform::MonitorMode chosen = mode;
     if (Show.SaverRegistry->ValueExists(useroptions::kMonitors) &&

@@ -12,6 +12,8 @@
 #include "show/f_saver.h"
 #include "show/f_saver_internal.h"
 #include "show/fitted_picture.h"
+#include "show/format/effect_number.h"
+#include "show/format/keys.h"
 #include "show/package.h"
 #include "show/thdtimer.h"
 #include "vcl/ExtCtrls.h"
@@ -35,7 +37,7 @@ void TSaverForm::InitializeStartup() {
   const TStringList& settings = SettingsList();
   if (TrueColorDisplay()) {
     JPEGImage->SetNumOfColors(TNumOfColors::TrueColor);
-  } else if (ReadFlag(settings, "Quality")) {
+  } else if (ReadFlag(settings, format::key::Quality)) {
     // The slower, dithered decoding only pays off on a palette display.
     JPEGImage->SetDCTMethod(TDCTMethod::Integ);
     JPEGImage->SetDither(TDither::FS);
@@ -54,7 +56,7 @@ void TSaverForm::InitializeStartup() {
   Show.BackgroundEffect->SetStepY(kPlainStep);
 
   // Only the exact text "false" turns the start-up picture off.
-  if (ReadValue(settings, "StartUpImage") == "false") Show.StartUpImageOn = false;
+  if (ReadValue(settings, format::key::StartUpImage) == "false") Show.StartUpImageOn = false;
 
   if (!Show.StartUpImageOn) {
     Show.BackgroundEffect->SetPosX(0);
@@ -72,7 +74,7 @@ void TSaverForm::InitializeStartup() {
   BgSlot& slot = Show.BgSlots[kStartupSlot];
   ReadBgSlot(settings, kStartupSlot, slot);
   {
-    auto stream = Show.Package->ExtractToMemory("StartUpPointer", "StartUpSize");
+    auto stream = Show.Package->ExtractToMemory(format::key::StartUpPointer, format::key::StartUpSize);
     slot.Bitmap = std::make_unique<TBitmap>();
     // Decoded as the slideshow's pictures are (bg_loader.cpp).
     DecodePicture(*JPEGImage, stream.get(), Show.ScreenWidth, Show.ScreenHeight, slot.Fit);

@@ -9,6 +9,7 @@
 #include "platform/file.h"
 #include "show/f_saver.h"
 #include "show/f_saver_internal.h"
+#include "show/format/keys.h"
 #include "show/motion_settings.h"
 #include "show/package.h"
 #include "show/size_limits.h"
@@ -26,7 +27,7 @@ constexpr const char* kVideoFileName = "video.avi";
 constexpr const char* kVideoStem = "video";
 
 std::string VideoFileName(const TStringList& settings) {
-  const std::string type = ReadValue(settings, "VideoType");
+  const std::string type = ReadValue(settings, format::key::VideoType);
   std::string extension;
   if (type.empty() || !FileTypeExtension(type, extension)) return kVideoFileName;
   return kVideoStem + extension;
@@ -47,13 +48,13 @@ void TSaverForm::InitializeVideo() {
   // With Scale = "screen" the numbers are the reference screen's.
   const TScreenScale scale = ReadScreenScale(settings, Show.ScreenWidth, Show.ScreenHeight);
   scale.ScaleSpeeds(motion);
-  Show.VideoWidth = scale.X(ReadNumber(settings, "VidHSize"));
-  Show.VideoHeight = scale.Y(ReadNumber(settings, "VidVSize"));
-  Show.VideoLeft = scale.X(ReadNumber(settings, "VidPosX"));
-  Show.VideoTop = scale.Y(ReadNumber(settings, "VidPosY"));
+  Show.VideoWidth = scale.X(ReadNumber(settings, format::key::VidHSize));
+  Show.VideoHeight = scale.Y(ReadNumber(settings, format::key::VidVSize));
+  Show.VideoLeft = scale.X(ReadNumber(settings, format::key::VidPosX));
+  Show.VideoTop = scale.Y(ReadNumber(settings, format::key::VidPosY));
   // The panel and the device's frames have this size.
-  CheckDrawnSide("VidHSize", Show.VideoWidth, Show.ScreenWidth);
-  CheckDrawnSide("VidVSize", Show.VideoHeight, Show.ScreenHeight);
+  CheckDrawnSide(format::key::VidHSize, Show.VideoWidth, Show.ScreenWidth);
+  CheckDrawnSide(format::key::VidVSize, Show.VideoHeight, Show.ScreenHeight);
 
   SetUpVideoMotion(Show.VideoMotion, motion, Show.ScreenWidth, Show.ScreenHeight, Show.VideoWidth, Show.VideoHeight);
 
@@ -69,7 +70,7 @@ void TSaverForm::InitializeVideo() {
   try {
     // Errors of the package travel on as they are; only the device's
     // refusal hides the clip.
-    Show.Package->ExtractToFile("VideoPointer", "VideoCount", Show.VideoPath);
+    Show.Package->ExtractToFile(format::key::VideoPointer, format::key::VideoCount, Show.VideoPath);
     VideoPlayer->SetFileName(Show.VideoPath);
     VideoPlayer->Open();
     VideoPlayer->SetDisplayRect(Rect(0, 0, Show.VideoWidth, Show.VideoHeight));

@@ -6,6 +6,8 @@
 
 #include "show/JpgImg.h"
 #include "show/bgeffect.h"
+#include "show/format/effect_number.h"
+#include "show/format/keys.h"
 #include "show/package.h"
 #include "show/size_limits.h"
 #include "show/thdtimer.h"
@@ -148,44 +150,46 @@ void ReadLogo(const TLogoSource& source, int l, TLogo& logo) {
   logo.AreaWidth = static_cast<float>(source.ScreenWidth);
   logo.AreaHeight = static_cast<float>(source.ScreenHeight);
 
-  logo.BigWidth = source.Scale.X(ReadNumber(settings, IndexedKey("BigWidthLogo", l)));
-  logo.BigHeight = source.Scale.Y(ReadNumber(settings, IndexedKey("BigHeightLogo", l)));
+  logo.BigWidth = source.Scale.X(ReadNumber(settings, IndexedKey(format::key::BigWidthLogo, l)));
+  logo.BigHeight = source.Scale.Y(ReadNumber(settings, IndexedKey(format::key::BigHeightLogo, l)));
   // Every frame, mask and effect bitmap of the logo has the box's size.
-  CheckDrawnSide(IndexedKey("BigWidthLogo", l), logo.BigWidth, source.ScreenWidth);
-  CheckDrawnSide(IndexedKey("BigHeightLogo", l), logo.BigHeight, source.ScreenHeight);
+  CheckDrawnSide(IndexedKey(format::key::BigWidthLogo, l), logo.BigWidth, source.ScreenWidth);
+  CheckDrawnSide(IndexedKey(format::key::BigHeightLogo, l), logo.BigHeight, source.ScreenHeight);
   // Frames beyond the table are not read either.
-  logo.FrameCount = std::clamp(ReadNumber(settings, IndexedKey("NumberLogo", l)), 0, kMaxFrames);
+  logo.FrameCount = std::clamp(ReadNumber(settings, IndexedKey(format::key::NumberLogo, l)), 0, kMaxFrames);
   logo.MotionSettings = ReadMotionSettings(settings, LogoMotionKeys(l));
-  logo.MaskEnabled = ReadFlag(settings, IndexedKey("LogoMaskEnabled", l));
+  logo.MaskEnabled = ReadFlag(settings, IndexedKey(format::key::LogoMaskEnabled, l));
 
   // The user's speed and steps replace the show's own.
   if (source.ReadUserSettings) source.ReadUserSettings(l, logo);
   source.Scale.ScaleSpeeds(logo.MotionSettings);
 
   for (int f = 0; f < logo.FrameCount; ++f) {
-    logo.FrameMaskEnabled[f] = ReadFlag(settings, FrameKey("MaskEnabled", f, l));
-    ReadFlag(settings, FrameKey("ImageVid", f, l));  // read, without effect
+    logo.FrameMaskEnabled[f] = ReadFlag(settings, FrameKey(format::key::MaskEnabled, f, l));
+    ReadFlag(settings, FrameKey(format::key::ImageVid, f, l));  // read, without effect
     logo.TransitionTypes[f] =
-        ClampToInt32(int64_t{ReadNumber(settings, FrameKey("TransitionType", f, l))} + 1);
-    logo.TransitionSpeeds[f] = ReadNumber(settings, FrameKey("TransitionSpeed", f, l));
-    logo.DisplayTimes[f] = ReadNumber(settings, FrameKey("DisplayTime", f, l));
-    logo.FrameWidths[f] = source.Scale.X(ReadNumber(settings, FrameKey("LogoWidth", f, l)));
-    logo.FrameHeights[f] = source.Scale.Y(ReadNumber(settings, FrameKey("LogoHeight", f, l)));
-    CheckDrawnSide(FrameKey("LogoWidth", f, l), logo.FrameWidths[f], source.ScreenWidth);
-    CheckDrawnSide(FrameKey("LogoHeight", f, l), logo.FrameHeights[f], source.ScreenHeight);
+        format::EffectNumber(ReadNumber(settings, FrameKey(format::key::TransitionType, f, l)));
+    logo.TransitionSpeeds[f] = ReadNumber(settings, FrameKey(format::key::TransitionSpeed, f, l));
+    logo.DisplayTimes[f] = ReadNumber(settings, FrameKey(format::key::DisplayTime, f, l));
+    logo.FrameWidths[f] = source.Scale.X(ReadNumber(settings, FrameKey(format::key::LogoWidth, f, l)));
+    logo.FrameHeights[f] = source.Scale.Y(ReadNumber(settings, FrameKey(format::key::LogoHeight, f, l)));
+    CheckDrawnSide(FrameKey(format::key::LogoWidth, f, l), logo.FrameWidths[f], source.ScreenWidth);
+    CheckDrawnSide(FrameKey(format::key::LogoHeight, f, l), logo.FrameHeights[f], source.ScreenHeight);
   }
 
   // One picture is decoded at a time; SetFrameImage copies it out before
   // the next one is loaded.
   for (int f = 0; f < logo.FrameCount; ++f) {
-    auto stream = source.Package.ExtractToMemory(FrameKey("Image", f, l), FrameKey("SizeImage", f, l));
+    auto stream = source.Package.ExtractToMemory(FrameKey(format::key::Image, f, l),
+                                                 FrameKey(format::key::SizeImage, f, l));
     source.Jpeg.LoadFromStream(stream.get());
     logo.SetFrameImage(source.Jpeg.Picture().Bitmap(), f);
   }
   if (logo.MaskEnabled) {
     for (int f = 0; f < logo.FrameCount; ++f) {
       if (!logo.FrameMaskEnabled[f]) continue;
-      auto stream = source.Package.ExtractToMemory(FrameKey("Mask", f, l), FrameKey("SizeMask", f, l));
+      auto stream = source.Package.ExtractToMemory(FrameKey(format::key::Mask, f, l),
+                                                   FrameKey(format::key::SizeMask, f, l));
       source.Jpeg.LoadFromStream(stream.get());
       logo.SetFrameMask(source.Jpeg.Picture().Bitmap(), f);
     }

@@ -2,6 +2,7 @@
 
 #include <string_view>
 
+#include "show/format/keys.h"
 #include "show/package.h"
 #include "vcl/Registry.h"
 
@@ -104,13 +105,13 @@ void TScreenScale::ScaleSpeeds(TMotionSettings& motion) const {
 
 TScreenScale ReadScreenScale(const TStringList& settings, int32_t screenWidth, int32_t screenHeight) {
   TScreenScale scale;
-  if (ReadValue(settings, "Scale") != "screen") return scale;
+  if (ReadValue(settings, format::key::Scale) != "screen") return scale;
   scale.On = true;
   scale.ScreenWidth = screenWidth;
   scale.ScreenHeight = screenHeight;
   scale.ReferenceWidth = 1920;
   scale.ReferenceHeight = 1080;
-  const std::string text = ReadValue(settings, "ReferenceScreen");
+  const std::string text = ReadValue(settings, format::key::ReferenceScreen);
   const std::string_view reference = text;
   const size_t x = reference.find('x');
   int32_t w = 0, h = 0;

@@ -4,6 +4,7 @@
 
 #include "platform/file.h"
 #include "platform/platform.h"
+#include "show/format/keys.h"
 #include "vcl/SysUtils.h"
 #include "vcl/ViewStream.h"
 
@@ -48,7 +49,7 @@ void TShowPackage::OpenPackage(TPackageSide side) {
   PackageStream->SetPosition(kPackageOffset);
   LoadLines(*PackageStream, DirectoryList);
   // The settings offset comes from the package: it must lie inside the file.
-  const int64_t dataPointer = ReadNumber(DirectoryList, "DataPointer");
+  const int64_t dataPointer = ReadNumber(DirectoryList, format::key::DataPointer);
   if (dataPointer < 0 || dataPointer > PackageStream->Size()) ThrowReadError();
   PackageStream->SetPosition(dataPointer);
   LoadLines(*PackageStream, SettingsList);

@@ -14,6 +14,7 @@
 #include <string>
 #include <string_view>
 
+#include "show/format/layout.h"
 #include "vcl/Classes.h"
 
 namespace platform {
@@ -22,7 +23,7 @@ class FileView;
 
 // The package directory starts at this fixed file offset; the engine
 // executable ends before it.
-inline constexpr int64_t kPackageOffset = ZEMBRA_PACKAGE_OFFSET;
+inline constexpr int64_t kPackageOffset = format::kPackageOffset;
 
 // Both sides read the executable in place for as long as the package is
 // open; only the saver asks whether the per-saver key exists.

@@ -1,15 +1,17 @@
 #pragma once
-// The facts about a show that the engine and the packer share: the sizes of
-// the engine's fixed tables, how an indexed settings key is spelt, the
+// The facts about a show that the engine and the packer share beside the
+// package format itself (format/: the keys and their spelling, the layout,
+// the stored effect numbers): the sizes of the engine's fixed tables, the
 // effect numbers the saver picks or tells apart itself, the reference area
-// of the motion paths and the width of a timer interval. Both sides use
-// these names; neither restates a number or a key spelling.
+// of the motion paths, the width of a timer interval and the motion keys of
+// an element.
 
 #include <cstdint>
 #include <string>
 #include <string_view>
 
 #include "show/format/effects.h"
+#include "show/format/keys.h"
 
 // The fixed tables. Background pictures are decoded when the slideshow
 // needs them, so only the current and the next one take memory, whatever
@@ -46,26 +48,10 @@ inline constexpr int32_t kDefaultTransitionMs = 1000;
 inline constexpr int32_t kReferenceWidth = 281;
 inline constexpr int32_t kReferenceHeight = 193;
 
-// An indexed key: the name followed by the index in decimal without leading
-// zeros ("BgPointer" and 3 give BgPointer3, "Option8Logo" and 0 give
-// Option8Logo0).
-std::string IndexedKey(std::string_view name, int32_t index);
-// A key of frame f of logo l: "TransitionType", 1 and 0 give
-// TransitionType1Logo0.
-std::string FrameKey(std::string_view name, int32_t f, int32_t l);
-
-// The keys of an element's motion: the clip's "VidEffect" and "VidOption1"
-// to "VidOption13", or logo l's "EffectLogo{l}" and "Option1Logo{l}" to
-// "Option13Logo{l}". There is no option 9: the mode takes its place.
-struct TMotionKeys {
-  std::string Mode;
-  std::string Options[14];  // Options[1] .. Options[13]; [0] and [9] stay empty
-  // The clip's set-up reads its mode before its options, a logo's in the
-  // place of option 9; the first malformed key read is the one reported.
-  bool ModeFirst = false;
-};
-TMotionKeys VideoMotionKeys();
-TMotionKeys LogoMotionKeys(int32_t l);
+// IndexedKey and FrameKey, the builders of indexed keys, are in
+// format/keys.h.
+// The keys of an element's motion (TMotionKeys, VideoMotionKeys,
+// LogoMotionKeys) are in format/keys.h.
 
 // The words over a show (text_overlay.h). Captions: CaptionPointer{n} and
 // CaptionSize{n} in the directory place picture n's caption mask;
@@ -74,17 +60,18 @@ TMotionKeys LogoMotionKeys(int32_t l);
 // The clock: "ClockLayout" (empty: no clock), its style keys,
 // "ClockGlyphCount" glyphs ClockGlyph{k}, each a mask at
 // ClockGlyphPointer{k} and ClockGlyphSize{k} in the directory.
-inline constexpr const char* kCaptionPointer = "CaptionPointer";
-inline constexpr const char* kCaptionSize = "CaptionSize";
-inline constexpr const char* kCaptionText = "CaptionText";
-inline constexpr const char* kCaptionStyleKeys[4] = {"CaptionCorner", "CaptionColor", "CaptionHalo",
-                                                     "CaptionDrift"};
-inline constexpr const char* kClockLayout = "ClockLayout";
-inline constexpr const char* kClockStyleKeys[4] = {"ClockCorner", "ClockColor", "ClockHalo", "ClockDrift"};
-inline constexpr const char* kClockGlyphCount = "ClockGlyphCount";
-inline constexpr const char* kClockGlyph = "ClockGlyph";
-inline constexpr const char* kClockGlyphPointer = "ClockGlyphPointer";
-inline constexpr const char* kClockGlyphSize = "ClockGlyphSize";
+inline constexpr const char* kCaptionPointer = format::key::CaptionPointer;
+inline constexpr const char* kCaptionSize = format::key::CaptionSize;
+inline constexpr const char* kCaptionText = format::key::CaptionText;
+inline constexpr const char* kCaptionStyleKeys[4] = {format::key::CaptionCorner, format::key::CaptionColor,
+                                                     format::key::CaptionHalo, format::key::CaptionDrift};
+inline constexpr const char* kClockLayout = format::key::ClockLayout;
+inline constexpr const char* kClockStyleKeys[4] = {format::key::ClockCorner, format::key::ClockColor,
+                                                   format::key::ClockHalo, format::key::ClockDrift};
+inline constexpr const char* kClockGlyphCount = format::key::ClockGlyphCount;
+inline constexpr const char* kClockGlyph = format::key::ClockGlyph;
+inline constexpr const char* kClockGlyphPointer = format::key::ClockGlyphPointer;
+inline constexpr const char* kClockGlyphSize = format::key::ClockGlyphSize;
 // The most clock glyphs read: digits, the letters of two day halves and
 // the format's own characters.
 inline constexpr int kMaxClockGlyphs = 64;

@@ -22,8 +22,10 @@
 //   Captions            0 off, 1 on: the pictures' captions
 //   Clock               0 off, 1 on: the clock
 
+#include "show/format/keys.h"
+
 namespace useroptions {
-inline constexpr const char* kMonitors = "Monitors";
+inline constexpr const char* kMonitors = format::key::Monitors;
 inline constexpr const char* kDisplayTimePercent = "DisplayTimePercent";
 inline constexpr const char* kShuffle = "Shuffle";
 inline constexpr const char* kPanZoom = "PanZoom";

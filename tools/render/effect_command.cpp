@@ -32,6 +32,7 @@
 #include "show/JpgImg.h"
 #include "show/bgeffect.h"
 #include "show/effect_names.h"
+#include "show/size_limits.h"
 #include "vcl/Graphics.h"
 #include "vcl/SysUtils.h"
 
@@ -208,8 +209,8 @@ int RunEffect(const TEffectArgs& args) {
   }
   int width = 0, height = 0, posX = 0, posY = 0, stepX = 0, stepY = 0;
   ParsePair(args.size, 'x', "--size", width, height);
-  if (width < 1 || height < 1 || width > 16384 || height > 16384)
-    throw TUsageError{"--size: width and height must be 1..16384"};
+  if (width < 1 || height < 1 || width > kMaxDrawnSide || height > kMaxDrawnSide)
+    throw TUsageError{"--size: width and height must be 1.." + std::to_string(kMaxDrawnSide)};
   ParsePair(args.pos, ',', "--pos", posX, posY);
   ParsePair(args.step, ',', "--step", stepX, stepY);
   TColor bgColor = clBlack;

@@ -43,6 +43,7 @@
 #include "render/video_export.h"
 #include "show/engine.h"
 #include "show/f_saver.h"
+#include "show/format/keys.h"
 #include "show/package.h"
 #include "scrplus/ScrTimer.h"
 #include "vcl/Timer.h"
@@ -78,7 +79,7 @@ std::string ReferenceScreen(const std::string& path) {
     platform::HeadlessPlatform headless(options);
     TShowPackage package;
     package.OpenPackage(TPackageSide::psDialog);
-    const std::string given = ReadValue(package.SettingsList, "ReferenceScreen");
+    const std::string given = ReadValue(package.SettingsList, format::key::ReferenceScreen);
     int w = 0, h = 0;
     if (const size_t x = given.find('x'); x != std::string::npos && TryStrToInt(given.substr(0, x), w) &&
                                           TryStrToInt(given.substr(x + 1), h) && w > 0 && h > 0) {

@@ -23,8 +23,8 @@
 #include <vector>
 
 struct TVideoSettings {
-  int width = 0;   // even, 2..16384
-  int height = 0;  // even, 2..16384
+  int width = 0;   // even, 2..kMaxDrawnSide (16384)
+  int height = 0;  // even, 2..kMaxDrawnSide
   int fps = 30;    // 1..240
   // The encoder's constant rate factor (lower is better, larger files):
   // H.264 0..51, VP9 0..63. -1: the default of the format (23 and 32).

@@ -12,6 +12,7 @@
 #include "pack/lib/code_page.h"
 #include "pack/lib/dialog_picture.h"
 #include "pack/lib/jpeg_info.h"
+#include "pack/lib/manifest_table.h"
 #include "pack/lib/media_check.h"
 #include "pack/lib/picture_import.h"
 #include "pack/lib/picture_prefetch.h"
@@ -21,42 +22,24 @@
 #include "show/bgfit.h"
 #include "show/bgpace.h"
 #include "show/effect_names.h"
+#include "show/format/effect_number.h"
+#include "show/format/keys.h"
 #include "show/show_keys.h"
 #include "show/size_limits.h"
 #include "vcl/SysUtils.h"
 
 namespace {
 
+using manifest::FileNameOf;
+using manifest::HasPlainExtension;
+using manifest::kMotionNames;
+using manifest::MediaKind;
+using manifest::Source;
+using manifest::Table;
+
 // The pause after a track is whole seconds; the engine waits that times
 // 1000 plus kTrackGapMs, which must stay within a timer interval.
 constexpr int64_t kMaxPauseMs = (kMaxTimerInterval - kTrackGapMs) / 1000 * 1000;
-
-constexpr const char* kMotionNames[] = {"none", "bounce", "orbit", "ball", "lissajous", "sweep", "glide"};
-
-std::string FileNameOf(const std::string& path) {
-  const size_t slash = path.find_last_of('/');
-  return slash == std::string::npos ? path : path.substr(slash + 1);
-}
-
-enum class MediaKind { kPicture, kMusic, kVideo };
-
-bool IsPlainCharacter(char ch) {
-  const auto c = static_cast<unsigned char>(ch);
-  return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
-}
-
-// The engine takes a track's type from the last four characters of its
-// name: a dot and three letters or digits (".mp3"), or four of them after a
-// dot ("flac", to which the engine adds the dot).
-bool HasPlainExtension(const std::string& name) {
-  for (const size_t letters : {size_t{3}, size_t{4}}) {
-    if (name.size() < letters + 2 || name[name.size() - letters - 1] != '.') continue;
-    bool plain = true;
-    for (size_t i = name.size() - letters; i < name.size(); ++i) plain = plain && IsPlainCharacter(name[i]);
-    if (plain) return true;
-  }
-  return false;
-}
 
 // The clip's type for the engine's "VideoType" when it is not AVI (the
 // engine's default): ".mp4", ".webm", ...; empty for AVI and for names the
@@ -67,349 +50,8 @@ std::string ClipType(const std::string& name) {
   return AnsiSameText(extension, ".avi") ? std::string() : extension;
 }
 
-// What every table reader shares: the manifest's name and folder, and how
-// pictures are converted unless their own table says otherwise.
-struct Source {
-  std::string file;
-  std::string folder;
-  // The package being written: what it holds so far, and the files read.
-  PackageWriter* writer = nullptr;
-  PictureOptions pictures;
-  PicturePrefetch* prefetch = nullptr;  // pictures converted ahead, if any
-  // Background pictures and tracks: read so far, in all, their bytes.
-  PackProgress progress;
-  mutable size_t done = 0;
-  size_t total = 0;
-  mutable uint64_t bytes = 0;
-  bool madeFromFolder = false;  // the text of MakeFolderManifest
-  // The tracks' lengths, as they were checked, and their pauses.
-  mutable int64_t musicMs = 0;
-};
-
 // A manifest is text for people; one larger than this is no manifest.
 constexpr int64_t kMaxManifestBytes = 16 << 20;
-
-// One table of the manifest. Every key read is remembered, so that Finish
-// can refuse the keys nobody asked for (usually a misspelling).
-class Table {
- public:
-  Table(const Source& source, const toml::table& table, std::string name)
-      : source_(source), table_(table), name_(std::move(name)) {}
-
-  std::string KeyName(std::string_view key) const {
-    return name_.empty() ? std::string(key) : name_ + "." + std::string(key);
-  }
-
-  [[noreturn]] void Fail(std::string_view key, const std::string& reason) const {
-    const toml::node* node = table_.get(key);
-    const auto line = node != nullptr ? node->source().begin.line : table_.source().begin.line;
-    // A manifest made from a folder was never seen: the reason names the
-    // file at fault, with no line or key of it.
-    if (source_.madeFromFolder) throw ManifestError(reason);
-    throw ManifestError(source_.file + ":" + std::to_string(line == 0 ? 1 : line) + ": " + KeyName(key) +
-                        ": " + reason);
-  }
-
-  const toml::node* Get(std::string_view key) {
-    used_.insert(std::string(key));
-    return table_.get(key);
-  }
-  bool Has(std::string_view key) const { return table_.get(key) != nullptr; }
-  const std::string& Folder() const { return source_.folder; }
-
-  std::optional<int32_t> Number(std::string_view key, int64_t min = INT32_MIN, int64_t max = INT32_MAX) {
-    const toml::node* node = Get(key);
-    if (node == nullptr) return std::nullopt;
-    return NumberOf(key, *node, min, max);
-  }
-  int32_t Number(std::string_view key, int32_t fallback, int64_t min, int64_t max) {
-    return Number(key, min, max).value_or(fallback);
-  }
-  int32_t RequiredNumber(std::string_view key, int64_t min, int64_t max) {
-    if (!Has(key)) Fail(key, "missing; it is required here");
-    return *Number(key, min, max);
-  }
-
-  std::optional<bool> Flag(std::string_view key) {
-    const toml::node* node = Get(key);
-    if (node == nullptr) return std::nullopt;
-    if (!node->is_boolean()) Fail(key, "must be true or false");
-    return node->as_boolean()->get();
-  }
-  bool Flag(std::string_view key, bool fallback) { return Flag(key).value_or(fallback); }
-
-  // A text for the package, in the code page.
-  std::string Ansi(std::string_view key, const std::string& utf8) const {
-    std::string out;
-    uint32_t bad = 0;
-    if (!Utf8ToAnsi(utf8, out, bad))
-      Fail(key, "the character " + CodePoint(bad) + " has no place in the Windows-1252 code page");
-    return out;
-  }
-  std::optional<std::string> AnsiText(std::string_view key) {
-    std::optional<std::string> text = Text(key);
-    if (text) text = Ansi(key, *text);
-    return text;
-  }
-
-  std::optional<std::string> Text(std::string_view key) {
-    const toml::node* node = Get(key);
-    if (node == nullptr) return std::nullopt;
-    if (!node->is_string()) Fail(key, "must be a text in quotes");
-    const std::string& text = node->as_string()->get();
-    // A line break or zero byte would end the settings line early and turn
-    // the rest into lines of its own.
-    if (text.find_first_of(std::string_view("\r\n\0", 3)) != std::string::npos)
-      Fail(key, "must not contain line breaks or zero bytes");
-    return text;
-  }
-
-  // An array of exactly count integers.
-  std::vector<int32_t> Numbers(std::string_view key, std::vector<int32_t> fallback, int64_t min = INT32_MIN,
-                               int64_t max = INT32_MAX) {
-    const toml::node* node = Get(key);
-    if (node == nullptr) return fallback;
-    const toml::array* array = node->as_array();
-    if (array == nullptr || array->size() != fallback.size())
-      Fail(key, "must be an array of " + std::to_string(fallback.size()) + " integers");
-    std::vector<int32_t> values;
-    for (const toml::node& element : *array) values.push_back(NumberOf(key, element, min, max));
-    return values;
-  }
-  std::vector<bool> Flags(std::string_view key, size_t count) {
-    const toml::node* node = Get(key);
-    if (node == nullptr) return std::vector<bool>(count, false);
-    const toml::array* array = node->as_array();
-    if (array == nullptr || array->size() != count)
-      Fail(key, "must be an array of " + std::to_string(count) + " true/false values");
-    std::vector<bool> values;
-    for (const toml::node& element : *array) {
-      if (!element.is_boolean()) Fail(key, "must be an array of " + std::to_string(count) + " true/false values");
-      values.push_back(element.as_boolean()->get());
-    }
-    return values;
-  }
-
-  // An effect by number (1..62) or by name; returns the effect number.
-  int Effect(std::string_view key, int fallback) {
-    const toml::node* node = Get(key);
-    if (node == nullptr) return fallback;
-    if (node->is_string()) {
-      const int number = EffectNumber(node->as_string()->get());
-      if (number == 0) {
-        std::vector<std::string> names;
-        for (int n = 1; n <= kEffectCount; ++n) names.emplace_back(EffectName(n));
-        Fail(key, "unknown effect '" + node->as_string()->get() + "'" + DidYouMean(node->as_string()->get(), names));
-      }
-      return number;
-    }
-    if (!node->is_integer()) Fail(key, "must be an effect name in quotes or a number from 1 to 62");
-    return NumberOf(key, *node, 1, kEffectCount);
-  }
-
-  // "auto", "none" or { from = [x, y, zoom], to = [x, y, zoom] } (the
-  // centre as fractions of the picture, the zoom from 1, covering the
-  // screen, to 4) as the engine's text: "auto", "none" or the six numbers
-  // in ten-thousandths. nullopt when absent.
-  std::optional<std::string> PanZoom(std::string_view key) {
-    const toml::node* node = Get(key);
-    if (node == nullptr) return std::nullopt;
-    if (const toml::value<std::string>* text = node->as_string()) {
-      const std::string& value = text->get();
-      if (value == "auto" || value == "none") return value;
-      Fail(key, "must be \"auto\", \"none\" or { from = [x, y, zoom], to = [x, y, zoom] }" +
-                    DidYouMean(value, {"auto", "none"}));
-    }
-    const toml::table* table = node->as_table();
-    const char* const usage = "must be \"auto\", \"none\" or { from = [x, y, zoom], to = [x, y, zoom] }";
-    if (table == nullptr) Fail(key, usage);
-    std::string out;
-    for (const char* end : {"from", "to"}) {
-      const toml::array* view = (*table)[end].as_array();
-      if (view == nullptr || view->size() != 3) Fail(key, std::string(usage) + " (" + end + " is missing or not 3 numbers)");
-      for (size_t i = 0; i < 3; ++i) {
-        const std::optional<double> v = (*view)[i].value<double>();
-        const double low = i < 2 ? 0.0 : 1.0, high = i < 2 ? 1.0 : 4.0;
-        if (!v || !(*v >= low && *v <= high))
-          Fail(key, std::string(end) + (i < 2 ? ": x and y are fractions from 0 to 1" : ": zoom is from 1 to 4"));
-        if (!out.empty()) out += ",";
-        out += std::to_string(static_cast<int64_t>(*v * 10000 + 0.5));
-      }
-    }
-    for (auto&& [name, value] : *table) {
-      if (name.str() != "from" && name.str() != "to") Fail(key, "unknown key '" + std::string(name.str()) + "' (from, to)");
-    }
-    return out;
-  }
-
-  // "contain" or "cover"; nullopt when absent.
-  std::optional<std::string> Fit(std::string_view key) {
-    std::optional<std::string> fit = Text(key);
-    if (fit && ParseBgFit(*fit) == TBgFit::None) Fail(key, "must be \"contain\" or \"cover\"");
-    return fit;
-  }
-
-  // A motion mode by number (0..6) or by name.
-  int Motion(std::string_view key, int fallback) {
-    const toml::node* node = Get(key);
-    if (node == nullptr) return fallback;
-    if (node->is_string()) {
-      const int number = MotionModeNumber(node->as_string()->get());
-      if (number < 0) {
-        const std::vector<std::string> names(std::begin(kMotionNames), std::end(kMotionNames));
-        Fail(key, "unknown motion '" + node->as_string()->get() + "'" + DidYouMean(node->as_string()->get(), names));
-      }
-      return number;
-    }
-    if (!node->is_integer()) Fail(key, "must be a motion name in quotes or a number from 0 to 6");
-    return NumberOf(key, *node, 0, 6);
-  }
-
-  // The bytes of a media file named by key, relative to the manifest.
-  // Pictures must be JPEG files; a music track's name must end in the
-  // extension the engine takes its file type from.
-  std::vector<uint8_t> Media(std::string_view key, std::string* fileName, MediaKind kind) {
-    const std::optional<std::string> path = Text(key);
-    if (!path || path->empty()) Fail(key, "missing; it names the media file");
-    const std::string full = (*path)[0] == '/' ? *path : source_.folder + *path;
-    std::vector<uint8_t> bytes;
-    try {
-      // The size first: a file the package cannot hold is never read.
-      const int64_t size = RegularFileSize(full);
-      const int64_t end = source_.writer->NextFileOffset() + size;
-      if (end > kMaxPackageEnd) {
-        Fail(key, "with " + full + " (" + std::to_string(size) + " bytes) the package would be at least " +
-                      std::to_string(end) + " bytes; the engine reads offsets up to " +
-                      std::to_string(kMaxPackageEnd));
-      }
-      InputIdentity identity;
-      bytes = ReadRegularFile(full, kMaxPackageEnd, &identity);
-      source_.writer->AddInput(std::move(identity));
-    } catch (const ManifestError&) {
-      throw;
-    } catch (const PackError& e) {
-      Fail(key, e.what());
-    }
-    const std::string name = FileNameOf(*path);
-    if (kind == MediaKind::kPicture) bytes = Picture(key, full, bytes);
-    if (kind == MediaKind::kMusic && !HasPlainExtension(name)) {
-      Fail(key, "the engine takes the file type from the last four characters of '" + name +
-                    "': the name must end in a dot and three or four letters or digits, like .mid or .flac");
-    }
-    if (kind != MediaKind::kPicture) Playable(key, full, kind == MediaKind::kMusic ? MediaRole::kTrack : MediaRole::kClip);
-    if (fileName != nullptr) *fileName = AnsiFileName(name);
-    return bytes;
-  }
-
-  // A picture as the engine decodes it (picture_import.h), with this
-  // table's quality and max_size over the show's.
-  std::vector<uint8_t> Picture(std::string_view key, const std::string& full, const std::vector<uint8_t>& bytes) {
-    PictureOptions options = source_.pictures;
-    options.quality = Number("quality", options.quality, 1, 100);
-    const std::vector<int32_t> maxSize = Numbers("max_size", {options.maxWidth, options.maxHeight}, 1, INT32_MAX);
-    options.maxWidth = maxSize[0];
-    options.maxHeight = maxSize[1];
-    options.mask = key == "mask";
-    if (source_.prefetch != nullptr) {
-      if (std::optional<std::vector<uint8_t>> ready = source_.prefetch->Take(full, options, bytes)) return *ready;
-    }
-    try {
-      return ImportPicture(bytes, options).jpeg;
-    } catch (const PictureError& e) {
-      const bool format = std::string_view(e.what()).find("not a picture") != std::string_view::npos;
-      Fail(key, full + " cannot be made into a picture the engine decodes: " + e.what() +
-                    (format ? " (JPEG, PNG, WebP, TIFF, GIF, BMP, HEIC and AVIF can be read)" : ""));
-    }
-  }
-
-  // Refuses a track or clip that would not play on Linux (where the show
-  // is checked), saying what would.
-  void Playable(std::string_view key, const std::string& full, MediaRole role) const {
-    const MediaCheck check = CheckMediaFile(full, role);
-    if (!check.playable) Fail(key, full + " cannot be played: " + check.reason + "; " + check.suggestion);
-    if (role == MediaRole::kTrack) source_.musicMs += check.durationMs;
-  }
-
-  void MusicPause(int32_t ms) const { source_.musicMs += ms; }
-
-  // Media for the progress report.
-  std::vector<uint8_t> CountedMedia(std::string_view key, std::string* fileName, MediaKind kind) {
-    std::vector<uint8_t> bytes = Media(key, fileName, kind);
-    ++source_.done;
-    source_.bytes += bytes.size();
-    if (source_.progress) source_.progress(source_.done, source_.total, source_.bytes);
-    return bytes;
-  }
-
-  std::optional<Table> SubTable(std::string_view key) {
-    const toml::node* node = Get(key);
-    if (node == nullptr) return std::nullopt;
-    if (!node->is_table()) Fail(key, "must be a table");
-    return Table(source_, *node->as_table(), KeyName(key));
-  }
-
-  // An array of tables ([[key]]); empty when absent.
-  std::vector<Table> Tables(std::string_view key, size_t limit) {
-    std::vector<Table> tables;
-    const toml::node* node = Get(key);
-    if (node == nullptr) return tables;
-    const toml::array* array = node->as_array();
-    if (array == nullptr || !array->is_array_of_tables())
-      Fail(key, "must be written as [[" + KeyName(key) + "]] tables, one for each; [" + KeyName(key) +
-                    "] makes a single table");
-    if (array->size() > limit) Fail(key, "at most " + std::to_string(limit) + " fit the engine's table");
-    for (size_t i = 0; i < array->size(); ++i) {
-      tables.emplace_back(source_, *array->get(i)->as_table(), KeyName(key) + "[" + std::to_string(i) + "]");
-    }
-    return tables;
-  }
-
-  // The keys and values of a table of raw lines, as text.
-  std::vector<std::pair<std::string, std::string>> RawLines() {
-    std::vector<std::pair<std::string, std::string>> lines;
-    for (auto&& [key, node] : table_) {
-      const std::string name(key.str());
-      used_.insert(name);
-      const std::string ansiName = Ansi(name, name);
-      if (node.is_string()) {
-        lines.emplace_back(ansiName, Ansi(name, node.as_string()->get()));
-      } else if (node.is_integer()) {
-        lines.emplace_back(ansiName, std::to_string(node.as_integer()->get()));
-      } else if (node.is_boolean()) {
-        lines.emplace_back(ansiName, node.as_boolean()->get() ? "true" : "false");
-      } else {
-        Fail(name, "must be a text, an integer or true/false");
-      }
-    }
-    return lines;
-  }
-
-  void Finish() const {
-    for (auto&& [key, node] : table_) {
-      const std::string name(key.str());
-      if (used_.count(name) == 0) {
-        const auto line = key.source().begin.line != 0 ? key.source().begin.line : node.source().begin.line;
-        const std::vector<std::string> known(used_.begin(), used_.end());
-        throw ManifestError(source_.file + ":" + std::to_string(line) + ": " + KeyName(name) + ": unknown key" +
-                            DidYouMean(name, known));
-      }
-    }
-  }
-
- private:
-  int32_t NumberOf(std::string_view key, const toml::node& node, int64_t min, int64_t max) const {
-    if (!node.is_integer()) Fail(key, "must be an integer");
-    const int64_t value = node.as_integer()->get();
-    if (value < min || value > max)
-      Fail(key, std::to_string(value) + " is outside " + std::to_string(min) + ".." + std::to_string(max));
-    return static_cast<int32_t>(value);
-  }
-
-  const Source& source_;
-  const toml::table& table_;
-  std::string name_;
-  std::set<std::string> used_;
-};
 
 const char* Bool(bool value) { return value ? "true" : "false"; }
 std::string Num(int64_t value) { return std::to_string(value); }
@@ -517,14 +159,14 @@ void WritePace(Table& t, PackageWriter& w, int64_t n, const PictureDefaults& def
     const toml::node* node = t.Get("step");
     const std::vector<int32_t> step =
         node->is_array() ? t.Numbers("step", {0, 0}, 1, 65535) : std::vector<int32_t>(2, t.Number("step", 1, 65535).value());
-    w.AddSetting(IndexedKey("BgStepX", n), Num(step[0]));
-    w.AddSetting(IndexedKey("BgStepY", n), Num(step[1]));
+    w.AddSetting(IndexedKey(format::key::BgStepX, n), Num(step[0]));
+    w.AddSetting(IndexedKey(format::key::BgStepY, n), Num(step[1]));
     return;
   }
   if (!time) time = defaults.transitionTime;
   // The time itself, for engines that work the step out for their window;
   // the blended effects take nothing else.
-  if (time) w.AddSetting(IndexedKey("BgTransitionMs", n), Num(*time));
+  if (time) w.AddSetting(IndexedKey(format::key::BgTransitionMs, n), Num(*time));
   if (!time || !UsesPlainStep(effect)) return;
   const std::optional<JpegSize> size = ReadJpegSize(jpeg);
   if (!size) t.Fail("picture", "its size cannot be read, so no step can be worked out for transition_time");
@@ -542,8 +184,8 @@ void WritePace(Table& t, PackageWriter& w, int64_t n, const PictureDefaults& def
     g.PosY = g.FrameHeight / 2 - fitted.Height / 2 + 2 * offset[1];
   }
   const int32_t step = StepForTime(effect, g, *time);
-  w.AddSetting(IndexedKey("BgStepX", n), Num(step));
-  w.AddSetting(IndexedKey("BgStepY", n), Num(step));
+  w.AddSetting(IndexedKey(format::key::BgStepX, n), Num(step));
+  w.AddSetting(IndexedKey(format::key::BgStepY, n), Num(step));
 }
 
 void ReadMotion(Table& t, PackageWriter& w, const TMotionKeys& keys, int fallbackMode) {
@@ -568,12 +210,12 @@ void ReadTracks(std::vector<Table>& tracks, PackageWriter& w) {
   for (size_t n = 0; n < tracks.size(); ++n) {
     Table& t = tracks[n];
     std::string name;
-    w.AddFile(IndexedKey("AudioPointer", n), IndexedKey("AudioCount", n),
+    w.AddFile(IndexedKey(format::key::AudioPointer, n), IndexedKey(format::key::AudioCount, n),
               t.CountedMedia("file", &name, MediaKind::kMusic));
-    w.AddSetting(IndexedKey("AudioFile", n), name);
+    w.AddSetting(IndexedKey(format::key::AudioFile, n), name);
     const int32_t pause = t.Number("pause", 0, 0, kMaxPauseMs);
     if (pause % 1000 != 0) t.Fail("pause", "the engine waits whole seconds: give a multiple of 1000 ms");
-    w.AddSetting(IndexedKey("TimeBetweenTracks", n), Num(pause / 1000));
+    w.AddSetting(IndexedKey(format::key::TimeBetweenTracks, n), Num(pause / 1000));
     t.MusicPause(pause);
     t.Finish();
   }
@@ -594,9 +236,9 @@ void ReadConfig(std::optional<Table>& config, PackageWriter& w, Table& root) {
   } else if (fit) {
     t.Fail("fit", "only \"cover\" makes the dialog's picture from a photo");
   }
-  w.AddFile("ConfigPointer", "ConfigSize", picture);
-  w.AddSetting("ConfigBitmap", name);
-  w.AddSetting("TextUnderBitmap", t.AnsiText("text_under_picture").value_or(""));
+  w.AddFile(format::key::ConfigPointer, format::key::ConfigSize, picture);
+  w.AddSetting(format::key::ConfigBitmap, name);
+  w.AddSetting(format::key::TextUnderBitmap, t.AnsiText("text_under_picture").value_or(""));
   std::vector<std::string> texts;
   if (const toml::node* node = t.Get("texts")) {
     const toml::array* array = node->as_array();
@@ -610,7 +252,8 @@ void ReadConfig(std::optional<Table>& config, PackageWriter& w, Table& root) {
     }
   }
   texts.resize(kMaxTexts);
-  for (int i = 0; i < kMaxTexts; ++i) w.AddSetting(IndexedKey("Text", i + 1), texts[static_cast<size_t>(i)]);
+  static_assert(std::size(format::kTextKeys) == kMaxTexts);
+  for (int i = 0; i < kMaxTexts; ++i) w.AddSetting(format::kTextKeys[i], texts[static_cast<size_t>(i)]);
   t.Finish();
 }
 
@@ -621,49 +264,52 @@ void ReadStartup(std::optional<Table>& startup, PackageWriter& w, const PictureD
     on = t.Flag("enabled", true);
     if (on) {
       std::string name;
-      w.AddFile("StartUpPointer", "StartUpSize", t.Media("picture", &name, MediaKind::kPicture));
-      w.AddSetting("StartUpFile", name);
+      w.AddFile(format::key::StartUpPointer, format::key::StartUpSize,
+                t.Media("picture", &name, MediaKind::kPicture));
+      w.AddSetting(format::key::StartUpFile, name);
     } else {
       t.Get("picture");
     }
-    w.AddSetting("StartUpDisplayTime", Num(t.Number("display_time", 3000, 0, INT32_MAX)));
-    w.AddSetting("StartUpTransitionSpeed", Num(t.Number("transition_speed", 0, INT32_MIN, INT32_MAX)));
-    w.AddSetting("StartUpTransitionType", Num(t.Effect("effect", 1) - 1));
-    if (auto change = t.AnsiText("change")) w.AddSetting("StartUpChange", *change);
+    w.AddSetting(format::key::StartUpDisplayTime, Num(t.Number("display_time", 3000, 0, INT32_MAX)));
+    w.AddSetting(format::key::StartUpTransitionSpeed,
+                 Num(t.Number("transition_speed", 0, INT32_MIN, INT32_MAX)));
+    w.AddSetting(format::key::StartUpTransitionType, Num(format::StoredEffect(t.Effect("effect", 1))));
+    if (auto change = t.AnsiText("change")) w.AddSetting(format::key::StartUpChange, *change);
     std::optional<std::string> fit = t.Fit("fit");
     if (!fit) fit = defaults.fit;
-    if (fit && on) w.AddSetting("StartUpFit", *fit);
+    if (fit && on) w.AddSetting(format::key::StartUpFit, *fit);
     t.Finish();
   }
-  w.AddSetting("StartUpImage", Bool(on));
+  w.AddSetting(format::key::StartUpImage, Bool(on));
 }
 
 void ReadLogos(std::vector<Table>& logos, PackageWriter& w) {
-  w.AddSetting("NumberOfLogos", Num(static_cast<int64_t>(logos.size())));
+  w.AddSetting(format::key::NumberOfLogos, Num(static_cast<int64_t>(logos.size())));
   for (size_t l = 0; l < logos.size(); ++l) {
     Table& t = logos[l];
     if (!t.Has("size")) t.Fail("size", "missing; it gives the logo box [width, height]");
     const std::vector<int32_t> size = t.Numbers("size", {0, 0}, 1, kMaxDrawnSide);
-    w.AddSetting(IndexedKey("BigWidthLogo", l), Num(size[0]));
-    w.AddSetting(IndexedKey("BigHeightLogo", l), Num(size[1]));
+    w.AddSetting(IndexedKey(format::key::BigWidthLogo, l), Num(size[0]));
+    w.AddSetting(IndexedKey(format::key::BigHeightLogo, l), Num(size[1]));
     ReadMotion(t, w, LogoMotionKeys(l), 1);
 
     std::vector<Table> frames = t.Tables("frame", kMaxFrames);
-    w.AddSetting(IndexedKey("NumberLogo", l), Num(static_cast<int64_t>(frames.size())));
+    w.AddSetting(IndexedKey(format::key::NumberLogo, l), Num(static_cast<int64_t>(frames.size())));
     bool anyMask = false;
     std::vector<std::vector<uint8_t>> masks(frames.size());
     std::vector<std::string> maskNames(frames.size());
     for (size_t f = 0; f < frames.size(); ++f) {
       Table& ft = frames[f];
       std::string name;
-      w.AddFile(FrameKey("Image", f, l), FrameKey("SizeImage", f, l), ft.Media("picture", &name, MediaKind::kPicture));
-      w.AddSetting(FrameKey("ImageVideoFile", f, l), name);
+      w.AddFile(FrameKey(format::key::Image, f, l), FrameKey(format::key::SizeImage, f, l),
+                ft.Media("picture", &name, MediaKind::kPicture));
+      w.AddSetting(FrameKey(format::key::ImageVideoFile, f, l), name);
       const bool hasMask = ft.Has("mask");
       if (hasMask) masks[f] = ft.Media("mask", &maskNames[f], MediaKind::kPicture);
       anyMask = anyMask || hasMask;
-      w.AddSetting(FrameKey("MaskEnabled", f, l), Bool(hasMask));
-      w.AddSetting(FrameKey("MaskFile", f, l), maskNames[f]);
-      w.AddSetting(FrameKey("ImageVid", f, l), Bool(ft.Flag("image_vid", false)));
+      w.AddSetting(FrameKey(format::key::MaskEnabled, f, l), Bool(hasMask));
+      w.AddSetting(FrameKey(format::key::MaskFile, f, l), maskNames[f]);
+      w.AddSetting(FrameKey(format::key::ImageVid, f, l), Bool(ft.Flag("image_vid", false)));
       const int frameEffect = ft.Effect("effect", 1);
       // A logo's masks are black and white: the blended effects would mix
       // them into greys.
@@ -672,20 +318,22 @@ void ReadLogos(std::vector<Table>& logos, PackageWriter& w) {
                               std::to_string(kEffectCount) +
                               ") are for background pictures; a logo frame takes 1 to " +
                               std::to_string(kClassicEffectCount));
-      w.AddSetting(FrameKey("TransitionType", f, l), Num(frameEffect - 1));
-      w.AddSetting(FrameKey("TransitionSpeed", f, l), Num(ft.Number("step_interval", 25, 0, kMaxTimerInterval)));
-      w.AddSetting(FrameKey("DisplayTime", f, l), Num(ft.Number("display_time", 1000, 0, INT32_MAX)));
+      w.AddSetting(FrameKey(format::key::TransitionType, f, l), Num(format::StoredEffect(frameEffect)));
+      w.AddSetting(FrameKey(format::key::TransitionSpeed, f, l),
+                   Num(ft.Number("step_interval", 25, 0, kMaxTimerInterval)));
+      w.AddSetting(FrameKey(format::key::DisplayTime, f, l),
+                   Num(ft.Number("display_time", 1000, 0, INT32_MAX)));
       const std::vector<int32_t> frameSize = ft.Numbers("size", size, 1, kMaxDrawnSide);
-      w.AddSetting(FrameKey("LogoWidth", f, l), Num(frameSize[0]));
-      w.AddSetting(FrameKey("LogoHeight", f, l), Num(frameSize[1]));
+      w.AddSetting(FrameKey(format::key::LogoWidth, f, l), Num(frameSize[0]));
+      w.AddSetting(FrameKey(format::key::LogoHeight, f, l), Num(frameSize[1]));
       ft.Finish();
     }
     // A logo's masks follow all its frame pictures.
     for (size_t f = 0; f < frames.size(); ++f) {
       if (!frames[f].Has("mask")) continue;
-      w.AddFile(FrameKey("Mask", f, l), FrameKey("SizeMask", f, l), masks[f]);
+      w.AddFile(FrameKey(format::key::Mask, f, l), FrameKey(format::key::SizeMask, f, l), masks[f]);
     }
-    w.AddSetting(IndexedKey("LogoMaskEnabled", l), Bool(t.Flag("masked", anyMask)));
+    w.AddSetting(IndexedKey(format::key::LogoMaskEnabled, l), Bool(t.Flag("masked", anyMask)));
     t.Finish();
   }
 }
@@ -695,7 +343,7 @@ void ReadBackgrounds(std::vector<Table>& backgrounds, PackageWriter& w, const Pi
     Table& t = backgrounds[n];
     std::string name;
     const std::vector<uint8_t> jpeg = t.CountedMedia("picture", &name, MediaKind::kPicture);
-    w.AddFile(IndexedKey("BgPointer", n), IndexedKey("BgSize", n), jpeg);
+    w.AddFile(IndexedKey(format::key::BgPointer, n), IndexedKey(format::key::BgSize, n), jpeg);
     // The caption's mask follows its picture.
     std::string caption = defaults.caption;
     if (std::optional<std::string> own = t.Text("caption")) caption = *own;
@@ -706,30 +354,30 @@ void ReadBackgrounds(std::vector<Table>& backgrounds, PackageWriter& w, const Pi
                  PictureCaption(t, full, caption, static_cast<int>(n), static_cast<int>(backgrounds.size())),
                  defaults.captionLook);
     }
-    w.AddSetting(IndexedKey("BgFileName", n), name);
-    w.AddSetting(IndexedKey("BgImgSpeed", n), Num(t.Number("speed", 0, INT32_MIN, INT32_MAX)));
-    w.AddSetting(IndexedKey("BgImgTrnTime", n), Num(t.Number("display_time", 5000, 0, INT32_MAX)));
+    w.AddSetting(IndexedKey(format::key::BgFileName, n), name);
+    w.AddSetting(IndexedKey(format::key::BgImgSpeed, n), Num(t.Number("speed", 0, INT32_MIN, INT32_MAX)));
+    w.AddSetting(IndexedKey(format::key::BgImgTrnTime, n), Num(t.Number("display_time", 5000, 0, INT32_MAX)));
     const int effect = t.Effect("effect", 1);
-    w.AddSetting(IndexedKey("BgTranstype", n), Num(effect - 1));
+    w.AddSetting(IndexedKey(format::key::BgTranstype, n), Num(format::StoredEffect(effect)));
     const std::vector<int32_t> offset = t.Numbers("offset", {0, 0});
-    w.AddSetting(IndexedKey("BgPosX", n), Num(offset[0]));
-    w.AddSetting(IndexedKey("BgPosY", n), Num(offset[1]));
+    w.AddSetting(IndexedKey(format::key::BgPosX, n), Num(offset[0]));
+    w.AddSetting(IndexedKey(format::key::BgPosY, n), Num(offset[1]));
     const std::vector<int32_t> block = t.Numbers("block", {32, 32}, 1, INT32_MAX);
-    w.AddSetting(IndexedKey("BgBlockX", n), Num(block[0]));
-    w.AddSetting(IndexedKey("BgBlockY", n), Num(block[1]));
+    w.AddSetting(IndexedKey(format::key::BgBlockX, n), Num(block[0]));
+    w.AddSetting(IndexedKey(format::key::BgBlockY, n), Num(block[1]));
     const std::vector<int32_t> color = t.Numbers("color", {0, 0, 0}, 0, 255);
-    w.AddSetting(IndexedKey("BgColorR", n), Num(color[0]));
-    w.AddSetting(IndexedKey("BgColorG", n), Num(color[1]));
-    w.AddSetting(IndexedKey("BgColorB", n), Num(color[2]));
+    w.AddSetting(IndexedKey(format::key::BgColorR, n), Num(color[0]));
+    w.AddSetting(IndexedKey(format::key::BgColorG, n), Num(color[1]));
+    w.AddSetting(IndexedKey(format::key::BgColorB, n), Num(color[2]));
     const bool tiled = t.Flag("tiled", false);
-    w.AddSetting(IndexedKey("BgTiled", n), Bool(tiled));
-    w.AddSetting(IndexedKey("BgMoved", n), Bool(t.Flag("moved", false)));
-    w.AddSetting(IndexedKey("BgHV", n), Bool(t.Flag("hv", false)));
+    w.AddSetting(IndexedKey(format::key::BgTiled, n), Bool(tiled));
+    w.AddSetting(IndexedKey(format::key::BgMoved, n), Bool(t.Flag("moved", false)));
+    w.AddSetting(IndexedKey(format::key::BgHV, n), Bool(t.Flag("hv", false)));
     const bool fullScreen = t.Flag("full_screen", false);
-    w.AddSetting(IndexedKey("UseFullScreen", n), Bool(fullScreen));
+    w.AddSetting(IndexedKey(format::key::UseFullScreen, n), Bool(fullScreen));
     std::optional<std::string> fit = t.Fit("fit");
     if (!fit) fit = defaults.fit;
-    if (fit) w.AddSetting(IndexedKey("BgFit", n), *fit);
+    if (fit) w.AddSetting(IndexedKey(format::key::BgFit, n), *fit);
     const TBgFit fitValue = fit ? ParseBgFit(*fit) : TBgFit::None;
     WritePace(t, w, static_cast<int64_t>(n), defaults, jpeg, fitValue, effect, offset, fullScreen, tiled);
     const std::optional<std::string> ownFill = t.Text("fill");
@@ -738,14 +386,15 @@ void ReadBackgrounds(std::vector<Table>& backgrounds, PackageWriter& w, const Pi
       t.Fail("fill", "must be \"blur\" or \"color\"" + DidYouMean(*fill, {"blur", "color"}));
     if (ownFill && *ownFill == "blur" && fitValue != TBgFit::Contain)
       t.Fail("fill", "\"blur\" fills the screen around a picture with fit = \"contain\"");
-    if (fill && *fill == "blur" && fitValue == TBgFit::Contain) w.AddSetting(IndexedKey("BgFill", n), "blur");
+    if (fill && *fill == "blur" && fitValue == TBgFit::Contain)
+      w.AddSetting(IndexedKey(format::key::BgFill, n), "blur");
     std::optional<std::string> panZoom = t.PanZoom("pan_zoom");
     if (!panZoom) panZoom = defaults.panZoom;
     if (panZoom && *panZoom != "none") {
-      w.AddSetting(IndexedKey("BgPanZoom", n), *panZoom);
+      w.AddSetting(IndexedKey(format::key::BgPanZoom, n), *panZoom);
       if (*panZoom == "auto") {
         const AttentionPoint focus = FindAttention(jpeg);
-        w.AddSetting(IndexedKey("BgFocus", n), Num(focus.x) + "," + Num(focus.y));
+        w.AddSetting(IndexedKey(format::key::BgFocus, n), Num(focus.x) + "," + Num(focus.y));
       }
     }
     std::optional<std::string> easing = t.Text("easing");
@@ -754,27 +403,27 @@ void ReadBackgrounds(std::vector<Table>& backgrounds, PackageWriter& w, const Pi
       if (*easing != "ease" && *easing != "linear" && *easing != "ease-in" && *easing != "ease-out")
         t.Fail("easing", "must be \"ease\", \"linear\", \"ease-in\" or \"ease-out\"" +
                              DidYouMean(*easing, {"ease", "linear", "ease-in", "ease-out"}));
-      if (*easing != "ease") w.AddSetting(IndexedKey("BgEasing", n), *easing);
+      if (*easing != "ease") w.AddSetting(IndexedKey(format::key::BgEasing, n), *easing);
     }
     t.Finish();
   }
-  w.AddSetting("BgImgCount", Num(static_cast<int64_t>(backgrounds.size())));
+  w.AddSetting(format::key::BgImgCount, Num(static_cast<int64_t>(backgrounds.size())));
 }
 
 void ReadVideo(std::optional<Table>& video, PackageWriter& w) {
   if (!video) return;
   Table& t = *video;
   std::string name;
-  w.AddFile("VideoPointer", "VideoCount", t.Media("file", &name, MediaKind::kVideo));
-  w.AddSetting("VideoFile", name);
-  if (const std::string type = ClipType(name); !type.empty()) w.AddSetting("VideoType", type);
+  w.AddFile(format::key::VideoPointer, format::key::VideoCount, t.Media("file", &name, MediaKind::kVideo));
+  w.AddSetting(format::key::VideoFile, name);
+  if (const std::string type = ClipType(name); !type.empty()) w.AddSetting(format::key::VideoType, type);
   if (!t.Has("size")) t.Fail("size", "missing; it gives the video panel [width, height]");
   const std::vector<int32_t> size = t.Numbers("size", {0, 0}, 1, kMaxDrawnSide);
-  w.AddSetting("VidHSize", Num(size[0]));
-  w.AddSetting("VidVSize", Num(size[1]));
+  w.AddSetting(format::key::VidHSize, Num(size[0]));
+  w.AddSetting(format::key::VidVSize, Num(size[1]));
   const std::vector<int32_t> offset = t.Numbers("offset", {0, 0});
-  w.AddSetting("VidPosX", Num(offset[0]));
-  w.AddSetting("VidPosY", Num(offset[1]));
+  w.AddSetting(format::key::VidPosX, Num(offset[0]));
+  w.AddSetting(format::key::VidPosY, Num(offset[1]));
   ReadMotion(t, w, VideoMotionKeys(), 0);
   t.Finish();
 }
@@ -941,7 +590,7 @@ void FitToMusic(const toml::table& document, int64_t musicMs, const PictureDefau
   int64_t given = 0;
   for (size_t n = 0; n < display.size(); ++n) {
     const int64_t ms = n + 1 == display.size() ? room - given : (display[n] * room + total / 2) / total;
-    writer.AddSetting(IndexedKey("BgImgTrnTime", n), Num(std::min<int64_t>(ms, INT32_MAX)));
+    writer.AddSetting(IndexedKey(format::key::BgImgTrnTime, n), Num(std::min<int64_t>(ms, INT32_MAX)));
     given += ms;
   }
 }
@@ -969,19 +618,19 @@ void ReadDocument(const toml::table& document, Source& source, PackageWriter& wr
   // default to whether their element has content.
   const toml::table empty;
   Table s = show ? *show : Table(source, empty, "show");
-  writer.AddSetting("Version", s.AnsiText("version").value_or("1.0"));
-  writer.AddSetting("NoneScr", Bool(s.Flag("none", false)));
+  writer.AddSetting(format::key::Version, s.AnsiText("version").value_or("1.0"));
+  writer.AddSetting(format::key::NoneScr, Bool(s.Flag("none", false)));
   const bool playVideo = s.Flag("video", video.has_value());
   if (playVideo && !video) s.Fail("video", "true needs a [video] table");
-  writer.AddSetting("VideoScr", Bool(playVideo));
-  writer.AddSetting("ImageScr", Bool(s.Flag("logos", !logos.empty())));
+  writer.AddSetting(format::key::VideoScr, Bool(playVideo));
+  writer.AddSetting(format::key::ImageScr, Bool(s.Flag("logos", !logos.empty())));
   const bool bgOn = s.Flag("backgrounds", !backgrounds.empty());
   if (bgOn && backgrounds.empty()) s.Fail("backgrounds", "true needs at least one [[background]]");
-  writer.AddSetting("BgEnabled", Bool(bgOn));
+  writer.AddSetting(format::key::BgEnabled, Bool(bgOn));
   const bool musicOn = s.Flag("music", !tracks.empty());
   if (musicOn && tracks.empty()) s.Fail("music", "true needs at least one [[track]]");
-  writer.AddSetting("AudioEnabled", Bool(musicOn));
-  writer.AddSetting("AudioNo", Num(static_cast<int64_t>(tracks.size())));
+  writer.AddSetting(format::key::AudioEnabled, Bool(musicOn));
+  writer.AddSetting(format::key::AudioNo, Num(static_cast<int64_t>(tracks.size())));
   const bool showGeneral = s.Flag("show_general", false);
   const bool allowFullScreen = s.Flag("allow_bg_full_screen", true);
   if (const toml::node* node = s.Get("quality"); node != nullptr && node->is_integer()) {
@@ -1073,23 +722,24 @@ void ReadDocument(const toml::table& document, Source& source, PackageWriter& wr
   ReadTracks(tracks, writer);
   ReadConfig(config, writer, root);
   ReadStartup(startup, writer, defaults);
-  writer.AddSetting("ShowGeneral", Bool(showGeneral));
-  writer.AddSetting("AllowBgFullScreen", Bool(allowFullScreen));
-  writer.AddSetting("Quality", Bool(quality));
+  writer.AddSetting(format::key::ShowGeneral, Bool(showGeneral));
+  writer.AddSetting(format::key::AllowBgFullScreen, Bool(allowFullScreen));
+  writer.AddSetting(format::key::Quality, Bool(quality));
   ReadLogos(logos, writer);
   ReadBackgrounds(backgrounds, writer, defaults);
-  if (panZoomSpeed) writer.AddSetting("BgPanZoomSpeed", Num(*panZoomSpeed));
+  if (panZoomSpeed) writer.AddSetting(format::key::BgPanZoomSpeed, Num(*panZoomSpeed));
   if (anyCaption) AddTextStyle(writer, kCaptionStyleKeys, defaults.captionLook);
   if (length) FitToMusic(document, source.musicMs, defaults, writer, s);
   if (order == "shuffle") {
-    writer.AddSetting("BgOrder", "shuffle");
-    if (orderSeed) writer.AddSetting("BgOrderSeed", Num(*orderSeed));
+    writer.AddSetting(format::key::BgOrder, "shuffle");
+    if (orderSeed) writer.AddSetting(format::key::BgOrderSeed, Num(*orderSeed));
   }
-  if (screenScale) writer.AddSetting("Scale", "screen");
+  if (screenScale) writer.AddSetting(format::key::Scale, "screen");
   if (hasScreen || defaults.transitionTime || screenScale) {
-    writer.AddSetting("ReferenceScreen", Num(defaults.screenWidth) + "x" + Num(defaults.screenHeight));
+    writer.AddSetting(format::key::ReferenceScreen,
+                      Num(defaults.screenWidth) + "x" + Num(defaults.screenHeight));
   }
-  if (monitors) writer.AddSetting("Monitors", *monitors);
+  if (monitors) writer.AddSetting(format::key::Monitors, *monitors);
   ReadVideo(video, writer);
   if (clock) {
     TextLook look;

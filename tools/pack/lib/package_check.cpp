@@ -22,6 +22,9 @@
 #include "show/bgpace.h"
 #include "show/panzoom.h"
 #include "show/effect_names.h"
+#include "show/format/effect_number.h"
+#include "show/format/keys.h"
+#include "show/format/layout.h"
 #include "show/show_keys.h"
 #include "show/size_limits.h"
 #include "show/text_mask.h"
@@ -105,16 +108,18 @@ class Inspector {
 
   InspectReport Run() {
     const auto size = static_cast<int64_t>(bytes_.size());
-    if (size <= PackageWriter::kDirectoryOffset) {
-      Problem("DataPointer", "the file has " + Str(size) + " bytes and ends before the package directory at " +
-                                 Str(PackageWriter::kDirectoryOffset));
+    if (size <= format::kPackageOffset) {
+      Problem(format::key::DataPointer, "the file has " + Str(size) +
+                                            " bytes and ends before the package directory at " +
+                                            Str(format::kPackageOffset));
       return std::move(report_);
     }
-    directory_.LoadFromText(std::string_view(bytes_).substr(PackageWriter::kDirectoryOffset));
-    List("package directory at " + Str(PackageWriter::kDirectoryOffset), directory_);
-    const std::optional<int32_t> dataPointer = Number(directory_, "DataPointer");
+    directory_.LoadFromText(std::string_view(bytes_).substr(format::kPackageOffset));
+    List("package directory at " + Str(format::kPackageOffset), directory_);
+    const std::optional<int32_t> dataPointer = Number(directory_, format::key::DataPointer);
     if (dataPointer && (*dataPointer < 0 || *dataPointer > size)) {
-      Problem("DataPointer", Str(*dataPointer) + " lies outside the file (" + Str(size) + " bytes)");
+      Problem(format::key::DataPointer,
+              Str(*dataPointer) + " lies outside the file (" + Str(size) + " bytes)");
     } else if (dataPointer) {
       settings_.LoadFromText(std::string_view(bytes_).substr(static_cast<size_t>(*dataPointer)));
       List("settings block at " + Str(*dataPointer), settings_);
@@ -179,7 +184,8 @@ class Inspector {
   bool Flag(const std::string& key) const { return settings_.Values(key) == "true"; }
 
   void Effect(const std::string& key) {
-    if (auto stored = Setting(key); stored && (*stored + 1 < 1 || *stored + 1 > kEffectCount)) {
+    if (auto stored = Setting(key);
+        stored && (format::EffectNumber(*stored) < 1 || format::EffectNumber(*stored) > kEffectCount)) {
       Problem(key, "effect number " + Str(int64_t{*stored} + 1) + " (stored as " + Str(*stored) +
                        ") is outside 1.." + Str(kEffectCount) + "; the transition would never end");
     }
@@ -224,8 +230,8 @@ class Inspector {
     // picture by the dialog's control, the others by the saver's, for a
     // true-colour and for a palette display.
     const std::vector<uint8_t> jpeg(data, data + *length);
-    const bool dialog = pointerKey == "ConfigPointer";
-    const DecodeFor palette = Flag("Quality") ? DecodeFor::kPaletteQuality : DecodeFor::kPalette;
+    const bool dialog = pointerKey == format::key::ConfigPointer;
+    const DecodeFor palette = Flag(format::key::Quality) ? DecodeFor::kPaletteQuality : DecodeFor::kPalette;
     std::string reason;
     DecodeFit fitted;
     if (fit != TBgFit::None) {
@@ -295,7 +301,8 @@ class Inspector {
       folded.erase(folded.find_last_not_of(' ') + 1);
       std::transform(folded.begin(), folded.end(), folded.begin(),
                      [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; });
-      const bool exceptional = AnsiSameText(key, "StartUpImage") || AnsiSameText(key, "AllowBgFullScreen");
+      const bool exceptional =
+          AnsiSameText(key, format::key::StartUpImage) || AnsiSameText(key, format::key::AllowBgFullScreen);
       if (match.key->form == KeyForm::kFlag && value != "true" && kMeantTrue.count(folded) != 0) {
         Problem(key, "'" + value + "' is not exactly \"true\"; the engine reads the flag as off");
       } else if (exceptional && value != "false" && kMeantFalse.count(folded) != 0) {
@@ -307,51 +314,59 @@ class Inspector {
   void CheckShow() {
     // Always read: by the saver's set-up, the slideshow set-up and the
     // configuration dialog.
-    Embedded("ConfigPointer", "ConfigSize", true);
-    const std::optional<int32_t> trackCount = Setting("AudioNo");
-    const std::optional<int32_t> logoCount = Setting("NumberOfLogos");
-    const std::optional<int32_t> bgCount = Setting("BgImgCount");
+    Embedded(format::key::ConfigPointer, format::key::ConfigSize, true);
+    const std::optional<int32_t> trackCount = Setting(format::key::AudioNo);
+    const std::optional<int32_t> logoCount = Setting(format::key::NumberOfLogos);
+    const std::optional<int32_t> bgCount = Setting(format::key::BgImgCount);
 
-    if (settings_.Values("StartUpImage") != "false") {
-      Embedded("StartUpPointer", "StartUpSize", true, ParseBgFit(settings_.Values("StartUpFit")));
-      Setting("StartUpTransitionSpeed");
-      Setting("StartUpDisplayTime");
-      Effect("StartUpTransitionType");
-      CheckPictureExtensions("StartUpFit", "StartUpStepX", "StartUpStepY");
+    if (settings_.Values(format::key::StartUpImage) != "false") {
+      Embedded(format::key::StartUpPointer, format::key::StartUpSize, true,
+               ParseBgFit(settings_.Values(format::key::StartUpFit)));
+      Setting(format::key::StartUpTransitionSpeed);
+      Setting(format::key::StartUpDisplayTime);
+      Effect(format::key::StartUpTransitionType);
+      CheckPictureExtensions(format::key::StartUpFit, format::key::StartUpStepX, format::key::StartUpStepY);
     }
-    if (Flag("BgEnabled")) CheckBackgrounds(bgCount);
-    if (Flag("AudioEnabled")) CheckMusic(trackCount);
-    if (Flag("ImageScr")) CheckLogos(logoCount);
-    if (Flag("VideoScr")) CheckVideo();
-    if (settings_.IndexOfName("Scale") >= 0 && settings_.Values("Scale") != "screen")
-      Problem("Scale", "'" + settings_.Values("Scale") + "' is not \"screen\"; sizes stay in pixels");
-    if (settings_.IndexOfName("Monitors") >= 0) {
-      const std::string monitors = settings_.Values("Monitors");
+    if (Flag(format::key::BgEnabled)) CheckBackgrounds(bgCount);
+    if (Flag(format::key::AudioEnabled)) CheckMusic(trackCount);
+    if (Flag(format::key::ImageScr)) CheckLogos(logoCount);
+    if (Flag(format::key::VideoScr)) CheckVideo();
+    if (settings_.IndexOfName(format::key::Scale) >= 0 && settings_.Values(format::key::Scale) != "screen")
+      Problem(format::key::Scale,
+              "'" + settings_.Values(format::key::Scale) + "' is not \"screen\"; sizes stay in pixels");
+    if (settings_.IndexOfName(format::key::Monitors) >= 0) {
+      const std::string monitors = settings_.Values(format::key::Monitors);
       platform::MonitorMode mode;
       if (!platform::ParseMonitorMode(monitors, mode))
-        Problem("Monitors", "'" + monitors + "' is not \"primary\", \"mirror\", \"each\" or \"span\"; the show plays on the primary monitor");
+        Problem(format::key::Monitors, "'" + monitors +
+                                           "' is not \"primary\", \"mirror\", \"each\" or \"span\"; the show "
+                                           "plays on the primary monitor");
     }
   }
 
   void CheckBackgrounds(std::optional<int32_t> count) {
-    Count("BgImgCount", count, kMaxBgSlots, "background pictures the engine holds");
-    if (count && *count == 0) Problem("BgImgCount", "backgrounds are on but there is no picture");
+    Count(format::key::BgImgCount, count, kMaxBgSlots, "background pictures the engine holds");
+    if (count && *count == 0) Problem(format::key::BgImgCount, "backgrounds are on but there is no picture");
     const int n = count ? std::clamp(*count, 0, kMaxBgSlots) : 0;
     for (int i = 0; i < n; ++i) {
-      for (const char* key : {"BgImgSpeed", "BgImgTrnTime", "BgPosX", "BgPosY"}) Setting(IndexedKey(key, i));
-      Effect(IndexedKey("BgTranstype", i));
-      for (const char* key : {"BgBlockX", "BgBlockY"}) {
+      for (const char* key :
+           {format::key::BgImgSpeed, format::key::BgImgTrnTime, format::key::BgPosX, format::key::BgPosY})
+        Setting(IndexedKey(key, i));
+      Effect(IndexedKey(format::key::BgTranstype, i));
+      for (const char* key : {format::key::BgBlockX, format::key::BgBlockY}) {
         const std::string name = IndexedKey(key, i);
         if (auto v = Setting(name); v && *v <= 0) Problem(name, "a block size must be at least 1");
       }
-      for (const char* key : {"BgColorR", "BgColorG", "BgColorB"}) {
+      for (const char* key : {format::key::BgColorR, format::key::BgColorG, format::key::BgColorB}) {
         const std::string name = IndexedKey(key, i);
         if (auto v = Setting(name); v && (*v < 0 || *v > 255)) Problem(name, Str(*v) + " is outside 0..255");
       }
-      Embedded(IndexedKey("BgPointer", i), IndexedKey("BgSize", i), true, ParseBgFit(settings_.Values(IndexedKey("BgFit", i))));
-      CheckPictureExtensions(IndexedKey("BgFit", i), IndexedKey("BgStepX", i), IndexedKey("BgStepY", i));
-      OptionalSetting(IndexedKey("BgTransitionMs", i), 0);
-      const std::string panZoomKey = IndexedKey("BgPanZoom", i);
+      Embedded(IndexedKey(format::key::BgPointer, i), IndexedKey(format::key::BgSize, i), true,
+               ParseBgFit(settings_.Values(IndexedKey(format::key::BgFit, i))));
+      CheckPictureExtensions(IndexedKey(format::key::BgFit, i), IndexedKey(format::key::BgStepX, i),
+                             IndexedKey(format::key::BgStepY, i));
+      OptionalSetting(IndexedKey(format::key::BgTransitionMs, i), 0);
+      const std::string panZoomKey = IndexedKey(format::key::BgPanZoom, i);
       TPanZoomSetting panZoom;
       const std::string panZoomValue = settings_.Values(panZoomKey);
       if (settings_.IndexOfName(panZoomKey) >= 0 && !ParsePanZoom(panZoomValue, panZoom)) {
@@ -359,16 +374,16 @@ class Inspector {
         problem.append(panZoomValue).append("' is not \"auto\", \"none\" or x,y,zoom,x,y,zoom; the picture stands still");
         Problem(panZoomKey, problem);
       }
-      const std::string easingKey = IndexedKey("BgEasing", i);
+      const std::string easingKey = IndexedKey(format::key::BgEasing, i);
       const std::string easing = settings_.Values(easingKey);
       if (settings_.IndexOfName(easingKey) >= 0 && easing != "ease" && easing != "linear" && easing != "ease-in" &&
           easing != "ease-out")
         Problem(easingKey, "'" + easing + "' is not an easing; the transition takes \"ease\"");
     }
-    const std::string order = settings_.Values("BgOrder");
-    if (settings_.IndexOfName("BgOrder") >= 0 && order != "shuffle")
-      Problem("BgOrder", "'" + order + "' is not \"shuffle\"; the pictures keep their order");
-    if (settings_.IndexOfName("BgOrderSeed") >= 0) Setting("BgOrderSeed");
+    const std::string order = settings_.Values(format::key::BgOrder);
+    if (settings_.IndexOfName(format::key::BgOrder) >= 0 && order != "shuffle")
+      Problem(format::key::BgOrder, "'" + order + "' is not \"shuffle\"; the pictures keep their order");
+    if (settings_.IndexOfName(format::key::BgOrderSeed) >= 0) Setting(format::key::BgOrderSeed);
   }
 
   // An optional number: nullopt when the key is missing; a problem when it
@@ -391,7 +406,7 @@ class Inspector {
   // The screen given, or the package's "ReferenceScreen", or 1920 x 1080.
   std::pair<int, int> ReferenceScreen() const {
     if (screenWidth_ > 0 && screenHeight_ > 0) return {screenWidth_, screenHeight_};
-    const std::string screen = settings_.Values("ReferenceScreen");
+    const std::string screen = settings_.Values(format::key::ReferenceScreen);
     const size_t x = screen.find('x');
     int32_t w = 0, h = 0;
     if (x != std::string::npos && TryStrToInt(screen.substr(0, x), w) && TryStrToInt(screen.substr(x + 1), h) && w > 0 &&
@@ -401,9 +416,9 @@ class Inspector {
   }
 
   void ListTransitions() {
-    if (!Flag("BgEnabled")) return;
+    if (!Flag(format::key::BgEnabled)) return;
     int32_t count = 0;
-    if (!TryStrToInt(settings_.Values("BgImgCount"), count)) return;
+    if (!TryStrToInt(settings_.Values(format::key::BgImgCount), count)) return;
     count = std::clamp(count, 0, kMaxBgSlots);
     const auto [width, height] = ReferenceScreen();
     report_.screenWidth = width;
@@ -417,39 +432,42 @@ class Inspector {
     };
     for (int n = 0; n < count; ++n) {
       const std::string s = Str(n);
-      const int effect = number(IndexedKey("BgTranstype", n), -1) + 1;
-      const std::optional<std::string_view> jpeg = EmbeddedBytes(IndexedKey("BgPointer", n), IndexedKey("BgSize", n));
+      const int effect = format::EffectNumber(number(IndexedKey(format::key::BgTranstype, n), -1));
+      const std::optional<std::string_view> jpeg =
+          EmbeddedBytes(IndexedKey(format::key::BgPointer, n), IndexedKey(format::key::BgSize, n));
       const std::optional<JpegSize> size =
           jpeg ? ReadJpegSize(std::vector<uint8_t>(jpeg->begin(), jpeg->end())) : std::nullopt;
       if (!size) {
         out += "  background " + s + ": the picture's size cannot be read\n";
         continue;
       }
-      const TBgFit fit = ParseBgFit(settings_.Values(IndexedKey("BgFit", n)));
+      const TBgFit fit = ParseBgFit(settings_.Values(IndexedKey(format::key::BgFit, n)));
       const TFitSize fitted = FitSize(size->width, size->height, width, height, fit);
       TEffectGeometry g;
       g.FrameWidth = width;
       g.FrameHeight = height;
-      if (Flag(IndexedKey("UseFullScreen", n)) || Flag(IndexedKey("BgTiled", n))) {
+      if (Flag(IndexedKey(format::key::UseFullScreen, n)) || Flag(IndexedKey(format::key::BgTiled, n))) {
         g.RegionWidth = width;
         g.RegionHeight = height;
       } else {
         g.RegionWidth = fitted.Width;
         g.RegionHeight = fitted.Height;
-        g.PosX = static_cast<int32_t>(width / 2 - fitted.Width / 2 + 2 * int64_t{number(IndexedKey("BgPosX", n), 0)});
-        g.PosY = static_cast<int32_t>(height / 2 - fitted.Height / 2 + 2 * int64_t{number(IndexedKey("BgPosY", n), 0)});
+        g.PosX = static_cast<int32_t>(width / 2 - fitted.Width / 2 +
+                                      2 * int64_t{number(IndexedKey(format::key::BgPosX, n), 0)});
+        g.PosY = static_cast<int32_t>(height / 2 - fitted.Height / 2 +
+                                      2 * int64_t{number(IndexedKey(format::key::BgPosY, n), 0)});
       }
       const bool blocks = IsBlockEffect(effect);
-      const int32_t stepX =
-          blocks ? number(IndexedKey("BgBlockX", n), 0) : std::max(number(IndexedKey("BgStepX", n), kPlainStep), 1);
-      const int32_t stepY =
-          blocks ? number(IndexedKey("BgBlockY", n), 0) : std::max(number(IndexedKey("BgStepY", n), kPlainStep), 1);
+      const int32_t stepX = blocks ? number(IndexedKey(format::key::BgBlockX, n), 0)
+                                   : std::max(number(IndexedKey(format::key::BgStepX, n), kPlainStep), 1);
+      const int32_t stepY = blocks ? number(IndexedKey(format::key::BgBlockY, n), 0)
+                                   : std::max(number(IndexedKey(format::key::BgStepY, n), kPlainStep), 1);
       TransitionTime time;
       time.slot = n;
       time.effect = effect;
       // BgTransitionMs{n}: the blended effects' length; the classic
       // plain-step effects' step for this screen, as the engine works it out.
-      const std::string timeKey = IndexedKey("BgTransitionMs", n);
+      const std::string timeKey = IndexedKey(format::key::BgTransitionMs, n);
       const std::optional<int32_t> transitionMs =
           settings_.Values(timeKey).empty() ? std::nullopt : std::optional<int32_t>(std::max(number(timeKey, 0), 0));
       if (TBgEffect::IsBlendEffect(effect)) {
@@ -461,11 +479,18 @@ class Inspector {
       }
       time.ms = time.steps < 0 ? -1 : time.steps * kBgStepIntervalMs;
       report_.transitions.push_back(time);
-      out += "  background " + s + ": " + std::string(EffectName(effect).empty() ? "no effect" : EffectName(effect)) +
-             (time.steps < 0 ? std::string(", never ends") : ", " + Str(time.steps) + " steps, " + Str(time.ms) + " ms") +
-             (TBgEffect::IsBlendEffect(effect) ? ", " + EasingName(settings_.Values(IndexedKey("BgEasing", n))) : "") +
-             PanZoomText(settings_.Values(IndexedKey("BgPanZoom", n)), settings_.Values(IndexedKey("BgFocus", n))) +
-             (n == 0 && settings_.Values("StartUpImage") == "false" ? " (the first time: at once)" : "") + "\n";
+      out += "  background " + s + ": " +
+             std::string(EffectName(effect).empty() ? "no effect" : EffectName(effect)) +
+             (time.steps < 0 ? std::string(", never ends")
+                             : ", " + Str(time.steps) + " steps, " + Str(time.ms) + " ms") +
+             (TBgEffect::IsBlendEffect(effect)
+                  ? ", " + EasingName(settings_.Values(IndexedKey(format::key::BgEasing, n)))
+                  : "") +
+             PanZoomText(settings_.Values(IndexedKey(format::key::BgPanZoom, n)),
+                         settings_.Values(IndexedKey(format::key::BgFocus, n))) +
+             (n == 0 && settings_.Values(format::key::StartUpImage) == "false" ? " (the first time: at once)"
+                                                                               : "") +
+             "\n";
       CheckCaption(n);
     }
     CheckClock();
@@ -513,12 +538,13 @@ class Inspector {
 
 
   void CheckMusic(std::optional<int32_t> count) {
-    if (count && *count <= 0) Problem("AudioNo", "music is on but there is no track");
+    if (count && *count <= 0) Problem(format::key::AudioNo, "music is on but there is no track");
     const int64_t n = count ? std::max(*count, 0) : 0;
     // A track whose four keys are all missing gives the same four problems
     // as any other such track: the first few tracks and those with a key
     // of their own are checked one by one, the others only counted.
-    static const char* const kTrackKeys[] = {"AudioPointer", "AudioCount", "TimeBetweenTracks", "AudioFile"};
+    static const char* const kTrackKeys[] = {format::key::AudioPointer, format::key::AudioCount,
+                                             format::key::TimeBetweenTracks, format::key::AudioFile};
     std::set<int64_t> tracks;
     for (int64_t i = 0; i < std::min(n, kListedPerKind + 1); ++i) tracks.insert(i);
     for (const char* literal : kTrackKeys) {
@@ -530,50 +556,52 @@ class Inspector {
     }
     for (const int64_t i : tracks) {
       const std::string s = Str(i);
-      Embedded(IndexedKey("AudioPointer", i), IndexedKey("AudioCount", i), false);
-      Setting(IndexedKey("TimeBetweenTracks", i));
+      Embedded(IndexedKey(format::key::AudioPointer, i), IndexedKey(format::key::AudioCount, i), false);
+      Setting(IndexedKey(format::key::TimeBetweenTracks, i));
       // The engine takes the file type from the last four characters.
-      const std::string file = settings_.Values(IndexedKey("AudioFile", i));
+      const std::string file = settings_.Values(IndexedKey(format::key::AudioFile, i));
       const std::string ext = file.size() >= 4 ? file.substr(file.size() - 4) : file;
       // ".mp3", or "flac" after a dot, to which the engine adds its own.
       const size_t first = !ext.empty() && ext[0] == '.' ? 1 : 0;
       bool plain = ext.size() == 4 && (first == 1 || (file.size() >= 5 && file[file.size() - 5] == '.'));
       for (size_t k = first; plain && k < ext.size(); ++k) plain = std::isalnum(static_cast<unsigned char>(ext[k])) != 0;
       if (!plain) {
-        Problem(IndexedKey("AudioFile", i), "'" + file + "' does not end in a dot and three or four letters or digits");
+        Problem(IndexedKey(format::key::AudioFile, i),
+                "'" + file + "' does not end in a dot and three or four letters or digits");
         continue;
       }
-      Media(IndexedKey("AudioPointer", i), IndexedKey("AudioCount", i), ext[0] == '.' ? ext : "." + ext,
-            MediaRole::kTrack, "track " + s);
+      Media(IndexedKey(format::key::AudioPointer, i), IndexedKey(format::key::AudioCount, i),
+            ext[0] == '.' ? ext : "." + ext, MediaRole::kTrack, "track " + s);
     }
     for (const char* literal : kTrackKeys) Unlisted(literal, n - static_cast<int64_t>(tracks.size()));
   }
 
   void CheckLogos(std::optional<int32_t> count) {
-    Count("NumberOfLogos", count, kMaxLogos, "logos the engine holds");
+    Count(format::key::NumberOfLogos, count, kMaxLogos, "logos the engine holds");
     const int n = count ? std::clamp(*count, 0, kMaxLogos) : 0;
     for (int l = 0; l < n; ++l) {
       const TMotionKeys motionKeys = LogoMotionKeys(l);
-      for (const char* key : {"BigWidthLogo", "BigHeightLogo"}) {
+      for (const char* key : {format::key::BigWidthLogo, format::key::BigHeightLogo}) {
         const std::string name = IndexedKey(key, l);
         if (auto v = Setting(name); v && *v <= 0) Problem(name, "a logo box must be at least 1 pixel");
         else if (v) Side(name, *v);
       }
-      const std::optional<int32_t> frames = Setting(IndexedKey("NumberLogo", l));
-      Count(IndexedKey("NumberLogo", l), frames, kMaxFrames, "frames a logo holds");
+      const std::optional<int32_t> frames = Setting(IndexedKey(format::key::NumberLogo, l));
+      Count(IndexedKey(format::key::NumberLogo, l), frames, kMaxFrames, "frames a logo holds");
       for (int k = 1; k <= 8; ++k) Setting(motionKeys.Options[k]);
       Setting(motionKeys.Mode);
-      const bool masks = Flag(IndexedKey("LogoMaskEnabled", l));
+      const bool masks = Flag(IndexedKey(format::key::LogoMaskEnabled, l));
       const int fn = frames ? std::clamp(*frames, 0, kMaxFrames) : 0;
       for (int f = 0; f < fn; ++f) {
-        Effect(FrameKey("TransitionType", f, l));
-        for (const char* name : {"TransitionSpeed", "DisplayTime"}) Setting(FrameKey(name, f, l));
-        for (const char* name : {"LogoWidth", "LogoHeight"}) {
+        Effect(FrameKey(format::key::TransitionType, f, l));
+        for (const char* name : {format::key::TransitionSpeed, format::key::DisplayTime})
+          Setting(FrameKey(name, f, l));
+        for (const char* name : {format::key::LogoWidth, format::key::LogoHeight}) {
           if (auto v = Setting(FrameKey(name, f, l))) Side(FrameKey(name, f, l), *v);
         }
-        Embedded(FrameKey("Image", f, l), FrameKey("SizeImage", f, l), true);
-        if (masks && Flag(FrameKey("MaskEnabled", f, l)))
-          Embedded(FrameKey("Mask", f, l), FrameKey("SizeMask", f, l), true);
+        Embedded(FrameKey(format::key::Image, f, l), FrameKey(format::key::SizeImage, f, l), true);
+        if (masks && Flag(FrameKey(format::key::MaskEnabled, f, l)))
+          Embedded(FrameKey(format::key::Mask, f, l), FrameKey(format::key::SizeMask, f, l), true);
       }
     }
   }
@@ -582,21 +610,21 @@ class Inspector {
     const TMotionKeys motionKeys = VideoMotionKeys();
     Setting(motionKeys.Mode);
     for (int k = 1; k <= 8; ++k) Setting(motionKeys.Options[k]);
-    for (const char* key : {"VidHSize", "VidVSize"}) {
+    for (const char* key : {format::key::VidHSize, format::key::VidVSize}) {
       if (auto v = Setting(key); v && *v <= 0) Problem(key, "the video panel must be at least 1 pixel");
       else if (v) Side(key, *v);
     }
-    Setting("VidPosX");
-    Setting("VidPosY");
-    Embedded("VideoPointer", "VideoCount", false);
+    Setting(format::key::VidPosX);
+    Setting(format::key::VidPosY);
+    Embedded(format::key::VideoPointer, format::key::VideoCount, false);
     // The engine names the clip's file by "VideoType" when it is there.
-    std::string type = settings_.Values("VideoType");
+    std::string type = settings_.Values(format::key::VideoType);
     if (type.size() > 4) type = type.substr(type.size() - 4);
     bool plain = !type.empty();
     for (size_t k = type[0] == '.' ? 1 : 0; plain && k < type.size(); ++k)
       plain = std::isalnum(static_cast<unsigned char>(type[k])) != 0;
     const std::string extension = !plain ? ".avi" : type[0] == '.' ? type : "." + type;
-    Media("VideoPointer", "VideoCount", extension, MediaRole::kClip, "the clip");
+    Media(format::key::VideoPointer, format::key::VideoCount, extension, MediaRole::kClip, "the clip");
   }
 
   std::string bytes_;

@@ -14,6 +14,7 @@
 
 #include "common/output_file.h"
 #include "pack/lib/setting_keys.h"
+#include "show/format/keys.h"
 #include "vcl/SysUtils.h"
 
 namespace {
@@ -158,7 +159,8 @@ std::string PackageWriter::DirectoryTextAt(int64_t firstFileOffset) const {
     return std::to_string(computed);
   };
   std::string text;
-  AppendLine(text, "DataPointer=" + valueOf("DataPointer", DataPointerAt(firstFileOffset)));
+  AppendLine(text, std::string(format::key::DataPointer) + "=" +
+                       valueOf(format::key::DataPointer, DataPointerAt(firstFileOffset)));
   int64_t offset = firstFileOffset;
   for (const EmbeddedFile& file : files_) {
     const int64_t length = file.length;

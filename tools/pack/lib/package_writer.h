@@ -28,19 +28,20 @@
 
 #include "pack/lib/input_files.h"
 #include "pack/lib/pack_error.h"
+#include "show/format/layout.h"
 
 class PackageWriter {
  public:
   // The directory starts at this fixed file offset; the engine must end
   // before it.
-  static constexpr int64_t kDirectoryOffset = ZEMBRA_PACKAGE_OFFSET;
+  static constexpr int64_t kDirectoryOffset = format::kPackageOffset;
   // Room reserved for the directory text and its zero byte; a directory
   // that does not fit (a show of hundreds of pictures) gets as many more
   // such rooms as it needs, and the files start after them.
-  static constexpr int64_t kDirectoryRoom = 10000;
-  static constexpr int64_t kFirstFileOffset = kDirectoryOffset + kDirectoryRoom;
+  static constexpr int64_t kDirectoryRoom = format::kDirectoryRoom;
+  static constexpr int64_t kFirstFileOffset = format::kFirstFileOffset;
   // Separates the sections of the settings block.
-  static constexpr std::string_view kSectionSeparator = "*******************************************";
+  static constexpr std::string_view kSectionSeparator = format::kSectionSeparator;
 
   // Embeds bytes as the next file. The directory gets pointerKey=<offset>
   // and lengthKey=<length> lines in the order of the calls.

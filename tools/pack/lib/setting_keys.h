@@ -1,9 +1,12 @@
 #pragma once
-// The keys of the settings block as data: each key's name pattern, the
-// section of the block it belongs to and the form of its value. The package
-// writer groups lines by section with it; inspect checks values by form.
+// The keys of the settings block as data, from the show format's list
+// (show/format/keys.def): each key's name pattern, the section of the block
+// it belongs to and the form of its value. The package writer groups lines
+// by section with it; inspect checks values by form.
 
 #include <string_view>
+
+#include "show/format/layout.h"
 
 enum class KeyForm { kText, kFlag, kNumber };
 
@@ -30,4 +33,4 @@ SettingKeyMatch FindSettingKey(std::string_view key);
 // slots) receive the "{}" values.
 bool MatchKeyPattern(std::string_view pattern, std::string_view text, int* indices);
 
-inline constexpr int kSettingsSections = 10;
+inline constexpr int kSettingsSections = format::kSettingsSections;

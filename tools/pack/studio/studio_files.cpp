@@ -17,6 +17,8 @@
 #include "pack/lib/folder_show.h"
 #include "pack/lib/package_writer.h"
 #include "pack/lib/picture_import.h"
+#include "show/format/keys.h"
+#include "show/size_limits.h"
 
 std::string JsonString(const std::string& text) {
   std::string out = "\"";
@@ -42,7 +44,7 @@ bool ParseSize(const std::string& text, int& width, int& height) {
   if (!std::regex_match(text, m, form)) return false;
   width = std::stoi(m[1]);
   height = std::stoi(m[2]);
-  return width >= 1 && height >= 1 && width <= 16384 && height <= 16384;
+  return width >= 1 && height >= 1 && width <= kMaxDrawnSide && height <= kMaxDrawnSide;
 }
 
 std::string RealFolder(const std::string& folder) {
@@ -197,8 +199,9 @@ std::vector<std::pair<std::string, std::string>> MediaPaths(const toml::table& m
 std::string FieldOfPackageKey(const std::string& problem) {
   const std::string key = problem.substr(0, problem.find(':'));
   static const std::regex logo(".*Logo([0-9]+)");
-  static const std::regex background("(Bg[A-Za-z]*|UseFullScreen)([0-9]+)");
-  static const std::regex track("(Audio[A-Za-z]*|TimeBetweenTracks)([0-9]+)");
+  static const std::regex background(std::string("(Bg[A-Za-z]*|") + format::key::UseFullScreen + ")([0-9]+)");
+  static const std::regex track(std::string("(Audio[A-Za-z]*|") + format::key::TimeBetweenTracks +
+                                ")([0-9]+)");
   std::smatch m;
   if (std::regex_match(key, m, logo)) return "logo[" + m[1].str() + "]";
   if (std::regex_match(key, m, background)) return "background[" + m[2].str() + "]";

@@ -34,6 +34,7 @@
 #include "pack/lib/package_writer.h"
 #include "pack/studio/studio_files.h"
 #include "show/effect_names.h"
+#include "show/format/layout.h"
 #include "show/motion_settings.h"
 #include "show/size_limits.h"
 
@@ -346,7 +347,7 @@ struct StudioServer::State {
   std::vector<uint8_t> BuildPackage(const std::string& text, const std::string& engine) {
     PackageWriter writer;
     ReadManifestText(text, manifestPath, folder, writer);
-    const std::vector<uint8_t> bytes = ReadRegularFile(engine, PackageWriter::kDirectoryOffset);
+    const std::vector<uint8_t> bytes = ReadRegularFile(engine, format::kPackageOffset);
     return writer.Build(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
   }
 

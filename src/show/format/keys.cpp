@@ -1,4 +1,4 @@
-#include "show/show_keys.h"
+#include "show/format/keys.h"
 
 std::string IndexedKey(std::string_view name, int32_t index) {
   std::string key(name);
@@ -8,16 +8,16 @@ std::string IndexedKey(std::string_view name, int32_t index) {
 
 std::string FrameKey(std::string_view name, int32_t f, int32_t l) {
   std::string key = IndexedKey(name, f);
-  key += "Logo";
+  key += format::kFrameLogo;
   key += std::to_string(l);
   return key;
 }
 
 TMotionKeys VideoMotionKeys() {
   TMotionKeys keys;
-  keys.Mode = "VidEffect";
+  keys.Mode = format::key::VidEffect;
   for (int i = 1; i <= 13; ++i) {
-    if (i != 9) keys.Options[i] = IndexedKey("VidOption", i);
+    if (i != 9) keys.Options[i] = IndexedKey(format::kVideoOption, i);
   }
   keys.ModeFirst = true;
   return keys;
@@ -25,9 +25,9 @@ TMotionKeys VideoMotionKeys() {
 
 TMotionKeys LogoMotionKeys(int32_t l) {
   TMotionKeys keys;
-  keys.Mode = IndexedKey("EffectLogo", l);
+  keys.Mode = IndexedKey(format::key::EffectLogo, l);
   for (int i = 1; i <= 13; ++i) {
-    if (i != 9) keys.Options[i] = IndexedKey(IndexedKey("Option", i) + "Logo", l);
+    if (i != 9) keys.Options[i] = IndexedKey(IndexedKey(format::kLogoOption, i) + format::kFrameLogo, l);
   }
   return keys;
 }
