@@ -108,6 +108,7 @@ void TBgEffect::SetWidth(int32_t value) {
   width_ = value;
   previousBitmap_.SetWidth(value);
   outputBitmap_.SetWidth(value);
+  if (value != targetBitmap_.Width()) OwnRegion();
   targetBitmap_.SetWidth(value);
   differs_ = Rect(0, 0, INT32_MAX, INT32_MAX);
 }
@@ -116,6 +117,7 @@ void TBgEffect::SetHeight(int32_t value) {
   height_ = value;
   previousBitmap_.SetHeight(value);
   outputBitmap_.SetHeight(value);
+  if (value != targetBitmap_.Height()) OwnRegion();
   targetBitmap_.SetHeight(value);
   differs_ = Rect(0, 0, INT32_MAX, INT32_MAX);
 }
@@ -190,6 +192,11 @@ bool TBgEffect::Step() {
     if (!previousWritten_) previousBitmap_.Canvas().Draw(0, 0, outputBitmap_, cmSrcCopy);
     countX_ = 0;
     countY_ = 0;
+    // The scratch bitmaps serve one transition: the next one that needs
+    // them sizes them again, and the frame's worth of memory each holds is
+    // free meanwhile (the next picture is decoded then).
+    workBitmap_.SetSize(0, 0);
+    maskBitmap_.SetSize(0, 0);
     // Both hold the final frame.
     differs_ = TRect{};
     previousBitmap_.ClearChanged();
@@ -219,14 +226,26 @@ void TBgEffect::Prepare() {
     TCanvas& target = targetBitmap_.Canvas();
     target.Brush().SetColor(bgColor_);
     if (fullScreen_) {
-      regionBitmap_.SetSize(width_, height_);
       regionWidth_ = width_;
       regionHeight_ = height_;
       regionBitmap_.Canvas().Brush().SetColor(bgColor_);
-      ComposeFrameInBands();
+      ComposeFrame();
+      // The region is the whole new frame.
+      ViewRegion(0, 0, width_, height_);
       posX_ = 0;
       posY_ = 0;
+    } else if (PictureInsideFrame()) {
+      // The region holds the same pixels as the picture's rectangle of the
+      // new frame: the picture is converted straight into the frame, and
+      // the region is that rectangle.
+      FillUncovered(target);
+      target.CopyRect(Rect(posX_, posY_, posX_ + regionWidth_, posY_ + regionHeight_), sourceBitmap_,
+                      Rect(0, 0, regionWidth_, regionHeight_), cmSrcCopy);
+      ViewRegion(posX_, posY_, regionWidth_, regionHeight_);
     } else {
+      // A view's memory is the frame's: the region gets fresh memory of
+      // its own, which ConvertInBands writes whole.
+      if (regionBitmap_.AttachedPixels() != nullptr) regionBitmap_.SetSize(0, 0);
       regionBitmap_.SetSize(regionWidth_, regionHeight_);
       FillUncovered(target);
       ConvertInBands();
@@ -235,12 +254,8 @@ void TBgEffect::Prepare() {
   // The scratch bitmaps of the region's size. Only the dissolve works in
   // WorkBitmap and only the iris and the sweeps in MaskBitmap, each writing
   // all of it every step: the two share one piece of memory, which goes to
-  // whichever the effect uses. Effects beyond the first 39 get both.
-  const bool known = effectType_ >= 1 && effectType_ <= 39;
-  if (!known) {
-    workBitmap_.SetSize(regionWidth_, regionHeight_);
-    maskBitmap_.SetSize(regionWidth_, regionHeight_);
-  } else if (effectType_ == 10) {
+  // whichever the effect uses. No other effect has either.
+  if (effectType_ == 10) {
     SizeScratch(workBitmap_, maskBitmap_);
   } else if (effectType_ >= 34) {
     SizeScratch(maskBitmap_, workBitmap_);
@@ -273,13 +288,36 @@ void TBgEffect::ConvertInBands() {
   }
 }
 
-void TBgEffect::ComposeFrameInBands() {
-  // The same pixels as filling TargetBitmap with BgColor, drawing
-  // SourceBitmap into it at (PosX, PosY) and copying all of it into
-  // RegionBitmap, a band of frame rows at a time, so that the copy reads
-  // rows still in the cache.
+void TBgEffect::ViewRegion(int32_t left, int32_t top, int32_t width, int32_t height) {
+  if (width <= 0 || height <= 0 || left < 0 || top < 0 || int64_t{left} + width > targetBitmap_.Width() ||
+      int64_t{top} + height > targetBitmap_.Height()) {
+    // Not wholly inside the frame (or empty): a copy of its own.
+    if (regionBitmap_.AttachedPixels() != nullptr) regionBitmap_.SetSize(0, 0);
+    regionBitmap_.SetSize(width, height);
+    regionBitmap_.Canvas().CopyRect(Rect(0, 0, width, height), targetBitmap_,
+                                    Rect(left, top, left + width, top + height), cmSrcCopy);
+    return;
+  }
+  regionBitmap_.AttachPixels(targetBitmap_.DeviceLine(top) + left, width, height, targetBitmap_.RowBytes());
+}
+
+void TBgEffect::OwnRegion() {
+  if (regionBitmap_.AttachedPixels() == nullptr) return;
+  TBitmap copy;
+  copy.Assign(regionBitmap_);
+  regionBitmap_.TakeFrom(copy);
+}
+
+bool TBgEffect::PictureInsideFrame() const {
+  const int64_t x = posX_, y = posY_;
+  return regionWidth_ > 0 && regionHeight_ > 0 && x >= 0 && y >= 0 && x + regionWidth_ <= targetBitmap_.Width() &&
+         y + regionHeight_ <= targetBitmap_.Height();
+}
+
+void TBgEffect::ComposeFrame() {
+  // The same pixels as filling TargetBitmap with BgColor and drawing
+  // SourceBitmap into it at (PosX, PosY), a band of frame rows at a time.
   TCanvas& target = targetBitmap_.Canvas();
-  TCanvas& region = regionBitmap_.Canvas();
   const bool covered = PictureCoversFrame();
   // Where Draw puts the picture: its corner held inside the coordinate
   // range, which leaves every pixel that reaches the frame where it was.
@@ -297,7 +335,6 @@ void TBgEffect::ComposeFrameInBands() {
       target.CopyRect(Rect(i32(x), i32(from), i32(x + w), i32(to)), sourceBitmap_,
                       Rect(0, i32(from - y), i32(w), i32(to - y)), cmSrcCopy);
     }
-    region.CopyRect(band, targetBitmap_, band, cmSrcCopy);
   }
 }
 
@@ -368,10 +405,10 @@ void TBgEffect::BuildTiles() {
       }
     }
   }
-  regionBitmap_.SetSize(width_, height_);
   regionWidth_ = width_;
   regionHeight_ = height_;
-  regionBitmap_.Canvas().Draw(0, 0, targetBitmap_, cmSrcCopy);
+  // The region is the whole new frame.
+  ViewRegion(0, 0, width_, height_);
   posX_ = 0;
   posY_ = 0;
 }
