@@ -145,6 +145,39 @@ class TBgLoader::TWorker final : public TThread {
     clock_.Unlock(lock);
   }
 
+  // Main thread: slot's bitmap from the worker when it has decoded slot or
+  // is decoding it (then it is waited for: it is done sooner than a decode
+  // begun now, and the two would hold two pictures and their files at
+  // once); false otherwise, and a request for slot it has not begun is
+  // withdrawn.
+  bool Take(int32_t slot, std::unique_ptr<TBitmap>& bitmap, std::string& failure) {
+    std::unique_lock<std::mutex> lock(clock_.Mutex());
+    if (request_ == slot) request_ = -1;
+    clock_.WaitUntil(lock, platform::kNever, [this, slot] { return busy_ != slot; });
+    const bool taken = doneSlot_ == slot && done_ != nullptr;
+    if (taken) {
+      bitmap = std::move(done_);
+      failure = std::move(doneFailure_);
+      doneSlot_ = -1;
+    }
+    clock_.Unlock(lock);
+    return taken;
+  }
+
+  // Main thread: the bitmap the worker finished last, unless Take took it.
+  bool TakeDone(int32_t& slot, std::unique_ptr<TBitmap>& bitmap, std::string& failure) {
+    std::unique_lock<std::mutex> lock(clock_.Mutex());
+    const bool taken = doneSlot_ >= 0 && done_ != nullptr;
+    if (taken) {
+      slot = doneSlot_;
+      bitmap = std::move(done_);
+      failure = std::move(doneFailure_);
+    }
+    doneSlot_ = -1;
+    clock_.Unlock(lock);
+    return taken;
+  }
+
  protected:
   void Execute() override {
     ApplyPriority();
@@ -155,6 +188,7 @@ class TBgLoader::TWorker final : public TThread {
         clock_.WaitUntil(lock, platform::kNever, [this] { return request_ >= 0 || Terminated(); });
         slot = request_;
         request_ = -1;
+        busy_ = Terminated() ? -1 : slot;
         clock_.Unlock(lock);
       }
       if (Terminated()) return;
@@ -167,9 +201,24 @@ class TBgLoader::TWorker final : public TThread {
         control_.Picture().Bitmap().SetSize(0, 0);
       } catch (const std::exception&) {
         // Out of memory: the main thread decodes the slot when it is due.
-        continue;
+        bitmap.reset();
       }
-      if (!Synchronize([&] { owner_.Deliver(slot, std::move(bitmap), failure); })) return;
+      {
+        std::unique_lock<std::mutex> lock(clock_.Mutex());
+        busy_ = -1;
+        done_ = std::move(bitmap);
+        doneFailure_ = std::move(failure);
+        doneSlot_ = done_ != nullptr ? slot : -1;
+        clock_.Notify();
+        clock_.Unlock(lock);
+      }
+      if (!Synchronize([this] {
+            int32_t done = -1;
+            std::unique_ptr<TBitmap> made;
+            std::string failed;
+            if (TakeDone(done, made, failed)) owner_.Deliver(done, std::move(made), failed);
+          }))
+        return;
     }
   }
 
@@ -177,7 +226,13 @@ class TBgLoader::TWorker final : public TThread {
   TBgLoader& owner_;
   platform::Clock& clock_;
   TJPEGImage control_;
-  int32_t request_ = -1;  // guarded by the clock's mutex
+  // Guarded by the clock's mutex: the slot asked for and not begun, the
+  // slot being decoded, and the last bitmap made with its slot.
+  int32_t request_ = -1;
+  int32_t busy_ = -1;
+  int32_t doneSlot_ = -1;
+  std::unique_ptr<TBitmap> done_;
+  std::string doneFailure_;
 };
 
 TBgLoader::TBgLoader(TJPEGImage& control, TBgPictures pictures, TBgSlotTable& slots, TBgReading reading)
@@ -207,9 +262,11 @@ void TBgLoader::Show(int32_t slot, int32_t next) {
   if (!shown.Bitmap) {
     // Not decoded ahead (the first slot, a reading without the worker), or
     // asked of the worker but not handed over yet: decoded here and now.
+    // One the worker has made or is making is taken from it.
     if (slot == requested_) ++lateDecodes_;
     std::string failure;
-    shown.Bitmap = ReadBgPicture(control_, pictures_, slot, initial_.get(), &failure);
+    if (!worker_ || !worker_->Take(slot, shown.Bitmap, failure))
+      shown.Bitmap = ReadBgPicture(control_, pictures_, slot, initial_.get(), &failure);
     Keep(slot);
     if (!failure.empty()) Failed(slot, failure);
   }

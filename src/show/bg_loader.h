@@ -25,8 +25,11 @@
 // each bitmap to the main thread through the event loop. On the headless
 // virtual clock the main thread settles after asking, so the worker's
 // decode and its hand-over happen at a fixed point of every run. On the
-// real clock nothing waits for the worker: a slot that is due before its
-// bitmap arrived is decoded on the main thread (LateDecodes counts those).
+// real clock the worker is waited for only when a slot is due while it is
+// decoding that very slot (a decode begun then would end later, and hold a
+// second picture meanwhile); a slot due before its bitmap arrived is
+// otherwise taken from the worker if it is made, or else decoded on the
+// main thread (LateDecodes counts every slot due before its hand-over).
 
 #include <cstdint>
 #include <functional>

@@ -235,9 +235,9 @@ TEST(BgLoaderOptions, CopiesEveryDecodingOptionWithoutDecoding) {
 }
 
 // The loader in a headless platform's loop: what the worker hands over
-// arrives when the loop runs; a slot due before that is decoded on the main
-// thread, and the worker's bitmap for it is dropped.
-TEST(BgLoader, SlotDueBeforeItsHandOverIsDecodedOnTheMainThread) {
+// arrives when the loop runs; a slot due before that takes the bitmap the
+// worker made, and its hand-over then brings nothing.
+TEST(BgLoader, SlotDueBeforeItsHandOverTakesTheBitmapTheWorkerMade) {
   platform::HeadlessPlatform headless(platform::HeadlessOptions{});
   const Source source = MakeSource({{Kind::kPicture, kRed}, {Kind::kPicture, kGreen}, {Kind::kBroken}});
   TJPEGImage eager(nullptr);
@@ -256,14 +256,14 @@ TEST(BgLoader, SlotDueBeforeItsHandOverIsDecodedOnTheMainThread) {
     EXPECT_EQ(slots[1].Bitmap, nullptr);  // decoded, but not handed over yet
     EXPECT_EQ(loader.LateDecodes(), 0);
 
-    loader.Show(1, 2);  // due before the loop ran: made here after all
+    loader.Show(1, 2);  // due before the loop ran: taken from the worker
     EXPECT_EQ(loader.LateDecodes(), 1);
     EXPECT_EQ(slots[0].Bitmap, nullptr);  // neither current nor next
     ASSERT_NE(slots[1].Bitmap, nullptr);
     EXPECT_EQ(Bytes(*slots[1].Bitmap), Bytes(*expected[1]));
     loader.DecodeAhead();
 
-    headless.Loop().RunUntilIdle();  // slot 1's late bitmap is dropped, slot 2's kept
+    headless.Loop().RunUntilIdle();  // slot 1's hand-over brings nothing, slot 2's is kept
     EXPECT_EQ(loader.AheadDecodes(), 1);
     ASSERT_NE(slots[2].Bitmap, nullptr);
     EXPECT_EQ(Bytes(*slots[2].Bitmap), Bytes(*expected[2]));
