@@ -292,6 +292,15 @@ void TBgLoader::DecodeAhead() {
   }
 }
 
+void TBgLoader::Started(int32_t slot) {
+  // Only the bitmaps the loader made are its own to free (not the eager
+  // reading's).
+  const auto held = std::find(held_.begin(), held_.end(), slot);
+  if (slot != shown_ || slot == wanted_ || held == held_.end()) return;
+  slots_[slot].Bitmap.reset();
+  held_.erase(held);
+}
+
 void TBgLoader::Deliver(int32_t slot, std::unique_ptr<TBitmap> bitmap, const std::string& failure) {
   // A bitmap that is no longer wanted (the slideshow went on meanwhile, or
   // the main thread made it itself) is dropped.

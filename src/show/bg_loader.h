@@ -4,9 +4,11 @@
 // InitializeBg keeps only each slot's place in the package. When a slot is
 // shown, TBgLoader makes its bitmap (the one the worker decoded ahead, or
 // one decoded there and then on the main thread) and frees every other
-// slot's bitmap but the next one's; once its transition is over, the worker
-// decodes the next slot during the display time. So at most the current and the next background
-// bitmaps are held, plus the one the worker is making.
+// slot's bitmap but the next one's; once its transition has begun, the
+// shown slot's bitmap goes too (unless it is also the next one), and once
+// the transition is over, the worker decodes the next slot during the
+// display time. So at most the current and the next background bitmaps
+// are held, plus the one the worker is making.
 //
 // Every bitmap is byte for byte the one the eager reading gives: that
 // reading (ReadBgPicturesEagerly, kept as the reference) lets one control
@@ -114,6 +116,11 @@ class TBgLoader {
   // the transition's steps nor the start of the show share the machine
   // with it.
   void DecodeAhead();
+  // Main thread: the shown slot's transition has begun and made its frames
+  // from the picture, which the slot needs again only when it is shown
+  // next: its bitmap is freed unless it is the next slot too (it is
+  // decoded again ahead of its next turn).
+  void Started(int32_t slot);
 
   // Bitmaps the worker handed over, and slots that were due before the
   // worker's bitmap arrived and were decoded on the main thread instead.

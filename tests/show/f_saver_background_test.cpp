@@ -50,11 +50,19 @@ TEST(SaverBackground, PaletteDisplayShowsThePicturesThroughTheirColourTables) {
   show.AddBackground(Full(kGreen, 1000));
   RunOptions options;
   options.colorCount = platform::kPaletteColors;
-  bool eightBit = false;
+  // Every picture the loader holds then (the next one; the shown one went
+  // once its transition had begun) is 8-bit.
+  int held = 0, eightBit = 0;
   const RunResult run = RunShow(show.Write(dir), options, {500, 1500}, {{10, [&](platform::HeadlessPlatform&) {
-                                                                         eightBit = SaverForm->Show.BgSlots[0].Bitmap->PixelFormat() == pf8bit;
+                                                                         for (int n = 0; n < 2; ++n) {
+                                                                           const auto& bitmap = SaverForm->Show.BgSlots[n].Bitmap;
+                                                                           if (!bitmap) continue;
+                                                                           ++held;
+                                                                           if (bitmap->PixelFormat() == pf8bit) ++eightBit;
+                                                                         }
                                                                        }}});
-  EXPECT_TRUE(eightBit);
+  EXPECT_GE(held, 1);
+  EXPECT_EQ(eightBit, held);
   // The fast decoding dithers: the colour is right on average.
   auto average = [](const platform::HeadlessImage& shot) {
     int r = 0, g = 0, b = 0;
