@@ -285,4 +285,48 @@ TEST(BgLoader, SlotDueBeforeItsHandOverTakesTheBitmapTheWorkerMade) {
   EXPECT_EQ(slots[1].Bitmap, nullptr);
 }
 
+// Once the shown slot's transition has begun, the loader frees its bitmap
+// unless the slot is the next one too; the next turn has it made again,
+// byte for byte. The eager reading's bitmaps are not the loader's to free.
+TEST(BgLoader, AShownSlotsBitmapGoesOnceItsTransitionHasBegun) {
+  platform::HeadlessPlatform headless(platform::HeadlessOptions{});
+  const Source source = MakeSource({{Kind::kPicture, kRed}, {Kind::kPicture, kGreen}});
+  TJPEGImage eager(nullptr);
+  SaverOptions(eager, false);
+  const auto expected = ReadBgPicturesEagerly(eager, source.pictures);
+  for (const TBgReading reading : {TBgReading::kAhead, TBgReading::kOnDemand}) {
+    TJPEGImage control(nullptr);
+    CopyDecodeOptions(eager, control);
+    TBgSlotTable slots;
+    TBgLoader loader(control, source.pictures, slots, reading);
+    loader.Show(0, 1);
+    ASSERT_NE(slots[0].Bitmap, nullptr);
+    loader.Started(1);  // not the slot shown: nothing happens
+    EXPECT_NE(slots[0].Bitmap, nullptr);
+    loader.Started(0);
+    EXPECT_EQ(slots[0].Bitmap, nullptr);
+    loader.DecodeAhead();
+    headless.Loop().RunUntilIdle();
+    loader.Show(1, 0);
+    loader.Started(1);
+    EXPECT_EQ(slots[1].Bitmap, nullptr);
+    loader.DecodeAhead();
+    headless.Loop().RunUntilIdle();
+    loader.Show(0, 0);  // slot 0 again, and next as well: kept
+    ASSERT_NE(slots[0].Bitmap, nullptr);
+    EXPECT_EQ(Bytes(*slots[0].Bitmap), Bytes(*expected[0]));
+    loader.Started(0);
+    ASSERT_NE(slots[0].Bitmap, nullptr);
+    EXPECT_EQ(Bytes(*slots[0].Bitmap), Bytes(*expected[0]));
+  }
+  TJPEGImage control(nullptr);
+  CopyDecodeOptions(eager, control);
+  TBgSlotTable slots;
+  TBgLoader loader(control, source.pictures, slots, TBgReading::kEager);
+  loader.Show(0, 1);
+  loader.Started(0);
+  ASSERT_NE(slots[0].Bitmap, nullptr);
+  EXPECT_EQ(Bytes(*slots[0].Bitmap), Bytes(*expected[0]));
+}
+
 }  // namespace
