@@ -145,37 +145,22 @@ class TBgLoader::TWorker final : public TThread {
     clock_.Unlock(lock);
   }
 
-  // Main thread: slot's bitmap from the worker when it has decoded slot or
-  // is decoding it (then it is waited for: it is done sooner than a decode
-  // begun now, and the two would hold two pictures and their files at
-  // once); false otherwise, and a request for slot it has not begun is
+  // Main thread: the bitmap the worker made of slot, waited for while the
+  // worker is decoding slot (that is done sooner than a decode begun now,
+  // and the two would hold two pictures and their files at once); null
+  // when there is none, and a request for slot the worker has not begun is
   // withdrawn.
-  bool Take(int32_t slot, std::unique_ptr<TBitmap>& bitmap, std::string& failure) {
+  std::unique_ptr<TBitmap> Take(int32_t slot, std::string& failure) {
     std::unique_lock<std::mutex> lock(clock_.Mutex());
     if (request_ == slot) request_ = -1;
     clock_.WaitUntil(lock, platform::kNever, [this, slot] { return busy_ != slot; });
-    const bool taken = doneSlot_ == slot && done_ != nullptr;
-    if (taken) {
-      bitmap = std::move(done_);
-      failure = std::move(doneFailure_);
-      doneSlot_ = -1;
-    }
+    const bool made = made_ == slot;
     clock_.Unlock(lock);
-    return taken;
-  }
-
-  // Main thread: the bitmap the worker finished last, unless Take took it.
-  bool TakeDone(int32_t& slot, std::unique_ptr<TBitmap>& bitmap, std::string& failure) {
-    std::unique_lock<std::mutex> lock(clock_.Mutex());
-    const bool taken = doneSlot_ >= 0 && done_ != nullptr;
-    if (taken) {
-      slot = doneSlot_;
-      bitmap = std::move(done_);
-      failure = std::move(doneFailure_);
-    }
-    doneSlot_ = -1;
-    clock_.Unlock(lock);
-    return taken;
+    // A bitmap made is the main thread's until the worker is asked for
+    // another one: the worker waits for its hand-over meanwhile.
+    if (!made) return nullptr;
+    failure = failure_;
+    return std::move(bitmap_);
   }
 
  protected:
@@ -188,37 +173,30 @@ class TBgLoader::TWorker final : public TThread {
         clock_.WaitUntil(lock, platform::kNever, [this] { return request_ >= 0 || Terminated(); });
         slot = request_;
         request_ = -1;
-        busy_ = Terminated() ? -1 : slot;
+        busy_ = slot;
+        made_ = -1;
         clock_.Unlock(lock);
       }
       if (Terminated()) return;
-      std::unique_ptr<TBitmap> bitmap;
-      std::string failure;
+      failure_.clear();
       try {
-        bitmap = ReadBgPicture(control_, owner_.pictures_, slot, owner_.initial_.get(), &failure);
+        bitmap_ = ReadBgPicture(control_, owner_.pictures_, slot, owner_.initial_.get(), &failure_);
         // The control's own copy of the picture is not needed any more: only
         // the slot's bitmap stays.
         control_.Picture().Bitmap().SetSize(0, 0);
       } catch (const std::exception&) {
         // Out of memory: the main thread decodes the slot when it is due.
-        bitmap.reset();
+        bitmap_.reset();
       }
       {
         std::unique_lock<std::mutex> lock(clock_.Mutex());
         busy_ = -1;
-        done_ = std::move(bitmap);
-        doneFailure_ = std::move(failure);
-        doneSlot_ = done_ != nullptr ? slot : -1;
+        made_ = slot;
         clock_.Notify();
         clock_.Unlock(lock);
       }
-      if (!Synchronize([this] {
-            int32_t done = -1;
-            std::unique_ptr<TBitmap> made;
-            std::string failed;
-            if (TakeDone(done, made, failed)) owner_.Deliver(done, std::move(made), failed);
-          }))
-        return;
+      // A bitmap Take took is handed over empty, and dropped.
+      if (!Synchronize([&] { owner_.Deliver(slot, std::move(bitmap_), failure_); })) return;
     }
   }
 
@@ -227,12 +205,13 @@ class TBgLoader::TWorker final : public TThread {
   platform::Clock& clock_;
   TJPEGImage control_;
   // Guarded by the clock's mutex: the slot asked for and not begun, the
-  // slot being decoded, and the last bitmap made with its slot.
+  // slot being decoded, and the slot whose bitmap_ was made last.
   int32_t request_ = -1;
   int32_t busy_ = -1;
-  int32_t doneSlot_ = -1;
-  std::unique_ptr<TBitmap> done_;
-  std::string doneFailure_;
+  int32_t made_ = -1;
+  // The worker's while it decodes, then the main thread's.
+  std::unique_ptr<TBitmap> bitmap_;
+  std::string failure_;
 };
 
 TBgLoader::TBgLoader(TJPEGImage& control, TBgPictures pictures, TBgSlotTable& slots, TBgReading reading)
@@ -265,8 +244,8 @@ void TBgLoader::Show(int32_t slot, int32_t next) {
     // One the worker has made or is making is taken from it.
     if (slot == requested_) ++lateDecodes_;
     std::string failure;
-    if (!worker_ || !worker_->Take(slot, shown.Bitmap, failure))
-      shown.Bitmap = ReadBgPicture(control_, pictures_, slot, initial_.get(), &failure);
+    std::unique_ptr<TBitmap> made = worker_ ? worker_->Take(slot, failure) : nullptr;
+    shown.Bitmap = made ? std::move(made) : ReadBgPicture(control_, pictures_, slot, initial_.get(), &failure);
     Keep(slot);
     if (!failure.empty()) Failed(slot, failure);
   }
@@ -294,17 +273,16 @@ void TBgLoader::DecodeAhead() {
 
 void TBgLoader::Started(int32_t slot) {
   // Only the bitmaps the loader made are its own to free (not the eager
-  // reading's).
-  const auto held = std::find(held_.begin(), held_.end(), slot);
-  if (slot != shown_ || slot == wanted_ || held == held_.end()) return;
-  slots_[slot].Bitmap.reset();
-  held_.erase(held);
+  // reading's); the next Show forgets the slot as held.
+  if (slot != shown_ || slot == wanted_) return;
+  for (const int32_t held : held_)
+    if (held == slot) slots_[slot].Bitmap.reset();
 }
 
 void TBgLoader::Deliver(int32_t slot, std::unique_ptr<TBitmap> bitmap, const std::string& failure) {
   // A bitmap that is no longer wanted (the slideshow went on meanwhile, or
   // the main thread made it itself) is dropped.
-  if (slot != wanted_ || slots_[slot].Bitmap) return;
+  if (!bitmap || slot != wanted_ || slots_[slot].Bitmap) return;
   slots_[slot].Bitmap = std::move(bitmap);
   Keep(slot);
   ++aheadDecodes_;

@@ -130,7 +130,7 @@ class TBgLoader {
  private:
   class TWorker;
 
-  // Main thread: the worker's bitmap for slot.
+  // Main thread: the worker's bitmap for slot (none: Show took it).
   void Deliver(int32_t slot, std::unique_ptr<TBitmap> bitmap, const std::string& failure);
   void Keep(int32_t slot);
   // Main thread: slot's picture did not decode; told once per slot.

@@ -231,20 +231,24 @@ void TBgEffect::Prepare() {
       regionBitmap_.Canvas().Brush().SetColor(bgColor_);
       ComposeFrame();
       // The region is the whole new frame.
-      ViewRegion(0, 0, width_, height_);
+      ViewRegion(0, 0, targetBitmap_.Width(), targetBitmap_.Height());
       posX_ = 0;
       posY_ = 0;
-    } else if (PictureInsideFrame()) {
-      // The region holds the same pixels as the picture's rectangle of the
-      // new frame: the picture is converted straight into the frame, and
-      // the region is that rectangle.
+    } else if (const int64_t x = posX_, y = posY_; regionWidth_ > 0 && regionHeight_ > 0 && x >= 0 && y >= 0 &&
+                                                     x + regionWidth_ <= targetBitmap_.Width() &&
+                                                     y + regionHeight_ <= targetBitmap_.Height()) {
+      // The picture lies wholly in the frame: the region would hold the
+      // same pixels as the picture's rectangle of the new frame. The
+      // picture is converted straight into the frame, and the region is
+      // that rectangle.
       FillUncovered(target);
       target.CopyRect(Rect(posX_, posY_, posX_ + regionWidth_, posY_ + regionHeight_), sourceBitmap_,
                       Rect(0, 0, regionWidth_, regionHeight_), cmSrcCopy);
       ViewRegion(posX_, posY_, regionWidth_, regionHeight_);
     } else {
-      // A view's memory is the frame's: the region gets fresh memory of
-      // its own, which ConvertInBands writes whole.
+      // Memory of the region's own, which ConvertInBands writes whole (a
+      // view of the frame's memory is let go first: a resize to its own
+      // size would keep it).
       if (regionBitmap_.AttachedPixels() != nullptr) regionBitmap_.SetSize(0, 0);
       regionBitmap_.SetSize(regionWidth_, regionHeight_);
       FillUncovered(target);
@@ -289,15 +293,6 @@ void TBgEffect::ConvertInBands() {
 }
 
 void TBgEffect::ViewRegion(int32_t left, int32_t top, int32_t width, int32_t height) {
-  if (width <= 0 || height <= 0 || left < 0 || top < 0 || int64_t{left} + width > targetBitmap_.Width() ||
-      int64_t{top} + height > targetBitmap_.Height()) {
-    // Not wholly inside the frame (or empty): a copy of its own.
-    if (regionBitmap_.AttachedPixels() != nullptr) regionBitmap_.SetSize(0, 0);
-    regionBitmap_.SetSize(width, height);
-    regionBitmap_.Canvas().CopyRect(Rect(0, 0, width, height), targetBitmap_,
-                                    Rect(left, top, left + width, top + height), cmSrcCopy);
-    return;
-  }
   regionBitmap_.AttachPixels(targetBitmap_.DeviceLine(top) + left, width, height, targetBitmap_.RowBytes());
 }
 
@@ -306,12 +301,6 @@ void TBgEffect::OwnRegion() {
   TBitmap copy;
   copy.Assign(regionBitmap_);
   regionBitmap_.TakeFrom(copy);
-}
-
-bool TBgEffect::PictureInsideFrame() const {
-  const int64_t x = posX_, y = posY_;
-  return regionWidth_ > 0 && regionHeight_ > 0 && x >= 0 && y >= 0 && x + regionWidth_ <= targetBitmap_.Width() &&
-         y + regionHeight_ <= targetBitmap_.Height();
 }
 
 void TBgEffect::ComposeFrame() {
@@ -408,7 +397,7 @@ void TBgEffect::BuildTiles() {
   regionWidth_ = width_;
   regionHeight_ = height_;
   // The region is the whole new frame.
-  ViewRegion(0, 0, width_, height_);
+  ViewRegion(0, 0, targetBitmap_.Width(), targetBitmap_.Height());
   posX_ = 0;
   posY_ = 0;
 }

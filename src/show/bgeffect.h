@@ -165,13 +165,9 @@ class TBgEffect : public TComponent {
   // FullScreen: TargetBitmap becomes BgColor with SourceBitmap at (PosX,
   // PosY), band by band.
   void ComposeFrame();
-  // The picture (the region's size) at (PosX, PosY) lies wholly inside
-  // TargetBitmap.
-  bool PictureInsideFrame() const;
   // RegionBitmap becomes the width x height rectangle of TargetBitmap at
-  // (left, top) without memory of its own (the region would only copy
-  // those pixels); a rectangle not wholly inside TargetBitmap is copied
-  // into memory of the region's own instead.
+  // (left, top), which lies wholly inside it, without memory of its own
+  // (the region would only copy those pixels).
   void ViewRegion(int32_t left, int32_t top, int32_t width, int32_t height);
   // A region viewing TargetBitmap gets a copy of its pixels of its own;
   // before TargetBitmap is resized, which moves its memory.
