@@ -123,9 +123,11 @@ void TSaverForm::StartPanZoom(const BgSlot& slot) {
   if (slot.PanZoom.Mode == TPanZoomMode::None || !slot.Bitmap || slot.Bitmap->Empty() ||
       Show.BgIndex == kStartupSlot)
     return;
+  // Drawn in device pixels straight from the slot's picture: the pixels a
+  // copy of it converted would have, without the copy.
   auto picture = std::make_shared<TBitmap>();
-  picture->Assign(*slot.Bitmap);
-  picture->SetPixelFormat(pfDevice);
+  picture->SetSize(slot.Bitmap->Width(), slot.Bitmap->Height());
+  picture->Canvas().Draw(0, 0, *slot.Bitmap, cmSrcCopy);
   TMovingPicture& moving = Show.BgMoving;
   moving.Picture = picture;
   moving.Line = ResolvePanZoom(slot.PanZoom, picture->Width(), picture->Height(), Show.ScreenWidth,
