@@ -123,7 +123,8 @@ class TBgLoader {
   void Started(int32_t slot);
 
   // Bitmaps the worker handed over, and slots that were due before the
-  // worker's bitmap arrived and were decoded on the main thread instead.
+  // worker's bitmap arrived (then taken from the worker, or decoded on the
+  // main thread).
   int AheadDecodes() const { return aheadDecodes_; }
   int LateDecodes() const { return lateDecodes_; }
 
