@@ -26,8 +26,10 @@
 // ZEMBRA_BENCH_ENGINE_PATH runs another engine executable (an older build).
 // - Host/ShowMemory: the engine's peak resident memory (VmHWM) playing the
 //   transition show for the argument's seconds, in MiB (peak_mib; goals at
-//   1920 x 1080 <= 110, at 3840 x 2160 <= 250), and the reference's
-//   (ref_peak_mib).
+//   1920 x 1080 <= 110, at 3840 x 2160 <= 250: goal_mib, and x_goal the
+//   peak over it), and the reference's (ref_peak_mib). Three runs at 4K:
+//   ZEMBRA_BENCH_SCREEN=3840x2160 bench/host_bench.sh build
+//   --benchmark_filter=Host/ShowMemory --benchmark_repetitions=3
 //   bench/host_bench.sh build --benchmark_filter=Host/ShowCpu
 
 #include <benchmark/benchmark.h>
@@ -226,6 +228,11 @@ void BM_ShowMemory(benchmark::State& state) {
   }
   state.counters["peak_mib"] = engine.peakMib;
   state.counters["ref_peak_mib"] = reference.peakMib;
+  // The goal for the screen's size, and the peak as a share of it (at
+  // most 1 meets it).
+  const double goal = int64_t{kWidth} * kHeight > int64_t{1920} * 1080 ? 250 : 110;
+  state.counters["goal_mib"] = goal;
+  state.counters["x_goal"] = engine.peakMib / goal;
 }
 
 BENCHMARK(BM_ShowMemory)->Name("Host/ShowMemory")->Arg(8)->Iterations(1)->Unit(benchmark::kSecond);

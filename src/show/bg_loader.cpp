@@ -128,6 +128,24 @@ class TBgLoader::TWorker final : public TThread {
     clock_.Unlock(lock);
   }
 
+  // Main thread: the bitmap the worker made of slot, waited for while the
+  // worker is decoding slot (that is done sooner than a decode begun now,
+  // and the two would hold two pictures and their files at once); null
+  // when there is none, and a request for slot the worker has not begun is
+  // withdrawn.
+  std::unique_ptr<TBitmap> Take(int32_t slot, std::string& failure) {
+    std::unique_lock<std::mutex> lock(clock_.Mutex());
+    if (request_ == slot) request_ = -1;
+    clock_.WaitUntil(lock, platform::kNever, [this, slot] { return busy_ != slot; });
+    const bool made = made_ == slot;
+    clock_.Unlock(lock);
+    // A bitmap made is the main thread's until the worker is asked for
+    // another one: the worker waits for its hand-over meanwhile.
+    if (!made) return nullptr;
+    failure = failure_;
+    return std::move(bitmap_);
+  }
+
  protected:
   void Execute() override {
     ApplyPriority();
@@ -138,21 +156,30 @@ class TBgLoader::TWorker final : public TThread {
         clock_.WaitUntil(lock, platform::kNever, [this] { return request_ >= 0 || Terminated(); });
         slot = request_;
         request_ = -1;
+        busy_ = slot;
+        made_ = -1;
         clock_.Unlock(lock);
       }
       if (Terminated()) return;
-      std::unique_ptr<TBitmap> bitmap;
-      std::string failure;
+      failure_.clear();
       try {
-        bitmap = ReadBgPicture(control_, owner_.pictures_, slot, owner_.initial_.get(), &failure);
+        bitmap_ = ReadBgPicture(control_, owner_.pictures_, slot, owner_.initial_.get(), &failure_);
         // The control's own copy of the picture is not needed any more: only
         // the slot's bitmap stays.
         control_.Picture().Bitmap().SetSize(0, 0);
       } catch (const std::exception&) {
         // Out of memory: the main thread decodes the slot when it is due.
-        continue;
+        bitmap_.reset();
       }
-      if (!Synchronize([&] { owner_.Deliver(slot, std::move(bitmap), failure); })) return;
+      {
+        std::unique_lock<std::mutex> lock(clock_.Mutex());
+        busy_ = -1;
+        made_ = slot;
+        clock_.Notify();
+        clock_.Unlock(lock);
+      }
+      // A bitmap Take took is handed over empty, and dropped.
+      if (!Synchronize([&] { owner_.Deliver(slot, std::move(bitmap_), failure_); })) return;
     }
   }
 
@@ -160,7 +187,14 @@ class TBgLoader::TWorker final : public TThread {
   TBgLoader& owner_;
   platform::Clock& clock_;
   TJPEGImage control_;
-  int32_t request_ = -1;  // guarded by the clock's mutex
+  // Guarded by the clock's mutex: the slot asked for and not begun, the
+  // slot being decoded, and the slot whose bitmap_ was made last.
+  int32_t request_ = -1;
+  int32_t busy_ = -1;
+  int32_t made_ = -1;
+  // The worker's while it decodes, then the main thread's.
+  std::unique_ptr<TBitmap> bitmap_;
+  std::string failure_;
 };
 
 TBgLoader::TBgLoader(TJPEGImage& control, TBgPictures pictures, TBgSlotTable& slots, TBgReading reading)
@@ -190,9 +224,11 @@ void TBgLoader::Show(int32_t slot, int32_t next) {
   if (!shown.Bitmap) {
     // Not decoded ahead (the first slot, a reading without the worker), or
     // asked of the worker but not handed over yet: decoded here and now.
+    // One the worker has made or is making is taken from it.
     if (slot == requested_) ++lateDecodes_;
     std::string failure;
-    shown.Bitmap = ReadBgPicture(control_, pictures_, slot, initial_.get(), &failure);
+    std::unique_ptr<TBitmap> made = worker_ ? worker_->Take(slot, failure) : nullptr;
+    shown.Bitmap = made ? std::move(made) : ReadBgPicture(control_, pictures_, slot, initial_.get(), &failure);
     Keep(slot);
     if (!failure.empty()) Failed(slot, failure);
   }
@@ -218,10 +254,18 @@ void TBgLoader::DecodeAhead() {
   }
 }
 
+void TBgLoader::Started(int32_t slot) {
+  // Only the bitmaps the loader made are its own to free (not the eager
+  // reading's); the next Show forgets the slot as held.
+  if (slot != shown_ || slot == wanted_) return;
+  for (const int32_t held : held_)
+    if (held == slot) slots_[slot].Bitmap.reset();
+}
+
 void TBgLoader::Deliver(int32_t slot, std::unique_ptr<TBitmap> bitmap, const std::string& failure) {
   // A bitmap that is no longer wanted (the slideshow went on meanwhile, or
   // the main thread made it itself) is dropped.
-  if (slot != wanted_ || slots_[slot].Bitmap) return;
+  if (!bitmap || slot != wanted_ || slots_[slot].Bitmap) return;
   slots_[slot].Bitmap = std::move(bitmap);
   Keep(slot);
   ++aheadDecodes_;

@@ -4,9 +4,11 @@
 // InitializeBg keeps only each slot's place in the package. When a slot is
 // shown, TBgLoader makes its bitmap (the one the worker decoded ahead, or
 // one decoded there and then on the main thread) and frees every other
-// slot's bitmap but the next one's; once its transition is over, the worker
-// decodes the next slot during the display time. So at most the current and the next background
-// bitmaps are held, plus the one the worker is making.
+// slot's bitmap but the next one's; once its transition has begun, the
+// shown slot's bitmap goes too (unless it is also the next one), and once
+// the transition is over, the worker decodes the next slot during the
+// display time. So at most the current and the next background bitmaps
+// are held, plus the one the worker is making.
 //
 // Every bitmap is byte for byte the one the eager reading gives: that
 // reading (ReadBgPicturesEagerly, kept as the reference) lets one control
@@ -24,8 +26,11 @@
 // each bitmap to the main thread through the event loop. On the headless
 // virtual clock the main thread settles after asking, so the worker's
 // decode and its hand-over happen at a fixed point of every run. On the
-// real clock nothing waits for the worker: a slot that is due before its
-// bitmap arrived is decoded on the main thread (LateDecodes counts those).
+// real clock the worker is waited for only when a slot is due while it is
+// decoding that very slot (a decode begun then would end later, and hold a
+// second picture meanwhile); a slot due before its bitmap arrived is
+// otherwise taken from the worker if it is made, or else decoded on the
+// main thread (LateDecodes counts every slot due before its hand-over).
 
 #include <cstdint>
 #include <functional>
@@ -106,16 +111,22 @@ class TBgLoader {
   // the transition's steps nor the start of the show share the machine
   // with it.
   void DecodeAhead();
+  // Main thread: the shown slot's transition has begun and made its frames
+  // from the picture, which the slot needs again only when it is shown
+  // next: its bitmap is freed unless it is the next slot too (it is
+  // decoded again ahead of its next turn).
+  void Started(int32_t slot);
 
   // Bitmaps the worker handed over, and slots that were due before the
-  // worker's bitmap arrived and were decoded on the main thread instead.
+  // worker's bitmap arrived (then taken from the worker, or decoded on the
+  // main thread).
   int AheadDecodes() const { return aheadDecodes_; }
   int LateDecodes() const { return lateDecodes_; }
 
  private:
   class TWorker;
 
-  // Main thread: the worker's bitmap for slot.
+  // Main thread: the worker's bitmap for slot (none: Show took it).
   void Deliver(int32_t slot, std::unique_ptr<TBitmap> bitmap, const std::string& failure);
   void Keep(int32_t slot);
   // Main thread: slot's picture did not decode; told once per slot.

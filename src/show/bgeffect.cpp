@@ -72,6 +72,7 @@ void TBgEffect::SetWidth(int32_t value) {
   width_ = value;
   previousBitmap_.SetWidth(value);
   outputBitmap_.SetWidth(value);
+  if (value != targetBitmap_.Width()) OwnRegion();
   targetBitmap_.SetWidth(value);
   differs_ = Rect(0, 0, INT32_MAX, INT32_MAX);
 }
@@ -80,6 +81,7 @@ void TBgEffect::SetHeight(int32_t value) {
   height_ = value;
   previousBitmap_.SetHeight(value);
   outputBitmap_.SetHeight(value);
+  if (value != targetBitmap_.Height()) OwnRegion();
   targetBitmap_.SetHeight(value);
   differs_ = Rect(0, 0, INT32_MAX, INT32_MAX);
 }
@@ -154,6 +156,11 @@ bool TBgEffect::Step() {
     if (!previousWritten_) previousBitmap_.Canvas().Draw(0, 0, outputBitmap_, cmSrcCopy);
     countX_ = 0;
     countY_ = 0;
+    // The scratch bitmaps serve one transition: the next one that needs
+    // them sizes them again, and the frame's worth of memory each holds is
+    // free meanwhile (the next picture is decoded then).
+    workBitmap_.SetSize(0, 0);
+    maskBitmap_.SetSize(0, 0);
     // Both hold the final frame.
     differs_ = TRect{};
     previousBitmap_.ClearChanged();
@@ -183,14 +190,30 @@ void TBgEffect::Prepare() {
     TCanvas& target = targetBitmap_.Canvas();
     target.Brush().SetColor(bgColor_);
     if (fullScreen_) {
-      regionBitmap_.SetSize(width_, height_);
       regionWidth_ = width_;
       regionHeight_ = height_;
       regionBitmap_.Canvas().Brush().SetColor(bgColor_);
-      ComposeFrameInBands();
+      ComposeFrame();
+      // The region is the whole new frame.
+      ViewRegion(0, 0, targetBitmap_.Width(), targetBitmap_.Height());
       posX_ = 0;
       posY_ = 0;
+    } else if (const int64_t x = posX_, y = posY_; regionWidth_ > 0 && regionHeight_ > 0 && x >= 0 && y >= 0 &&
+                                                     x + regionWidth_ <= targetBitmap_.Width() &&
+                                                     y + regionHeight_ <= targetBitmap_.Height()) {
+      // The picture lies wholly in the frame: the region would hold the
+      // same pixels as the picture's rectangle of the new frame. The
+      // picture is converted straight into the frame, and the region is
+      // that rectangle.
+      FillUncovered(target);
+      target.CopyRect(Rect(posX_, posY_, posX_ + regionWidth_, posY_ + regionHeight_), sourceBitmap_,
+                      Rect(0, 0, regionWidth_, regionHeight_), cmSrcCopy);
+      ViewRegion(posX_, posY_, regionWidth_, regionHeight_);
     } else {
+      // Memory of the region's own, which ConvertInBands writes whole (a
+      // view of the frame's memory is let go first: a resize to its own
+      // size would keep it).
+      if (regionBitmap_.AttachedPixels() != nullptr) regionBitmap_.SetSize(0, 0);
       regionBitmap_.SetSize(regionWidth_, regionHeight_);
       FillUncovered(target);
       ConvertInBands();
@@ -199,13 +222,9 @@ void TBgEffect::Prepare() {
   // The scratch bitmaps of the region's size. Only the dissolve works in
   // WorkBitmap and only the iris and the sweeps in MaskBitmap, each writing
   // all of it every step: the two share one piece of memory, which goes to
-  // whichever the effect uses. The blended effects and numbers past the
-  // list get both.
+  // whichever the effect uses. No other effect has either.
   const format::TEffectKind kind = format::EffectKind(effectType_);
-  if (kind == format::TEffectKind::None || kind == format::TEffectKind::Blended) {
-    workBitmap_.SetSize(regionWidth_, regionHeight_);
-    maskBitmap_.SetSize(regionWidth_, regionHeight_);
-  } else if (kind == format::TEffectKind::Pattern) {
+  if (kind == format::TEffectKind::Pattern) {
     SizeScratch(workBitmap_, maskBitmap_);
   } else if (kind == format::TEffectKind::Mask) {
     SizeScratch(maskBitmap_, workBitmap_);
@@ -238,13 +257,21 @@ void TBgEffect::ConvertInBands() {
   }
 }
 
-void TBgEffect::ComposeFrameInBands() {
-  // The same pixels as filling TargetBitmap with BgColor, drawing
-  // SourceBitmap into it at (PosX, PosY) and copying all of it into
-  // RegionBitmap, a band of frame rows at a time, so that the copy reads
-  // rows still in the cache.
+void TBgEffect::ViewRegion(int32_t left, int32_t top, int32_t width, int32_t height) {
+  regionBitmap_.AttachPixels(targetBitmap_.DeviceLine(top) + left, width, height, targetBitmap_.RowBytes());
+}
+
+void TBgEffect::OwnRegion() {
+  if (regionBitmap_.AttachedPixels() == nullptr) return;
+  TBitmap copy;
+  copy.Assign(regionBitmap_);
+  regionBitmap_.TakeFrom(copy);
+}
+
+void TBgEffect::ComposeFrame() {
+  // The same pixels as filling TargetBitmap with BgColor and drawing
+  // SourceBitmap into it at (PosX, PosY), a band of frame rows at a time.
   TCanvas& target = targetBitmap_.Canvas();
-  TCanvas& region = regionBitmap_.Canvas();
   const bool covered = PictureCoversFrame();
   // Where Draw puts the picture: its corner held inside the coordinate
   // range, which leaves every pixel that reaches the frame where it was.
@@ -262,7 +289,6 @@ void TBgEffect::ComposeFrameInBands() {
       target.CopyRect(Rect(i32(x), i32(from), i32(x + w), i32(to)), sourceBitmap_,
                       Rect(0, i32(from - y), i32(w), i32(to - y)), cmSrcCopy);
     }
-    region.CopyRect(band, targetBitmap_, band, cmSrcCopy);
   }
 }
 
@@ -333,10 +359,10 @@ void TBgEffect::BuildTiles() {
       }
     }
   }
-  regionBitmap_.SetSize(width_, height_);
   regionWidth_ = width_;
   regionHeight_ = height_;
-  regionBitmap_.Canvas().Draw(0, 0, targetBitmap_, cmSrcCopy);
+  // The region is the whole new frame.
+  ViewRegion(0, 0, targetBitmap_.Width(), targetBitmap_.Height());
   posX_ = 0;
   posY_ = 0;
 }

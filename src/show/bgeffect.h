@@ -119,7 +119,8 @@ class TBgEffect : public TComponent {
   // Same as SourceBitmap().Assign(picture).
   void SetSourceBitmap(const TBitmap& picture) { sourceBitmap_.Assign(picture); }
   // The complete new frame, for a caller that moves the new picture: it
-  // redraws it between the steps of a blended effect.
+  // redraws it between the steps of a blended effect, keeping its size and
+  // format (RegionBitmap may be a view of its memory).
   TBitmap& TargetFrame() { return targetBitmap_; }
   // The frame as it was when the running transition began; written at the
   // end of every transition and by the caller (a fresh one is white).
@@ -135,7 +136,10 @@ class TBgEffect : public TComponent {
   int32_t CountY() const { return countY_; }
   int32_t RegionWidth() const { return regionWidth_; }
   int32_t RegionHeight() const { return regionHeight_; }
-  // The complete new frame and the picture region of the running transition.
+  // The complete new frame and the picture region of the running
+  // transition. A region that lies wholly in the frame (a picture inside
+  // it, FullScreen, Tiled) is a view of the new frame's memory, not a copy:
+  // the transition holds one frame less.
   const TBitmap& TargetBitmap() const { return targetBitmap_; }
   const TBitmap& RegionBitmap() const { return regionBitmap_; }
   // The pattern brushes of the dissolve: pattern k has the black pixels of
@@ -154,11 +158,19 @@ class TBgEffect : public TComponent {
   void FillUncovered(TCanvas& target);
   bool PictureCoversFrame() const;
   // Converts SourceBitmap into RegionBitmap (its size) and draws it into
-  // TargetBitmap at (PosX, PosY), a band of kBandRows rows at a time.
+  // TargetBitmap at (PosX, PosY), a band of kBandRows rows at a time: for a
+  // picture not wholly inside the frame.
   void ConvertInBands();
   // FullScreen: TargetBitmap becomes BgColor with SourceBitmap at (PosX,
-  // PosY), and RegionBitmap (frame size) a copy of it, band by band.
-  void ComposeFrameInBands();
+  // PosY), band by band.
+  void ComposeFrame();
+  // RegionBitmap becomes the width x height rectangle of TargetBitmap at
+  // (left, top), which lies wholly inside it, without memory of its own
+  // (the region would only copy those pixels).
+  void ViewRegion(int32_t left, int32_t top, int32_t width, int32_t height);
+  // A region viewing TargetBitmap gets a copy of its pixels of its own;
+  // before TargetBitmap is resized, which moves its memory.
+  void OwnRegion();
   // A band of a 4K frame (about 250 KB) stays in the cache between the two
   // copies of it.
   static constexpr int kBandRows = 16;

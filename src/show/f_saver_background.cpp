@@ -112,9 +112,11 @@ void TSaverForm::StartPanZoom(const BgSlot& slot) {
   if (slot.PanZoom.Mode == TPanZoomMode::None || !slot.Bitmap || slot.Bitmap->Empty() ||
       Show.BgIndex == kStartupSlot)
     return;
+  // Drawn in device pixels straight from the slot's picture: the pixels a
+  // copy of it converted would have, without the copy.
   auto picture = std::make_shared<TBitmap>();
-  picture->Assign(*slot.Bitmap);
-  picture->SetPixelFormat(pfDevice);
+  picture->SetSize(slot.Bitmap->Width(), slot.Bitmap->Height());
+  picture->Canvas().Draw(0, 0, *slot.Bitmap, cmSrcCopy);
   TMovingPicture& moving = Show.BgMoving;
   moving.Picture = picture;
   moving.Line = ResolvePanZoom(slot.PanZoom, picture->Width(), picture->Height(), Show.ScreenWidth,
@@ -123,6 +125,9 @@ void TSaverForm::StartPanZoom(const BgSlot& slot) {
   // frame.
   TBgEffect& effect = *Show.BackgroundEffect;
   TBitmap& source = effect.SourceBitmap();
+  // Every pixel is drawn anew: the picture PlaceBgPicture put there is not
+  // converted first.
+  source.SetSize(0, 0);
   source.SetPixelFormat(pfDevice);
   source.SetSize(Show.ScreenWidth, Show.ScreenHeight);
   RenderView(*picture, moving.Line.From, effect.PaletteDither(), source);
@@ -213,7 +218,15 @@ void TSaverForm::BgStepTimerTimer(TComponent*) {
   if (!Show.BgWaits && (Show.BgMoving.Active() || Show.BgMovingBefore.Active())) MovePictures();
   // The other monitors' transitions end with this one's, so that the
   // pictures change in step: a transition over waits for theirs.
+  const bool starting = !Show.BgWaits && !effect.Running();
   const bool own = Show.BgWaits ? false : effect.Step();
+  if (starting) {
+    // The first step made the transition's frames from the source, which
+    // the next picture's turn fills anew: its memory is free until then,
+    // and so is the slot's bitmap unless the slot comes next as well.
+    effect.SourceBitmap().SetSize(0, 0);
+    if (Show.BgLoader) Show.BgLoader->Started(Show.BgIndexShown);
+  }
   const bool others = StepScreens();
   Show.BgWaits = !own && others;
   const bool running = own || others;

@@ -343,8 +343,15 @@ void TBitmap::Assign(const TBitmap& source) {
   // Attached memory is copied row by row into rows of the bitmap's own
   // length.
   const size_t rowBytes = source.external_ != nullptr ? static_cast<size_t>(source.width_) * 4 : source.rowBytes_;
+  const size_t words = source.pixels_.size();
   try {
-    if (source.external_ != nullptr) {
+    if (external_ == nullptr && source.external_ == nullptr && pixels_.size() == words) {
+      // Memory of the same size is written over where it is: the old and
+      // the new pixels are never held at once (a picture following one of
+      // its size).
+      pixels.swap(pixels_);
+      if (words > 0) std::memcpy(pixels.data(), source.pixels_.data(), words * 4);
+    } else if (source.external_ != nullptr) {
       pixels.resize(rowBytes / 4 * static_cast<size_t>(source.height_));
       for (int y = 0; y < source.height_; ++y) {
         std::memcpy(pixels.data() + rowBytes / 4 * static_cast<size_t>(y), source.ScanLine(y), rowBytes);

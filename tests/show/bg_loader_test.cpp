@@ -235,9 +235,9 @@ TEST(BgLoaderOptions, CopiesEveryDecodingOptionWithoutDecoding) {
 }
 
 // The loader in a headless platform's loop: what the worker hands over
-// arrives when the loop runs; a slot due before that is decoded on the main
-// thread, and the worker's bitmap for it is dropped.
-TEST(BgLoader, SlotDueBeforeItsHandOverIsDecodedOnTheMainThread) {
+// arrives when the loop runs; a slot due before that takes the bitmap the
+// worker made, and its hand-over then brings nothing.
+TEST(BgLoader, SlotDueBeforeItsHandOverTakesTheBitmapTheWorkerMade) {
   platform::HeadlessPlatform headless(platform::HeadlessOptions{});
   const Source source = MakeSource({{Kind::kPicture, kRed}, {Kind::kPicture, kGreen}, {Kind::kBroken}});
   TJPEGImage eager(nullptr);
@@ -256,14 +256,14 @@ TEST(BgLoader, SlotDueBeforeItsHandOverIsDecodedOnTheMainThread) {
     EXPECT_EQ(slots[1].Bitmap, nullptr);  // decoded, but not handed over yet
     EXPECT_EQ(loader.LateDecodes(), 0);
 
-    loader.Show(1, 2);  // due before the loop ran: made here after all
+    loader.Show(1, 2);  // due before the loop ran: taken from the worker
     EXPECT_EQ(loader.LateDecodes(), 1);
     EXPECT_EQ(slots[0].Bitmap, nullptr);  // neither current nor next
     ASSERT_NE(slots[1].Bitmap, nullptr);
     EXPECT_EQ(Bytes(*slots[1].Bitmap), Bytes(*expected[1]));
     loader.DecodeAhead();
 
-    headless.Loop().RunUntilIdle();  // slot 1's late bitmap is dropped, slot 2's kept
+    headless.Loop().RunUntilIdle();  // slot 1's hand-over brings nothing, slot 2's is kept
     EXPECT_EQ(loader.AheadDecodes(), 1);
     ASSERT_NE(slots[2].Bitmap, nullptr);
     EXPECT_EQ(Bytes(*slots[2].Bitmap), Bytes(*expected[2]));
@@ -283,6 +283,50 @@ TEST(BgLoader, SlotDueBeforeItsHandOverIsDecodedOnTheMainThread) {
   }
   headless.Loop().RunUntilIdle();
   EXPECT_EQ(slots[1].Bitmap, nullptr);
+}
+
+// Once the shown slot's transition has begun, the loader frees its bitmap
+// unless the slot is the next one too; the next turn has it made again,
+// byte for byte. The eager reading's bitmaps are not the loader's to free.
+TEST(BgLoader, AShownSlotsBitmapGoesOnceItsTransitionHasBegun) {
+  platform::HeadlessPlatform headless(platform::HeadlessOptions{});
+  const Source source = MakeSource({{Kind::kPicture, kRed}, {Kind::kPicture, kGreen}});
+  TJPEGImage eager(nullptr);
+  SaverOptions(eager, false);
+  const auto expected = ReadBgPicturesEagerly(eager, source.pictures);
+  for (const TBgReading reading : {TBgReading::kAhead, TBgReading::kOnDemand}) {
+    TJPEGImage control(nullptr);
+    CopyDecodeOptions(eager, control);
+    TBgSlotTable slots;
+    TBgLoader loader(control, source.pictures, slots, reading);
+    loader.Show(0, 1);
+    ASSERT_NE(slots[0].Bitmap, nullptr);
+    loader.Started(1);  // not the slot shown: nothing happens
+    EXPECT_NE(slots[0].Bitmap, nullptr);
+    loader.Started(0);
+    EXPECT_EQ(slots[0].Bitmap, nullptr);
+    loader.DecodeAhead();
+    headless.Loop().RunUntilIdle();
+    loader.Show(1, 0);
+    loader.Started(1);
+    EXPECT_EQ(slots[1].Bitmap, nullptr);
+    loader.DecodeAhead();
+    headless.Loop().RunUntilIdle();
+    loader.Show(0, 0);  // slot 0 again, and next as well: kept
+    ASSERT_NE(slots[0].Bitmap, nullptr);
+    EXPECT_EQ(Bytes(*slots[0].Bitmap), Bytes(*expected[0]));
+    loader.Started(0);
+    ASSERT_NE(slots[0].Bitmap, nullptr);
+    EXPECT_EQ(Bytes(*slots[0].Bitmap), Bytes(*expected[0]));
+  }
+  TJPEGImage control(nullptr);
+  CopyDecodeOptions(eager, control);
+  TBgSlotTable slots;
+  TBgLoader loader(control, source.pictures, slots, TBgReading::kEager);
+  loader.Show(0, 1);
+  loader.Started(0);
+  ASSERT_NE(slots[0].Bitmap, nullptr);
+  EXPECT_EQ(Bytes(*slots[0].Bitmap), Bytes(*expected[0]));
 }
 
 }  // namespace

@@ -4,6 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <map>
+
 #include "show/bgeffect.h"
 #include "show/f_saver.h"
 #include "show_fixture.h"
@@ -50,11 +53,19 @@ TEST(SaverBackground, PaletteDisplayShowsThePicturesThroughTheirColourTables) {
   show.AddBackground(Full(kGreen, 1000));
   RunOptions options;
   options.colorCount = platform::kPaletteColors;
-  bool eightBit = false;
+  // Every picture the loader holds then (the next one; the shown one went
+  // once its transition had begun) is 8-bit.
+  int held = 0, eightBit = 0;
   const RunResult run = RunShow(show.Write(dir), options, {500, 1500}, {{10, [&](platform::HeadlessPlatform&) {
-                                                                         eightBit = SaverForm->Show.BgSlots[0].Bitmap->PixelFormat() == pf8bit;
+                                                                         for (int n = 0; n < 2; ++n) {
+                                                                           const auto& bitmap = SaverForm->Show.BgSlots[n].Bitmap;
+                                                                           if (!bitmap) continue;
+                                                                           ++held;
+                                                                           if (bitmap->PixelFormat() == pf8bit) ++eightBit;
+                                                                         }
                                                                        }}});
-  EXPECT_TRUE(eightBit);
+  EXPECT_GE(held, 1);
+  EXPECT_EQ(eightBit, held);
   // The fast decoding dithers: the colour is right on average.
   auto average = [](const platform::HeadlessImage& shot) {
     int r = 0, g = 0, b = 0;
@@ -68,6 +79,61 @@ TEST(SaverBackground, PaletteDisplayShowsThePicturesThroughTheirColourTables) {
   };
   EXPECT_TRUE(Near(average(run.shots.at(500)), kRed, 24));
   EXPECT_TRUE(Near(average(run.shots.at(1500)), kGreen, 24));
+}
+
+// The frame-sized bitmaps with memory of their own while a show of
+// screen-sized pictures plays through classic and blended effects (the
+// composition aside: on the Linux host it is the window's own memory).
+// While a transition runs: the frame shown, the old one and the new one,
+// no more; the region is a view of the new frame, and the source and the
+// shown slot's bitmap went once the first step had made the frames from
+// them. Between transitions at most two pictures besides: the next one,
+// decoded ahead, or the source and its slot from a turn's start to its
+// first step.
+TEST(SaverBackground, ARunningTransitionHoldsOnlyTheThreeFrames) {
+  TempDir dir;
+  ShowBuilder show;
+  const int effects[] = {34, 10, 2, 40, 16};
+  const TColor colors[] = {kRed, kGreen, kBlue, kRed, kGreen};
+  for (int n = 0; n < 5; ++n) {
+    Background b;
+    b.jpeg = SolidJpeg(640, 400, colors[n]);
+    b.displayTime = 300;
+    b.effect = effects[n];
+    b.blockX = b.blockY = 32;
+    show.AddBackground(b);
+  }
+  RunOptions options;
+  options.width = 640;
+  options.height = 400;
+  options.lendFrameSurfaces = true;
+  int most = 0, mostRunning = 0, probed = 0, running = 0;
+  std::multimap<int64_t, Probe> probes;
+  for (int64_t t = 13; t < 12000; t += 25) {
+    probes.emplace(t, [&](platform::HeadlessPlatform&) {
+      TShowState& state = SaverForm->Show;
+      TBgEffect& effect = *state.BackgroundEffect;
+      auto own = [](const TBitmap& b) {
+        return b.AttachedPixels() == nullptr && int64_t{b.Width()} * b.Height() >= int64_t{640} * 400 ? 1 : 0;
+      };
+      int count = own(effect.OutputBitmap()) + own(effect.PreviousBitmap()) + own(effect.TargetBitmap()) +
+                  own(effect.RegionBitmap()) + own(effect.SourceBitmap());
+      for (int n = 0; n < 5; ++n)
+        if (state.BgSlots[n].Bitmap) count += own(*state.BgSlots[n].Bitmap);
+      ++probed;
+      most = std::max(most, count);
+      if (effect.Running()) {
+        ++running;
+        mostRunning = std::max(mostRunning, count);
+      }
+    });
+  }
+  const RunResult run = RunShow(show.Write(dir), options, {11990}, probes);
+  ASSERT_EQ(run.exitCode, 0);
+  EXPECT_GT(probed, 400);
+  EXPECT_GT(running, 100);  // every effect was seen running
+  EXPECT_EQ(mostRunning, 3);
+  EXPECT_LE(most, 5);
 }
 
 TEST(SaverBackground, DisplayTimeCountsFromTheEndOfTheTransition) {

@@ -559,6 +559,44 @@ TEST(Resize, AssignCopiesSizeFormatTableAndPixelsButNotTheCanvas) {
   EXPECT_NE(copy.Pixel(0, 0), source.Pixel(0, 0));
 }
 
+// A bitmap of the same amount of memory is written over where it is (the
+// old and the new pixels are never held at once); any other gets memory of
+// its size. Either way the copy is the source's, and its own.
+TEST(Resize, AssignOverMemoryOfTheSameSizeWritesItInPlace) {
+  struct AssignCase {
+    const char* name;
+    int fromW, fromH;
+    TPixelFormat fromFormat;
+    int toW, toH;
+    TPixelFormat toFormat;
+    bool inPlace;
+  };
+  const AssignCase cases[] = {
+      {"SameSizeAndFormat", 37, 5, pf32bit, 37, 5, pf32bit, true},
+      {"SameWordsOtherShape", 5, 37, pf32bit, 37, 5, pf32bit, true},
+      {"TwentyFourBitRows", 7, 3, pf24bit, 7, 3, pf24bit, true},
+      {"Larger", 37, 6, pf32bit, 37, 5, pf32bit, false},
+      {"OtherFormat", 37, 5, pf24bit, 37, 5, pf32bit, false},
+  };
+  for (const AssignCase& c : cases) {
+    TBitmap source, copy;
+    source.SetPixelFormat(c.fromFormat);
+    source.SetSize(c.fromW, c.fromH);
+    for (int y = 0; y < c.fromH; ++y)
+      for (int x = 0; x < c.fromW; ++x) source.SetPixel(x, y, RGBColor(x * 5, y * 9, 77));
+    copy.SetPixelFormat(c.toFormat);
+    copy.SetSize(c.toW, c.toH);
+    const uint8_t* before = copy.ScanLine(0);
+    copy.Assign(source);
+    EXPECT_EQ(copy.ScanLine(0) == before, c.inPlace) << c.name;
+    EXPECT_EQ(copy.Width(), c.fromW) << c.name;
+    EXPECT_EQ(copy.PixelFormat(), c.fromFormat) << c.name;
+    EXPECT_EQ(copy.RowBytes(), source.RowBytes()) << c.name;
+    EXPECT_EQ(Picture(copy), Picture(source)) << c.name;
+    EXPECT_NE(copy.ScanLine(0), source.ScanLine(0)) << c.name;
+  }
+}
+
 // ---- formats -------------------------------------------------------------
 
 TEST(PixelFormat, EightBitPixelsDrawThroughTheirColourTable) {

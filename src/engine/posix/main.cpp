@@ -5,6 +5,7 @@
 // SIGTERM.
 
 #include <X11/Xlib.h>
+#include <malloc.h>
 #include <unistd.h>
 
 #include <climits>
@@ -83,6 +84,12 @@ void OnTerminate(int) { platform::HostPlatform::CloseAllSoon(); }
 }  // namespace
 
 int main(int argc, char** argv) {
+  // A frame or picture of the show (megabytes each) gets memory of its own
+  // from the system and gives it back when freed. By default the C library
+  // raises this bound to the size of the first such block freed, after
+  // which 4K frames come from the heap, whose freed space it keeps: the
+  // process would hold its largest past mix of pictures for good.
+  mallopt(M_MMAP_THRESHOLD, 1 << 20);
   // Arguments for the engine: the program name, then the mode.
   std::vector<char*> engineArgs{argv[0]};
   platform::HostOptions options;
