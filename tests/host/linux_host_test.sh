@@ -110,10 +110,14 @@ case "$case_name" in
     wait_for 20 red 400 300 || fail "the fitted start-up picture never appeared"
     red 3 300 || fail "the start-up picture does not reach the screen's edge"
     echo "ok: the first photo fills the screen as the start-up picture"
-    green() { local p; p=$(pixel 400 300) && near "$p" 40 200 40; }
-    wait_for 30 green || fail "the slideshow never reached the tall photo (now $(pixel 400 300)): $(cat "$work/show.log")"
     # The tall photo, fitted with black around it: 450 x 600 on 800 x 600.
-    is_black 50 300 || fail "the tall photo is not centred on black"
+    # Both points come from one screenshot: a photo stands for 300 ms only.
+    tall() {
+      local p q
+      p=$(pixel 400 300) && near "$p" 40 200 40 && q=$(pixel_in_shot 50 300) && [ "$q" = "0,0,0" ]
+    }
+    wait_for 30 tall ||
+      fail "the slideshow never showed the tall photo centred on black (now $(pixel 400 300) in the middle, $(pixel_in_shot 50 300) at the left)"
     echo "ok: the slideshow goes on through the photos, fitted"
     running "$show_pid" || fail "the show ended: $(cat "$work/show.log")"
     xdotool key space

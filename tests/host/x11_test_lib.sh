@@ -56,6 +56,11 @@ make_show() {  # make_show MANIFEST OUT.scr [ENGINE]
 
 pixel() {  # pixel X Y -> "R,G,B" of the screen now
   import -window root "$work/shot.png" 2>/dev/null || return 1
+  pixel_in_shot "$1" "$2"
+}
+# pixel_in_shot X Y -> "R,G,B" of the screenshot the last pixel call took,
+# so that two points are read off the same moment of a show that moves on.
+pixel_in_shot() {
   convert "$work/shot.png" -format '%[fx:int(255*p{'"$1"','"$2"'}.r)],%[fx:int(255*p{'"$1"','"$2"'}.g)],%[fx:int(255*p{'"$1"','"$2"'}.b)]' info:
 }
 
