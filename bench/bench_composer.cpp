@@ -5,6 +5,9 @@
 // does each tick in its "boxes" mode (every box's old and new place gets
 // the frame's pixels again and the box's over them). x_ref is the ratio;
 // the host's goal for the whole process is 1.3 (Host/ShowCpu/Logos11).
+// Argument 1: the caches are emptied before each side's frame (48 MiB
+// written elsewhere), as the host's frames 25 ms apart find them among
+// other programs; argument 0: each side runs on what its last frame left.
 //   zembra_bench --benchmark_filter=Composer
 
 #include <benchmark/benchmark.h>
@@ -87,13 +90,24 @@ void BM_ComposerMovingLogos(benchmark::State& state) {
   note();
   composer.Compose(composition);
 
+  const bool cold = state.range(0) != 0;
+  std::vector<uint8_t> other(cold ? size_t{48} << 20 : 0);
+  uint8_t fill = 0;
+  auto evict = [&] {
+    if (!cold) return;
+    std::memset(other.data(), ++fill, other.size());
+    benchmark::DoNotOptimize(other.data());
+  };
   double engineSeconds = 0, refSeconds = 0;
   for (auto _ : state) {
+    evict();
     const auto t0 = Clock::now();
     for (Box& m : logos) Move(m);
     note();
     benchmark::DoNotOptimize(composer.Compose(composition).data());
     const auto t1 = Clock::now();
+    evict();
+    const auto t1r = Clock::now();
     for (Box& m : refBoxes) {
       const int ox = m.x, oy = m.y;
       Move(m);
@@ -105,12 +119,18 @@ void BM_ComposerMovingLogos(benchmark::State& state) {
     benchmark::DoNotOptimize(surface.data());
     const auto t2 = Clock::now();
     engineSeconds += std::chrono::duration<double>(t1 - t0).count();
-    refSeconds += std::chrono::duration<double>(t2 - t1).count();
+    refSeconds += std::chrono::duration<double>(t2 - t1r).count();
     state.SetIterationTime(std::chrono::duration<double>(t1 - t0).count());
   }
   state.counters["x_ref"] = refSeconds > 0 ? engineSeconds / refSeconds : 0;
   state.counters["ref_us"] = refSeconds * 1e6 / static_cast<double>(state.iterations());
 }
-BENCHMARK(BM_ComposerMovingLogos)->Name("Composer/MovingLogos11/1920x1080")->UseManualTime()->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_ComposerMovingLogos)
+    ->Name("Composer/MovingLogos11/1920x1080")
+    ->ArgName("cold")
+    ->Arg(0)
+    ->Arg(1)
+    ->UseManualTime()
+    ->Unit(benchmark::kMicrosecond);
 
 }  // namespace

@@ -140,6 +140,18 @@ void FusedMaskImage(TBitmap& composition, const TFrameLayer& mask, const TFrameL
   }
 }
 
+// Asks for the n words from p ahead of their use, a cache line at a time
+// (to be written: for writing).
+void Prefetch(const uint32_t* p, int64_t n, bool write = false) {
+  for (int64_t x = 0; x < n; x += 16) {
+    if (write) {
+      __builtin_prefetch(p + x, 1);
+    } else {
+      __builtin_prefetch(p + x);
+    }
+  }
+}
+
 }  // namespace
 
 size_t TFrameComposer::BackgroundWithFirstLogo(TBitmap& composition, const TRect& r) const {
@@ -170,6 +182,17 @@ size_t TFrameComposer::BackgroundWithFirstLogo(TBitmap& composition, const TRect
   for (int y = r.Top; y < r.Bottom; ++y) {
     uint32_t* d = composition.DeviceLine(y);
     const uint32_t* b = bg.Bitmap->DeviceLine(y);
+    // Two rows ahead: the rows of a frame lie a screen's width apart, too
+    // far for the processor to fetch them of its own accord.
+    if (y + 2 < r.Bottom) {
+      Prefetch(bg.Bitmap->DeviceLine(y + 2) + r.Left, r.Right - r.Left);
+      Prefetch(composition.DeviceLine(y + 2) + r.Left, r.Right - r.Left, true);
+      if (y + 2 >= y0 && y + 2 < y1) {
+        const int ny = static_cast<int>(y + 2 - mask.Top);
+        Prefetch(mask.Bitmap->DeviceLine(ny) + (x0 - mask.Left), x1 - x0);
+        Prefetch(image.Bitmap->DeviceLine(ny) + (x0 - mask.Left), x1 - x0);
+      }
+    }
     // Rows outside the logo are copied whole; in its rows the columns
     // left and right of it.
     const bool logoRow = y >= y0 && y < y1;
