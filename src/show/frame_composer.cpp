@@ -112,17 +112,19 @@ bool CanFuse(const TFrameLayer& mask, const TFrameLayer& image, const TBitmap& c
 // does not vectorise loops of its own accord).
 typedef uint32_t Words4 __attribute__((vector_size(16)));
 
-void FusedRow(uint32_t* d, const uint32_t* m, const uint32_t* s, int n) {
+// D = (B and M) or S; B is D itself, or the background's row where the
+// background goes straight into the logo (never copied there first).
+void FusedRow(uint32_t* d, const uint32_t* b, const uint32_t* m, const uint32_t* s, int n) {
   int i = 0;
   for (; i + 4 <= n; i += 4) {
-    Words4 dv, mv, sv;
-    std::memcpy(&dv, d + i, sizeof dv);
+    Words4 bv, mv, sv;
+    std::memcpy(&bv, b + i, sizeof bv);
     std::memcpy(&mv, m + i, sizeof mv);
     std::memcpy(&sv, s + i, sizeof sv);
-    dv = (dv & mv) | sv;
-    std::memcpy(d + i, &dv, sizeof dv);
+    bv = (bv & mv) | sv;
+    std::memcpy(d + i, &bv, sizeof bv);
   }
-  for (; i < n; ++i) d[i] = (d[i] & m[i]) | s[i];
+  for (; i < n; ++i) d[i] = (b[i] & m[i]) | s[i];
 }
 
 void FusedMaskImage(TBitmap& composition, const TFrameLayer& mask, const TFrameLayer& image, int64_t x0, int64_t y0,
@@ -134,18 +136,84 @@ void FusedMaskImage(TBitmap& composition, const TFrameLayer& mask, const TFrameL
     const int sy = static_cast<int>(y - mask.Top);
     const uint32_t* m = mask.Bitmap->DeviceLine(sy) + sx;
     const uint32_t* s = image.Bitmap->DeviceLine(sy) + sx;
-    FusedRow(d, m, s, n);
+    FusedRow(d, d, m, s, n);
+  }
+}
+
+// Asks for the n words from p ahead of their use, a cache line at a time
+// (to be written: for writing).
+void Prefetch(const uint32_t* p, int64_t n, bool write = false) {
+  for (int64_t x = 0; x < n; x += 16) {
+    if (write) {
+      __builtin_prefetch(p + x, 1);
+    } else {
+      __builtin_prefetch(p + x);
+    }
   }
 }
 
 }  // namespace
+
+size_t TFrameComposer::BackgroundWithFirstLogo(TBitmap& composition, const TRect& r) const {
+  // The background: a device bitmap at 0,0 over all of r, copied.
+  const TFrameLayer& bg = layers_.empty() ? TFrameLayer{} : layers_[0].layer;
+  if (bg.Bitmap == nullptr || bg.Bitmap == &composition || bg.Mode != cmSrcCopy || bg.Left != 0 || bg.Top != 0 ||
+      bg.Bitmap->PixelFormat() != pf32bit || bg.Bitmap->Width() < r.Right || bg.Bitmap->Height() < r.Bottom ||
+      composition.Width() < r.Right || composition.Height() < r.Bottom) {
+    return 0;
+  }
+  // Layers that miss r draw nothing in it; the first one that does not
+  // must be a mask and its image. Its part of r, clipped as the canvas
+  // clips:
+  int64_t x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+  size_t i = 1;
+  for (; i + 1 < layers_.size(); ++i) {
+    const TFrameLayer& l = layers_[i].layer;
+    if (l.Bitmap == nullptr) continue;
+    x0 = std::max<int64_t>({r.Left, l.Left, 0});
+    y0 = std::max<int64_t>({r.Top, l.Top, 0});
+    x1 = std::min<int64_t>(r.Right, int64_t{l.Left} + l.Bitmap->Width());
+    y1 = std::min<int64_t>(r.Bottom, int64_t{l.Top} + l.Bitmap->Height());
+    if (x0 < x1 && y0 < y1) break;
+  }
+  if (i + 1 >= layers_.size() || !CanFuse(layers_[i].layer, layers_[i + 1].layer, composition)) return 0;
+  const TFrameLayer& mask = layers_[i].layer;
+  const TFrameLayer& image = layers_[i + 1].layer;
+  for (int y = r.Top; y < r.Bottom; ++y) {
+    uint32_t* d = composition.DeviceLine(y);
+    const uint32_t* b = bg.Bitmap->DeviceLine(y);
+    // Two rows ahead: the rows of a frame lie a screen's width apart, too
+    // far for the processor to fetch them of its own accord.
+    if (y + 2 < r.Bottom) {
+      Prefetch(bg.Bitmap->DeviceLine(y + 2) + r.Left, r.Right - r.Left);
+      Prefetch(composition.DeviceLine(y + 2) + r.Left, r.Right - r.Left, true);
+      if (y + 2 >= y0 && y + 2 < y1) {
+        const int ny = static_cast<int>(y + 2 - mask.Top);
+        Prefetch(mask.Bitmap->DeviceLine(ny) + (x0 - mask.Left), x1 - x0);
+        Prefetch(image.Bitmap->DeviceLine(ny) + (x0 - mask.Left), x1 - x0);
+      }
+    }
+    // Rows outside the logo are copied whole; in its rows the columns
+    // left and right of it.
+    const bool logoRow = y >= y0 && y < y1;
+    const int64_t from = logoRow ? x0 : r.Right;
+    std::memcpy(d + r.Left, b + r.Left, static_cast<size_t>(from - r.Left) * 4);
+    if (!logoRow) continue;
+    const int sy = static_cast<int>(y - mask.Top);
+    const int64_t sx = x0 - mask.Left;
+    FusedRow(d + x0, b + x0, mask.Bitmap->DeviceLine(sy) + sx, image.Bitmap->DeviceLine(sy) + sx,
+             static_cast<int>(x1 - x0));
+    std::memcpy(d + x1, b + x1, static_cast<size_t>(r.Right - x1) * 4);
+  }
+  return i + 2;
+}
 
 const std::vector<TRect>& TFrameComposer::Compose(TBitmap& composition) {
   composed_.swap(damage_);
   damage_.clear();
   TCanvas& canvas = composition.Canvas();
   for (const TRect& r : composed_) {
-    for (size_t i = 0; i < layers_.size(); ++i) {
+    for (size_t i = BackgroundWithFirstLogo(composition, r); i < layers_.size(); ++i) {
       const TNoted& noted = layers_[i];
       if (noted.layer.Bitmap == nullptr) continue;
       // The part of the layer's box inside r, in 64 bits: the box may lie

@@ -56,6 +56,12 @@ class TFrameComposer {
     int32_t Height = 0;
   };
   void AddBox(const TNoted& noted);
+  // Draws the background and the first masked logo over r together, row
+  // by row: the background's pixels go straight into the logo's
+  // combination where the logo lies and are copied elsewhere in r. Returns
+  // the index of the layer to go on with, or 0 when r's layers are not of
+  // that kind (they are then drawn one by one).
+  size_t BackgroundWithFirstLogo(TBitmap& composition, const TRect& r) const;
 
   int32_t width_ = 0;
   int32_t height_ = 0;

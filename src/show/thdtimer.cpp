@@ -9,8 +9,9 @@ TTimerThread::~TTimerThread() { WaitFor(); }
 
 void TTimerThread::Execute() {
   ApplyPriority();
-  // Interval is read when each sleep begins.
-  if (Terminated() || !Sleep(FTimer->Interval())) return;
+  // Interval is read when each sleep begins; the first counts from the
+  // enabling.
+  if (Terminated() || !SleepFromResume(FTimer->Interval())) return;
   while (SynchronizeThenSleep([this] { DoTimer(); }, [this] { return FTimer->Interval(); })) {
   }
 }

@@ -8,6 +8,8 @@
 // - a handler that disables its own timer gets no further event; enabled
 //   again, the worker starts a full new sleep;
 // - Interval 0 keeps the worker suspended: no events.
+// A sleep that begins once the worker is resumed (the first after enabling)
+// counts from the enabling, however late the system runs the worker.
 //
 // Every property change applies the timer state (UpdateTimer): the worker is
 // suspended, then resumed when Interval != 0, Enabled and OnTimer are given.

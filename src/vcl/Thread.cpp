@@ -69,6 +69,7 @@ void TThread::Resume() {
   std::unique_lock<std::mutex> lock(clock_.Mutex());
   if (suspendCount_ == 0) return;
   if (--suspendCount_ > 0) return;
+  resumedAtMs_ = clock_.NowMs();
   suspendedFlag_.store(false);
   started_ = true;
   clock_.Notify();
@@ -112,6 +113,12 @@ bool TThread::Sleep(int64_t ms) {
   return EndSleepLocked(lock);
 }
 
+bool TThread::SleepFromResume(int64_t ms) {
+  std::unique_lock<std::mutex> lock(clock_.Mutex());
+  if (clock_.WaitUntil(lock, SleepDeadline(resumedAtMs_, ms), [this] { return terminated_; })) return false;
+  return EndSleepLocked(lock);
+}
+
 bool TThread::EndSleepLocked(std::unique_lock<std::mutex>& lock) {
   clock_.WaitUntil(lock, platform::kNever, [this] { return suspendCount_ == 0 || terminated_; });
   return !terminated_;
@@ -135,7 +142,7 @@ bool TThread::SynchronizeThenSleep(const std::function<void()>& method, const st
       return false;
     case platform::WaitEnd::kReady:
       if (!CheckSuspended() || Terminated()) return false;
-      return Sleep(interval());
+      return SleepFromResume(interval());
     case platform::WaitEnd::kFollowOnReady:
       return false;
     case platform::WaitEnd::kFollowOnTimedOut:

@@ -78,7 +78,8 @@ class TThread {
   // when the sleep begins, and again as long as neither is ended by
   // Terminate or stopped by Suspend: what a timer's worker does. Returns
   // false when ended by Terminate, true after a sleep whose end found the
-  // thread suspended and that ended once it was resumed. On the virtual
+  // thread suspended and that ended once it was resumed. A sleep that
+  // begins once the thread is resumed counts from the resume. On the virtual
   // clock the worker is not woken for any of it: the main thread begins
   // each sleep as method returns, and the thread that moves time on hands
   // the next event over.
@@ -88,6 +89,11 @@ class TThread {
   // asleep until it is resumed (time spent suspended counts toward the
   // sleep). Returns false when ended early by Terminate.
   bool Sleep(int64_t ms);
+  // Sleep, counted from the last Resume that let the thread go on instead
+  // of from when the thread itself got to run: a timer's first event after
+  // it was enabled comes one interval after the enabling, however late the
+  // system ran its worker.
+  bool SleepFromResume(int64_t ms);
 
   // Stops here while suspended. Returns false when terminated.
   bool CheckSuspended();
@@ -104,6 +110,7 @@ class TThread {
   platform::EventLoop& loop_;
   // Guarded by clock_.Mutex().
   int suspendCount_ = 1;
+  int64_t resumedAtMs_ = 0;  // the clock's time at the last Resume that let it go on
   bool started_ = false;
   bool terminated_ = false;
   std::atomic<bool> suspendedFlag_{true};

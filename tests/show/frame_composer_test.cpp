@@ -170,6 +170,71 @@ TEST(FrameComposer, MaskedBoxesGiveTheCanvasPixelsForEveryKindOfMask) {
   }
 }
 
+// The background goes straight into the first masked logo over a
+// rectangle (never copied there first): the frames stay the canvas's
+// whatever the background is (smaller than the screen, placed elsewhere,
+// of another format, drawn with another operation) and whichever layer
+// comes first (an unmasked logo, a pair off any edge of the screen).
+TEST(FrameComposer, BackgroundDrawnWithTheFirstLogoGivesTheCanvasPixels) {
+  struct Case {
+    const char* name;
+    int bgWidth, bgHeight, bgLeft, bgTop;
+    TPixelFormat bgFormat;
+    TCopyMode bgMode;
+    bool unmaskedFirst;
+    int startX, startY;  // of the first pair
+  };
+  constexpr int kW = 90, kH = 70;
+  const Case cases[] = {
+      {"screen-sized background", kW, kH, 0, 0, pf32bit, cmSrcCopy, false, 20, 15},
+      {"first pair off the left and top", kW, kH, 0, 0, pf32bit, cmSrcCopy, false, -9, -7},
+      {"first pair off the right and bottom", kW, kH, 0, 0, pf32bit, cmSrcCopy, false, kW - 8, kH - 6},
+      {"background smaller than the screen", 60, 50, 0, 0, pf32bit, cmSrcCopy, false, 40, 30},
+      {"background placed elsewhere", kW, kH, 3, -2, pf32bit, cmSrcCopy, false, 20, 15},
+      {"24-bit background", kW, kH, 0, 0, pf24bit, cmSrcCopy, false, 20, 15},
+      {"background drawn with and", kW, kH, 0, 0, pf32bit, cmSrcAnd, false, 20, 15},
+      {"an unmasked logo first", kW, kH, 0, 0, pf32bit, cmSrcCopy, true, 20, 15},
+  };
+  for (const Case& c : cases) {
+    std::mt19937 random(5);
+    TBitmap background, first, masks[2], images[2];
+    background.SetSize(c.bgWidth, c.bgHeight);
+    Fill(background, random);
+    background.SetPixelFormat(c.bgFormat);
+    first.SetSize(16, 12);
+    Fill(first, random);
+    for (int l = 0; l < 2; ++l) {
+      masks[l].SetSize(16, 12);
+      images[l].SetSize(16, 12);
+      Fill(masks[l], random);
+      Fill(images[l], random);
+    }
+    TBitmap composed, reference;
+    composed.SetSize(kW, kH);
+    reference.SetSize(kW, kH);
+    TFrameComposer composer;
+    composer.SetScreen(kW, kH);
+    int places[2][2] = {{c.startX, c.startY}, {c.startX + 7, c.startY + 5}};
+    for (int frame = 0; frame < 16; ++frame) {
+      std::vector<TFrameLayer> layers = {{&background, c.bgLeft, c.bgTop, c.bgMode}};
+      if (c.unmaskedFirst) layers.push_back({&first, places[0][0] + 2, places[0][1] + 1, cmSrcCopy});
+      for (int l = 0; l < 2; ++l) {
+        layers.push_back({&masks[l], places[l][0], places[l][1], cmSrcAnd});
+        layers.push_back({&images[l], places[l][0], places[l][1], cmSrcPaint});
+      }
+      composer.Note(layers.data(), static_cast<int>(layers.size()));
+      composer.Compose(composed);
+      DrawWhole(reference, layers);
+      ASSERT_TRUE(SamePixels(composed, reference)) << c.name << ", frame " << frame;
+      // The pairs cross each other and the edges, a pixel or three a frame.
+      places[0][0] += frame < 8 ? 2 : -3;
+      places[0][1] += frame % 3 == 0 ? -1 : 2;
+      places[1][0] -= 1;
+      places[1][1] += frame < 8 ? -2 : 1;
+    }
+  }
+}
+
 TEST(FrameComposer, RedrawsOnlyTheOldAndNewBoxOfAMovedLayerAndTheChangedArea) {
   TBitmap background, box, composed;
   background.SetSize(100, 80);

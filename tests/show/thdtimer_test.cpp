@@ -7,6 +7,7 @@
 #include <memory>
 #include <vector>
 
+#include "platform/platform.h"
 #include "platform/virtual_time_fixture.h"
 #include "vcl/SysUtils.h"
 
@@ -120,6 +121,41 @@ TEST_F(ThreadedTimerTest, HandlerThatDisablesItsTimerGetsNoMoreAndReenabledStart
   timer.SetEnabled(true);
   Loop().RunUntil(7000);
   EXPECT_EQ(at, (std::vector<int64_t>{1000, 6500}));
+}
+
+// A worker that gets to its sleep late (here: busy `late` ms first) still
+// ends the sleep one interval after it was resumed, or at once when that
+// time has passed: the first event after enabling comes one interval after
+// the enabling, however late the system runs the worker.
+class LateSleeper : public TThread {
+ public:
+  LateSleeper(int64_t late, int64_t interval) : TThread(true), late_(late), interval_(interval) {}
+  ~LateSleeper() override { WaitFor(); }
+  int64_t woke = -1;
+
+ protected:
+  void Execute() override {
+    Sleep(late_);
+    if (SleepFromResume(interval_)) woke = platform::Current().clock->NowMs();
+  }
+
+ private:
+  int64_t late_, interval_;
+};
+
+TEST_F(ThreadedTimerTest, ASleepBegunLateCountsFromTheResume) {
+  struct Case {
+    int64_t resumeAt, late, interval, woke;
+  };
+  const Case cases[] = {{0, 30, 50, 50}, {200, 10, 25, 225}, {100, 70, 50, 170}, {0, 0, 40, 40}};
+  for (const Case& c : cases) {
+    const int64_t start = Now();
+    LateSleeper sleeper(c.late, c.interval);
+    if (c.resumeAt > 0) Loop().RunUntil(start + c.resumeAt);
+    sleeper.Resume();
+    Loop().RunUntil(start + 1000);
+    EXPECT_EQ(sleeper.woke - start, c.woke) << "resumed at " << c.resumeAt << ", " << c.late << " ms late";
+  }
 }
 
 // Lets the worker due at time t wake and hand its event over, without the
