@@ -248,6 +248,10 @@ TEST(ToolArgs, EveryToolRefusesABadNumberWithItsRangeAndExitCode2) {
       {showLine + "--size 64x48 --from 0x10 --until 1000 --video v.mp4", "--from must be 0 to 2147482647 ms"},
       {showLine + "--size 64x48 --quality 0x10 --video v.mp4", "--quality must be 0 to 51 for this format"},
       {showLine + "--size 64x48 --until 010x --wav w.wav", "--until must be 1 to 2147483647 ms for --wav"},
+      {showLine + "--size 64x48 --clock ' 9:41' --at 0 --out f", "--clock must be HH:MM"},
+      {showLine + "--size 64x48 --clock +9:41 --at 0 --out f", "--clock must be HH:MM"},
+      {showLine + "--size 64x48 --clock 24:00 --at 0 --out f", "--clock must be HH:MM"},
+      {showLine + "--size 64x48 --clock 09:415 --at 0 --out f", "--clock must be HH:MM"},
       {effect + "--effect 2 --size 10x", "--size must be WxH, 1 to 16384 a side"},
       {effect + "--effect 2 --size 16385X10", "--size must be WxH, 1 to 16384 a side"},
       {effect + "--effect 63 --size 10x10", "--effect must be 0 to 62 or an effect's name"},
@@ -268,6 +272,8 @@ TEST(ToolArgs, EveryToolRefusesABadNumberWithItsRangeAndExitCode2) {
       {"zembra-pack new . -o n.toml --transition-time 65536", "--transition-time must be 0 to 65535 ms"},
       {"zembra-pack new . -o n.toml --display-time 1e3", "--display-time must be 0 to 2147483647 ms"},
       {"zembra-pack studio --no-browser --port 0x50", "--port must be 1 to 65535"},
+      {"zembra-pack new . -o n.toml --effects 2,0x3", "unknown effect '0x3'"},
+      {"zembra-pack new . -o n.toml --effects ' 2'", "unknown effect ' 2'"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.line);

@@ -632,10 +632,12 @@ bool MakeRun(const TShowArgs& a, int width, int height, int64_t colorCount, cons
   run.options.screenHeight = height;
   run.options.colorCount = colorCount;
   run.options.registryFile = a.registry;
-  int hours = -1, minutes = -1;
-  char extra = 0;
-  if (std::sscanf(a.clock.c_str(), "%2d:%2d%c", &hours, &minutes, &extra) != 2 || hours < 0 || hours > 23 ||
-      minutes < 0 || minutes > 59) {
+  // One or two digits each side of the colon.
+  const size_t colon = a.clock.find(':');
+  const bool digits = colon >= 1 && colon <= 2 && a.clock.size() - colon >= 2 && a.clock.size() - colon <= 3;
+  int64_t hours = -1, minutes = -1;
+  if (!digits || !toolargs::ReadInteger(std::string_view(a.clock).substr(0, colon), 0, 23, hours) ||
+      !toolargs::ReadInteger(std::string_view(a.clock).substr(colon + 1), 0, 59, minutes)) {
     std::fprintf(stderr, "zembra-render show: --clock must be HH:MM, like 09:41\n");
     return false;
   }
