@@ -444,6 +444,43 @@ TEST_F(StudioServerTest, APreviewFrameIsTheEnginesFrame) {
 namespace {
 
 // Without a show the page chooses a folder, only under the root it is given.
+TEST_F(StudioServerTest, APreviewsAndAnExportsNumbersAreDecimalWithinTheirRanges) {
+  httplib::Client client = Client();
+  struct Case {
+    std::string path;
+    const char* error;
+  };
+  const Case cases[] = {
+      {"/api/preview?size=0x280", "size must be WxH, 1 to 16384 a side"},
+      {"/api/preview?size=%20640x480", "size must be WxH, 1 to 16384 a side"},
+      {"/api/preview?size=640x480x2", "size must be WxH, 1 to 16384 a side"},
+      {"/api/preview?size=16385x10", "size must be WxH, 1 to 16384 a side"},
+      {"/api/preview?size=320x240&from=-1", "from must be 0 to 2147483647"},
+      {"/api/preview?size=320x240&from=0x1", "from must be 0 to 2147483647"},
+      {"/api/preview?size=320x240&from=1&length=1e3", "length must be 0 to 2147483647 ms"},
+      {"/api/preview?size=320x240&length=", "length must be 0 to 2147483647 ms"},
+      {"/api/export?size=321x240", "size must be WxH, an even width and height up to 16384"},
+      {"/api/export?size=320x240&until=-5", "until must be 0 to 2147483647 ms"},
+      {"/api/export?size=320x240&until=30000.5", "until must be 0 to 2147483647 ms"},
+      {"/api/motion?steps=+5", "steps must be a whole number from 1 to 20000"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.path);
+    const auto res = client.Post(c.path.c_str(), Allowed(), Manifest(), "text/plain");
+    ASSERT_TRUE(res);
+    EXPECT_EQ(res->status, 400);
+    EXPECT_NE(res->body.find(c.error), std::string::npos) << res->body;
+  }
+  const auto frame = client.Get("/api/preview/frame?id=1&n=0x1", Allowed());
+  ASSERT_TRUE(frame);
+  EXPECT_EQ(frame->status, 400);
+  EXPECT_EQ(frame->body, "no such frame\n");
+  // No job was started for any of them.
+  const auto status = client.Get("/api/export/status?id=1", Allowed());
+  ASSERT_TRUE(status);
+  EXPECT_EQ(status->status, 404);
+}
+
 TEST(StudioChooseTest, TheFolderIsChosenUnderTheRootOnly) {
   showfixture::TempDir dir("zembra-studio-choose-test");
   fs::create_directories(dir.File("home/holiday"));

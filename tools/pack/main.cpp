@@ -22,8 +22,10 @@
 #include <cstdio>
 #include <fstream>
 #include <new>
+#include <optional>
 #include <string>
 
+#include "common/args.h"
 #include "common/output_file.h"
 #include "pack/lib/engine_path.h"
 #include "pack/lib/folder_show.h"
@@ -35,6 +37,7 @@
 #include "pack/studio/studio_main.h"
 #include "pack/xscreensaver.h"
 #include "pack/xscreensaver_install.h"
+#include "show/size_limits.h"
 
 namespace {
 
@@ -178,8 +181,31 @@ int New(const std::string& folder, std::string out, const FolderShowOptions& opt
   return 0;
 }
 
-int Inspect(const std::string& path, const std::vector<int>& screen) {
-  const InspectReport report = InspectPackage(path, screen.size() == 2 ? screen[0] : 0, screen.size() == 2 ? screen[1] : 0);
+// An option's number from min to max; a PackError that names the range
+// otherwise.
+int ReadNumber(const std::string& text, const char* option, int64_t min, int64_t max, const char* unit = "") {
+  int64_t value = 0;
+  if (!toolargs::ReadInteger(text, min, max, value))
+    throw PackError(toolargs::RangeMessage(option, min, max, unit));
+  return static_cast<int>(value);
+}
+
+// --screen W H, each side 1 to kMaxDrawnSide; 0 by 0 when not given.
+void ReadScreen(const std::vector<std::string>& given, int& width, int& height) {
+  width = height = 0;
+  if (given.size() != 2) return;
+  int64_t w = 0, h = 0;
+  if (!toolargs::ReadInteger(given[0], 1, kMaxDrawnSide, w) ||
+      !toolargs::ReadInteger(given[1], 1, kMaxDrawnSide, h))
+    throw PackError("--screen must be W H, 1 to " + std::to_string(kMaxDrawnSide) + " a side, e.g. 1280 720");
+  width = static_cast<int>(w);
+  height = static_cast<int>(h);
+}
+
+int Inspect(const std::string& path, const std::vector<std::string>& screen) {
+  int width = 0, height = 0;
+  ReadScreen(screen, width, height);
+  const InspectReport report = InspectPackage(path, width, height);
   std::fputs(report.listing.c_str(), stdout);
   if (!report.windows.empty()) {
     std::printf("for Windows:\n");
@@ -246,13 +272,13 @@ int main(int argc, char** argv) {
 
   FolderShowOptions folderOptions;
   std::string effectList;
+  std::optional<std::string> transitionTime, displayTime;
   auto folderFlags = [&](CLI::App* command) {
     command->add_flag("--shuffle", folderOptions.shuffle, "a new random order every cycle");
     command->add_option("--effects", effectList, "effects taken in turn: names or numbers, comma-separated, or all");
-    command->add_option("--transition-time", folderOptions.transitionTime, "ms a transition takes (default 1500)")
-        ->check(CLI::Range(0, 65535));
-    command->add_option("--display-time", folderOptions.displayTime, "ms a picture stays (default 5000)")
-        ->check(CLI::Range(0, 2147483647));
+    command->add_option("--transition-time", transitionTime,
+                        "ms a transition takes, 0 to 65535 (default 1500)");
+    command->add_option("--display-time", displayTime, "ms a picture stays, 0 to 2147483647 (default 5000)");
     command->add_option("--pan-zoom", folderOptions.panZoom, "auto (the default): every picture moves; none: they stand")
         ->check(CLI::IsMember({"auto", "none"}));
   };
@@ -271,7 +297,7 @@ int main(int argc, char** argv) {
   std::string scr;
   CLI::App* inspect = app.add_subcommand("inspect", "list and check the package of a .scr");
   inspect->add_option("file", scr, "the .scr to inspect")->required();
-  std::vector<int> screen;
+  std::vector<std::string> screen;
   inspect->add_option("--screen", screen, "time the transitions on this screen: W H (default: the show's reference screen)")
       ->expected(2);
 
@@ -291,11 +317,11 @@ int main(int argc, char** argv) {
   xscreensaver->add_flag("--uninstall", uninstall, "remove what --install added")->excludes(installFlag);
 
   std::string studioShow;
-  int studioPort = 0;
+  std::optional<std::string> studioPort;
   bool noBrowser = false;
   CLI::App* studio = app.add_subcommand("studio", "make and edit a show in the web browser (Zembra Studio)");
   studio->add_option("show", studioShow, "a folder of photos or a show manifest (default: one chosen in the page)");
-  studio->add_option("--port", studioPort, "the port on 127.0.0.1 (default: a free one)")->check(CLI::Range(1, 65535));
+  studio->add_option("--port", studioPort, "the port on 127.0.0.1, 1 to 65535 (default: a free one)");
   studio->add_flag("--no-browser", noBrowser, "print the address only; do not open the browser");
 
   try {
@@ -312,7 +338,13 @@ int main(int argc, char** argv) {
     }
   }
   try {
-    if (*studio) return RunStudio(studioShow, studioPort, !noBrowser);
+    if (transitionTime)
+      folderOptions.transitionTime = ReadNumber(*transitionTime, "--transition-time", 0, 65535, "ms");
+    if (displayTime)
+      folderOptions.displayTime =
+          ReadNumber(*displayTime, "--display-time", 0, toolargs::kMaxMilliseconds, "ms");
+    if (*studio)
+      return RunStudio(studioShow, studioPort ? ReadNumber(*studioPort, "--port", 1, 65535) : 0, !noBrowser);
     if (!sign.passwordFile.empty() && sign.certificate.empty()) throw PackError("--sign-password-file needs --sign");
     if (*build) return Build(manifest, out, engine, folderOptions, fresh, sign, installerOut);
     if (*installer) return Installer(scr, installerOut, sign);

@@ -19,6 +19,7 @@
 #include <string>
 #include <vector>
 
+#include "common/args.h"
 #include "common/output_file.h"
 #include "render/commands.h"
 #include "show/JpgImg.h"
@@ -126,14 +127,23 @@ int RunDecodeCommand(int argc, char** argv) {
   app.add_flag("--gray", args.flags[TJPEGImage::kGrayScale], "GrayScale");
   app.add_flag("--nosmooth", args.flags[TJPEGImage::kNoSmooth], "NoSmooth");
   app.add_flag("--onepass", args.flags[TJPEGImage::kOnePass], "OnePass");
-  app.add_option("--progress-step", args.progressStep,
-                 "percentage step of the progress reports (ProgressStep); 0 reports nothing")
-      ->check(CLI::Range(0, 100));
+  std::optional<std::string> progressStep;
+  app.add_option("--progress-step", progressStep,
+                 "percentage step of the progress reports (ProgressStep); 0 reports nothing");
   app.add_option("--bmp", args.bmp, "BMP file to write")->required();
   try {
     app.parse(argc, argv);
   } catch (const CLI::ParseError& e) {
     return app.exit(e) == 0 ? 0 : 2;
+  }
+  if (progressStep) {
+    int64_t step = 0;
+    if (!toolargs::ReadInteger(*progressStep, 0, 100, step)) {
+      std::fprintf(stderr, "zembra-render decode: %s\n",
+                   toolargs::RangeMessage("--progress-step", 0, 100).c_str());
+      return 2;
+    }
+    args.progressStep = static_cast<int>(step);
   }
   try {
     return Decode(args);

@@ -25,6 +25,7 @@
 #include <string>
 #include <vector>
 
+#include "common/args.h"
 #include "common/output_file.h"
 #include "common/font5x7.h"
 #include "render/commands.h"
@@ -51,10 +52,10 @@ struct TEffectArgs {
   bool movedHV = false;
   bool fullScreen = false;
   std::string bgColor = "#000000";
-  long long maxSteps = 100000;
+  std::string maxSteps = "100000";
   std::optional<std::string> sheet;
-  std::optional<int> sheetEvery;
-  int transitionTime = 1000;
+  std::optional<std::string> sheetEvery;
+  std::string transitionTime = "1000";
   std::string easing = "ease";
   std::string out;
 };
@@ -64,22 +65,24 @@ struct TUsageError {
   std::string message;
 };
 
-bool ParseInt(const std::string& text, int& value) {
-  int32_t v = 0;
-  if (text.empty() || text.find_first_not_of("+-0123456789") != std::string::npos) return false;
-  if (!TryStrToInt(text, v)) return false;
-  value = v;
-  return true;
+// A number of the option from min to max.
+int64_t ReadNumber(const std::string& text, const char* option, int64_t min, int64_t max,
+                   const char* unit = "") {
+  int64_t value = 0;
+  if (!toolargs::ReadInteger(text, min, max, value))
+    throw TUsageError{toolargs::RangeMessage(option, min, max, unit)};
+  return value;
 }
 
-// "AxB" or "A,B" into two integers.
-void ParsePair(const std::string& text, char separator, const char* option, int& a, int& b) {
-  const size_t at = text.find(separator);
-  if (at == std::string::npos || !ParseInt(text.substr(0, at), a) ||
-      !ParseInt(text.substr(at + 1), b)) {
-    throw TUsageError{std::string(option) + ": expected two numbers separated by '" + separator +
-                      "', got '" + text + "'"};
+// "A,B" into two integers.
+void ReadPair(const std::string& text, const char* option, int& a, int& b) {
+  std::vector<int64_t> pair;
+  if (!toolargs::ReadNumberList(text, INT32_MIN, INT32_MAX, 2, pair)) {
+    throw TUsageError{std::string(option) + " must be two whole numbers separated by ',', not '" + text +
+                      "'"};
   }
+  a = static_cast<int>(pair[0]);
+  b = static_cast<int>(pair[1]);
 }
 
 // "#RRGGBB" into a colour (red + green * 256 + blue * 65536).
@@ -123,7 +126,7 @@ class TContactSheet {
   static constexpr int kLabelHeight = 11;
   static constexpr int kGap = 4;
 
-  TContactSheet(int frameW, int frameH, std::optional<int> every)
+  TContactSheet(int frameW, int frameH, std::optional<int64_t> every)
       : fixedEvery_(every.has_value()), every_(every.value_or(1)) {
     thumbW_ = std::min(kThumbWidth, frameW);
     thumbH_ = std::max(1, static_cast<int>(static_cast<long long>(frameH) * thumbW_ / frameW));
@@ -202,28 +205,32 @@ int ListEffects() {
 }
 
 int RunEffect(const TEffectArgs& args) {
-  int effect = 0;
-  if (!ParseInt(args.effect, effect)) {
+  // A number (0 draws nothing and never finishes) or a name.
+  int64_t effect = 0;
+  if (args.effect.find_first_not_of("0123456789") == std::string::npos) {
+    if (!toolargs::ReadInteger(args.effect, 0, kEffectCount, effect))
+      throw TUsageError{toolargs::RangeMessage("--effect", 0, kEffectCount) + " or an effect's name"};
+  } else {
     effect = EffectNumber(args.effect);
     if (effect == 0) throw TUsageError{"--effect: no effect is called '" + args.effect + "'"};
   }
   int width = 0, height = 0, posX = 0, posY = 0, stepX = 0, stepY = 0;
-  ParsePair(args.size, 'x', "--size", width, height);
-  if (width < 1 || height < 1 || width > kMaxDrawnSide || height > kMaxDrawnSide)
-    throw TUsageError{"--size: width and height must be 1.." + std::to_string(kMaxDrawnSide)};
-  ParsePair(args.pos, ',', "--pos", posX, posY);
-  ParsePair(args.step, ',', "--step", stepX, stepY);
+  if (!toolargs::ReadSize(args.size, kMaxDrawnSide, width, height))
+    throw TUsageError{toolargs::SizeMessage("--size", kMaxDrawnSide)};
+  ReadPair(args.pos, "--pos", posX, posY);
+  ReadPair(args.step, "--step", stepX, stepY);
   TColor bgColor = clBlack;
   if (!ParseColor(args.bgColor, bgColor)) throw TUsageError{"--bg-color: expected #RRGGBB"};
-  if (args.maxSteps < 0) throw TUsageError{"--max-steps: must not be negative"};
-  if (args.sheetEvery && *args.sheetEvery < 1) throw TUsageError{"--sheet-every: must be 1 or more"};
+  const int64_t maxSteps = ReadNumber(args.maxSteps, "--max-steps", 0, INT64_MAX);
+  std::optional<int64_t> sheetEvery;
+  if (args.sheetEvery) sheetEvery = ReadNumber(*args.sheetEvery, "--sheet-every", 1, INT32_MAX);
+  const auto transitionTime = static_cast<int>(ReadNumber(args.transitionTime, "--time", 0, 65535, "ms"));
   // No step and no sheet is written over a picture the effect reads.
   const std::vector<outfile::TInput> inputs = outfile::IdentifyInputs({args.source, args.previous.value_or("")});
   if (args.sheet) {
     const std::string refused = outfile::CheckTarget(*args.sheet, inputs);
     if (!refused.empty()) throw TUsageError{"--sheet " + refused};
   }
-  if (args.transitionTime < 0 || args.transitionTime > 65535) throw TUsageError{"--time: must be 0..65535 ms"};
   if (args.easing != "ease" && args.easing != "linear" && args.easing != "ease-in" && args.easing != "ease-out")
     throw TUsageError{"--easing: must be ease, linear, ease-in or ease-out"};
 
@@ -243,7 +250,7 @@ int RunEffect(const TEffectArgs& args) {
     }
   }
   LoadPicture(fx.SourceBitmap(), args.source);
-  fx.SetEffectType(effect);
+  fx.SetEffectType(static_cast<int>(effect));
   fx.SetStepX(stepX);
   fx.SetStepY(stepY);
   fx.SetPosX(posX);
@@ -253,7 +260,7 @@ int RunEffect(const TEffectArgs& args) {
   fx.SetMovedHV(args.movedHV);
   fx.SetFullScreen(args.fullScreen);
   fx.SetBgColor(bgColor);
-  fx.SetTransitionTime(args.transitionTime);
+  fx.SetTransitionTime(transitionTime);
   fx.SetEasing(ParseEasing(args.easing));
 
   const std::filesystem::path dir(args.out);
@@ -263,17 +270,17 @@ int RunEffect(const TEffectArgs& args) {
     throw EFCreateError(FormatText(vcltext::kFCreateError, args.out));
 
   std::unique_ptr<TContactSheet> sheet;
-  if (args.sheet) sheet = std::make_unique<TContactSheet>(width, height, args.sheetEvery);
+  if (args.sheet) sheet = std::make_unique<TContactSheet>(width, height, sheetEvery);
   long long steps = 0;
   bool finished = false;
-  while (!finished && steps < args.maxSteps) {
+  while (!finished && steps < maxSteps) {
     finished = !fx.Step();
     ++steps;
     const std::string step = StepFileName(dir, steps);
     const std::string refused = outfile::CheckTarget(step, inputs);
     if (!refused.empty()) throw TUsageError{"--out " + refused};
     SavePng(fx.OutputBitmap(), step);
-    if (sheet) sheet->Add(fx.OutputBitmap(), steps, finished || steps == args.maxSteps);
+    if (sheet) sheet->Add(fx.OutputBitmap(), steps, finished || steps == maxSteps);
   }
   if (sheet) {
     sheet->Save(*args.sheet);

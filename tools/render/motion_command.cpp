@@ -8,9 +8,11 @@
 
 #include <CLI/CLI.hpp>
 
+#include "common/args.h"
 #include "common/output_file.h"
 #include "render/commands.h"
 #include "show/motion.h"
+#include "show/size_limits.h"
 
 namespace {
 
@@ -25,19 +27,6 @@ bool SplitList(const std::string& text, char sep, size_t count, std::vector<std:
     start = end + 1;
   }
   return parts.size() == count;
-}
-
-bool ParseInt(const std::string& text, int32_t& value) {
-  if (text.empty()) return false;
-  try {
-    size_t used = 0;
-    const long long v = std::stoll(text, &used);
-    if (used != text.size() || v < INT32_MIN || v > INT32_MAX) return false;
-    value = static_cast<int32_t>(v);
-    return true;
-  } catch (const std::exception&) {
-    return false;
-  }
 }
 
 bool ParseFloat(const std::string& text, float& value) {
@@ -93,11 +82,10 @@ bool WriteSvg(const std::string& path, int32_t areaWidth, int32_t areaHeight,
 int RunMotionCommand(int argc, char** argv) {
   CLI::App app{"Print the top-left corner of a moving object after each step."};
   app.name("zembra-render motion");
-  int32_t mode = 0;
-  int32_t steps = 0;
-  std::string area, object, radii, speeds, flags, line, svg;
+  std::string mode, steps, area, object, radii, speeds, flags, line, svg;
   bool lineFirst = false;
-  app.add_option("--mode", mode, "motion mode: 1 bounce, 2 orbit, 3 ball, 4 Lissajous, 5 sweep, 6 glide")
+  app.add_option("--mode", mode,
+                 "motion mode: 1 bounce, 2 orbit, 3 ball, 4 Lissajous, 5 sweep, 6 glide (0 none)")
       ->required();
   app.add_option("--area", area, "area size WxH")->required();
   app.add_option("--object", object, "object size WxH")->required();
@@ -106,7 +94,7 @@ int RunMotionCommand(int argc, char** argv) {
   app.add_option("--flags", flags, "SetFlags F1,F2,F3 (0 or 1)");
   app.add_option("--line", line, "SetLine A,B");
   app.add_flag("--line-first", lineFirst, "call SetLine before SetRadii (the video's order)");
-  app.add_option("--steps", steps, "number of steps")->required()->check(CLI::NonNegativeNumber);
+  app.add_option("--steps", steps, "number of steps")->required();
   app.add_option("--svg", svg, "also draw the path into this SVG file");
   try {
     app.parse(argc, argv);
@@ -115,33 +103,47 @@ int RunMotionCommand(int argc, char** argv) {
     return app.exit(e) == 0 ? 0 : 2;
   }
 
-  auto bad = [](const char* option, const std::string& value) {
-    std::fprintf(stderr, "zembra-render motion: bad %s value '%s'\n", option, value.c_str());
+  // What the option takes, and the value it was given.
+  auto bad = [](const std::string& takes, const std::string& value) {
+    std::fprintf(stderr, "zembra-render motion: %s, not '%s'\n", takes.c_str(), value.c_str());
     return 2;
   };
-  const auto parseInt = [](const std::string& t, int32_t& v) { return ParseInt(t, v); };
-  std::vector<int32_t> areaSize, objectSize, radiiValues, lineValues;
+  const std::string pair = " must be two whole numbers separated by ','";
+  int64_t modeNumber = 0, stepCount = 0;
+  if (!toolargs::ReadInteger(mode, mmNone, mmGlide, modeNumber)) {
+    return bad(toolargs::RangeMessage("--mode", mmNone, mmGlide), mode);
+  }
+  if (!toolargs::ReadInteger(steps, 0, INT32_MAX, stepCount)) {
+    return bad(toolargs::RangeMessage("--steps", 0, INT32_MAX), steps);
+  }
+  int32_t areaSize[2] = {0, 0}, objectSize[2] = {0, 0};
+  std::vector<int64_t> radiiValues, lineValues;
   std::vector<float> speedValues;
   std::vector<bool> flagValues;
-  if (!ParseList<int32_t>(area, 'x', 2, parseInt, areaSize)) return bad("--area", area);
-  if (!ParseList<int32_t>(object, 'x', 2, parseInt, objectSize)) return bad("--object", object);
-  if (!radii.empty() && !ParseList<int32_t>(radii, ',', 2, parseInt, radiiValues)) {
-    return bad("--radii", radii);
+  if (!toolargs::ReadSize(area, kMaxDrawnSide, areaSize[0], areaSize[1])) {
+    return bad(toolargs::SizeMessage("--area", kMaxDrawnSide), area);
   }
-  if (!line.empty() && !ParseList<int32_t>(line, ',', 2, parseInt, lineValues)) {
-    return bad("--line", line);
+  if (!toolargs::ReadSize(object, kMaxDrawnSide, objectSize[0], objectSize[1])) {
+    return bad(toolargs::SizeMessage("--object", kMaxDrawnSide), object);
+  }
+  if (!radii.empty() && !toolargs::ReadNumberList(radii, INT32_MIN, INT32_MAX, 2, radiiValues)) {
+    return bad("--radii" + pair, radii);
+  }
+  if (!line.empty() && !toolargs::ReadNumberList(line, INT32_MIN, INT32_MAX, 2, lineValues)) {
+    return bad("--line" + pair, line);
   }
   if (!speeds.empty() &&
       !ParseList<float>(speeds, ',', 3, [](const std::string& t, float& v) { return ParseFloat(t, v); },
                         speedValues)) {
-    return bad("--speeds", speeds);
+    return bad("--speeds must be three numbers separated by ','", speeds);
   }
   if (!flags.empty()) {
     std::vector<std::string> parts;
-    if (!SplitList(flags, ',', 3, parts)) return bad("--flags", flags);
+    if (!SplitList(flags, ',', 3, parts))
+      return bad("--flags must be three of 0 and 1 separated by ','", flags);
     for (const std::string& p : parts) {
       bool v = false;
-      if (!ParseFlag(p, v)) return bad("--flags", flags);
+      if (!ParseFlag(p, v)) return bad("--flags must be three of 0 and 1 separated by ','", flags);
       flagValues.push_back(v);
     }
   }
@@ -149,18 +151,21 @@ int RunMotionCommand(int argc, char** argv) {
   TMotion motion;
   motion.SetArea(areaSize[0], areaSize[1]);
   motion.SetObjectSize(objectSize[0], objectSize[1]);
-  motion.SetMode(mode);
+  motion.SetMode(static_cast<int32_t>(modeNumber));
   auto setLine = [&] {
-    if (!lineValues.empty()) motion.SetLine(lineValues[0], lineValues[1]);
+    if (!lineValues.empty())
+      motion.SetLine(static_cast<int32_t>(lineValues[0]), static_cast<int32_t>(lineValues[1]));
   };
   if (lineFirst) setLine();
-  if (!radiiValues.empty()) motion.SetRadii(radiiValues[0], radiiValues[1]);
+  if (!radiiValues.empty()) {
+    motion.SetRadii(static_cast<int32_t>(radiiValues[0]), static_cast<int32_t>(radiiValues[1]));
+  }
   if (!speedValues.empty()) motion.SetSpeeds(speedValues[0], speedValues[1], speedValues[2]);
   if (!flagValues.empty()) motion.SetFlags(flagValues[0], flagValues[1], flagValues[2]);
   if (!lineFirst) setLine();
 
   std::vector<std::pair<int32_t, int32_t>> points;
-  for (int32_t i = 0; i < steps; ++i) {
+  for (int64_t i = 0; i < stepCount; ++i) {
     motion.Step();
     std::printf("%d %d\n", motion.X, motion.Y);
     if (!svg.empty()) points.emplace_back(motion.X, motion.Y);

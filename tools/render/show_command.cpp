@@ -31,6 +31,7 @@
 
 #include <CLI/CLI.hpp>
 
+#include "common/args.h"
 #include "common/output_file.h"
 #include "platform/headless/headless_platform.h"
 #include "platform/sound_font.h"
@@ -63,7 +64,7 @@ constexpr int64_t kCloseGraceMs = 60000;
 constexpr int64_t kDefaultLengthMs = 60000;
 // The longest run, and the latest time of any frame: what a time in ms of
 // --at can say.
-constexpr int64_t kMaxTimeMs = INT32_MAX;
+constexpr int64_t kMaxTimeMs = toolargs::kMaxMilliseconds;
 
 // A video without --until ends after one whole pass of the show, but never
 // later than this (a pass of a very long show is cut).
@@ -80,40 +81,14 @@ std::string ReferenceScreen(const std::string& path) {
     TShowPackage package;
     package.OpenPackage(TPackageSide::psDialog);
     const std::string given = ReadValue(package.SettingsList, format::key::ReferenceScreen);
-    int w = 0, h = 0;
-    if (const size_t x = given.find('x'); x != std::string::npos && TryStrToInt(given.substr(0, x), w) &&
-                                          TryStrToInt(given.substr(x + 1), h) && w > 0 && h > 0) {
-      size = given;
-    }
+    // Any size the package names; one too large for a run is refused
+    // with --size's reason.
+    int32_t w = 0, h = 0;
+    if (toolargs::ReadSize(given, INT32_MAX, w, h)) size = given;
   } catch (const std::exception&) {
     // A file that cannot be read is reported when it plays.
   }
   return size;
-}
-
-bool ParseSize(const std::string& text, int& width, int& height) {
-  const size_t x = text.find_first_of("xX");
-  if (x == std::string::npos) return false;
-  int32_t w = 0, h = 0;
-  if (!TryStrToInt(text.substr(0, x), w) || !TryStrToInt(text.substr(x + 1), h)) return false;
-  if (w < 1 || h < 1 || w > kMaxDrawnSide || h > kMaxDrawnSide) return false;
-  width = w;
-  height = h;
-  return true;
-}
-
-bool ParseTimes(const std::string& text, std::vector<int64_t>& times) {
-  size_t start = 0;
-  for (;;) {
-    const size_t comma = text.find(',', start);
-    const std::string part = text.substr(start, comma == std::string::npos ? std::string::npos : comma - start);
-    int32_t t = 0;
-    if (!TryStrToInt(part, t) || t < 0) return false;
-    times.push_back(t);
-    if (comma == std::string::npos) break;
-    start = comma + 1;
-  }
-  return true;
 }
 
 // Writes each frame as it is taken.
@@ -425,11 +400,11 @@ void MakeShowPalette(const TRun& run, TGifColors& palette) {
   if (got == want) palette = std::move(colors);
 }
 
-// The command line of the show command, as given.
+// The command line of the show command, as given; the numbers are read
+// where their range is known.
 struct TShowArgs {
   std::string file, size, colors = "true", registry, at, out, gifPath, videoPath, wavPath, clock = "00:00";
-  int64_t every = 0, until = -1, from = 0;
-  int fps = 30, quality = -1;
+  std::string every, until, from = "0", fps = "30", quality;
   bool noAudio = false, quiet = false, progressLines = false;
   // Which of the options were given.
   bool atGiven = false, everyGiven = false, untilGiven = false, outGiven = false, gifGiven = false,
@@ -499,8 +474,8 @@ int ParseShowArgs(int argc, char** argv, TShowArgs& a) {
 // --colors. False, with the reason printed, when either is wrong.
 bool ReadScreen(const TShowArgs& a, int& width, int& height, int64_t& colorCount) {
   const std::string size = a.size.empty() ? ReferenceScreen(a.file) : a.size;
-  if (!ParseSize(size, width, height)) {
-    std::fprintf(stderr, "zembra-render show: --size must be WxH, 1 to %d a side, e.g. 800x600\n", kMaxDrawnSide);
+  if (!toolargs::ReadSize(size, kMaxDrawnSide, width, height)) {
+    std::fprintf(stderr, "zembra-render show: %s\n", toolargs::SizeMessage("--size", kMaxDrawnSide).c_str());
     return false;
   }
   if (a.colors == "true") {
@@ -514,12 +489,16 @@ bool ReadScreen(const TShowArgs& a, int& width, int& height, int64_t& colorCount
   return true;
 }
 
-// The times to capture and the length of the run (the sound covers it).
+// The times to capture and the length of the run (the sound covers it),
+// and a video's start, rate and quality (-1: the format's default).
 struct TCaptures {
   std::vector<int64_t> times;  // --at's
   int64_t count = 0;
   std::function<int64_t(int64_t)> timeOf;
   int64_t lengthMs = 0;
+  int64_t fromMs = 0;
+  int fps = 30;
+  int quality = -1;
 };
 
 // Works the captures out from --video, --at, --every and --until (or the
@@ -532,48 +511,55 @@ bool PlanCaptures(const TShowArgs& a, int width, int height, TCaptures& c) {
       std::fprintf(stderr, "zembra-render show: --video writes .mp4, .mkv or .webm files\n");
       return false;
     }
-    if (a.fps < 1 || a.fps > 240) {
-      std::fprintf(stderr, "zembra-render show: --fps must be 1 to 240\n");
+    int64_t fps = 0;
+    if (!toolargs::ReadInteger(a.fps, 1, 240, fps)) {
+      std::fprintf(stderr, "zembra-render show: %s\n", toolargs::RangeMessage("--fps", 1, 240).c_str());
       return false;
     }
-    int most = 0;
-    if (a.qualityGiven && !VideoQualityFits(a.videoPath, a.quality, most)) {
-      std::fprintf(stderr, "zembra-render show: --quality must be 0 to %d for this format\n", most);
+    c.fps = static_cast<int>(fps);
+    int most = 0;  // the format's highest quality number
+    VideoQualityFits(a.videoPath, 0, most);
+    int64_t quality = -1;
+    if (a.qualityGiven && !toolargs::ReadInteger(a.quality, 0, most, quality)) {
+      std::fprintf(stderr, "zembra-render show: %s for this format\n",
+                   toolargs::RangeMessage("--quality", 0, most).c_str());
       return false;
     }
+    c.quality = static_cast<int>(quality);
     if (width % 2 != 0 || height % 2 != 0) {
       std::fprintf(stderr, "zembra-render show: a video's --size must have an even width and height\n");
       return false;
     }
-    c.lengthMs = a.untilGiven ? a.until : kMostPassMs;
-    if (c.lengthMs <= 0 || c.lengthMs > kMaxTimeMs) {
-      std::fprintf(stderr, "zembra-render show: --until must be 1 to %lld ms for --video\n",
-                   static_cast<long long>(kMaxTimeMs));
+    c.lengthMs = kMostPassMs;
+    if (a.untilGiven && !toolargs::ReadMilliseconds(a.until, 1, c.lengthMs)) {
+      std::fprintf(stderr, "zembra-render show: %s for --video\n",
+                   toolargs::RangeMessage("--until", 1, kMaxTimeMs, "ms").c_str());
       return false;
     }
-    if (a.from < 0 || a.from > kMaxTimeMs - c.lengthMs) {
-      std::fprintf(stderr, "zembra-render show: --from must be 0 to %lld ms\n",
-                   static_cast<long long>(kMaxTimeMs - c.lengthMs));
+    if (!toolargs::ReadInteger(a.from, 0, kMaxTimeMs - c.lengthMs, c.fromMs)) {
+      std::fprintf(stderr, "zembra-render show: %s\n",
+                   toolargs::RangeMessage("--from", 0, kMaxTimeMs - c.lengthMs, "ms").c_str());
       return false;
     }
     // Frame i at fromMs + i * 1000 / fps for every i with that time before
     // the end.
-    c.count = (c.lengthMs * a.fps + 999) / 1000;
-    c.timeOf = [fps = a.fps, from = a.from](int64_t i) { return from + i * 1000 / fps; };
-    c.lengthMs += a.from;
+    c.count = (c.lengthMs * c.fps + 999) / 1000;
+    c.timeOf = [fps = c.fps, from = c.fromMs](int64_t i) { return from + i * 1000 / fps; };
+    c.lengthMs += c.fromMs;
   } else if (a.atGiven) {
-    if (!ParseTimes(a.at, c.times)) {
+    if (!toolargs::ReadNumberList(a.at, 0, kMaxTimeMs, 0, c.times)) {
       std::fprintf(stderr, "zembra-render show: --at takes times in ms >= 0, e.g. 0,500,1000\n");
       return false;
     }
   } else if (a.everyGiven) {
-    if (a.every <= 0 || a.until < 0 || a.every > kMaxTimeMs || a.until > kMaxTimeMs) {
+    int64_t every = 0, until = 0;
+    if (!toolargs::ReadMilliseconds(a.every, 1, every) || !toolargs::ReadMilliseconds(a.until, 0, until)) {
       std::fprintf(stderr, "zembra-render show: --every needs MS 1 to %lld and --until MS 0 to %lld\n",
                    static_cast<long long>(kMaxTimeMs), static_cast<long long>(kMaxTimeMs));
       return false;
     }
-    c.count = a.until / a.every + 1;
-    c.timeOf = [every = a.every](int64_t i) { return i * every; };
+    c.count = until / every + 1;
+    c.timeOf = [every](int64_t i) { return i * every; };
   } else if (!a.Wave()) {
     std::fprintf(stderr, "zembra-render show: give --at or --every and --until\n");
     return false;
@@ -588,10 +574,10 @@ bool PlanCaptures(const TShowArgs& a, int width, int height, TCaptures& c) {
     if (c.count > 0) {
       c.lengthMs = c.timeOf(c.count - 1);
     } else {
-      c.lengthMs = a.untilGiven ? a.until : kDefaultLengthMs;
-      if (c.lengthMs <= 0 || c.lengthMs > kMaxTimeMs) {
-        std::fprintf(stderr, "zembra-render show: --until must be 1 to %lld ms for --wav\n",
-                     static_cast<long long>(kMaxTimeMs));
+      c.lengthMs = kDefaultLengthMs;
+      if (a.untilGiven && !toolargs::ReadMilliseconds(a.until, 1, c.lengthMs)) {
+        std::fprintf(stderr, "zembra-render show: %s for --wav\n",
+                     toolargs::RangeMessage("--until", 1, kMaxTimeMs, "ms").c_str());
         return false;
       }
     }
@@ -647,10 +633,12 @@ bool MakeRun(const TShowArgs& a, int width, int height, int64_t colorCount, cons
   run.options.screenHeight = height;
   run.options.colorCount = colorCount;
   run.options.registryFile = a.registry;
-  int hours = -1, minutes = -1;
-  char extra = 0;
-  if (std::sscanf(a.clock.c_str(), "%2d:%2d%c", &hours, &minutes, &extra) != 2 || hours < 0 || hours > 23 ||
-      minutes < 0 || minutes > 59) {
+  // One or two digits each side of the colon.
+  const size_t colon = a.clock.find(':');
+  const bool digits = colon >= 1 && colon <= 2 && a.clock.size() - colon >= 2 && a.clock.size() - colon <= 3;
+  int64_t hours = -1, minutes = -1;
+  if (!digits || !toolargs::ReadInteger(std::string_view(a.clock).substr(0, colon), 0, 23, hours) ||
+      !toolargs::ReadInteger(std::string_view(a.clock).substr(colon + 1), 0, 59, minutes)) {
     std::fprintf(stderr, "zembra-render show: --clock must be HH:MM, like 09:41\n");
     return false;
   }
@@ -661,7 +649,7 @@ bool MakeRun(const TShowArgs& a, int width, int height, int64_t colorCount, cons
   run.timeOf = c.timeOf;
   run.lengthMs = c.lengthMs;
   run.endAtPass = a.videoGiven && !a.untilGiven;
-  run.fromMs = a.from;
+  run.fromMs = c.fromMs;
   // A video and a sound file end at the length, after the last frame.
   run.endsAfterFrames = a.videoGiven || c.count == 0;
   if (!a.videoGiven) run.soundStepMs = 10000;
@@ -681,14 +669,14 @@ struct TOutputs {
 // The video file, opened before the headless clock keeps new threads on
 // its one CPU (the encoders start theirs). False, with the reason printed,
 // when it cannot be opened.
-bool OpenVideo(const TShowArgs& a, int width, int height, TOutputs& o) {
+bool OpenVideo(const TShowArgs& a, int width, int height, const TCaptures& c, TOutputs& o) {
   if (!a.videoGiven) return true;
   o.videoFile = std::make_unique<TVideoExport>();
   TVideoSettings settings;
   settings.width = width;
   settings.height = height;
-  settings.fps = a.fps;
-  settings.quality = a.quality;
+  settings.fps = c.fps;
+  settings.quality = c.quality;
   settings.audio = !a.noAudio;
   std::string error;
   if (!o.videoFile->Open(a.videoPath, settings, error)) {
@@ -751,7 +739,7 @@ bool OpenOutputs(const TShowArgs& a, int width, int height, const TCaptures& c,
 int PlayInto(const TShowArgs& a, const TRun& run, TOutputs& o) {
   // A video that ends with the pass has a length the progress line cannot
   // know: it shows the time done and the rate.
-  TProgress progress(run.endAtPass ? 0 : run.lengthMs - a.from, a.quiet, a.progressLines);
+  TProgress progress(run.endAtPass ? 0 : run.lengthMs - run.fromMs, a.quiet, a.progressLines);
   bool failed = false;
   const int code =
       PlayShow(run, o.sink.get(), o.sound.get(), o.sound ? &o.plays : nullptr, &progress, failed);
@@ -790,7 +778,7 @@ int RunShowCommand(int argc, char** argv) {
   std::vector<outfile::TInput> inputs;
   if (!CheckFiles(args, inputs)) return 2;
   TOutputs outputs;
-  if (!OpenVideo(args, width, height, outputs)) return 2;
+  if (!OpenVideo(args, width, height, captures, outputs)) return 2;
   TRun run;
   if (!MakeRun(args, width, height, colorCount, captures, run)) return 2;
   // A GIF's palette comes from a run of its own in a child process, made

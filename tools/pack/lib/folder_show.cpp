@@ -13,6 +13,7 @@
 #include <thread>
 #include <vector>
 
+#include "common/args.h"
 #include "pack/lib/code_page.h"
 #include "pack/lib/input_files.h"
 #include "pack/lib/media_check.h"
@@ -313,8 +314,9 @@ std::string MakeFolderManifest(const std::string& folder, const std::string& man
   } else {
     for (const std::string& name : names) {
       int number = EffectNumber(name);
-      int32_t value = 0;
-      if (number == 0 && TryStrToInt(name, value) && value >= 1 && value <= kEffectCount) number = value;
+      int64_t value = 0;
+      if (number == 0 && toolargs::ReadInteger(name, 1, kEffectCount, value))
+        number = static_cast<int>(value);
       if (number == 0) throw PackError("unknown effect '" + name + "' (see zembra-render effect --list)");
       effects.push_back(number);
     }

@@ -38,15 +38,6 @@ std::string JsonString(const std::string& text) {
   return out + "\"";
 }
 
-bool ParseSize(const std::string& text, int& width, int& height) {
-  static const std::regex form("([0-9]{1,5})x([0-9]{1,5})");
-  std::smatch m;
-  if (!std::regex_match(text, m, form)) return false;
-  width = std::stoi(m[1]);
-  height = std::stoi(m[2]);
-  return width >= 1 && height >= 1 && width <= kMaxDrawnSide && height <= kMaxDrawnSide;
-}
-
 std::string RealFolder(const std::string& folder) {
   char real[PATH_MAX];
   struct stat st {};

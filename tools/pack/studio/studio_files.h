@@ -13,9 +13,6 @@
 // A JSON string literal of text (UTF-8 passes through; controls escaped).
 std::string JsonString(const std::string& text);
 
-// "WxH", each 1..kMaxDrawnSide (size_limits.h).
-bool ParseSize(const std::string& text, int& width, int& height);
-
 // The folder resolved (realpath) with a trailing slash; throws PackError
 // when it is no folder.
 std::string RealFolder(const std::string& folder);

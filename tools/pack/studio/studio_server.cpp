@@ -27,6 +27,7 @@
 #include <toml++/toml.h>
 #include <vector>
 
+#include "common/args.h"
 #include "pack/lib/folder_show.h"
 #include "pack/lib/manifest.h"
 #include "pack/lib/media_check.h"
@@ -98,6 +99,14 @@ std::string FrameName(const std::string& dir, int64_t n) {
   char name[40];
   std::snprintf(name, sizeof name, "/frame-%07lld.png", static_cast<long long>(n * kPreviewFrameMs));
   return dir + name;
+}
+
+// The request's parameter name as a number from min to max, or fallback
+// when the request has none; false when it is given and is no such number.
+bool NumberParam(const httplib::Request& req, const char* name, int64_t min, int64_t max, int64_t fallback,
+                 int64_t& value) {
+  value = fallback;
+  return !req.has_param(name) || toolargs::ReadInteger(req.get_param_value(name), min, max, value);
 }
 
 }  // namespace
@@ -458,10 +467,19 @@ struct StudioServer::State {
   void StartPreview(const httplib::Request& req, httplib::Response& res) {
     int width = 0, height = 0;
     const std::string size = req.has_param("size") ? req.get_param_value("size") : "960x540";
-    if (!ParseSize(size, width, height)) return Refuse(res, 400, "size must be WxH");
+    if (!toolargs::ReadSize(size, kMaxDrawnSide, width, height)) {
+      return Refuse(res, 400, toolargs::SizeMessage("size", kMaxDrawnSide));
+    }
     const std::string colors = req.get_param_value("colors") == "256" ? "256" : "true";
-    const int64_t from = std::atoll(req.get_param_value("from").c_str());
-    int64_t length = req.has_param("length") ? std::atoll(req.get_param_value("length").c_str()) : 60000;
+    // The first picture's number, and the preview's length in ms (held
+    // to a frame's time up to an hour).
+    int64_t from = 0, length = 0;
+    if (!NumberParam(req, "from", 0, INT32_MAX, 0, from)) {
+      return Refuse(res, 400, toolargs::RangeMessage("from", 0, INT32_MAX));
+    }
+    if (!NumberParam(req, "length", 0, toolargs::kMaxMilliseconds, 60000, length)) {
+      return Refuse(res, 400, toolargs::RangeMessage("length", 0, toolargs::kMaxMilliseconds, "ms"));
+    }
     length = std::clamp<int64_t>(length, kPreviewFrameMs, 3600000);
     std::string id;
     try {
@@ -502,8 +520,8 @@ struct StudioServer::State {
   // Frame n of a preview once zembra-render has written it whole.
   void PreviewFrame(const httplib::Request& req, httplib::Response& res) {
     const std::string id = req.get_param_value("id");
-    const int64_t n = std::atoll(req.get_param_value("n").c_str());
-    if (n < 0 || n > 3600000 / kPreviewFrameMs) return Refuse(res, 400, "no such frame");
+    int64_t n = 0;
+    if (!NumberParam(req, "n", 0, 3600000 / kPreviewFrameMs, 0, n)) return Refuse(res, 400, "no such frame");
     const auto deadline = std::chrono::steady_clock::now() + kFrameWait;
     for (;;) {
       std::string path;
@@ -555,10 +573,15 @@ struct StudioServer::State {
   void StartExport(const httplib::Request& req, httplib::Response& res) {
     int width = 0, height = 0;
     const std::string size = req.has_param("size") ? req.get_param_value("size") : "1280x720";
-    if (!ParseSize(size, width, height) || width % 2 != 0 || height % 2 != 0) {
-      return Refuse(res, 400, "size must be WxH, even numbers");
+    if (!toolargs::ReadSize(size, kMaxDrawnSide, width, height) || width % 2 != 0 || height % 2 != 0) {
+      return Refuse(res, 400,
+                    "size must be WxH, an even width and height up to " + std::to_string(kMaxDrawnSide));
     }
-    int64_t until = req.has_param("until") ? std::atoll(req.get_param_value("until").c_str()) : 60000;
+    // The video's length in ms, held to 100 ms up to a day.
+    int64_t until = 0;
+    if (!NumberParam(req, "until", 0, toolargs::kMaxMilliseconds, 60000, until)) {
+      return Refuse(res, 400, toolargs::RangeMessage("until", 0, toolargs::kMaxMilliseconds, "ms"));
+    }
     until = std::clamp<int64_t>(until, 100, 24 * 3600000);
     std::string id;
     try {
@@ -712,9 +735,8 @@ struct StudioServer::State {
   // start is where the box is first seen: a logo on its path, the clip's
   // panel at the centre plus its offset.
   void MotionPath(const httplib::Request& req, httplib::Response& res) {
-    const int64_t steps = req.has_param("steps") ? std::atoll(req.get_param_value("steps").c_str()) : 2000;
-    if (req.has_param("steps") && (req.get_param_value("steps").find_first_not_of("0123456789") != std::string::npos ||
-                                   steps < 1 || steps > kMaxMotionSteps)) {
+    int64_t steps = 0;
+    if (!NumberParam(req, "steps", 1, kMaxMotionSteps, 2000, steps)) {
       return Refuse(res, 400, "steps must be a whole number from 1 to " + std::to_string(kMaxMotionSteps));
     }
     toml::table table;
