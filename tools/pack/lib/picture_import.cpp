@@ -30,6 +30,13 @@ constexpr const char* kWholeOrNothing = "fail_on=truncated";
 // libvips lets the end of the data go unnoticed.
 constexpr int kSafeJpegShrink = 4;
 
+// How far a JPEG shrunk by factor into its box is shrunk on load: by 2 or
+// 4 where the box takes at most that much (the decoder's scaled inverse
+// DCT gives the lower frequencies as they are, at a fraction of the work
+// and of the memory of the whole picture), the rest, at most 2, by the
+// resampling.
+int JpegLoadShrink(double factor) { return factor >= kSafeJpegShrink ? kSafeJpegShrink : factor >= 2 ? 2 : 1; }
+
 void StartVips() {
   static std::once_flag started;
   std::call_once(started, [] {
@@ -334,11 +341,13 @@ uint64_t ImportWorkingBytes(const std::vector<uint8_t>& head, uint64_t sourceSiz
   const int width = vips_image_get_width(header.get());
   const int height = vips_image_get_height(header.get());
   const uint64_t pixels = std::min(uint64_t(width) * uint64_t(height), kMaxSourcePixels);
-  // Measured peaks above the packer's own: shrunk and resampled, about 8
-  // bytes a pixel as decoded (a JPEG shrinks on load by up to 4 each way,
-  // other formats decode whole); converted at its size, a strip at a time,
-  // 1; turned, 3 more for the whole picture held; checked as it is by the
-  // engine's control, 3 for its bitmap.
+  // Measured peaks above the packer's own: a JPEG shrunk into its box,
+  // its bytes, 3/4 of a byte a pixel as decoded (shrunk on load; the
+  // loader's and the resampling's strips) and 6 a pixel as it comes out
+  // (the resampled picture, turned and encoded), 3 MB besides; other
+  // formats shrunk, decoded whole, 3 bytes a pixel; converted at its size,
+  // a strip at a time, 1; turned, 3 more for the whole picture held;
+  // checked as it is by the engine's control, 3 for its bitmap.
   if (!FitsInto(width, height, options)) {
     if (!IsJpegLoader(header.get())) return held + pixels * 3;
     const double factor = std::max(static_cast<double>(width) / options.maxWidth, static_cast<double>(height) / options.maxHeight);
@@ -346,8 +355,10 @@ uint64_t ImportWorkingBytes(const std::vector<uint8_t>& head, uint64_t sourceSiz
     const double turnedFactor =
         std::max(static_cast<double>(height) / options.maxWidth, static_cast<double>(width) / options.maxHeight);
     const double least = std::min(factor, turnedFactor);
-    const uint64_t shrink = least >= 4 ? 4 : least >= 2 ? 2 : 1;
-    return held + pixels / (shrink * shrink) * 8;
+    const auto shrink = static_cast<uint64_t>(JpegLoadShrink(least));
+    const uint64_t decoded = pixels / (shrink * shrink);
+    const auto out = static_cast<uint64_t>(static_cast<double>(pixels) / (least * least)) + 1;
+    return sourceSize + decoded * 3 / 4 + out * 6 + (uint64_t{3} << 20);
   }
   if (Orientation(header.get()) > 1) return held + pixels * 4;
   if (IsJpegLoader(header.get()) && !HasProfile(header.get())) return held + pixels * 3;
@@ -436,17 +447,18 @@ ImportedPicture ImportPicture(const std::vector<uint8_t>& source, const PictureO
     const bool turned = Orientation(header.get()) >= 5;
     const double factor = std::max(static_cast<double>(turned ? storedHeight : storedWidth) / options.maxWidth,
                                    static_cast<double>(turned ? storedWidth : storedHeight) / options.maxHeight);
-    if (IsJpegLoader(header.get()) && factor >= 2 * kSafeJpegShrink) {
+    const int loadShrink = JpegLoadShrink(factor);
+    if (IsJpegLoader(header.get()) && loadShrink > 1) {
       // Shrunk on load no further than a cut file is still noticed at, the
       // rest by the resampling.
-      VipsImage* loaded = vips_image_new_from_buffer(source.data(), source.size(), kWholeOrNothing, "shrink", kSafeJpegShrink,
+      VipsImage* loaded = vips_image_new_from_buffer(source.data(), source.size(), kWholeOrNothing, "shrink", loadShrink,
                                                      "access", VIPS_ACCESS_SEQUENTIAL, nullptr);
       if (loaded == nullptr) throw PictureError(DecodeReason(VipsReason()));
-      const Image quarter(loaded);
+      const Image shrunk(loaded);
       const int thumbnailed =
-          profile ? vips_thumbnail_image(quarter.get(), &out, options.maxWidth, "height", options.maxHeight, "size",
+          profile ? vips_thumbnail_image(shrunk.get(), &out, options.maxWidth, "height", options.maxHeight, "size",
                                          VIPS_SIZE_DOWN, "export_profile", "srgb", nullptr)
-                  : vips_thumbnail_image(quarter.get(), &out, options.maxWidth, "height", options.maxHeight, "size",
+                  : vips_thumbnail_image(shrunk.get(), &out, options.maxWidth, "height", options.maxHeight, "size",
                                          VIPS_SIZE_DOWN, nullptr);
       if (thumbnailed != 0) throw PictureError(DecodeReason(VipsReason()));
       image = Image(out);

@@ -1,6 +1,7 @@
 #include "pack/lib/picture_prefetch.h"
 
 #include <fcntl.h>
+#include <malloc.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -147,6 +148,11 @@ void PicturePrefetch::Work() {
       // The reading converts it again and reports why it fails.
     }
     bytes = {};
+    // The picture library's strips are freed into the heap of whichever of
+    // its threads made them; given back to the system after each picture,
+    // what the threads keep stays near what the budget counts (without it,
+    // about 10 MB more a thread over a show).
+    malloc_trim(0);
     std::lock_guard<std::mutex> lock(mutex_);
     Slot& slot = slots_[index];
     // Until it is taken the result holds only its own bytes.
