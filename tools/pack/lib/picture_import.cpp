@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <functional>
 #include <memory>
 #include <mutex>
 
@@ -328,7 +329,7 @@ bool PictureUsableOnce(const std::vector<uint8_t>& source, std::string& reason) 
 
 }  // namespace
 
-uint64_t ImportWorkingBytes(const std::vector<uint8_t>& head, uint64_t sourceSize, const PictureOptions& options) {
+uint64_t ImportWorkingBytes(const std::vector<uint8_t>& head, uint64_t sourceSize, const PictureOptions& options, bool fromFile) {
   StartVips();
   // The bytes read, and the whole-file check's copy (the reading holds one
   // more, one picture at a time).
@@ -344,7 +345,8 @@ uint64_t ImportWorkingBytes(const std::vector<uint8_t>& head, uint64_t sourceSiz
   // Measured peaks above the packer's own: a JPEG shrunk into its box,
   // its bytes, 3/4 of a byte a pixel as decoded (shrunk on load; the
   // loader's and the resampling's strips) and 6 a pixel as it comes out
-  // (the resampled picture, turned and encoded), 3 MB besides; other
+  // (the resampled picture, turned and encoded), 3 MB besides (converted
+  // from its file, shrunk on load, the bytes or the rest); other
   // formats shrunk, decoded whole, 3 bytes a pixel; converted at its size,
   // a strip at a time, 1; turned, 3 more for the whole picture held;
   // checked as it is by the engine's control, 3 for its bitmap.
@@ -358,7 +360,8 @@ uint64_t ImportWorkingBytes(const std::vector<uint8_t>& head, uint64_t sourceSiz
     const auto shrink = static_cast<uint64_t>(JpegLoadShrink(least));
     const uint64_t decoded = pixels / (shrink * shrink);
     const auto out = static_cast<uint64_t>(static_cast<double>(pixels) / (least * least)) + 1;
-    return sourceSize + decoded * 3 / 4 + out * 6 + (uint64_t{3} << 20);
+    const uint64_t working = decoded * 3 / 4 + out * 6;
+    return (fromFile && shrink > 1 ? std::max(sourceSize, working) : sourceSize + working) + (uint64_t{3} << 20);
   }
   if (Orientation(header.get()) > 1) return held + pixels * 4;
   if (IsJpegLoader(header.get()) && !HasProfile(header.get())) return held + pixels * 3;
@@ -410,7 +413,17 @@ bool EngineDecodes(const std::vector<uint8_t>& bytes, std::string& reason, Decod
   return true;
 }
 
-ImportedPicture ImportPicture(const std::vector<uint8_t>& source, const PictureOptions& options) {
+namespace {
+
+// The file a picture's bytes were read from, for a conversion that lets
+// them go and decodes the file again.
+struct FileAgain {
+  const std::string& path;
+  const std::function<bool()>& unchanged;
+  std::vector<uint8_t>& bytes;  // the source's own vector, emptied
+};
+
+ImportedPicture Import(const std::vector<uint8_t>& source, const FileAgain* file, const PictureOptions& options) {
   StartVips();
   if (source.empty()) throw PictureError("the file is empty");
   std::string reason;
@@ -450,9 +463,20 @@ ImportedPicture ImportPicture(const std::vector<uint8_t>& source, const PictureO
     const int loadShrink = JpegLoadShrink(factor);
     if (IsJpegLoader(header.get()) && loadShrink > 1) {
       // Shrunk on load no further than a cut file is still noticed at, the
-      // rest by the resampling.
-      VipsImage* loaded = vips_image_new_from_buffer(source.data(), source.size(), kWholeOrNothing, "shrink", loadShrink,
-                                                     "access", VIPS_ACCESS_SEQUENTIAL, nullptr);
+      // rest by the resampling. From the file, when there is one: the
+      // bytes (checked whole above) are not held while it converts.
+      VipsImage* loaded = nullptr;
+      if (file != nullptr) {
+        header.reset();  // it reads from the bytes
+        std::vector<uint8_t>().swap(file->bytes);
+        // jpegload takes the name as it is (no options after it in [ ]).
+        if (vips_jpegload(file->path.c_str(), &loaded, "shrink", loadShrink, "fail_on", VIPS_FAIL_ON_TRUNCATED, "access",
+                          VIPS_ACCESS_SEQUENTIAL, nullptr) != 0)
+          loaded = nullptr;
+      } else {
+        loaded = vips_image_new_from_buffer(source.data(), source.size(), kWholeOrNothing, "shrink", loadShrink, "access",
+                                            VIPS_ACCESS_SEQUENTIAL, nullptr);
+      }
       if (loaded == nullptr) throw PictureError(DecodeReason(VipsReason()));
       const Image shrunk(loaded);
       const int thumbnailed =
@@ -506,7 +530,21 @@ ImportedPicture ImportPicture(const std::vector<uint8_t>& source, const PictureO
   g_free(buffer);
   result.width = vips_image_get_width(image.get());
   result.height = vips_image_get_height(image.get());
+  if (file != nullptr && file->bytes.empty() && !file->unchanged())
+    throw PictureError("the file changed while it was converted");
   return result;
+}
+
+}  // namespace
+
+ImportedPicture ImportPicture(const std::vector<uint8_t>& source, const PictureOptions& options) {
+  return Import(source, nullptr, options);
+}
+
+ImportedPicture ImportPictureFile(std::vector<uint8_t> source, const std::string& path, const std::function<bool()>& unchanged,
+                                  const PictureOptions& options) {
+  const FileAgain file{path, unchanged, source};
+  return Import(source, &file, options);
 }
 
 AttentionPoint FindAttention(const std::vector<uint8_t>& jpeg) {

@@ -95,7 +95,7 @@ void PicturePrefetch::Work() {
     std::vector<uint8_t> head;
     int64_t fileSize = 0;
     bool read = ReadHead(job.path, head, fileSize);
-    const uint64_t need = read ? ImportWorkingBytes(head, static_cast<uint64_t>(fileSize), job.options) : 0;
+    const uint64_t need = read ? ImportWorkingBytes(head, static_cast<uint64_t>(fileSize), job.options, true) : 0;
     head = {};
     {
       std::unique_lock<std::mutex> lock(mutex_);
@@ -131,8 +131,9 @@ void PicturePrefetch::Work() {
     // waited on); one refused here is refused again, with its reason, when
     // the manifest's reading comes to it.
     std::vector<uint8_t> bytes;
+    InputIdentity identity;
     try {
-      bytes = ReadRegularFile(job.path, kMaxPackageEnd);
+      bytes = ReadRegularFile(job.path, kMaxPackageEnd, &identity);
     } catch (const PackError&) {
     }
     bool ok = false;
@@ -141,7 +142,16 @@ void PicturePrefetch::Work() {
     const size_t size = bytes.size();
     try {
       if (!bytes.empty()) {
-        jpeg = ImportPicture(bytes, job.options).jpeg;
+        // The file decoded again is still the one hashed.
+        const std::function<bool()> unchanged = [&identity] {
+          try {
+            CheckUnchanged(identity);
+            return true;
+          } catch (const PackError&) {
+            return false;
+          }
+        };
+        jpeg = ImportPictureFile(std::move(bytes), job.path, unchanged, job.options).jpeg;
         ok = true;
       }
     } catch (const std::exception&) {
