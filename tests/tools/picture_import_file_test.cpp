@@ -70,6 +70,7 @@ TEST(PictureImportFile, ComesOutAsTheSameBytesConvertedInMemory) {
 TEST(PictureImportFile, ACutJpegIsRefusedWithItsReason) {
   showfixture::TempDir dir("zembra-import-file");
   const std::vector<uint8_t> whole = Encode(Noise(4000, 3000), "jpg");
+  // Cut in half and near its end.
   for (const size_t keep : {whole.size() / 2, whole.size() - 1000}) {
     SCOPED_TRACE(keep);
     const std::vector<uint8_t> cut(whole.begin(), whole.begin() + static_cast<std::ptrdiff_t>(keep));
