@@ -5,12 +5,15 @@
 // and a file that changed meanwhile is refused.
 
 #include <gtest/gtest.h>
+#include <vips/vips.h>
 
+#include <cmath>
 #include <fstream>
 #include <string>
 #include <vector>
 
 #include "pack/lib/picture_import.h"
+#include "jpeg_maker.h"
 #include "picture_fixture.h"
 #include "temp_dir.h"
 
@@ -105,6 +108,62 @@ TEST(PictureImportFile, AFileChangedWhileItConvertsIsRefused) {
   asked = false;
   EXPECT_EQ(ImportPictureFile(before, path, changed, {}).jpeg, ImportPicture(before, {}).jpeg);
   EXPECT_FALSE(asked);
+}
+
+// The peak signal-to-noise ratio of picture a against b (same size), in dB.
+double Psnr(VipsImage* a, VipsImage* b) {
+  VipsImage* difference = nullptr;
+  VipsImage* squared = nullptr;
+  double mean = 0;
+  const bool done = vips_subtract(a, b, &difference, nullptr) == 0 &&
+                    vips_multiply(difference, difference, &squared, nullptr) == 0 && vips_avg(squared, &mean, nullptr) == 0;
+  if (difference != nullptr) g_object_unref(difference);
+  if (squared != nullptr) g_object_unref(squared);
+  EXPECT_TRUE(done) << vips_error_buffer();
+  return mean > 0 ? 10 * std::log10(255.0 * 255.0 / mean) : 99;
+}
+
+VipsImage* Decoded(const std::vector<uint8_t>& jpeg) {
+  VipsImage* image = vips_image_new_from_buffer(jpeg.data(), jpeg.size(), "", nullptr);
+  EXPECT_NE(image, nullptr) << vips_error_buffer();
+  return image;
+}
+
+// Shrunk on load by 2 (a 12 MP photo into 1920 x 1080) or by 4 (into
+// 960 x 540), the picture stays as close to the whole picture resampled
+// (Lanczos) as the JPEG encoding of that picture itself is: the decoder's
+// scaled inverse DCT loses nothing that shows.
+TEST(PictureImportFile, AJpegShrunkOnLoadIsAsCloseAsItsOwnEncoding) {
+  jpegfixture::PhotoParams params;
+  params.width = 4000;
+  params.height = 3000;
+  params.quality = 92;
+  const std::vector<uint8_t> photo = jpegfixture::PhotoJpeg(params);
+  VipsImage* whole = Decoded(photo);
+  for (const auto& [boxWidth, boxHeight] : {std::pair{1920, 1080}, std::pair{960, 540}}) {
+    SCOPED_TRACE(boxWidth);
+    const int width = boxHeight * 4 / 3;
+    const ImportedPicture made = ImportPicture(photo, Box(boxWidth, boxHeight));
+    ASSERT_EQ(Size(made.jpeg), (std::pair<int, int>{width, boxHeight}));
+    VipsImage* reference = nullptr;
+    ASSERT_EQ(vips_resize(whole, &reference, width / 4000.0, "kernel", VIPS_KERNEL_LANCZOS3, nullptr), 0) << vips_error_buffer();
+    ASSERT_EQ(vips_image_get_width(reference), width);
+    void* buffer = nullptr;
+    size_t length = 0;
+    ASSERT_EQ(vips_jpegsave_buffer(reference, &buffer, &length, "Q", 92, "strip", TRUE, nullptr), 0);
+    const std::vector<uint8_t> encoded(static_cast<uint8_t*>(buffer), static_cast<uint8_t*>(buffer) + length);
+    g_free(buffer);
+    VipsImage* mine = Decoded(made.jpeg);
+    VipsImage* ownEncoding = Decoded(encoded);
+    // Measured: 44.6 dB against 44.9 for the encoding alone (by 2), 0.6
+    // dB less (by 4).
+    const double shrunk = Psnr(mine, reference);
+    const double encodedOnly = Psnr(ownEncoding, reference);
+    EXPECT_GT(shrunk, 40.0);
+    EXPECT_GT(shrunk, encodedOnly - 1.0) << "encoded alone " << encodedOnly;
+    for (VipsImage* image : {reference, mine, ownEncoding}) g_object_unref(image);
+  }
+  g_object_unref(whole);
 }
 
 TEST(PictureImportFile, ItsEstimateHoldsTheBytesOrTheDecodingNotBoth) {
