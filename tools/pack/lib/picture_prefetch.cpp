@@ -181,6 +181,9 @@ void PicturePrefetch::Work() {
 
 std::optional<std::vector<uint8_t>> PicturePrefetch::Take(const std::string& path, const PictureOptions& options,
                                                           const std::vector<uint8_t>& bytes) {
+  // Hashed before the lock: the threads finishing and starting pictures
+  // do not wait on it.
+  const uint64_t hash = HashOf(bytes);
   std::unique_lock<std::mutex> lock(mutex_);
   for (size_t i = 0; i < slots_.size(); ++i) {
     Slot& slot = slots_[i];
@@ -190,7 +193,7 @@ std::optional<std::vector<uint8_t>> PicturePrefetch::Take(const std::string& pat
     held_ -= slot.held;
     slot.held = 0;
     changed_.notify_all();
-    if (!slot.ok || slot.sourceSize != bytes.size() || slot.sourceHash != HashOf(bytes)) return std::nullopt;
+    if (!slot.ok || slot.sourceSize != bytes.size() || slot.sourceHash != hash) return std::nullopt;
     return std::move(slot.jpeg);
   }
   return std::nullopt;
