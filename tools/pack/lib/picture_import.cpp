@@ -56,11 +56,32 @@ struct ImageUnref {
 };
 using Image = std::unique_ptr<VipsImage, ImageUnref>;
 
+// Takes a pipeline apart holding gVectorCode (declared below) when it
+// goes out of scope, however it goes.
+struct Dismantle {
+  Image& image;
+  ~Dismantle();
+};
+
 // libvips keeps one error text for the whole process: pictures checked on
 // several threads at once take it and clear it under this lock, and a
 // failure whose text another thread took is checked again holding it.
 std::recursive_mutex gVipsErrors;
 constexpr const char* kLibraryFailed = "the picture library failed";
+
+// libvips compiles the resampling's inner loops with liborc when it builds
+// a pipeline and frees them when the pipeline goes; liborc (0.4.33) splits
+// and merges its code memory outside its own lock, so pipelines built or
+// taken apart on several threads at once could corrupt it (a crash inside
+// liborc about once in 50 packs of 320 photos). Pipelines that resample
+// are built and taken apart holding this lock; their pixels are computed
+// without it. gVipsErrors is never taken while it is held.
+std::mutex gVectorCode;
+
+Dismantle::~Dismantle() {
+  std::lock_guard lock(gVectorCode);
+  image.reset();
+}
 
 std::string VipsReason() {
   std::lock_guard lock(gVipsErrors);
@@ -307,6 +328,8 @@ bool PictureUsableOnce(const std::vector<uint8_t>& source, std::string& reason) 
     // side where the format decodes smaller (libvips does not notice a cut
     // JPEG decoded at an eighth).
     VipsImage* out = nullptr;
+    std::unique_lock buildLock(gVectorCode, std::defer_lock);
+    if (!IsJpegLoader(header.get())) buildLock.lock();  // it resamples
     const int failed = IsJpegLoader(header.get())
                            ? (out = vips_image_new_from_buffer(source.data(), source.size(), kWholeOrNothing, "shrink",
                                                                kSafeJpegShrink, "access", VIPS_ACCESS_SEQUENTIAL, nullptr)) ==
@@ -315,8 +338,10 @@ bool PictureUsableOnce(const std::vector<uint8_t>& source, std::string& reason) 
                                                    std::max(1, width / kSafeJpegShrink), "height",
                                                    std::max(1, height / kSafeJpegShrink), "size", VIPS_SIZE_DOWN, "no_rotate",
                                                    TRUE, "option_string", kWholeOrNothing, nullptr);
+    if (buildLock.owns_lock()) buildLock.unlock();
     if (failed != 0) throw PictureError(DecodeReason(VipsReason()));
     Image small(out);
+    const Dismantle dismantle{small};
     double average = 0;
     if (vips_avg(small.get(), &average, nullptr) != 0) throw PictureError(DecodeReason(VipsReason()));
     if (IsJpegLoader(header.get())) CheckJpegWhole(source);
@@ -450,6 +475,7 @@ ImportedPicture Import(const std::vector<uint8_t>& source, const FileAgain* file
   // decoded whole by the engine's control already).
   if (header && IsJpegLoader(header.get())) CheckJpegWhole(source);
   Image image;
+  const Dismantle dismantle{image};
   bool profileDone = false;
   if (header && !FitsInto(vips_image_get_width(header.get()), vips_image_get_height(header.get()), options)) {
     // Shrink-on-load where the format has it (JPEG, WebP, HEIF), then
@@ -479,20 +505,45 @@ ImportedPicture Import(const std::vector<uint8_t>& source, const FileAgain* file
       }
       if (loaded == nullptr) throw PictureError(DecodeReason(VipsReason()));
       const Image shrunk(loaded);
-      const int thumbnailed =
-          profile ? vips_thumbnail_image(shrunk.get(), &out, options.maxWidth, "height", options.maxHeight, "size",
-                                         VIPS_SIZE_DOWN, "export_profile", "srgb", nullptr)
-                  : vips_thumbnail_image(shrunk.get(), &out, options.maxWidth, "height", options.maxHeight, "size",
-                                         VIPS_SIZE_DOWN, nullptr);
+      // Turned after it is resampled, outside the lock (turning holds the
+      // resampled picture whole, computed as it is copied): into the box
+      // the other way round while it lies on its side.
+      const int orientation = Orientation(shrunk.get());
+      const bool onItsSide = orientation >= 5;
+      const int boxWidth = onItsSide ? options.maxHeight : options.maxWidth;
+      const int boxHeight = onItsSide ? options.maxWidth : options.maxHeight;
+      int thumbnailed = 0;
+      {
+        std::lock_guard lock(gVectorCode);
+        thumbnailed = profile ? vips_thumbnail_image(shrunk.get(), &out, boxWidth, "height", boxHeight, "size", VIPS_SIZE_DOWN,
+                                                     "no_rotate", TRUE, "export_profile", "srgb", nullptr)
+                              : vips_thumbnail_image(shrunk.get(), &out, boxWidth, "height", boxHeight, "size", VIPS_SIZE_DOWN,
+                                                     "no_rotate", TRUE, nullptr);
+      }
       if (thumbnailed != 0) throw PictureError(DecodeReason(VipsReason()));
       image = Image(out);
+      if (orientation > 1) {
+        VipsImage* whole = vips_image_copy_memory(image.get());
+        if (whole == nullptr) throw PictureError(DecodeReason(VipsReason()));
+        {
+          std::lock_guard lock(gVectorCode);
+          image.reset();  // the resampling's last reference: the copy holds its pixels
+        }
+        vips_image_set_int(whole, VIPS_META_ORIENTATION, orientation);
+        image = Apply(Image(whole), [](VipsImage* in, VipsImage** turned) { return vips_autorot(in, turned, nullptr); });
+      }
     }
+    // Turned, it computes the picture while it builds: the lock is held
+    // only for an upright one.
+    std::unique_lock buildLock(gVectorCode, std::defer_lock);
+    if (!image && Orientation(header.get()) <= 1) buildLock.lock();
     const int failed =
         image ? 0 : profile ? vips_thumbnail_buffer(const_cast<uint8_t*>(source.data()), source.size(), &out, options.maxWidth, "height",
                                         options.maxHeight, "size", VIPS_SIZE_DOWN, "export_profile", "srgb",
                                         "option_string", kWholeOrNothing, nullptr)
                 : vips_thumbnail_buffer(const_cast<uint8_t*>(source.data()), source.size(), &out, options.maxWidth, "height",
                                         options.maxHeight, "size", VIPS_SIZE_DOWN, "option_string", kWholeOrNothing, nullptr);
+    if (buildLock.owns_lock()) buildLock.unlock();
     if (failed != 0) throw PictureError(DecodeReason(VipsReason()));
     if (!image) image = Image(out);
     profileDone = true;
@@ -513,9 +564,15 @@ ImportedPicture Import(const std::vector<uint8_t>& source, const FileAgain* file
   } else {
     image = DecodeWithFfmpeg(source, reason);
     if (!FitsInto(vips_image_get_width(image.get()), vips_image_get_height(image.get()), options)) {
-      image = Apply(image, [&options](VipsImage* in, VipsImage** out) {
-        return vips_thumbnail_image(in, out, options.maxWidth, "height", options.maxHeight, "size", VIPS_SIZE_DOWN, nullptr);
-      });
+      VipsImage* shrunk = nullptr;
+      int failed = 0;
+      {
+        std::lock_guard lock(gVectorCode);
+        failed = vips_thumbnail_image(image.get(), &shrunk, options.maxWidth, "height", options.maxHeight, "size",
+                                      VIPS_SIZE_DOWN, nullptr);
+      }
+      if (failed != 0) throw PictureError(VipsReason());
+      image = Image(shrunk);
     }
   }
   image = Normalise(std::move(image), profileDone, options);
@@ -547,29 +604,40 @@ ImportedPicture ImportPictureFile(std::vector<uint8_t> source, const std::string
   return Import(source, &file, options);
 }
 
-AttentionPoint FindAttention(const std::vector<uint8_t>& jpeg) {
-  StartVips();
-  AttentionPoint point;
+namespace {
+
+// The attention point of the picture; false when it cannot be found.
+bool Attention(const std::vector<uint8_t>& jpeg, AttentionPoint& point) {
+  // A picture of 256 pixels across: built, found and taken apart at once.
+  std::lock_guard lock(gVectorCode);
   // At 256 pixels across the attention map is found in a moment and points
   // at the same place.
   VipsImage* small = nullptr;
-  if (vips_thumbnail_buffer(const_cast<uint8_t*>(jpeg.data()), jpeg.size(), &small, 256, nullptr) != 0) {
-    ClearPictureLibraryErrors();
-    return point;
-  }
+  if (vips_thumbnail_buffer(const_cast<uint8_t*>(jpeg.data()), jpeg.size(), &small, 256, nullptr) != 0) return false;
   const Image in(small);
   const int w = in->Xsize, h = in->Ysize;
   VipsImage* crop = nullptr;
   // A window a quarter of each side: its middle is the point of interest;
   // the crop keeps where it was cut as its (negative) offset.
   if (w < 4 || h < 4 ||
-      vips_smartcrop(in.get(), &crop, w / 4, h / 4, "interesting", VIPS_INTERESTING_ATTENTION, nullptr) != 0) {
-    ClearPictureLibraryErrors();
-    return point;
-  }
+      vips_smartcrop(in.get(), &crop, w / 4, h / 4, "interesting", VIPS_INTERESTING_ATTENTION, nullptr) != 0)
+    return false;
   const Image cut(crop);
   const int64_t cx = int64_t{-cut->Xoffset} + cut->Xsize / 2, cy = int64_t{-cut->Yoffset} + cut->Ysize / 2;
   point.x = static_cast<int>(std::clamp<int64_t>(cx * 10000 / w, 0, 10000));
   point.y = static_cast<int>(std::clamp<int64_t>(cy * 10000 / h, 0, 10000));
+  return true;
+}
+
+}  // namespace
+
+AttentionPoint FindAttention(const std::vector<uint8_t>& jpeg) {
+  StartVips();
+  AttentionPoint point;
+  // The error text is cleared outside gVectorCode (never taken inside it).
+  if (!Attention(jpeg, point)) {
+    ClearPictureLibraryErrors();
+    return AttentionPoint{};
+  }
   return point;
 }
