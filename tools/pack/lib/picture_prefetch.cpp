@@ -162,7 +162,7 @@ void PicturePrefetch::Work() {
     // its threads made them; given back to the system after each picture,
     // what the threads keep stays near what the budget counts (without it,
     // about 10 MB more a thread over a show).
-    if (!getenv("ZNOTRIM")) malloc_trim(0);
+    malloc_trim(0);
     std::lock_guard<std::mutex> lock(mutex_);
     Slot& slot = slots_[index];
     // Until it is taken the result holds only its own bytes.
