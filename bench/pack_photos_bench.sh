@@ -8,7 +8,11 @@
 #   - a manifest with max_size = [1920, 1080], against vipsthumbnail making
 #     the same 1920 x 1080 JPEGs (quality 92, metadata stripped, turned
 #     upright) from the same files, on every core (xargs -P $(nproc));
-#     goal: the packer's time at most 1.0x vipsthumbnail's;
+#     goal: the packer's time at most 1.0x vipsthumbnail's. The packer
+#     also checks each JPEG whole to its end marker and hashes it, and
+#     shrinks it on load by 2 or 4 wherever the box allows, the resampling
+#     doing the rest (at most 2); vipsthumbnail leaves at least 2 to the
+#     resampling (a 12 MP photo is decoded whole);
 #   - build FOLDER (no max_size: upright photos are kept as they are, the
 #     turned ones converted at their full size), of at most 250 of the 12
 #     MP photos and the 48 MP ones: all of them would be more than the 2 GB

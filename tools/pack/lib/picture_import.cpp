@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <functional>
 #include <memory>
 #include <mutex>
 
@@ -31,6 +32,13 @@ constexpr const char* kWholeOrNothing = "fail_on=truncated";
 // libvips lets the end of the data go unnoticed.
 constexpr int kSafeJpegShrink = 4;
 
+// How far a JPEG shrunk by factor into its box is shrunk on load: by 2 or
+// 4 where the box takes at most that much (the decoder's scaled inverse
+// DCT gives the lower frequencies as they are, at a fraction of the work
+// and of the memory of the whole picture), the rest, at most 2, by the
+// resampling.
+int JpegLoadShrink(double factor) { return factor >= kSafeJpegShrink ? kSafeJpegShrink : factor >= 2 ? 2 : 1; }
+
 void StartVips() {
   static std::once_flag started;
   std::call_once(started, [] {
@@ -49,11 +57,32 @@ struct ImageUnref {
 };
 using Image = std::unique_ptr<VipsImage, ImageUnref>;
 
+// Takes a pipeline apart holding gVectorCode (declared below) when it
+// goes out of scope, however it goes.
+struct Dismantle {
+  Image& image;
+  ~Dismantle();
+};
+
 // libvips keeps one error text for the whole process: pictures checked on
 // several threads at once take it and clear it under this lock, and a
 // failure whose text another thread took is checked again holding it.
 std::recursive_mutex gVipsErrors;
 constexpr const char* kLibraryFailed = "the picture library failed";
+
+// libvips compiles the resampling's inner loops with liborc when it builds
+// a pipeline and frees them when the pipeline goes; liborc (0.4.33) splits
+// and merges its code memory outside its own lock, so pipelines built or
+// taken apart on several threads at once could corrupt it (a crash inside
+// liborc about once in 50 packs of 320 photos). Pipelines that resample
+// are built and taken apart holding this lock; their pixels are computed
+// without it. gVipsErrors is never taken while it is held.
+std::mutex gVectorCode;
+
+Dismantle::~Dismantle() {
+  std::lock_guard lock(gVectorCode);
+  image.reset();
+}
 
 std::string VipsReason() {
   std::lock_guard lock(gVipsErrors);
@@ -300,6 +329,8 @@ bool PictureUsableOnce(const std::vector<uint8_t>& source, std::string& reason) 
     // side where the format decodes smaller (libvips does not notice a cut
     // JPEG decoded at an eighth).
     VipsImage* out = nullptr;
+    std::unique_lock buildLock(gVectorCode, std::defer_lock);
+    if (!IsJpegLoader(header.get())) buildLock.lock();  // it resamples
     const int failed = IsJpegLoader(header.get())
                            ? (out = vips_image_new_from_buffer(source.data(), source.size(), kWholeOrNothing, "shrink",
                                                                kSafeJpegShrink, "access", VIPS_ACCESS_SEQUENTIAL, nullptr)) ==
@@ -308,8 +339,10 @@ bool PictureUsableOnce(const std::vector<uint8_t>& source, std::string& reason) 
                                                    std::max(1, width / kSafeJpegShrink), "height",
                                                    std::max(1, height / kSafeJpegShrink), "size", VIPS_SIZE_DOWN, "no_rotate",
                                                    TRUE, "option_string", kWholeOrNothing, nullptr);
+    if (buildLock.owns_lock()) buildLock.unlock();
     if (failed != 0) throw PictureError(DecodeReason(VipsReason()));
     Image small(out);
+    const Dismantle dismantle{small};
     double average = 0;
     if (vips_avg(small.get(), &average, nullptr) != 0) throw PictureError(DecodeReason(VipsReason()));
     if (IsJpegLoader(header.get())) CheckJpegWhole(source);
@@ -322,7 +355,7 @@ bool PictureUsableOnce(const std::vector<uint8_t>& source, std::string& reason) 
 
 }  // namespace
 
-uint64_t ImportWorkingBytes(const std::vector<uint8_t>& head, uint64_t sourceSize, const PictureOptions& options) {
+uint64_t ImportWorkingBytes(const std::vector<uint8_t>& head, uint64_t sourceSize, const PictureOptions& options, bool fromFile) {
   StartVips();
   // The bytes read, and the whole-file check's copy (the reading holds one
   // more, one picture at a time).
@@ -335,11 +368,14 @@ uint64_t ImportWorkingBytes(const std::vector<uint8_t>& head, uint64_t sourceSiz
   const int width = vips_image_get_width(header.get());
   const int height = vips_image_get_height(header.get());
   const uint64_t pixels = std::min(uint64_t(width) * uint64_t(height), kMaxSourcePixels);
-  // Measured peaks above the packer's own: shrunk and resampled, about 8
-  // bytes a pixel as decoded (a JPEG shrinks on load by up to 4 each way,
-  // other formats decode whole); converted at its size, a strip at a time,
-  // 1; turned, 3 more for the whole picture held; checked as it is by the
-  // engine's control, 3 for its bitmap.
+  // Measured peaks above the packer's own: a JPEG shrunk into its box,
+  // its bytes, 3/4 of a byte a pixel as decoded (shrunk on load; the
+  // loader's and the resampling's strips) and 6 a pixel as it comes out
+  // (the resampled picture, turned and encoded), 3 MB besides (converted
+  // from its file, shrunk on load, the bytes or the rest); other
+  // formats shrunk, decoded whole, 3 bytes a pixel; converted at its size,
+  // a strip at a time, 1; turned, 3 more for the whole picture held;
+  // checked as it is by the engine's control, 3 for its bitmap.
   if (!FitsInto(width, height, options)) {
     if (!IsJpegLoader(header.get())) return held + pixels * 3;
     const double factor = std::max(static_cast<double>(width) / options.maxWidth, static_cast<double>(height) / options.maxHeight);
@@ -347,8 +383,11 @@ uint64_t ImportWorkingBytes(const std::vector<uint8_t>& head, uint64_t sourceSiz
     const double turnedFactor =
         std::max(static_cast<double>(height) / options.maxWidth, static_cast<double>(width) / options.maxHeight);
     const double least = std::min(factor, turnedFactor);
-    const uint64_t shrink = least >= 4 ? 4 : least >= 2 ? 2 : 1;
-    return held + pixels / (shrink * shrink) * 8;
+    const auto shrink = static_cast<uint64_t>(JpegLoadShrink(least));
+    const uint64_t decoded = pixels / (shrink * shrink);
+    const auto out = static_cast<uint64_t>(static_cast<double>(pixels) / (least * least)) + 1;
+    const uint64_t working = decoded * 3 / 4 + out * 6;
+    return (fromFile && shrink > 1 ? std::max(sourceSize, working) : sourceSize + working) + (uint64_t{3} << 20);
   }
   if (Orientation(header.get()) > 1) return held + pixels * 4;
   if (IsJpegLoader(header.get()) && !HasProfile(header.get())) return held + pixels * 3;
@@ -400,7 +439,17 @@ bool EngineDecodes(const std::vector<uint8_t>& bytes, std::string& reason, Decod
   return true;
 }
 
-ImportedPicture ImportPicture(const std::vector<uint8_t>& source, const PictureOptions& options) {
+namespace {
+
+// The file a picture's bytes were read from, for a conversion that lets
+// them go and decodes the file again.
+struct FileAgain {
+  const std::string& path;
+  const std::function<bool()>& unchanged;
+  std::vector<uint8_t>& bytes;  // the source's own vector, emptied
+};
+
+ImportedPicture Import(const std::vector<uint8_t>& source, const FileAgain* file, const PictureOptions& options) {
   StartVips();
   if (source.empty()) throw PictureError("the file is empty");
   std::string reason;
@@ -427,6 +476,7 @@ ImportedPicture ImportPicture(const std::vector<uint8_t>& source, const PictureO
   // decoded whole by the engine's control already).
   if (header && IsJpegLoader(header.get())) CheckJpegWhole(source);
   Image image;
+  const Dismantle dismantle{image};
   bool profileDone = false;
   if (header && !FitsInto(vips_image_get_width(header.get()), vips_image_get_height(header.get()), options)) {
     // Shrink-on-load where the format has it (JPEG, WebP, HEIF), then
@@ -437,27 +487,64 @@ ImportedPicture ImportPicture(const std::vector<uint8_t>& source, const PictureO
     const bool turned = Orientation(header.get()) >= 5;
     const double factor = std::max(static_cast<double>(turned ? storedHeight : storedWidth) / options.maxWidth,
                                    static_cast<double>(turned ? storedWidth : storedHeight) / options.maxHeight);
-    if (IsJpegLoader(header.get()) && factor >= 2 * kSafeJpegShrink) {
+    const int loadShrink = JpegLoadShrink(factor);
+    if (IsJpegLoader(header.get()) && loadShrink > 1) {
       // Shrunk on load no further than a cut file is still noticed at, the
-      // rest by the resampling.
-      VipsImage* loaded = vips_image_new_from_buffer(source.data(), source.size(), kWholeOrNothing, "shrink", kSafeJpegShrink,
-                                                     "access", VIPS_ACCESS_SEQUENTIAL, nullptr);
+      // rest by the resampling. From the file, when there is one: the
+      // bytes (checked whole above) are not held while it converts.
+      VipsImage* loaded = nullptr;
+      if (file != nullptr) {
+        header.reset();  // it reads from the bytes
+        std::vector<uint8_t>().swap(file->bytes);
+        // jpegload takes the name as it is (no options after it in [ ]).
+        if (vips_jpegload(file->path.c_str(), &loaded, "shrink", loadShrink, "fail_on", VIPS_FAIL_ON_TRUNCATED, "access",
+                          VIPS_ACCESS_SEQUENTIAL, nullptr) != 0)
+          loaded = nullptr;
+      } else {
+        loaded = vips_image_new_from_buffer(source.data(), source.size(), kWholeOrNothing, "shrink", loadShrink, "access",
+                                            VIPS_ACCESS_SEQUENTIAL, nullptr);
+      }
       if (loaded == nullptr) throw PictureError(DecodeReason(VipsReason()));
-      const Image quarter(loaded);
-      const int thumbnailed =
-          profile ? vips_thumbnail_image(quarter.get(), &out, options.maxWidth, "height", options.maxHeight, "size",
-                                         VIPS_SIZE_DOWN, "export_profile", "srgb", nullptr)
-                  : vips_thumbnail_image(quarter.get(), &out, options.maxWidth, "height", options.maxHeight, "size",
-                                         VIPS_SIZE_DOWN, nullptr);
+      const Image shrunk(loaded);
+      // Turned after it is resampled, outside the lock (turning holds the
+      // resampled picture whole, computed as it is copied): into the box
+      // the other way round while it lies on its side.
+      const int orientation = Orientation(shrunk.get());
+      const bool onItsSide = orientation >= 5;
+      const int boxWidth = onItsSide ? options.maxHeight : options.maxWidth;
+      const int boxHeight = onItsSide ? options.maxWidth : options.maxHeight;
+      int thumbnailed = 0;
+      {
+        std::lock_guard lock(gVectorCode);
+        thumbnailed = profile ? vips_thumbnail_image(shrunk.get(), &out, boxWidth, "height", boxHeight, "size", VIPS_SIZE_DOWN,
+                                                     "no_rotate", TRUE, "export_profile", "srgb", nullptr)
+                              : vips_thumbnail_image(shrunk.get(), &out, boxWidth, "height", boxHeight, "size", VIPS_SIZE_DOWN,
+                                                     "no_rotate", TRUE, nullptr);
+      }
       if (thumbnailed != 0) throw PictureError(DecodeReason(VipsReason()));
       image = Image(out);
+      if (orientation > 1) {
+        VipsImage* whole = vips_image_copy_memory(image.get());
+        if (whole == nullptr) throw PictureError(DecodeReason(VipsReason()));
+        {
+          std::lock_guard lock(gVectorCode);
+          image.reset();  // the resampling's last reference: the copy holds its pixels
+        }
+        vips_image_set_int(whole, VIPS_META_ORIENTATION, orientation);
+        image = Apply(Image(whole), [](VipsImage* in, VipsImage** turned) { return vips_autorot(in, turned, nullptr); });
+      }
     }
+    // Turned, it computes the picture while it builds: the lock is held
+    // only for an upright one.
+    std::unique_lock buildLock(gVectorCode, std::defer_lock);
+    if (!image && Orientation(header.get()) <= 1) buildLock.lock();
     const int failed =
         image ? 0 : profile ? vips_thumbnail_buffer(const_cast<uint8_t*>(source.data()), source.size(), &out, options.maxWidth, "height",
                                         options.maxHeight, "size", VIPS_SIZE_DOWN, "export_profile", "srgb",
                                         "option_string", kWholeOrNothing, nullptr)
                 : vips_thumbnail_buffer(const_cast<uint8_t*>(source.data()), source.size(), &out, options.maxWidth, "height",
                                         options.maxHeight, "size", VIPS_SIZE_DOWN, "option_string", kWholeOrNothing, nullptr);
+    if (buildLock.owns_lock()) buildLock.unlock();
     if (failed != 0) throw PictureError(DecodeReason(VipsReason()));
     if (!image) image = Image(out);
     profileDone = true;
@@ -478,9 +565,15 @@ ImportedPicture ImportPicture(const std::vector<uint8_t>& source, const PictureO
   } else {
     image = DecodeWithFfmpeg(source, reason);
     if (!FitsInto(vips_image_get_width(image.get()), vips_image_get_height(image.get()), options)) {
-      image = Apply(image, [&options](VipsImage* in, VipsImage** out) {
-        return vips_thumbnail_image(in, out, options.maxWidth, "height", options.maxHeight, "size", VIPS_SIZE_DOWN, nullptr);
-      });
+      VipsImage* shrunk = nullptr;
+      int failed = 0;
+      {
+        std::lock_guard lock(gVectorCode);
+        failed = vips_thumbnail_image(image.get(), &shrunk, options.maxWidth, "height", options.maxHeight, "size",
+                                      VIPS_SIZE_DOWN, nullptr);
+      }
+      if (failed != 0) throw PictureError(VipsReason());
+      image = Image(shrunk);
     }
   }
   image = Normalise(std::move(image), profileDone, options);
@@ -495,32 +588,57 @@ ImportedPicture ImportPicture(const std::vector<uint8_t>& source, const PictureO
   g_free(buffer);
   result.width = vips_image_get_width(image.get());
   result.height = vips_image_get_height(image.get());
+  if (file != nullptr && file->bytes.empty() && !file->unchanged())
+    throw PictureError("the file changed while it was converted");
   return result;
 }
 
-AttentionPoint FindAttention(const std::vector<uint8_t>& jpeg) {
-  StartVips();
-  AttentionPoint point;
+}  // namespace
+
+ImportedPicture ImportPicture(const std::vector<uint8_t>& source, const PictureOptions& options) {
+  return Import(source, nullptr, options);
+}
+
+ImportedPicture ImportPictureFile(std::vector<uint8_t> source, const std::string& path, const std::function<bool()>& unchanged,
+                                  const PictureOptions& options) {
+  const FileAgain file{path, unchanged, source};
+  return Import(source, &file, options);
+}
+
+namespace {
+
+// The attention point of the picture; false when it cannot be found.
+bool Attention(const std::vector<uint8_t>& jpeg, AttentionPoint& point) {
+  // A picture of 256 pixels across: built, found and taken apart at once.
+  std::lock_guard lock(gVectorCode);
   // At 256 pixels across the attention map is found in a moment and points
   // at the same place.
   VipsImage* small = nullptr;
-  if (vips_thumbnail_buffer(const_cast<uint8_t*>(jpeg.data()), jpeg.size(), &small, 256, nullptr) != 0) {
-    ClearPictureLibraryErrors();
-    return point;
-  }
+  if (vips_thumbnail_buffer(const_cast<uint8_t*>(jpeg.data()), jpeg.size(), &small, 256, nullptr) != 0) return false;
   const Image in(small);
   const int w = in->Xsize, h = in->Ysize;
   VipsImage* crop = nullptr;
   // A window a quarter of each side: its middle is the point of interest;
   // the crop keeps where it was cut as its (negative) offset.
   if (w < 4 || h < 4 ||
-      vips_smartcrop(in.get(), &crop, w / 4, h / 4, "interesting", VIPS_INTERESTING_ATTENTION, nullptr) != 0) {
-    ClearPictureLibraryErrors();
-    return point;
-  }
+      vips_smartcrop(in.get(), &crop, w / 4, h / 4, "interesting", VIPS_INTERESTING_ATTENTION, nullptr) != 0)
+    return false;
   const Image cut(crop);
   const int64_t cx = int64_t{-cut->Xoffset} + cut->Xsize / 2, cy = int64_t{-cut->Yoffset} + cut->Ysize / 2;
   point.x = static_cast<int>(std::clamp<int64_t>(cx * 10000 / w, 0, 10000));
   point.y = static_cast<int>(std::clamp<int64_t>(cy * 10000 / h, 0, 10000));
+  return true;
+}
+
+}  // namespace
+
+AttentionPoint FindAttention(const std::vector<uint8_t>& jpeg) {
+  StartVips();
+  AttentionPoint point;
+  // The error text is cleared outside gVectorCode (never taken inside it).
+  if (!Attention(jpeg, point)) {
+    ClearPictureLibraryErrors();
+    return AttentionPoint{};
+  }
   return point;
 }

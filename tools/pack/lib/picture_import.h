@@ -11,6 +11,7 @@
 // engines never do.
 
 #include <cstdint>
+#include <functional>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -63,18 +64,27 @@ struct AttentionPoint {
 };
 AttentionPoint FindAttention(const std::vector<uint8_t>& jpeg);
 
-// About how much memory ImportPicture takes for a source of sourceSize
-// bytes with options, at its peak, in bytes (the source included); from
-// the header in head, the file's first bytes (kPictureHeadBytes are
-// enough for the formats whose header comes first).
+// About how much memory ImportPicture (fromFile: ImportPictureFile) takes
+// for a source of sourceSize bytes with options, at its peak, in bytes
+// (the source included); from the header in head, the file's first bytes
+// (kPictureHeadBytes are enough for the formats whose header comes first).
 inline constexpr size_t kPictureHeadBytes = size_t{1} << 20;
-uint64_t ImportWorkingBytes(const std::vector<uint8_t>& head, uint64_t sourceSize, const PictureOptions& options);
+uint64_t ImportWorkingBytes(const std::vector<uint8_t>& head, uint64_t sourceSize, const PictureOptions& options,
+                            bool fromFile = false);
 // Clears libvips' error text (one for the whole process) without taking
 // another thread's failure from it.
 void ClearPictureLibraryErrors();
 
 // Thread-safe: pictures may be imported in parallel.
 ImportedPicture ImportPicture(const std::vector<uint8_t>& source, const PictureOptions& options);
+// The same picture made from the same bytes, source as read from the file
+// at path, holding less memory: where the picture is decoded as it is
+// converted (a JPEG shrunk into max_size, once its bytes are checked
+// whole), the bytes are let go and the file is decoded again; unchanged()
+// then says whether the file is still the one source was read from
+// (PictureError when not).
+ImportedPicture ImportPictureFile(std::vector<uint8_t> source, const std::string& path, const std::function<bool()>& unchanged,
+                                  const PictureOptions& options);
 
 // The displays a show decodes its pictures for: the saver on a true-colour
 // display, the saver on a palette display (with or without the show's

@@ -1,6 +1,7 @@
 #include "pack/lib/picture_prefetch.h"
 
 #include <fcntl.h>
+#include <malloc.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -94,7 +95,7 @@ void PicturePrefetch::Work() {
     std::vector<uint8_t> head;
     int64_t fileSize = 0;
     bool read = ReadHead(job.path, head, fileSize);
-    const uint64_t need = read ? ImportWorkingBytes(head, static_cast<uint64_t>(fileSize), job.options) : 0;
+    const uint64_t need = read ? ImportWorkingBytes(head, static_cast<uint64_t>(fileSize), job.options, true) : 0;
     head = {};
     {
       std::unique_lock<std::mutex> lock(mutex_);
@@ -130,8 +131,9 @@ void PicturePrefetch::Work() {
     // waited on); one refused here is refused again, with its reason, when
     // the manifest's reading comes to it.
     std::vector<uint8_t> bytes;
+    InputIdentity identity;
     try {
-      bytes = ReadRegularFile(job.path, kMaxPackageEnd);
+      bytes = ReadRegularFile(job.path, kMaxPackageEnd, &identity);
     } catch (const PackError&) {
     }
     bool ok = false;
@@ -140,13 +142,27 @@ void PicturePrefetch::Work() {
     const size_t size = bytes.size();
     try {
       if (!bytes.empty()) {
-        jpeg = ImportPicture(bytes, job.options).jpeg;
+        // The file decoded again is still the one hashed.
+        const std::function<bool()> unchanged = [&identity] {
+          try {
+            CheckUnchanged(identity);
+            return true;
+          } catch (const PackError&) {
+            return false;
+          }
+        };
+        jpeg = ImportPictureFile(std::move(bytes), job.path, unchanged, job.options).jpeg;
         ok = true;
       }
     } catch (const std::exception&) {
       // The reading converts it again and reports why it fails.
     }
     bytes = {};
+    // The picture library's strips are freed into the heap of whichever of
+    // its threads made them; given back to the system after each picture,
+    // what the threads keep stays near what the budget counts (without it,
+    // about 10 MB more a thread over a show).
+    malloc_trim(0);
     std::lock_guard<std::mutex> lock(mutex_);
     Slot& slot = slots_[index];
     // Until it is taken the result holds only its own bytes.
@@ -165,6 +181,9 @@ void PicturePrefetch::Work() {
 
 std::optional<std::vector<uint8_t>> PicturePrefetch::Take(const std::string& path, const PictureOptions& options,
                                                           const std::vector<uint8_t>& bytes) {
+  // Hashed before the lock: the threads finishing and starting pictures
+  // do not wait on it.
+  const uint64_t hash = HashOf(bytes);
   std::unique_lock<std::mutex> lock(mutex_);
   for (size_t i = 0; i < slots_.size(); ++i) {
     Slot& slot = slots_[i];
@@ -174,7 +193,7 @@ std::optional<std::vector<uint8_t>> PicturePrefetch::Take(const std::string& pat
     held_ -= slot.held;
     slot.held = 0;
     changed_.notify_all();
-    if (!slot.ok || slot.sourceSize != bytes.size() || slot.sourceHash != HashOf(bytes)) return std::nullopt;
+    if (!slot.ok || slot.sourceSize != bytes.size() || slot.sourceHash != hash) return std::nullopt;
     return std::move(slot.jpeg);
   }
   return std::nullopt;

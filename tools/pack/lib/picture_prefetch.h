@@ -4,7 +4,9 @@
 // reading then takes each result in its own order. A result is used only
 // for the very bytes the reading has (a file changed in between is
 // converted again from what the reading read); a picture that failed is
-// left to the reading, which reports it with its file and line.
+// left to the reading, which reports it with its file and line. A JPEG
+// shrunk on load is converted from its file (ImportPictureFile): its
+// bytes, once hashed and checked whole, are not held while it converts.
 
 #include <condition_variable>
 #include <cstdint>
