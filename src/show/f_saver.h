@@ -50,6 +50,9 @@ struct TSaverOptions {
   // Compose and present every frame whole, the way a frame was composed
   // before only what changed was redrawn.
   bool WholeFrameComposition = false;
+  // Draw the moving pictures' views whole before a cross-fade mixes them,
+  // the way they were drawn before the cross-fade read them row by row.
+  bool WholeMovingFrames = false;
   // How InitializeBg reads the background pictures.
   TBgReading BgReading = TBgReading::kAhead;
 };

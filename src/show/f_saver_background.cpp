@@ -191,8 +191,31 @@ void TSaverForm::MovePictures() {
     return;
   }
   if (!blend) return;
-  if (before.Active()) DrawMoving(before, now, dither, effect.PreviousBitmap());
-  if (moving.Active()) DrawMoving(moving, now, dither, effect.TargetFrame());
+  // A step that reads the frames row by row mixes each view's rows as
+  // they are drawn: the views are never drawn whole. A picture with a
+  // caption is drawn whole, caption and all.
+  const bool rows = effect.ReadsStepRows() && !Options.WholeMovingFrames;
+  TFrameRows* previousRows = nullptr;
+  TFrameRows* targetRows = nullptr;
+  if (before.Active()) {
+    if (rows && !before.Caption) {
+      const TBitmap& frame = effect.PreviousBitmap();
+      Show.BgRowsBefore.Reset(*before.Picture, before.ViewAtTime(now), frame.Width(), frame.Height(), dither);
+      previousRows = &Show.BgRowsBefore;
+    } else {
+      DrawMoving(before, now, dither, effect.PreviousBitmap());
+    }
+  }
+  if (moving.Active()) {
+    if (rows && !moving.Caption) {
+      const TBitmap& frame = effect.TargetFrame();
+      Show.BgRows.Reset(*moving.Picture, moving.ViewAtTime(now), frame.Width(), frame.Height(), dither);
+      targetRows = &Show.BgRows;
+    } else {
+      DrawMoving(moving, now, dither, effect.TargetFrame());
+    }
+  }
+  effect.SetStepRows(previousRows, targetRows);
 }
 
 void TSaverForm::ShowFirstBgImage() {

@@ -69,6 +69,10 @@ struct TShowState {
   // on through a transition between them; whether a transition runs.
   TMovingPicture BgMoving;
   TMovingPicture BgMovingBefore;
+  // Their views row by row for a cross-fade step (tables and rows kept
+  // from step to step).
+  TViewRows BgRows;
+  TViewRows BgRowsBefore;
   int32_t BgPanZoomSpeed = kDefaultPanZoomSpeed;
   bool BgInTransition = false;
   int32_t BgIndexShown = 0;  // the slot the last transition brought in
