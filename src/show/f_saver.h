@@ -131,6 +131,11 @@ class TSaverForm : public TScrForm {
   void ClockTimerTimer(TComponent* Sender);
   void BlendOverlay(const TRect* rects, int count);
 
+  // Draws the background's deferred output (ShowState::BgOutputDeferred)
+  // into it; every reader of the output but the frame composition calls
+  // it first.
+  void DrawDeferredOutput();
+
   // Every 25 ms once the show runs: composes the background and the logos in
   // CompositionBitmap and presents it on ShowBox, both only in the
   // rectangles that changed since the last frame (a frame in which nothing

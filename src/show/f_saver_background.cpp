@@ -229,15 +229,34 @@ void TSaverForm::ShowFirstBgImage() {
   BgStepTimerTimer(this);
 }
 
+void TSaverForm::DrawDeferredOutput() {
+  if (!Show.BgOutputDeferred) return;
+  Show.BgOutputDeferred = false;
+  TBitmap& output = Show.BackgroundEffect->OutputBitmap();
+  for (int y = 0; y < output.Height(); ++y) Show.BgOutputRows.RowInto(y, output.DeviceLine(y));
+}
+
 void TSaverForm::BgStepTimerTimer(TComponent*) {
   PresentPendingFrame();
   TBgEffect& effect = *Show.BackgroundEffect;
   if (Show.BgMoving.Active() && !Show.BgInTransition) {
-    // The display time of a moving picture: the timer draws it where it is.
-    DrawMoving(Show.BgMoving, NowMs(), effect.PaletteDither(), effect.OutputBitmap());
+    // The display time of a moving picture: the timer draws it where it
+    // is; without a caption only when the frame is read (the
+    // composition of a frame of it alone draws it straight into the
+    // window's frame).
+    TBitmap& output = effect.OutputBitmap();
+    if (!Show.BgMoving.Caption && !Options.WholeMovingFrames && output.PixelFormat() == pfDevice) {
+      Show.BgOutputRows.Reset(*Show.BgMoving.Picture, Show.BgMoving.ViewAtTime(NowMs()), output.Width(),
+                              output.Height(), effect.PaletteDither());
+      Show.BgOutputDeferred = true;
+      output.MarkChanged(Rect(0, 0, output.Width(), output.Height()));
+    } else {
+      DrawMoving(Show.BgMoving, NowMs(), effect.PaletteDither(), output);
+    }
     Show.FrameChanged = true;
     return;
   }
+  DrawDeferredOutput();
   if (!Show.BgWaits && (Show.BgMoving.Active() || Show.BgMovingBefore.Active())) MovePictures();
   // The other monitors' transitions end with this one's, so that the
   // pictures change in step: a transition over waits for theirs.
@@ -267,6 +286,7 @@ void TSaverForm::BgStepTimerTimer(TComponent*) {
 }
 
 void TSaverForm::BgDisplayTimerTimer(TComponent*) {
+  DrawDeferredOutput();
   BgDisplayTimer->SetEnabled(false);
   Show.BgIndexShown = Show.BgIndex;
   Show.BgInTransition = true;

@@ -73,6 +73,12 @@ struct TShowState {
   // from step to step).
   TViewRows BgRows;
   TViewRows BgRowsBefore;
+  // Through a moving picture's display time the background's output is
+  // drawn only when it is read (BgOutputDeferred: it is stale, and
+  // BgOutputRows give its rows); a frame of it alone goes straight into
+  // the composition.
+  bool BgOutputDeferred = false;
+  TViewRows BgOutputRows;
   int32_t BgPanZoomSpeed = kDefaultPanZoomSpeed;
   bool BgInTransition = false;
   int32_t BgIndexShown = 0;  // the slot the last transition brought in

@@ -230,6 +230,9 @@ Track Follow(const std::vector<uint8_t>& jpeg, bool down, int width, int height,
         track.shift.push_back(((down ? v.CY - last->CY : v.CX - last->CX) / 65536.0) / inv);
       }
       *last = v;
+      // The output is read as every reader of it does: drawn first if the
+      // display time left it to the composition.
+      SaverForm->DrawDeferredOutput();
       const TBitmap& out = SaverForm->Show.BackgroundEffect->OutputBitmap();
       track.band.push_back(BandAt(out, down, down ? out.Width() / 2 : out.Height() / 2));
     });
@@ -428,7 +431,9 @@ TEST(PanZoomShow, NoneAndAMissingKeyPlayAlike) {
 // panning and zooming, cross-fading into each other, one of them standing
 // still, on a wide frame: the cross-fade reads the moving views row by row
 // and must show the frames it showed when each view was drawn whole first,
-// on a true-colour screen and on a palette one (dithered).
+// on a true-colour screen and on a palette one (dithered); through the
+// display times the view goes straight into the composition and must show
+// what the output drawn and copied showed.
 TEST(PanZoomShow, TheCrossFadeMixingViewRowsShowsTheWholeViewsFrames) {
   TempDir dir;
   ShowBuilder show;
@@ -453,8 +458,9 @@ TEST(PanZoomShow, TheCrossFadeMixingViewRowsShowsTheWholeViewsFrames) {
   for (int64_t t = 0; t <= 4000; t += 25 + (t / 25) % 7) times.push_back(t);
   for (const int64_t colours : {platform::kTrueColors, int64_t{256}}) {
     SCOPED_TRACE(colours == 256 ? "palette" : "true colour");
-    auto play = [&](bool whole) {
+    auto play = [&](bool whole, bool inWindow = false) {
       RunOptions options;
+      options.lendFrameSurfaces = inWindow;
       options.width = 1023;
       options.height = 577;
       options.colorCount = colours;
@@ -464,13 +470,17 @@ TEST(PanZoomShow, TheCrossFadeMixingViewRowsShowsTheWholeViewsFrames) {
     };
     const RunResult reference = play(true);
     const RunResult rows = play(false);
+    // Composed in the window's own memory, as on the Linux host.
+    const RunResult inWindow = play(false, true);
     ASSERT_EQ(reference.exitCode, 0);
     ASSERT_TRUE(reference.messages.empty());
     ASSERT_EQ(rows.shots.size(), reference.shots.size());
+    ASSERT_EQ(inWindow.shots.size(), reference.shots.size());
     int changes = 0;
     const platform::HeadlessImage* previous = nullptr;
     for (const auto& [t, shot] : reference.shots) {
       ASSERT_EQ(rows.shots.at(t).pixels, shot.pixels) << t << " ms";
+      ASSERT_EQ(inWindow.shots.at(t).pixels, shot.pixels) << t << " ms in the window's memory";
       if (previous != nullptr && previous->pixels != shot.pixels) ++changes;
       previous = &shot;
     }
