@@ -206,17 +206,18 @@ void TSaverForm::PresentPendingFrame() {
   // then written once, and shown without a copy. New memory holds none of
   // the frame yet.
   if (ShowBox->Canvas().ShareFrame(*Show.CompositionBitmap)) Show.FrameComposer.InvalidateAll();
+  TBitmap& composition = *Show.CompositionBitmap;
+  const std::vector<TRect>* whole = nullptr;
+#ifndef _WIN32
   // A deferred background that makes the whole frame alone is drawn
   // straight into the composition.
-  TBitmap& composition = *Show.CompositionBitmap;
-  const std::vector<TRect>* whole =
-      Show.BgOutputDeferred ? Show.FrameComposer.TakeWholeLayer(Show.BackgroundEffect->OutputBitmap(), composition)
-                            : nullptr;
+  if (Show.BgOutputDeferred) whole = Show.FrameComposer.TakeWholeLayer(Show.BackgroundEffect->OutputBitmap(), composition);
   if (whole != nullptr) {
     for (int y = 0; y < Show.ScreenHeight; ++y) Show.BgOutputRows.RowInto(y, composition.DeviceLine(y));
   } else {
     DrawDeferredOutput();
   }
+#endif
   const std::vector<TRect>& rects = whole != nullptr ? *whole : Show.FrameComposer.Compose(composition);
   BlendOverlay(rects.data(), static_cast<int>(rects.size()));
   ShowBox->Canvas().DrawRects(*Show.CompositionBitmap, rects.data(), static_cast<int>(rects.size()));

@@ -193,28 +193,25 @@ void TSaverForm::MovePictures() {
   if (!blend) return;
   // A step that reads the frames row by row mixes each view's rows as
   // they are drawn: the views are never drawn whole. A picture with a
-  // caption is drawn whole, caption and all.
-  const bool rows = effect.ReadsStepRows() && !Options.WholeMovingFrames;
+  // caption is drawn whole, caption and all (and every one in the Windows
+  // engine, built for size).
   TFrameRows* previousRows = nullptr;
   TFrameRows* targetRows = nullptr;
-  if (before.Active()) {
-    if (rows && !before.Caption) {
-      const TBitmap& frame = effect.PreviousBitmap();
-      Show.BgRowsBefore.Reset(*before.Picture, before.ViewAtTime(now), frame.Width(), frame.Height(), dither);
-      previousRows = &Show.BgRowsBefore;
-    } else {
-      DrawMoving(before, now, dither, effect.PreviousBitmap());
-    }
+#ifndef _WIN32
+  const bool rows = effect.ReadsStepRows() && !Options.WholeMovingFrames;
+  if (before.Active() && rows && !before.Caption) {
+    const TBitmap& frame = effect.PreviousBitmap();
+    Show.BgRowsBefore.Reset(*before.Picture, before.ViewAtTime(now), frame.Width(), frame.Height(), dither);
+    previousRows = &Show.BgRowsBefore;
   }
-  if (moving.Active()) {
-    if (rows && !moving.Caption) {
-      const TBitmap& frame = effect.TargetFrame();
-      Show.BgRows.Reset(*moving.Picture, moving.ViewAtTime(now), frame.Width(), frame.Height(), dither);
-      targetRows = &Show.BgRows;
-    } else {
-      DrawMoving(moving, now, dither, effect.TargetFrame());
-    }
+  if (moving.Active() && rows && !moving.Caption) {
+    const TBitmap& frame = effect.TargetFrame();
+    Show.BgRows.Reset(*moving.Picture, moving.ViewAtTime(now), frame.Width(), frame.Height(), dither);
+    targetRows = &Show.BgRows;
   }
+#endif
+  if (before.Active() && previousRows == nullptr) DrawMoving(before, now, dither, effect.PreviousBitmap());
+  if (moving.Active() && targetRows == nullptr) DrawMoving(moving, now, dither, effect.TargetFrame());
   effect.SetStepRows(previousRows, targetRows);
 }
 
@@ -230,10 +227,12 @@ void TSaverForm::ShowFirstBgImage() {
 }
 
 void TSaverForm::DrawDeferredOutput() {
+#ifndef _WIN32
   if (!Show.BgOutputDeferred) return;
   Show.BgOutputDeferred = false;
   TBitmap& output = Show.BackgroundEffect->OutputBitmap();
   for (int y = 0; y < output.Height(); ++y) Show.BgOutputRows.RowInto(y, output.DeviceLine(y));
+#endif
 }
 
 void TSaverForm::BgStepTimerTimer(TComponent*) {
@@ -245,14 +244,17 @@ void TSaverForm::BgStepTimerTimer(TComponent*) {
     // composition of a frame of it alone draws it straight into the
     // window's frame).
     TBitmap& output = effect.OutputBitmap();
+#ifndef _WIN32
     if (!Show.BgMoving.Caption && !Options.WholeMovingFrames && output.PixelFormat() == pfDevice) {
       Show.BgOutputRows.Reset(*Show.BgMoving.Picture, Show.BgMoving.ViewAtTime(NowMs()), output.Width(),
                               output.Height(), effect.PaletteDither());
       Show.BgOutputDeferred = true;
       output.MarkChanged(Rect(0, 0, output.Width(), output.Height()));
-    } else {
-      DrawMoving(Show.BgMoving, NowMs(), effect.PaletteDither(), output);
+      Show.FrameChanged = true;
+      return;
     }
+#endif
+    DrawMoving(Show.BgMoving, NowMs(), effect.PaletteDither(), output);
     Show.FrameChanged = true;
     return;
   }

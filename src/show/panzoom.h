@@ -85,9 +85,11 @@ void RenderView(const TBitmap& picture, const TViewPx& view, bool dither, TBitma
 // RenderView's vector loops (panzoom_rows.h) must give.
 void RenderViewPlain(const TBitmap& picture, const TViewPx& view, bool dither, TBitmap& frame);
 
+#ifndef _WIN32
 // RenderView a row at a time: the rows of the frame a view of a picture
 // gives, each drawn when asked for, from tables worked out once. Row y
-// holds exactly the bytes RenderView writes into the frame's row y.
+// holds exactly the bytes RenderView writes into the frame's row y. (Not
+// in the Windows engine, which draws every view whole.)
 class TViewRows final : public TFrameRows {
  public:
   // The view of picture (which must live, unchanged, while rows are
@@ -120,6 +122,7 @@ class TViewRows final : public TFrameRows {
   std::vector<uint32_t> row_;  // Row's
   panzoom_rows::TAcross plan_;
 };
+#endif
 
 // A picture on the move: its pixels, its line, when it started and how long
 // it is on screen (StartMs < 0: not started yet).

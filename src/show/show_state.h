@@ -69,6 +69,8 @@ struct TShowState {
   // on through a transition between them; whether a transition runs.
   TMovingPicture BgMoving;
   TMovingPicture BgMovingBefore;
+  // The Windows engine, built for size, draws every view whole.
+#ifndef _WIN32
   // Their views row by row for a cross-fade step (tables and rows kept
   // from step to step).
   TViewRows BgRows;
@@ -79,6 +81,7 @@ struct TShowState {
   // the composition.
   bool BgOutputDeferred = false;
   TViewRows BgOutputRows;
+#endif
   int32_t BgPanZoomSpeed = kDefaultPanZoomSpeed;
   bool BgInTransition = false;
   int32_t BgIndexShown = 0;  // the slot the last transition brought in
