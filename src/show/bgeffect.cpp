@@ -152,6 +152,9 @@ bool TBgEffect::Step() {
     const EffectRoutine routine = kEffects[effectType_];
     (this->*routine)();
   }
+  // The caller's rows served this step alone.
+  previousRows_ = nullptr;
+  targetRows_ = nullptr;
   if (!running_) {
     if (!previousWritten_) previousBitmap_.Canvas().Draw(0, 0, outputBitmap_, cmSrcCopy);
     countX_ = 0;

@@ -27,6 +27,7 @@
 #include <string_view>
 
 #include "show/format/effects.h"
+#include "show/frame_rows.h"
 #include "vcl/Classes.h"
 #include "vcl/Graphics.h"
 
@@ -122,6 +123,17 @@ class TBgEffect : public TComponent {
   // redraws it between the steps of a blended effect, keeping its size and
   // format (RegionBitmap may be a view of its memory).
   TBitmap& TargetFrame() { return targetBitmap_; }
+  // True when the next Step of the running transition reads the old and
+  // the new frame a row at a time, top to bottom, each row once: it can
+  // take them from SetStepRows (the cross-fade, once it has begun).
+  bool ReadsStepRows() const;
+  // For the next Step alone: the old frame (instead of PreviousBitmap) and
+  // the new one (instead of TargetFrame), null for the bitmap itself. The
+  // bitmaps they stand for are left as they are.
+  void SetStepRows(TFrameRows* previous, TFrameRows* target) {
+    previousRows_ = previous;
+    targetRows_ = target;
+  }
   // The frame as it was when the running transition began; written at the
   // end of every transition and by the caller (a fresh one is white).
   TBitmap& PreviousBitmap() { return previousBitmap_; }
@@ -245,6 +257,8 @@ class TBgEffect : public TComponent {
              int64_t seedX, int64_t seedY, int64_t limit, bool clockRadius);
 
   bool running_ = false;
+  TFrameRows* previousRows_ = nullptr;  // SetStepRows
+  TFrameRows* targetRows_ = nullptr;
   bool restoreOutput_ = true;
   // Outside this rectangle OutputBitmap and PreviousBitmap hold the same
   // pixels, so a step that starts from the old frame restores only it.

@@ -104,6 +104,8 @@ int32_t TBgEffect::BlendSteps(int32_t timeMs) {
   return static_cast<int32_t>(std::max<int64_t>(intervals, 1) + 1);
 }
 
+bool TBgEffect::ReadsStepRows() const { return running_ && effectType_ == kCrossFade; }
+
 void TBgEffect::Blend() {
   const int32_t steps = BlendSteps(transitionTime_);
   const int64_t k = countX_;
@@ -113,7 +115,13 @@ void TBgEffect::Blend() {
   const int h = std::min({output.Height(), previousBitmap_.Height(), targetBitmap_.Height()});
   if (k + 1 >= steps) {
     // The last step: the new frame, exactly.
-    output.Canvas().Draw(0, 0, targetBitmap_, cmSrcCopy);
+    if (targetRows_ != nullptr) {
+      const int tw = std::min(output.Width(), targetBitmap_.Width()), th = std::min(output.Height(), targetBitmap_.Height());
+      output.MarkChanged(Rect(0, 0, tw, th));
+      for (int y = 0; y < th; ++y) std::copy_n(targetRows_->Row(y), tw, output.DeviceLine(y));
+    } else {
+      output.Canvas().Draw(0, 0, targetBitmap_, cmSrcCopy);
+    }
     running_ = false;
     return;
   }
@@ -122,8 +130,14 @@ void TBgEffect::Blend() {
   const int32_t e = EaseProgress(easing_, static_cast<int32_t>((k << 16) / (steps - 1)));
   const bool dither = blendDither_;
   // Row y of the old, the new and the output frame.
-  auto oldRow = [&](int y) { return previousBitmap_.DeviceLine(y); };
-  auto newRow = [&](int y) { return targetBitmap_.DeviceLine(y); };
+  // (The caller's rows, where it gives them, are read only by the
+  // cross-fade: top to bottom, each row once.)
+  auto oldRow = [&](int y) -> const uint32_t* {
+    return previousRows_ != nullptr ? previousRows_->Row(y) : previousBitmap_.DeviceLine(y);
+  };
+  auto newRow = [&](int y) -> const uint32_t* {
+    return targetRows_ != nullptr ? targetRows_->Row(y) : targetBitmap_.DeviceLine(y);
+  };
   auto outRow = [&](int y) { return output.DeviceLine(y); };
   // One output pixel of old a and new b with b's weight wt (0..256).
   auto put = [dither](uint32_t* out, int x, int y, uint32_t a, uint32_t b, uint32_t wt) {

@@ -30,6 +30,7 @@ const TStringList kNoLines;
 // for TSaverOptions::WholeFrameComposition.
 void ComposeWholeFrame(TSaverForm& form) {
   TShowState& show = form.Show;
+  form.DrawDeferredOutput();
   TCanvas& canvas = show.CompositionBitmap->Canvas();
   canvas.Draw(0, 0, show.BackgroundEffect->OutputBitmap(), cmSrcCopy);
   if (show.ShowLogos) {
@@ -205,7 +206,19 @@ void TSaverForm::PresentPendingFrame() {
   // then written once, and shown without a copy. New memory holds none of
   // the frame yet.
   if (ShowBox->Canvas().ShareFrame(*Show.CompositionBitmap)) Show.FrameComposer.InvalidateAll();
-  const std::vector<TRect>& rects = Show.FrameComposer.Compose(*Show.CompositionBitmap);
+  TBitmap& composition = *Show.CompositionBitmap;
+  const std::vector<TRect>* whole = nullptr;
+#ifndef _WIN32
+  // A deferred background that makes the whole frame alone is drawn
+  // straight into the composition.
+  if (Show.BgOutputDeferred) whole = Show.FrameComposer.TakeWholeLayer(Show.BackgroundEffect->OutputBitmap(), composition);
+  if (whole != nullptr) {
+    for (int y = 0; y < Show.ScreenHeight; ++y) Show.BgOutputRows.RowInto(y, composition.DeviceLine(y));
+  } else {
+    DrawDeferredOutput();
+  }
+#endif
+  const std::vector<TRect>& rects = whole != nullptr ? *whole : Show.FrameComposer.Compose(composition);
   BlendOverlay(rects.data(), static_cast<int>(rects.size()));
   ShowBox->Canvas().DrawRects(*Show.CompositionBitmap, rects.data(), static_cast<int>(rects.size()));
 }

@@ -50,6 +50,9 @@ struct TSaverOptions {
   // Compose and present every frame whole, the way a frame was composed
   // before only what changed was redrawn.
   bool WholeFrameComposition = false;
+  // Draw the moving pictures' views whole before a cross-fade mixes them,
+  // the way they were drawn before the cross-fade read them row by row.
+  bool WholeMovingFrames = false;
   // How InitializeBg reads the background pictures.
   TBgReading BgReading = TBgReading::kAhead;
 };
@@ -127,6 +130,11 @@ class TSaverForm : public TScrForm {
   void CaptionOnSource();
   void ClockTimerTimer(TComponent* Sender);
   void BlendOverlay(const TRect* rects, int count);
+
+  // Draws the background's deferred output (ShowState::BgOutputDeferred)
+  // into it; every reader of the output but the frame composition calls
+  // it first.
+  void DrawDeferredOutput();
 
   // Every 25 ms once the show runs: composes the background and the logos in
   // CompositionBitmap and presents it on ShowBox, both only in the

@@ -191,8 +191,28 @@ void TSaverForm::MovePictures() {
     return;
   }
   if (!blend) return;
-  if (before.Active()) DrawMoving(before, now, dither, effect.PreviousBitmap());
-  if (moving.Active()) DrawMoving(moving, now, dither, effect.TargetFrame());
+  // A step that reads the frames row by row mixes each view's rows as
+  // they are drawn: the views are never drawn whole. A picture with a
+  // caption is drawn whole, caption and all (and every one in the Windows
+  // engine, built for size).
+  TFrameRows* previousRows = nullptr;
+  TFrameRows* targetRows = nullptr;
+#ifndef _WIN32
+  const bool rows = effect.ReadsStepRows() && !Options.WholeMovingFrames;
+  if (before.Active() && rows && !before.Caption) {
+    const TBitmap& frame = effect.PreviousBitmap();
+    Show.BgRowsBefore.Reset(*before.Picture, before.ViewAtTime(now), frame.Width(), frame.Height(), dither);
+    previousRows = &Show.BgRowsBefore;
+  }
+  if (moving.Active() && rows && !moving.Caption) {
+    const TBitmap& frame = effect.TargetFrame();
+    Show.BgRows.Reset(*moving.Picture, moving.ViewAtTime(now), frame.Width(), frame.Height(), dither);
+    targetRows = &Show.BgRows;
+  }
+#endif
+  if (before.Active() && previousRows == nullptr) DrawMoving(before, now, dither, effect.PreviousBitmap());
+  if (moving.Active() && targetRows == nullptr) DrawMoving(moving, now, dither, effect.TargetFrame());
+  effect.SetStepRows(previousRows, targetRows);
 }
 
 void TSaverForm::ShowFirstBgImage() {
@@ -206,15 +226,39 @@ void TSaverForm::ShowFirstBgImage() {
   BgStepTimerTimer(this);
 }
 
+void TSaverForm::DrawDeferredOutput() {
+#ifndef _WIN32
+  if (!Show.BgOutputDeferred) return;
+  Show.BgOutputDeferred = false;
+  TBitmap& output = Show.BackgroundEffect->OutputBitmap();
+  for (int y = 0; y < output.Height(); ++y) Show.BgOutputRows.RowInto(y, output.DeviceLine(y));
+#endif
+}
+
 void TSaverForm::BgStepTimerTimer(TComponent*) {
   PresentPendingFrame();
   TBgEffect& effect = *Show.BackgroundEffect;
   if (Show.BgMoving.Active() && !Show.BgInTransition) {
-    // The display time of a moving picture: the timer draws it where it is.
-    DrawMoving(Show.BgMoving, NowMs(), effect.PaletteDither(), effect.OutputBitmap());
+    // The display time of a moving picture: the timer draws it where it
+    // is; without a caption only when the frame is read (the
+    // composition of a frame of it alone draws it straight into the
+    // window's frame).
+    TBitmap& output = effect.OutputBitmap();
+#ifndef _WIN32
+    if (!Show.BgMoving.Caption && !Options.WholeMovingFrames && output.PixelFormat() == pfDevice) {
+      Show.BgOutputRows.Reset(*Show.BgMoving.Picture, Show.BgMoving.ViewAtTime(NowMs()), output.Width(),
+                              output.Height(), effect.PaletteDither());
+      Show.BgOutputDeferred = true;
+      output.MarkChanged(Rect(0, 0, output.Width(), output.Height()));
+      Show.FrameChanged = true;
+      return;
+    }
+#endif
+    DrawMoving(Show.BgMoving, NowMs(), effect.PaletteDither(), output);
     Show.FrameChanged = true;
     return;
   }
+  DrawDeferredOutput();
   if (!Show.BgWaits && (Show.BgMoving.Active() || Show.BgMovingBefore.Active())) MovePictures();
   // The other monitors' transitions end with this one's, so that the
   // pictures change in step: a transition over waits for theirs.
@@ -244,6 +288,7 @@ void TSaverForm::BgStepTimerTimer(TComponent*) {
 }
 
 void TSaverForm::BgDisplayTimerTimer(TComponent*) {
+  DrawDeferredOutput();
   BgDisplayTimer->SetEnabled(false);
   Show.BgIndexShown = Show.BgIndex;
   Show.BgInTransition = true;

@@ -208,6 +208,19 @@ size_t TFrameComposer::BackgroundWithFirstLogo(TBitmap& composition, const TRect
   return i + 2;
 }
 
+const std::vector<TRect>* TFrameComposer::TakeWholeLayer(const TBitmap& layer, TBitmap& composition) {
+  if (layers_.size() != 1 || damage_.size() != 1) return nullptr;
+  const TNoted& noted = layers_[0];
+  if (noted.layer.Bitmap != &layer || noted.layer.Mode != cmSrcCopy || noted.layer.Left != 0 || noted.layer.Top != 0 ||
+      noted.Width != width_ || noted.Height != height_ || !(damage_[0] == Rect(0, 0, width_, height_)) ||
+      composition.Width() < width_ || composition.Height() < height_ || composition.PixelFormat() != pf32bit)
+    return nullptr;
+  composed_.swap(damage_);
+  damage_.clear();
+  composition.ClearChanged();
+  return &composed_;
+}
+
 const std::vector<TRect>& TFrameComposer::Compose(TBitmap& composition) {
   composed_.swap(damage_);
   damage_.clear();

@@ -44,6 +44,12 @@ class TFrameComposer {
   // the layers noted last, and returns them; the next frame starts with
   // none.
   const std::vector<TRect>& Compose(TBitmap& composition);
+  // When the whole screen is to be redrawn from layer alone, noted as a
+  // bitmap of the screen's size copied at 0,0: takes the damage as Compose
+  // does and returns the rectangles (the whole screen), which the caller
+  // fills with the layer's pixels itself. Null, and nothing taken,
+  // otherwise.
+  const std::vector<TRect>* TakeWholeLayer(const TBitmap& layer, TBitmap& composition);
 
   // More rectangles than this are merged into their bounding box: beyond
   // it the bookkeeping costs more than the pixels saved.

@@ -145,8 +145,124 @@ TViewPx TMovingPicture::ViewAtTime(int64_t nowMs) const {
   return ViewAt(Line, (nowMs - StartMs) * kOne / std::max<int64_t>(LengthMs, 1));
 }
 
+#ifndef _WIN32
+void TViewRows::Reset(const TBitmap& picture, const TViewPx& view, int frameWidth, int frameHeight, bool dither,
+                      bool fast) {
+  picture_ = &picture;
+  fw_ = std::max(frameWidth, 0);
+  fh_ = std::max(frameHeight, 0);
+  dither_ = dither;
+  const int pw = picture.Width(), ph = picture.Height();
+  blank_ = fw_ == 0 || fh_ == 0 || pw <= 0 || ph <= 0 || picture.PixelFormat() != pfDevice;
+  if (blank_) return;
+  // Frame pixel i's centre lies at centre + (i + 1/2 - size/2) * inv in the
+  // picture, whose pixel centres are at k + 1/2: the two neighbours and the
+  // weight of the second (0..255).
+  auto axis = [&view](std::vector<TTap>& taps, int frameSize, int picSize, int64_t centre) {
+    taps.resize(static_cast<size_t>(frameSize));
+    for (int i = 0; i < frameSize; ++i) {
+      const int64_t u = centre + (int64_t{2 * i + 1 - frameSize} * view.Inv) / 2 - kOne / 2;
+      int64_t k = u >> 16;
+      uint32_t weight = static_cast<uint32_t>((u >> 8) & 0xFF);
+      if (k < 0) {
+        k = 0;
+        weight = 0;
+      } else if (k >= picSize - 1) {
+        k = picSize - 1;
+        weight = 0;
+      }
+      taps[static_cast<size_t>(i)] = {static_cast<int32_t>(k), static_cast<int32_t>(std::min<int64_t>(k + 1, picSize - 1)),
+                                      weight};
+    }
+  };
+  axis(across_, fw_, pw, view.CX);
+  axis(down_, fh_, ph, view.CY);
+  column_.resize(static_cast<size_t>(pw));
+  vector_ = fast && pw >= 2 && panzoom_rows::Available();
+  if (vector_) {
+    // The same two passes in the processor's vector instructions.
+    std::vector<int32_t> first(static_cast<size_t>(fw_));
+    std::vector<uint32_t> weight(static_cast<size_t>(fw_));
+    for (int x = 0; x < fw_; ++x) {
+      first[static_cast<size_t>(x)] = across_[static_cast<size_t>(x)].first;
+      weight[static_cast<size_t>(x)] = across_[static_cast<size_t>(x)].weight;
+    }
+    panzoom_rows::PlanAcross(plan_, fw_, pw, first.data(), weight.data());
+    left_.resize(dither ? static_cast<size_t>(fw_) : 0);
+    return;
+  }
+  left_.resize(static_cast<size_t>(fw_));
+  right_.resize(static_cast<size_t>(fw_));
+  byteWeights_.resize(static_cast<size_t>(fw_) * 4);
+  for (int x = 0; x < fw_; ++x)
+    for (int c = 0; c < 4; ++c)
+      byteWeights_[static_cast<size_t>(x) * 4 + c] = static_cast<uint16_t>(across_[static_cast<size_t>(x)].weight);
+}
+
+const uint32_t* TViewRows::Row(int y) {
+  row_.resize(static_cast<size_t>(fw_));
+  RowInto(y, row_.data());
+  return row_.data();
+}
+
+void TViewRows::RowInto(int y, uint32_t* out) {
+  const int fw = fw_;
+  if (blank_) {
+    std::fill(out, out + fw, 0u);
+    return;
+  }
+  const TBitmap& picture = *picture_;
+  const TTap& d = down_[static_cast<size_t>(y)];
+  const uint32_t* mixed = picture.DeviceLine(d.first);
+  if (vector_) {
+    const int left = plan_.first.front(), right = plan_.first.back() + 2;
+    if (d.weight != 0) {
+      // The next frame row's new picture row, if it has one.
+      const int next = y + 1 < fh_ ? down_[static_cast<size_t>(y) + 1].second : d.second;
+      const uint32_t* ahead = next > d.second ? picture.DeviceLine(next) + left : nullptr;
+      panzoom_rows::MixDown(column_.data() + left, mixed + left, picture.DeviceLine(d.second) + left, right - left,
+                            d.weight, ahead);
+      mixed = column_.data();
+    }
+    if (dither_) {
+      panzoom_rows::MixAcross(left_.data(), mixed, plan_, fw);
+      for (int x = 0; x < fw; ++x) out[x] = CubeDither(left_[static_cast<size_t>(x)], x, y);
+    } else {
+      panzoom_rows::MixAcross(out, mixed, plan_, fw);
+    }
+    return;
+  }
+  // Down first, over the picture's columns the frame reaches (a vector
+  // loop), then across. Mixing down then across gives other bytes than
+  // across then down, the same on every platform.
+  if (d.weight != 0) {
+    const int from = across_.front().first, to = across_.back().second + 1;
+    MixRow(column_.data() + from, mixed + from, picture.DeviceLine(d.second) + from, to - from, d.weight);
+    mixed = column_.data();
+  }
+  // The pairs side by side, then mixed byte by byte with the columns'
+  // weights (a vector loop): the bytes of Mix.
+  if (!dither_) {
+    for (int x = 0; x < fw; ++x) {
+      const TTap& a = across_[static_cast<size_t>(x)];
+      left_[static_cast<size_t>(x)] = mixed[a.first];
+      right_[static_cast<size_t>(x)] = mixed[a.second];
+    }
+    MixRowWeights(out, left_.data(), right_.data(), fw, byteWeights_.data());
+    return;
+  }
+  for (int x = 0; x < fw; ++x) {
+    const TTap& a = across_[static_cast<size_t>(x)];
+    out[x] = CubeDither(Mix(mixed[a.first], mixed[a.second], a.weight), x, y);
+  }
+}
+
+#endif
+
 namespace {
 
+#ifdef _WIN32
+// The Windows engine, built for size, draws in the plain loops alone.
 // fast: through panzoom_rows where the processor runs it.
 void Render(const TBitmap& picture, const TViewPx& view, bool dither, TBitmap& frame, bool fast) {
   const int fw = frame.Width(), fh = frame.Height();
@@ -268,6 +384,19 @@ void Render(const TBitmap& picture, const TViewPx& view, bool dither, TBitmap& f
     }
   }
 }
+
+#else
+// fast: through panzoom_rows where the processor runs it.
+void Render(const TBitmap& picture, const TViewPx& view, bool dither, TBitmap& frame, bool fast) {
+  const int fw = frame.Width(), fh = frame.Height();
+  frame.MarkChanged(Rect(0, 0, fw, fh));
+  if (fw <= 0 || fh <= 0) return;
+  TViewRows rows;
+  rows.Reset(picture, view, fw, fh, dither, fast);
+  for (int y = 0; y < fh; ++y) rows.RowInto(y, frame.DeviceLine(y));
+}
+
+#endif
 
 }  // namespace
 

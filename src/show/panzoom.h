@@ -22,6 +22,10 @@
 #include <cstdint>
 #include <memory>
 #include <string_view>
+#include <vector>
+
+#include "show/frame_rows.h"
+#include "show/panzoom_rows.h"
 
 class TBitmap;
 
@@ -80,6 +84,45 @@ void RenderView(const TBitmap& picture, const TViewPx& view, bool dither, TBitma
 // The same in the plain loops alone, whatever the processor has: the bytes
 // RenderView's vector loops (panzoom_rows.h) must give.
 void RenderViewPlain(const TBitmap& picture, const TViewPx& view, bool dither, TBitmap& frame);
+
+#ifndef _WIN32
+// RenderView a row at a time: the rows of the frame a view of a picture
+// gives, each drawn when asked for, from tables worked out once. Row y
+// holds exactly the bytes RenderView writes into the frame's row y. (Not
+// in the Windows engine, which draws every view whole.)
+class TViewRows final : public TFrameRows {
+ public:
+  // The view of picture (which must live, unchanged, while rows are
+  // asked for) on a frame of frameWidth x frameHeight; fast: through the
+  // vector loops where the processor has them.
+  void Reset(const TBitmap& picture, const TViewPx& view, int frameWidth, int frameHeight, bool dither,
+             bool fast = true);
+  // Frame row y (0..frameHeight) into out (frameWidth pixels).
+  void RowInto(int y, uint32_t* out);
+  // The same into a row of its own.
+  const uint32_t* Row(int y) override;
+
+ private:
+  struct TTap {
+    int32_t first, second;
+    uint32_t weight;
+  };
+  const TBitmap* picture_ = nullptr;
+  int fw_ = 0;
+  int fh_ = 0;
+  bool dither_ = false;
+  bool blank_ = true;  // no picture to draw: black rows
+  bool vector_ = false;
+  std::vector<TTap> across_, down_;
+  // A row of the picture's width, of which the columns the frame reaches
+  // are mixed down.
+  std::vector<uint32_t> column_;
+  std::vector<uint32_t> left_, right_;
+  std::vector<uint16_t> byteWeights_;
+  std::vector<uint32_t> row_;  // Row's
+  panzoom_rows::TAcross plan_;
+};
+#endif
 
 // A picture on the move: its pixels, its line, when it started and how long
 // it is on screen (StartMs < 0: not started yet).

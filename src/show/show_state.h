@@ -69,6 +69,19 @@ struct TShowState {
   // on through a transition between them; whether a transition runs.
   TMovingPicture BgMoving;
   TMovingPicture BgMovingBefore;
+  // The Windows engine, built for size, draws every view whole.
+#ifndef _WIN32
+  // Their views row by row for a cross-fade step (tables and rows kept
+  // from step to step).
+  TViewRows BgRows;
+  TViewRows BgRowsBefore;
+  // Through a moving picture's display time the background's output is
+  // drawn only when it is read (BgOutputDeferred: it is stale, and
+  // BgOutputRows give its rows); a frame of it alone goes straight into
+  // the composition.
+  bool BgOutputDeferred = false;
+  TViewRows BgOutputRows;
+#endif
   int32_t BgPanZoomSpeed = kDefaultPanZoomSpeed;
   bool BgInTransition = false;
   int32_t BgIndexShown = 0;  // the slot the last transition brought in

@@ -230,6 +230,9 @@ Track Follow(const std::vector<uint8_t>& jpeg, bool down, int width, int height,
         track.shift.push_back(((down ? v.CY - last->CY : v.CX - last->CX) / 65536.0) / inv);
       }
       *last = v;
+      // The output is read as every reader of it does: drawn first if the
+      // display time left it to the composition.
+      SaverForm->DrawDeferredOutput();
       const TBitmap& out = SaverForm->Show.BackgroundEffect->OutputBitmap();
       track.band.push_back(BandAt(out, down, down ? out.Width() / 2 : out.Height() / 2));
     });
@@ -422,6 +425,68 @@ TEST(PanZoomShow, NoneAndAMissingKeyPlayAlike) {
   const RunResult plain = Play(build(""), times);
   const RunResult none = Play(build("none"), times);
   for (int64_t t : times) EXPECT_EQ(plain.shots.at(t).pixels, none.shots.at(t).pixels) << t;
+}
+
+// Three pictures of real shapes (a 3:2 photo, a portrait, a panorama)
+// panning and zooming, cross-fading into each other, one of them standing
+// still, on a wide frame: the cross-fade reads the moving views row by row
+// and must show the frames it showed when each view was drawn whole first,
+// on a true-colour screen and on a palette one (dithered); through the
+// display times the view goes straight into the composition and must show
+// what the output drawn and copied showed.
+TEST(PanZoomShow, TheCrossFadeMixingViewRowsShowsTheWholeViewsFrames) {
+  TempDir dir;
+  ShowBuilder show;
+  const int sizes[4][2] = {{1500, 1000}, {600, 800}, {1600, 400}, {1501, 999}};
+  for (int n = 0; n < 4; ++n) {
+    Background b;
+    b.jpeg = Jpeg(sizes[n][0], sizes[n][1], [n](int x, int y) {
+      return RGBColor((x * (3 + n) + y) & 0xFF, (y * (5 - n) ^ x) & 0xFF, (x * y / 7 + 40 * n) & 0xFF);
+    });
+    b.displayTime = 400;
+    b.effect = 40;
+    const int i = show.AddBackground(b);
+    show.Set("BgFit" + std::to_string(i), n % 2 == 0 ? "contain" : "cover");
+    // The last picture stands still: the cross-fades into it and out of
+    // it mix a whole frame with a view's rows.
+    if (n < 3) show.Set("BgPanZoom" + std::to_string(i), "auto");
+    show.Set("BgTransitionMs" + std::to_string(i), "500");
+  }
+  show.Set("BgPanZoomSpeed", "2000");
+  const std::string scr = show.Write(dir);
+  std::vector<int64_t> times;
+  for (int64_t t = 0; t <= 4000; t += 25 + (t / 25) % 7) times.push_back(t);
+  for (const int64_t colours : {platform::kTrueColors, int64_t{256}}) {
+    SCOPED_TRACE(colours == 256 ? "palette" : "true colour");
+    auto play = [&](bool whole, bool inWindow = false) {
+      RunOptions options;
+      options.lendFrameSurfaces = inWindow;
+      options.width = 1023;
+      options.height = 577;
+      options.colorCount = colours;
+      options.presentWhenSeen = false;
+      options.saver.WholeMovingFrames = whole;
+      return RunShow(scr, options, times);
+    };
+    const RunResult reference = play(true);
+    const RunResult rows = play(false);
+    // Composed in the window's own memory, as on the Linux host.
+    const RunResult inWindow = play(false, true);
+    ASSERT_EQ(reference.exitCode, 0);
+    ASSERT_TRUE(reference.messages.empty());
+    ASSERT_EQ(rows.shots.size(), reference.shots.size());
+    ASSERT_EQ(inWindow.shots.size(), reference.shots.size());
+    int changes = 0;
+    const platform::HeadlessImage* previous = nullptr;
+    for (const auto& [t, shot] : reference.shots) {
+      ASSERT_EQ(rows.shots.at(t).pixels, shot.pixels) << t << " ms";
+      ASSERT_EQ(inWindow.shots.at(t).pixels, shot.pixels) << t << " ms in the window's memory";
+      if (previous != nullptr && previous->pixels != shot.pixels) ++changes;
+      previous = &shot;
+    }
+    // The shots see a show that moves all the time.
+    EXPECT_GT(changes, static_cast<int>(reference.shots.size()) * 3 / 4);
+  }
 }
 
 }  // namespace
