@@ -25,10 +25,29 @@ void TSaverForm::InitializeLogo(TComponent*) {
                            },
                            ReadScreenScale(settings, Show.ScreenWidth, Show.ScreenHeight)};
   const TLogoHooks hooks{[this] { PresentPendingFrame(); }, [this] { Show.FrameChanged = true; }};
-  for (int l = 0; l < Show.LogoCount; ++l) {
-    Show.Logos[l] = std::make_unique<TLogo>(this, hooks);
-    TLogo& logo = *Show.Logos[l];
-    ReadLogo(source, l, logo);
-    if (logo.FrameCount > 0) logo.Start();
+  // Every logo is read and prepared first, and then they start one after
+  // another, so that their timers begin within the same millisecond
+  // rather than one picture decoding apart. Nothing of a logo shows or
+  // ticks before its start, so the logos look as if each were started
+  // right after its reading. Should a logo fail to read, the ones before
+  // it still start, as they would have, and the error goes on.
+  int prepared = 0;
+  const auto startPrepared = [this, &prepared] {
+    for (int l = 0; l < prepared; ++l) {
+      if (Show.Logos[l]->FrameCount > 0) Show.Logos[l]->StartTimers();
+    }
+  };
+  try {
+    for (int l = 0; l < Show.LogoCount; ++l) {
+      Show.Logos[l] = std::make_unique<TLogo>(this, hooks);
+      TLogo& logo = *Show.Logos[l];
+      ReadLogo(source, l, logo);
+      if (logo.FrameCount > 0) logo.PrepareStart();
+      prepared = l + 1;
+    }
+  } catch (...) {
+    startPrepared();
+    throw;
   }
+  startPrepared();
 }
