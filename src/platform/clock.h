@@ -72,6 +72,11 @@ class Clock {
   // Milliseconds since the clock was created; never goes back. Any thread.
   virtual int64_t NowMs() const = 0;
 
+  // Nanoseconds from now until NowMs() reaches deadlineMs: 0 once it has,
+  // kNever for kNever. A wait of this long ends as the deadline's
+  // millisecond begins, not somewhere inside it. Any thread.
+  virtual int64_t NsUntil(int64_t deadlineMs) const;
+
   // What a wall clock of the machine shows: milliseconds since 1970-01-01
   // 00:00 in the local time zone. May jump (the clock set, daylight saving
   // time). Any thread.
@@ -185,6 +190,7 @@ class RealClock final : public Clock {
 
   RealClock();
   int64_t NowMs() const override;
+  int64_t NsUntil(int64_t deadlineMs) const override;
   bool WaitUntil(std::unique_lock<std::mutex>& lock, int64_t deadlineMs,
                  const std::function<bool()>& ready, WaitKind kind = WaitKind::kDue) override;
   void Settle(std::unique_lock<std::mutex>&) override {}

@@ -53,6 +53,16 @@ int64_t Clock::LocalTimeMs() const {
 
 int64_t RealClock::NowMs() const { return (SteadyNs() - originNs_) / 1000000; }
 
+int64_t Clock::NsUntil(int64_t deadlineMs) const {
+  if (deadlineMs >= kFarMs) return kNever;
+  return std::max<int64_t>(0, deadlineMs - NowMs()) * 1000000;
+}
+
+int64_t RealClock::NsUntil(int64_t deadlineMs) const {
+  if (deadlineMs >= kFarMs) return kNever;
+  return std::max<int64_t>(0, originNs_ + deadlineMs * 1000000 - SteadyNs());
+}
+
 bool RealClock::WaitUntil(std::unique_lock<std::mutex>& lock, int64_t deadlineMs,
                           const std::function<bool()>& ready, WaitKind) {
   if (ready()) return true;
