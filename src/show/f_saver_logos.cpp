@@ -25,16 +25,21 @@ void TSaverForm::InitializeLogo(TComponent*) {
                            },
                            ReadScreenScale(settings, Show.ScreenWidth, Show.ScreenHeight)};
   const TLogoHooks hooks{[this] { PresentPendingFrame(); }, [this] { Show.FrameChanged = true; }};
-  // Every logo is read and prepared first, and then they start one after
-  // another, so that their timers begin within the same millisecond
-  // rather than one picture decoding apart. Nothing of a logo shows or
-  // ticks before its start, so the logos look as if each were started
-  // right after its reading. Should a logo fail to read, the ones before
-  // it still start, as they would have, and the error goes on.
+  // Every logo is read and prepared first; then their motion timers start
+  // one after another, so that they begin within the same millisecond
+  // rather than one picture decoding apart, and then each logo shows its
+  // first frame. Nothing of a logo shows or ticks before its start, and no
+  // timer's event can come in between while this runs on the main thread,
+  // so the logos look as if each were started right after its reading.
+  // Should a logo fail to read, the ones before it still start, as they
+  // would have, and the error goes on.
   int prepared = 0;
   const auto startPrepared = [this, &prepared] {
     for (int l = 0; l < prepared; ++l) {
-      if (Show.Logos[l]->FrameCount > 0) Show.Logos[l]->StartTimers();
+      if (Show.Logos[l]->FrameCount > 0) Show.Logos[l]->StartMotion();
+    }
+    for (int l = 0; l < prepared; ++l) {
+      if (Show.Logos[l]->FrameCount > 0) Show.Logos[l]->StartFrames();
     }
   };
   try {

@@ -74,7 +74,8 @@ void TLogo::SetFrameMask(const TBitmap& picture, int f) {
 
 void TLogo::Start() {
   PrepareStart();
-  StartTimers();
+  StartMotion();
+  StartFrames();
 }
 
 void TLogo::PrepareStart() {
@@ -94,10 +95,9 @@ void TLogo::PrepareStart() {
   }
 }
 
-void TLogo::StartTimers() {
+void TLogo::StartMotion() {
   MotionTimer->SetInterval(Low16(MotionSettings.StepInterval));
   MotionTimer->SetEnabled(true);
-  StartFrames();
 }
 
 void TLogo::MotionTimerTimer(TComponent*) {

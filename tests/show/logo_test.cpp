@@ -520,13 +520,16 @@ TEST(Logo, ReadWithoutAFormTellsItsHooksOfEveryStepAndMove) {
   EXPECT_TRUE(calls.empty()) << "reading changes nothing on the screen";
 
   // Preparing the start changes nothing on the screen and runs no timer;
-  // starting the timers then shows frame 0 at once: a pending frame is
-  // composed first, then the composition is told.
+  // the motion timer starts on its own, and then frame 0 appears at once:
+  // a pending frame is composed first, then the composition is told.
   read.PrepareStart();
   EXPECT_TRUE(calls.empty());
   EXPECT_FALSE(read.MotionTimer->Enabled());
   EXPECT_FALSE(read.DisplayTimer->Enabled());
-  read.StartTimers();
+  read.StartMotion();
+  EXPECT_TRUE(calls.empty());
+  EXPECT_TRUE(read.MotionTimer->Enabled());
+  read.StartFrames();
   EXPECT_EQ(calls, "bc");
   calls.clear();
   headless.Loop().RunUntil(250);
