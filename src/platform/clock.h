@@ -77,6 +77,13 @@ class Clock {
   // millisecond begins, not somewhere inside it. Any thread.
   virtual int64_t NsUntil(int64_t deadlineMs) const;
 
+  // Returns at once when at least needNs of the current millisecond are
+  // left; otherwise sleeps (an OS sleep) until the next one begins. The
+  // main thread calls it before starting timers that are to share their
+  // millisecond. The virtual clock stands still while a thread works, so
+  // there it returns at once.
+  virtual void AwaitRoomInMillisecond(int64_t needNs) { (void)needNs; }
+
   // What a wall clock of the machine shows: milliseconds since 1970-01-01
   // 00:00 in the local time zone. May jump (the clock set, daylight saving
   // time). Any thread.
@@ -191,6 +198,7 @@ class RealClock final : public Clock {
   RealClock();
   int64_t NowMs() const override;
   int64_t NsUntil(int64_t deadlineMs) const override;
+  void AwaitRoomInMillisecond(int64_t needNs) override;
   bool WaitUntil(std::unique_lock<std::mutex>& lock, int64_t deadlineMs,
                  const std::function<bool()>& ready, WaitKind kind = WaitKind::kDue) override;
   void Settle(std::unique_lock<std::mutex>&) override {}

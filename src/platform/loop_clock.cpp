@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <chrono>
 #include <ctime>
+#include <thread>
 #include <vector>
 
 #include "platform/clock.h"
@@ -61,6 +62,11 @@ int64_t Clock::NsUntil(int64_t deadlineMs) const {
 int64_t RealClock::NsUntil(int64_t deadlineMs) const {
   if (deadlineMs >= kFarMs) return kNever;
   return std::max<int64_t>(0, originNs_ + deadlineMs * 1000000 - SteadyNs());
+}
+
+void RealClock::AwaitRoomInMillisecond(int64_t needNs) {
+  const int64_t left = NsUntil(NowMs() + 1);
+  if (left < needNs) std::this_thread::sleep_for(std::chrono::nanoseconds(left));
 }
 
 bool RealClock::WaitUntil(std::unique_lock<std::mutex>& lock, int64_t deadlineMs,

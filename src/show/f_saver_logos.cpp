@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <memory>
 
+#include "platform/clock.h"
+#include "platform/platform.h"
 #include "show/JpgImg.h"
 #include "show/f_saver.h"
 #include "show/format/keys.h"
@@ -12,6 +14,13 @@
 #include "show/motion_settings.h"
 #include "show/package.h"
 #include "vcl/Registry.h"
+
+namespace {
+
+// What starting 11 motion timers takes on a busy machine: 0.2 to 0.5 ms.
+constexpr int64_t kMotionStartsNs = 600000;
+
+}  // namespace
 
 void TSaverForm::InitializeLogo(TComponent*) {
   const TStringList& settings = SettingsList();
@@ -35,6 +44,9 @@ void TSaverForm::InitializeLogo(TComponent*) {
   // would have, and the error goes on.
   int prepared = 0;
   const auto startPrepared = [this, &prepared] {
+    // A timer's ticks keep the millisecond it started in, so the motion
+    // timers start early in a millisecond, with room for all of them.
+    if (platform::Clock* clock = platform::Current().clock) clock->AwaitRoomInMillisecond(kMotionStartsNs);
     for (int l = 0; l < prepared; ++l) {
       if (Show.Logos[l]->FrameCount > 0) Show.Logos[l]->StartMotion();
     }

@@ -364,6 +364,19 @@ TEST(RealClock, TimeUntilADeadlineEndsWhereItsMillisecondBegins) {
   EXPECT_EQ(input.waits, (std::vector<int64_t>{0, 1, 1, 1, 2, 70, platform::kNever}));
 }
 
+// Timers meant to share a millisecond start where there is room for them:
+// asking for more than a millisecond can hold waits for the next one; the
+// virtual clock does not move for it.
+TEST(RealClock, RoomInAMillisecondIsFoundAtTheStartOfTheNext) {
+  platform::RealClock clock;
+  const int64_t before = clock.NowMs();
+  clock.AwaitRoomInMillisecond(1000001);
+  EXPECT_GT(clock.NowMs(), before);
+  platform::VirtualClock virtualClock(1000);
+  virtualClock.AwaitRoomInMillisecond(1000001);
+  EXPECT_EQ(virtualClock.NowMs(), 1000);
+}
+
 TEST(RealClock, ReadyPredicateEndsTheWaitAtOnce) {
   platform::RealClock clock;
   std::unique_lock<std::mutex> lock(clock.Mutex());
