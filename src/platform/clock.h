@@ -197,8 +197,13 @@ class RealClock final : public Clock {
 
   RealClock();
   int64_t NowMs() const override;
+#ifndef _WIN32
+  // The Windows host sleeps in whole milliseconds of a coarser timer: its
+  // waits and its timers keep no millisecond to share, and it takes the
+  // plain forms.
   int64_t NsUntil(int64_t deadlineMs) const override;
   void AwaitRoomInMillisecond(int64_t needNs) override;
+#endif
   bool WaitUntil(std::unique_lock<std::mutex>& lock, int64_t deadlineMs,
                  const std::function<bool()>& ready, WaitKind kind = WaitKind::kDue) override;
   void Settle(std::unique_lock<std::mutex>&) override {}

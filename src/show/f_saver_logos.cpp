@@ -3,6 +3,7 @@
 // tells the form through its hooks.
 
 #include <algorithm>
+#include <exception>
 #include <memory>
 
 #include "platform/clock.h"
@@ -43,17 +44,7 @@ void TSaverForm::InitializeLogo(TComponent*) {
   // Should a logo fail to read, the ones before it still start, as they
   // would have, and the error goes on.
   int prepared = 0;
-  const auto startPrepared = [this, &prepared] {
-    // A timer's ticks keep the millisecond it started in, so the motion
-    // timers start early in a millisecond, with room for all of them.
-    if (platform::Clock* clock = platform::Current().clock) clock->AwaitRoomInMillisecond(kMotionStartsNs);
-    for (int l = 0; l < prepared; ++l) {
-      if (Show.Logos[l]->FrameCount > 0) Show.Logos[l]->StartMotion();
-    }
-    for (int l = 0; l < prepared; ++l) {
-      if (Show.Logos[l]->FrameCount > 0) Show.Logos[l]->StartFrames();
-    }
-  };
+  std::exception_ptr failure;
   try {
     for (int l = 0; l < Show.LogoCount; ++l) {
       Show.Logos[l] = std::make_unique<TLogo>(this, hooks);
@@ -63,8 +54,16 @@ void TSaverForm::InitializeLogo(TComponent*) {
       prepared = l + 1;
     }
   } catch (...) {
-    startPrepared();
-    throw;
+    failure = std::current_exception();
   }
-  startPrepared();
+  // A timer's ticks keep the millisecond it started in, so the motion
+  // timers start early in a millisecond, with room for all of them.
+  if (platform::Clock* clock = platform::Current().clock) clock->AwaitRoomInMillisecond(kMotionStartsNs);
+  for (int l = 0; l < prepared; ++l) {
+    if (Show.Logos[l]->FrameCount > 0) Show.Logos[l]->StartMotion();
+  }
+  for (int l = 0; l < prepared; ++l) {
+    if (Show.Logos[l]->FrameCount > 0) Show.Logos[l]->StartFrames();
+  }
+  if (failure) std::rethrow_exception(failure);
 }
