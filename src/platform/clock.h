@@ -72,6 +72,18 @@ class Clock {
   // Milliseconds since the clock was created; never goes back. Any thread.
   virtual int64_t NowMs() const = 0;
 
+  // Nanoseconds from now until NowMs() reaches deadlineMs: 0 once it has,
+  // kNever for kNever. A wait of this long ends as the deadline's
+  // millisecond begins, not somewhere inside it. Any thread.
+  virtual int64_t NsUntil(int64_t deadlineMs) const;
+
+  // Returns at once when at least needNs of the current millisecond are
+  // left; otherwise sleeps (an OS sleep) until the next one begins. The
+  // main thread calls it before starting timers that are to share their
+  // millisecond. The virtual clock stands still while a thread works, so
+  // there it returns at once.
+  virtual void AwaitRoomInMillisecond(int64_t needNs) { (void)needNs; }
+
   // What a wall clock of the machine shows: milliseconds since 1970-01-01
   // 00:00 in the local time zone. May jump (the clock set, daylight saving
   // time). Any thread.
@@ -185,6 +197,13 @@ class RealClock final : public Clock {
 
   RealClock();
   int64_t NowMs() const override;
+#ifndef _WIN32
+  // The Windows host sleeps in whole milliseconds of a coarser timer: its
+  // waits and its timers keep no millisecond to share, and it takes the
+  // plain forms.
+  int64_t NsUntil(int64_t deadlineMs) const override;
+  void AwaitRoomInMillisecond(int64_t needNs) override;
+#endif
   bool WaitUntil(std::unique_lock<std::mutex>& lock, int64_t deadlineMs,
                  const std::function<bool()>& ready, WaitKind kind = WaitKind::kDue) override;
   void Settle(std::unique_lock<std::mutex>&) override {}

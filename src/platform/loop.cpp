@@ -249,7 +249,7 @@ void EventLoop::RunUntil(int64_t timeMs) {
       PaySettleLocked(lock);
       inputWaiting_ = true;
       clock_.Unlock(lock);
-      input_->WaitForInput(deadline == kNever ? kNever : deadline - now);
+      input_->WaitForInputNs(clock_.NsUntil(deadline));
       lock.lock();
       inputWaiting_ = false;
       const bool ended = kind == WaitKind::kRunEnd && !quit_ && queue_.empty() && clock_.NowMs() >= deadline;

@@ -51,6 +51,12 @@ class InputSource {
   // Sleeps until a host event is pending, Wake is called, or timeoutMs
   // (kNever: no limit) has passed. Main thread.
   virtual void WaitForInput(int64_t timeoutMs) { (void)timeoutMs; }
+  // WaitForInput with the timeout in nanoseconds (kNever: no limit), which
+  // the loop gives so that it wakes as a timer's millisecond begins. A host
+  // that cannot sleep that finely waits the whole milliseconds rounded up.
+  virtual void WaitForInputNs(int64_t timeoutNs) {
+    WaitForInput(timeoutNs == kNever ? kNever : timeoutNs / 1000000 + (timeoutNs % 1000000 != 0 ? 1 : 0));
+  }
   // Ends the WaitForInput that is running, or else the next one at once.
   // Any thread.
   virtual void Wake() {}

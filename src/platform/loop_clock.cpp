@@ -6,6 +6,9 @@
 #include <chrono>
 #include <ctime>
 #include <vector>
+#ifndef _WIN32
+#include <thread>
+#endif
 
 #include "platform/clock.h"
 
@@ -52,6 +55,23 @@ int64_t Clock::LocalTimeMs() const {
 }
 
 int64_t RealClock::NowMs() const { return (SteadyNs() - originNs_) / 1000000; }
+
+int64_t Clock::NsUntil(int64_t deadlineMs) const {
+  if (deadlineMs >= kFarMs) return kNever;
+  return std::max<int64_t>(0, deadlineMs - NowMs()) * 1000000;
+}
+
+#ifndef _WIN32
+int64_t RealClock::NsUntil(int64_t deadlineMs) const {
+  if (deadlineMs >= kFarMs) return kNever;
+  return std::max<int64_t>(0, originNs_ + deadlineMs * 1000000 - SteadyNs());
+}
+
+void RealClock::AwaitRoomInMillisecond(int64_t needNs) {
+  const int64_t left = NsUntil(NowMs() + 1);
+  if (left < needNs) std::this_thread::sleep_for(std::chrono::nanoseconds(left));
+}
+#endif
 
 bool RealClock::WaitUntil(std::unique_lock<std::mutex>& lock, int64_t deadlineMs,
                           const std::function<bool()>& ready, WaitKind) {

@@ -73,6 +73,12 @@ void TLogo::SetFrameMask(const TBitmap& picture, int f) {
 }
 
 void TLogo::Start() {
+  PrepareStart();
+  StartMotion();
+  StartFrames();
+}
+
+void TLogo::PrepareStart() {
   for (TBgEffect* effect : {ImageEffect, MaskEffect}) {
     effect->SetWidth(BigWidth);
     effect->SetHeight(BigHeight);
@@ -80,9 +86,18 @@ void TLogo::Start() {
     effect->SetStepY(kLogoStep);
   }
   StartLogoMotion(Motion, MotionSettings, AreaWidth, AreaHeight, BigWidth, BigHeight);
+  // The effects' pictures get their memory here: the frame cycle's loads
+  // (every frame has the box's size) then copy into it, and a start costs
+  // little more than its timers.
+  if (FrameCount > 0) {
+    ImageEffect->SetSourceBitmap(*Images[0]);
+    if (MaskEnabled && Masks[0]) MaskEffect->SetSourceBitmap(*Masks[0]);
+  }
+}
+
+void TLogo::StartMotion() {
   MotionTimer->SetInterval(Low16(MotionSettings.StepInterval));
   MotionTimer->SetEnabled(true);
-  StartFrames();
 }
 
 void TLogo::MotionTimerTimer(TComponent*) {

@@ -61,8 +61,19 @@ class TLogo {
   void SetFrameMask(const TBitmap& picture, int f);
 
   // Configures motion, effects and timers from the fields and shows frame 0
-  // at once. Called once, for a logo with at least one frame.
+  // at once. Called once, for a logo with at least one frame. Start is
+  // PrepareStart, StartMotion and StartFrames; PrepareStart runs no timer
+  // and changes nothing the screen shows, so several logos can be prepared
+  // first and their motion timers then started one after another within a
+  // millisecond (they then share their phases, and the main thread wakes
+  // once for the ticks that fall together).
   void Start();
+  // The motion path (its first step included) and both effects' size and
+  // steps.
+  void PrepareStart();
+  // The motion timer: after PrepareStart, once, and followed by
+  // StartFrames before the main thread next handles events.
+  void StartMotion();
   // Loads frame CurrentFrame into both effects with its own transition.
   void PrepareFrame();
   // Frame 0 at once, then its display time.

@@ -334,6 +334,49 @@ TEST(VirtualClock, CountsParticipantsAndWaiters) {
   EXPECT_TRUE(clock.WaitUntil(lock, platform::kNever, [] { return true; }));
 }
 
+// The wait for a deadline is given to the nanosecond: it ends as the
+// deadline's millisecond begins. A host that sleeps in whole milliseconds
+// gets them rounded up, so it never wakes before the deadline.
+TEST(RealClock, TimeUntilADeadlineEndsWhereItsMillisecondBegins) {
+  platform::RealClock clock;
+  const int64_t before = clock.NowMs();
+  const int64_t ns = clock.NsUntil(before + 5);
+  const int64_t after = clock.NowMs();
+  EXPECT_LE(ns, 5 * int64_t{1000000});
+  EXPECT_GT(ns, (before + 5 - after - 1) * int64_t{1000000});
+  EXPECT_EQ(clock.NsUntil(before), 0);
+  EXPECT_EQ(clock.NsUntil(platform::kNever), platform::kNever);
+
+  platform::VirtualClock virtualClock(1000);
+  EXPECT_EQ(virtualClock.NsUntil(1070), 70 * int64_t{1000000});
+  EXPECT_EQ(virtualClock.NsUntil(990), 0);
+  EXPECT_EQ(virtualClock.NsUntil(platform::kNever), platform::kNever);
+
+  struct Input : platform::InputSource {
+    std::vector<int64_t> waits;
+    void Poll() override {}
+    void WaitForInput(int64_t timeoutMs) override { waits.push_back(timeoutMs); }
+  } input;
+  for (int64_t timeout : {int64_t{0}, int64_t{1}, int64_t{999999}, int64_t{1000000}, int64_t{1000001},
+                          int64_t{70000000}, platform::kNever}) {
+    input.WaitForInputNs(timeout);
+  }
+  EXPECT_EQ(input.waits, (std::vector<int64_t>{0, 1, 1, 1, 2, 70, platform::kNever}));
+}
+
+// Timers meant to share a millisecond start where there is room for them:
+// asking for more than a millisecond can hold waits for the next one; the
+// virtual clock does not move for it.
+TEST(RealClock, RoomInAMillisecondIsFoundAtTheStartOfTheNext) {
+  platform::RealClock clock;
+  const int64_t before = clock.NowMs();
+  clock.AwaitRoomInMillisecond(1000001);
+  EXPECT_GT(clock.NowMs(), before);
+  platform::VirtualClock virtualClock(1000);
+  virtualClock.AwaitRoomInMillisecond(1000001);
+  EXPECT_EQ(virtualClock.NowMs(), 1000);
+}
+
 TEST(RealClock, ReadyPredicateEndsTheWaitAtOnce) {
   platform::RealClock clock;
   std::unique_lock<std::mutex> lock(clock.Mutex());

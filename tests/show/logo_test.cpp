@@ -12,6 +12,7 @@
 #include "show/logo.h"
 #include "show/package.h"
 #include "show/thdtimer.h"
+#include "vcl/Timer.h"
 #include "show_fixture.h"
 
 namespace {
@@ -405,6 +406,41 @@ TEST(SaverLogo, MissingSettingStopsTheSetUpAndTheCompositionWithAMessage) {
   EXPECT_EQ(run.presents, 0);
 }
 
+// Every logo is read before the first one starts; a logo whose picture
+// does not decode still leaves the ones before it started and moving, and
+// the ones after it unread.
+TEST(SaverLogo, PictureThatDoesNotDecodeLeavesTheLogosBeforeItStarted) {
+  TempDir dir;
+  ShowBuilder show = BlueShow();
+  for (int l = 0; l < 4; ++l) {
+    Logo logo = BouncingLogo();
+    logo.frames.push_back(Frame(kRed, 40, 30));
+    if (l == 2) logo.frames[0].picture = std::vector<uint8_t>(300, 'x');
+    show.AddLogo(logo);
+  }
+  std::vector<int32_t> lefts;
+  std::vector<bool> moving;
+  int32_t count = -1;
+  bool unread = false;
+  const RunResult run = Play(show.Write(dir), {}, {{350, [&](platform::HeadlessPlatform&) {
+                                                     count = SaverForm->Show.LogoCount;
+                                                     for (int l = 0; l < 3; ++l) {
+                                                       const TLogo& logo = *SaverForm->Show.Logos[l];
+                                                       lefts.push_back(logo.Left);
+                                                       moving.push_back(logo.MotionTimer->Enabled());
+                                                     }
+                                                     unread = !SaverForm->Show.Logos[3];
+                                                   }}});
+  ASSERT_EQ(run.messages.size(), 1u);
+  EXPECT_EQ(count, 4);
+  // Three ticks of 5 pixels, after the step the start made, for the two
+  // started logos; the broken one stays where it was made.
+  EXPECT_EQ(lefts, (std::vector<int32_t>{20, 20, 0}));
+  EXPECT_EQ(moving, (std::vector<bool>{true, true, false}));
+  EXPECT_TRUE(unread);
+  EXPECT_EQ(run.presents, 0);
+}
+
 }  // namespace
 
 namespace {
@@ -483,9 +519,17 @@ TEST(Logo, ReadWithoutAFormTellsItsHooksOfEveryStepAndMove) {
   EXPECT_EQ(read.Images[1]->Pixel(4, 4), clBlack);  // outside its 30 x 20 picture
   EXPECT_TRUE(calls.empty()) << "reading changes nothing on the screen";
 
-  read.Start();
-  // Frame 0 appears at once: a pending frame is composed first, then the
-  // composition is told.
+  // Preparing the start changes nothing on the screen and runs no timer;
+  // the motion timer starts on its own, and then frame 0 appears at once:
+  // a pending frame is composed first, then the composition is told.
+  read.PrepareStart();
+  EXPECT_TRUE(calls.empty());
+  EXPECT_FALSE(read.MotionTimer->Enabled());
+  EXPECT_FALSE(read.DisplayTimer->Enabled());
+  read.StartMotion();
+  EXPECT_TRUE(calls.empty());
+  EXPECT_TRUE(read.MotionTimer->Enabled());
+  read.StartFrames();
   EXPECT_EQ(calls, "bc");
   calls.clear();
   headless.Loop().RunUntil(250);

@@ -333,6 +333,10 @@ void GtkControls::WaitForInput(int64_t timeoutMs) {
   if (next_ != nullptr) next_->WaitForInput(timeoutMs);
 }
 
+void GtkControls::WaitForInputNs(int64_t timeoutNs) {
+  if (next_ != nullptr) next_->WaitForInputNs(timeoutNs);
+}
+
 void GtkControls::Wake() {
   if (next_ != nullptr) next_->Wake();
 }

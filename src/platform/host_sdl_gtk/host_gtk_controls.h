@@ -39,6 +39,7 @@ class GtkControls final : public Controls, public InputSource {
   // their polling.
   bool WaitsForInput() const override;
   void WaitForInput(int64_t timeoutMs) override;
+  void WaitForInputNs(int64_t timeoutNs) override;
   void Wake() override;
 
  private:

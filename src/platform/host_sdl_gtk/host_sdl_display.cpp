@@ -8,8 +8,10 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <csignal>
 #include <cstring>
+#include <ctime>
 #include <stdexcept>
 #include <string>
 
@@ -649,6 +651,10 @@ void SdlDisplay::Watch(int fd) {
 }
 
 void SdlDisplay::WaitForInput(int64_t timeoutMs) {
+  WaitForInputNs(timeoutMs == kNever ? kNever : std::clamp<int64_t>(timeoutMs, 0, int64_t{1} << 30) * 1000000);
+}
+
+void SdlDisplay::WaitForInputNs(int64_t timeoutNs) {
   ::Display* x[2] = {sdlX_, gHostX};
   // What was asked for meanwhile, and events already read from a
   // connection (while waiting for a reply), are there to take at once.
@@ -664,13 +670,22 @@ void SdlDisplay::WaitForInput(int64_t timeoutMs) {
   }
   // Foreign windows are checked for existence a few times a second.
   if (foreignCount_ > 0) {
-    const int64_t untilCheck = std::max<int64_t>(0, int64_t{250} - (SDL_GetTicks() - lastForeignCheck_));
-    timeoutMs = timeoutMs == kNever ? untilCheck : std::min(timeoutMs, untilCheck);
+    const int64_t untilCheck = std::max<int64_t>(0, int64_t{250} - (SDL_GetTicks() - lastForeignCheck_)) * 1000000;
+    timeoutNs = timeoutNs == kNever ? untilCheck : std::min(timeoutNs, untilCheck);
   }
-  const int timeout = timeoutMs == kNever ? -1 : static_cast<int>(std::clamp<int64_t>(timeoutMs, 0, 1 << 30));
+  // To the nanosecond: the sleep ends as the next timer's millisecond
+  // begins. Timers that fall in one millisecond then run in one turn,
+  // which a wake-up late into the millisecond would often split.
+  timeoutNs = timeoutNs == kNever ? kNever : std::clamp<int64_t>(timeoutNs, 0, (int64_t{1} << 30) * 1000000);
+  const timespec span{static_cast<time_t>(timeoutNs / 1000000000), static_cast<long>(timeoutNs % 1000000000)};
   // A signal (EINTR) ends the sleep as a wake does.
   epoll_event ready[3];
-  const int count = ::epoll_wait(epoll_, ready, 3, timeout);
+  int count = ::epoll_pwait2(epoll_, ready, 3, timeoutNs == kNever ? nullptr : &span, nullptr);
+  if (count < 0 && errno == ENOSYS) {
+    // A kernel before 5.11: whole milliseconds, rounded up.
+    const int64_t ms = timeoutNs == kNever ? -1 : timeoutNs / 1000000 + (timeoutNs % 1000000 != 0 ? 1 : 0);
+    count = ::epoll_wait(epoll_, ready, 3, static_cast<int>(ms));
+  }
   bool hostX = count < 0;
   bool sdlX = count < 0;
   for (int i = 0; i < count; ++i) {

@@ -49,6 +49,7 @@ class SdlDisplay final : public Display, public InputSource {
   // loop polls every PollIntervalMs.
   bool WaitsForInput() const override;
   void WaitForInput(int64_t timeoutMs) override;
+  void WaitForInputNs(int64_t timeoutNs) override;
   void Wake() override;
 
   // Makes the next Poll close every window, as the system closing them
