@@ -161,8 +161,12 @@ void PicturePrefetch::Work() {
     // The picture library's strips are freed into the heap of whichever of
     // its threads made them; given back to the system after each picture,
     // what the threads keep stays near what the budget counts (without it,
-    // about 10 MB more a thread over a show).
+    // about 10 MB more a thread over a show). AddressSanitizer's allocator
+    // is not the C library's, whose trim would walk arenas that were never
+    // made.
+#ifndef __SANITIZE_ADDRESS__
     malloc_trim(0);
+#endif
     std::lock_guard<std::mutex> lock(mutex_);
     Slot& slot = slots_[index];
     // Until it is taken the result holds only its own bytes.
