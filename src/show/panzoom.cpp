@@ -56,6 +56,28 @@ TViewPx ToPixels(const TPanZoomView& v, int64_t picW, int64_t picH, int64_t fram
 
 int64_t Lerp(int64_t a, int64_t b, int64_t p) { return a + (((b - a) * p) >> 16); }
 
+// The taps of frameSize frame pixels on a picture side of picSize: frame
+// pixel i's centre lies at centre + (i + 1/2 - frameSize/2) * inv in the
+// picture, whose pixel centres are at k + 1/2.
+void AxisTaps(std::vector<TViewTap>& taps, int frameSize, int picSize, int64_t centre, int64_t inv) {
+  taps.resize(static_cast<size_t>(frameSize));
+  for (int i = 0; i < frameSize; ++i) {
+    const int64_t u = centre + (int64_t{2 * i + 1 - frameSize} * inv) / 2 - kOne / 2;
+    int64_t k = u >> 16;
+    uint32_t weight = static_cast<uint32_t>((u >> 8) & 0xFF);
+    if (k < 0) {
+      k = 0;
+      weight = 0;
+    } else if (k >= picSize - 1) {
+      k = picSize - 1;
+      weight = 0;
+    }
+    taps[static_cast<size_t>(i)] = {static_cast<int32_t>(k), static_cast<int32_t>(std::min<int64_t>(k + 1, picSize - 1)),
+                                    weight};
+  }
+}
+
+
 }  // namespace
 
 bool ParsePanZoom(std::string_view text, TPanZoomSetting& setting) {
@@ -155,28 +177,8 @@ void TViewRows::Reset(const TBitmap& picture, const TViewPx& view, int frameWidt
   const int pw = picture.Width(), ph = picture.Height();
   blank_ = fw_ == 0 || fh_ == 0 || pw <= 0 || ph <= 0 || picture.PixelFormat() != pfDevice;
   if (blank_) return;
-  // Frame pixel i's centre lies at centre + (i + 1/2 - size/2) * inv in the
-  // picture, whose pixel centres are at k + 1/2: the two neighbours and the
-  // weight of the second (0..255).
-  auto axis = [&view](std::vector<TTap>& taps, int frameSize, int picSize, int64_t centre) {
-    taps.resize(static_cast<size_t>(frameSize));
-    for (int i = 0; i < frameSize; ++i) {
-      const int64_t u = centre + (int64_t{2 * i + 1 - frameSize} * view.Inv) / 2 - kOne / 2;
-      int64_t k = u >> 16;
-      uint32_t weight = static_cast<uint32_t>((u >> 8) & 0xFF);
-      if (k < 0) {
-        k = 0;
-        weight = 0;
-      } else if (k >= picSize - 1) {
-        k = picSize - 1;
-        weight = 0;
-      }
-      taps[static_cast<size_t>(i)] = {static_cast<int32_t>(k), static_cast<int32_t>(std::min<int64_t>(k + 1, picSize - 1)),
-                                      weight};
-    }
-  };
-  axis(across_, fw_, pw, view.CX);
-  axis(down_, fh_, ph, view.CY);
+  AxisTaps(across_, fw_, pw, view.CX, view.Inv);
+  AxisTaps(down_, fh_, ph, view.CY, view.Inv);
   column_.resize(static_cast<size_t>(pw));
   vector_ = fast && pw >= 2 && panzoom_rows::Available();
   if (vector_) {
@@ -212,7 +214,7 @@ void TViewRows::RowInto(int y, uint32_t* out) {
     return;
   }
   const TBitmap& picture = *picture_;
-  const TTap& d = down_[static_cast<size_t>(y)];
+  const TViewTap& d = down_[static_cast<size_t>(y)];
   const uint32_t* mixed = picture.DeviceLine(d.first);
   if (vector_) {
     const int left = plan_.first.front(), right = plan_.first.back() + 2;
@@ -244,7 +246,7 @@ void TViewRows::RowInto(int y, uint32_t* out) {
   // weights (a vector loop): the bytes of Mix.
   if (!dither_) {
     for (int x = 0; x < fw; ++x) {
-      const TTap& a = across_[static_cast<size_t>(x)];
+      const TViewTap& a = across_[static_cast<size_t>(x)];
       left_[static_cast<size_t>(x)] = mixed[a.first];
       right_[static_cast<size_t>(x)] = mixed[a.second];
     }
@@ -252,7 +254,7 @@ void TViewRows::RowInto(int y, uint32_t* out) {
     return;
   }
   for (int x = 0; x < fw; ++x) {
-    const TTap& a = across_[static_cast<size_t>(x)];
+    const TViewTap& a = across_[static_cast<size_t>(x)];
     out[x] = CubeDither(Mix(mixed[a.first], mixed[a.second], a.weight), x, y);
   }
 }
@@ -263,8 +265,7 @@ namespace {
 
 #ifdef _WIN32
 // The Windows engine, built for size, draws in the plain loops alone.
-// fast: through panzoom_rows where the processor runs it.
-void Render(const TBitmap& picture, const TViewPx& view, bool dither, TBitmap& frame, bool fast) {
+void Render(const TBitmap& picture, const TViewPx& view, bool dither, TBitmap& frame, bool /*fast*/) {
   const int fw = frame.Width(), fh = frame.Height();
   const int pw = picture.Width(), ph = picture.Height();
   frame.MarkChanged(Rect(0, 0, fw, fh));
@@ -273,112 +274,31 @@ void Render(const TBitmap& picture, const TViewPx& view, bool dither, TBitmap& f
     for (int y = 0; y < fh; ++y) std::fill(frame.DeviceLine(y), frame.DeviceLine(y) + fw, 0u);
     return;
   }
-  // Frame pixel i's centre lies at centre + (i + 1/2 - size/2) * inv in the
-  // picture, whose pixel centres are at k + 1/2: the two neighbours and the
-  // weight of the second (0..255).
-  struct Tap {
-    int32_t first, second;
-    uint32_t weight;
-  };
-  auto axis = [&view](int frameSize, int picSize, int64_t centre) {
-    std::vector<Tap> taps(static_cast<size_t>(frameSize));
-    for (int i = 0; i < frameSize; ++i) {
-      const int64_t u = centre + (int64_t{2 * i + 1 - frameSize} * view.Inv) / 2 - kOne / 2;
-      int64_t k = u >> 16;
-      uint32_t weight = static_cast<uint32_t>((u >> 8) & 0xFF);
-      if (k < 0) {
-        k = 0;
-        weight = 0;
-      } else if (k >= picSize - 1) {
-        k = picSize - 1;
-        weight = 0;
-      }
-      taps[static_cast<size_t>(i)] = {static_cast<int32_t>(k), static_cast<int32_t>(std::min<int64_t>(k + 1, picSize - 1)),
-                                      weight};
-    }
-    return taps;
-  };
-  const std::vector<Tap> across = axis(fw, pw, view.CX);
-  const std::vector<Tap> down = axis(fh, ph, view.CY);
-#ifdef _WIN32
-  (void)fast;
-#else
-  if (fast && pw >= 2 && panzoom_rows::Available()) {
-    // The same two passes in the processor's vector instructions.
-    std::vector<int32_t> first(static_cast<size_t>(fw));
-    std::vector<uint32_t> weight(static_cast<size_t>(fw));
-    for (int x = 0; x < fw; ++x) {
-      first[static_cast<size_t>(x)] = across[static_cast<size_t>(x)].first;
-      weight[static_cast<size_t>(x)] = across[static_cast<size_t>(x)].weight;
-    }
-    panzoom_rows::TAcross plan;
-    panzoom_rows::PlanAcross(plan, fw, pw, first.data(), weight.data());
-    const int left = plan.first.front(), right = plan.first.back() + 2;
-    std::vector<uint32_t> column(static_cast<size_t>(pw)), mixedAcross(dither ? static_cast<size_t>(fw) : 0);
-    for (int y = 0; y < fh; ++y) {
-      const Tap& d = down[static_cast<size_t>(y)];
-      const uint32_t* mixed = picture.DeviceLine(d.first);
-      if (d.weight != 0) {
-        // The next frame row's new picture row, if it has one.
-        const int next = y + 1 < fh ? down[static_cast<size_t>(y) + 1].second : d.second;
-        const uint32_t* ahead = next > d.second ? picture.DeviceLine(next) + left : nullptr;
-        panzoom_rows::MixDown(column.data() + left, mixed + left, picture.DeviceLine(d.second) + left, right - left,
-                              d.weight, ahead);
-        mixed = column.data();
-      }
-      uint32_t* out = frame.DeviceLine(y);
-      if (dither) {
-        panzoom_rows::MixAcross(mixedAcross.data(), mixed, plan, fw);
-        for (int x = 0; x < fw; ++x) out[x] = CubeDither(mixedAcross[static_cast<size_t>(x)], x, y);
-      } else {
-        panzoom_rows::MixAcross(out, mixed, plan, fw);
-      }
-    }
-    return;
-  }
-#endif
-  // Down first, over the picture's columns the frame reaches (a vector
-  // loop), then across. Mixing down then across gives other bytes than
-  // across then down, the same on every platform.
+  std::vector<TViewTap> across, down;
+  AxisTaps(across, fw, pw, view.CX, view.Inv);
+  AxisTaps(down, fh, ph, view.CY, view.Inv);
+  // Down first, over the picture's columns the frame reaches, then across.
+  // Mixing down then across gives other bytes than across then down, the
+  // same on every platform.
   const int from = across.front().first, to = across.back().second + 1;
   // A row of the picture's width, of which columns from..to are mixed.
   std::vector<uint32_t> column(static_cast<size_t>(pw));
-#ifndef _WIN32
-  std::vector<uint32_t> left(static_cast<size_t>(fw)), right(static_cast<size_t>(fw));
-  std::vector<uint16_t> byteWeights(static_cast<size_t>(fw) * 4);
-  for (int x = 0; x < fw; ++x)
-    for (int c = 0; c < 4; ++c)
-      byteWeights[static_cast<size_t>(x) * 4 + c] = static_cast<uint16_t>(across[static_cast<size_t>(x)].weight);
-#endif
   for (int y = 0; y < fh; ++y) {
-    const Tap& d = down[static_cast<size_t>(y)];
+    const TViewTap& d = down[static_cast<size_t>(y)];
     const uint32_t* mixed = picture.DeviceLine(d.first);
     if (d.weight != 0) {
       MixRow(column.data() + from, mixed + from, picture.DeviceLine(d.second) + from, to - from, d.weight);
       mixed = column.data();
     }
     uint32_t* out = frame.DeviceLine(y);
-#ifndef _WIN32
-    // The pairs side by side, then mixed byte by byte with the columns'
-    // weights (a vector loop): the bytes of Mix.
-    if (!dither) {
-      for (int x = 0; x < fw; ++x) {
-        const Tap& a = across[static_cast<size_t>(x)];
-        left[static_cast<size_t>(x)] = mixed[a.first];
-        right[static_cast<size_t>(x)] = mixed[a.second];
-      }
-      MixRowWeights(out, left.data(), right.data(), fw, byteWeights.data());
-      continue;
-    }
-#endif
     if (dither) {
       for (int x = 0; x < fw; ++x) {
-        const Tap& a = across[static_cast<size_t>(x)];
+        const TViewTap& a = across[static_cast<size_t>(x)];
         out[x] = CubeDither(Mix(mixed[a.first], mixed[a.second], a.weight), x, y);
       }
     } else {
       for (int x = 0; x < fw; ++x) {
-        const Tap& a = across[static_cast<size_t>(x)];
+        const TViewTap& a = across[static_cast<size_t>(x)];
         out[x] = Mix(mixed[a.first], mixed[a.second], a.weight);
       }
     }

@@ -85,6 +85,13 @@ void RenderView(const TBitmap& picture, const TViewPx& view, bool dither, TBitma
 // RenderView's vector loops (panzoom_rows.h) must give.
 void RenderViewPlain(const TBitmap& picture, const TViewPx& view, bool dither, TBitmap& frame);
 
+// Where the frame's pixels fall in the picture along one axis: the two
+// picture pixels each lies between and the weight of the second (0..255).
+struct TViewTap {
+  int32_t first, second;
+  uint32_t weight;
+};
+
 #ifndef _WIN32
 // RenderView a row at a time: the rows of the frame a view of a picture
 // gives, each drawn when asked for, from tables worked out once. Row y
@@ -103,17 +110,13 @@ class TViewRows final : public TFrameRows {
   const uint32_t* Row(int y) override;
 
  private:
-  struct TTap {
-    int32_t first, second;
-    uint32_t weight;
-  };
   const TBitmap* picture_ = nullptr;
   int fw_ = 0;
   int fh_ = 0;
   bool dither_ = false;
   bool blank_ = true;  // no picture to draw: black rows
   bool vector_ = false;
-  std::vector<TTap> across_, down_;
+  std::vector<TViewTap> across_, down_;
   // A row of the picture's width, of which the columns the frame reaches
   // are mixed down.
   std::vector<uint32_t> column_;

@@ -22,11 +22,12 @@ does not exist or holds no source file.
 """
 import argparse
 import os
-import re
 import sys
 
-SOURCE_ENDINGS = ('.h', '.hpp', '.cpp', '.cc', '.c')
-INCLUDE = re.compile(r'^\s*#\s*include\s*"([^"]+)"')
+# The sources, their includes and where an include leads are found as the
+# include circle check finds them.
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from include_cycles import includes, resolve, source_files  # noqa: E402
 
 # The platform's folders are named after what they are built on: the OS
 # basics every program uses (os_*), the shared-library loader, the media
@@ -80,32 +81,6 @@ def allowed(from_folder, to_folder, table):
     if covers(layer, to_folder) and layer_of(to_folder, table) == layer:
         return True
     return any(covers(k, to_folder) and layer_of(to_folder, table) == k for k in table[layer])
-
-
-def source_files(directory):
-    found = []
-    for here, dirs, files in os.walk(directory):
-        dirs.sort()
-        for name in sorted(files):
-            if name.endswith(SOURCE_ENDINGS):
-                found.append(os.path.join(here, name))
-    return found
-
-
-def includes(path):
-    with open(path, encoding='utf-8', errors='replace') as f:
-        for number, line in enumerate(f, 1):
-            match = INCLUDE.match(line)
-            if match:
-                yield number, match.group(1)
-
-
-def resolve(including, name, roots):
-    for base in [os.path.dirname(including)] + roots:
-        candidate = os.path.join(base, name)
-        if os.path.isfile(candidate):
-            return candidate
-    return None
 
 
 def folder_of(path, top):
