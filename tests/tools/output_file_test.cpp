@@ -28,6 +28,7 @@
 #include "common/output_file.h"
 #include "picture_fixture.h"
 #include "show_fixture.h"
+#include "tool_run.h"
 
 extern char** environ;
 
@@ -50,22 +51,9 @@ std::set<std::string> Names(const std::string& dir) {
 }
 
 // A tool run through the shell, bounded in time (a FIFO that blocked would
-// hang it): its exit code (-1 for a signal) and its standard error.
-struct ToolRun {
-  int code = -1;
-  std::string err;
-};
-
-ToolRun Tool(const TempDir& dir, const std::string& command) {
-  const std::string err = dir.File("stderr.log");
-  const std::string line = "cd '" + dir.Path() + "' && timeout 60 " + command + " 2>'" + err + "' >/dev/null";
-  const int status = std::system(line.c_str());
-  ToolRun run;
-  run.code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  run.err = ReadAll(err);
-  ::unlink(err.c_str());
-  return run;
-}
+// hang it).
+using showfixture::ToolRun;
+ToolRun Tool(const TempDir& dir, const std::string& command) { return showfixture::RunTool(dir, command); }
 
 std::string Render() { return std::string(ZEMBRA_TEST_TOOLS_DIR) + "/zembra-render"; }
 std::string Pack() { return std::string(ZEMBRA_TEST_TOOLS_DIR) + "/zembra-pack"; }

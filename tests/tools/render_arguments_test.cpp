@@ -14,23 +14,16 @@
 #include <gtest/gtest.h>
 
 #include "show_fixture.h"
+#include "tool_run.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 
-struct ToolRun {
-  int code = -1;
-  std::string err;
-};
+using showfixture::ToolRun;
 
 ToolRun Render(const showfixture::TempDir& dir, const std::string& args) {
-  const std::string err = dir.File("stderr.log");
-  const std::string line = "cd '" + dir.Path() + "' && timeout 60 " + std::string(ZEMBRA_TEST_TOOLS_DIR) +
-                           "/zembra-render show " + args + " 2>'" + err + "' >/dev/null";
-  const int status = std::system(line.c_str());
-  std::ifstream in(err);
-  return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, {std::istreambuf_iterator<char>(in), {}}};
+  return showfixture::RunTool(dir, std::string(ZEMBRA_TEST_TOOLS_DIR) + "/zembra-render show " + args);
 }
 
 std::string WriteShow(const showfixture::TempDir& dir) {

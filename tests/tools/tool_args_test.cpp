@@ -18,6 +18,7 @@
 
 #include "common/args.h"
 #include "show_fixture.h"
+#include "tool_run.h"
 
 namespace {
 
@@ -198,18 +199,8 @@ TEST(ToolArgs, MessagesNameTheOptionAndItsRange) {
   EXPECT_EQ(toolargs::SizeMessage("size", 2048), "size must be WxH, 1 to 2048 a side, e.g. 800x600");
 }
 
-struct ToolRun {
-  int code = -1;
-  std::string err;
-};
-
-ToolRun Tool(const showfixture::TempDir& dir, const std::string& line) {
-  const std::string err = dir.File("stderr.log");
-  const std::string command = "cd '" + dir.Path() + "' && timeout 60 " + std::string(ZEMBRA_TEST_TOOLS_DIR) +
-                              "/" + line + " 2>'" + err + "' >/dev/null </dev/null";
-  const int status = std::system(command.c_str());
-  std::ifstream in(err);
-  return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, {std::istreambuf_iterator<char>(in), {}}};
+showfixture::ToolRun Tool(const showfixture::TempDir& dir, const std::string& line) {
+  return showfixture::RunTool(dir, std::string(ZEMBRA_TEST_TOOLS_DIR) + "/" + line);
 }
 
 TEST(ToolArgs, EveryToolRefusesABadNumberWithItsRangeAndExitCode2) {
@@ -277,7 +268,7 @@ TEST(ToolArgs, EveryToolRefusesABadNumberWithItsRangeAndExitCode2) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.line);
-    const ToolRun run = Tool(dir, c.line);
+    const showfixture::ToolRun run = Tool(dir, c.line);
     EXPECT_EQ(run.code, 2) << run.err;
     EXPECT_NE(run.err.find(c.error), std::string::npos) << run.err;
   }
