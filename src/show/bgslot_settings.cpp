@@ -19,10 +19,10 @@ int32_t ReadStep(const TStringList& settings, const std::string& key) {
   return std::max(ReadNumber(settings, key), 1);
 }
 
-// An effect key's effect number (the stored value plus one), held at the
-// top of the 32-bit range.
+// An effect key's effect number (the stored value plus one; EffectNumber
+// holds it at the top of the 32-bit range).
 int32_t ReadEffect(const TStringList& settings, const std::string& key) {
-  return format::EffectNumber(std::min(ReadNumber(settings, key), INT32_MAX - 1));
+  return format::EffectNumber(ReadNumber(settings, key));
 }
 
 }  // namespace
