@@ -350,6 +350,9 @@ function renderStrip() {
     img.loading = 'lazy';
     img.decoding = 'async';
     img.alt = '';
+    // The picture's place in the strip is what is dragged, never the
+    // thumbnail itself (an image still loading started no drag at all).
+    img.draggable = false;
     // Only the folder's files have thumbnails; a missing one has its problem.
     if (state.files.includes(p.picture)) img.src = '/api/thumb?file=' + encodeURIComponent(p.picture);
     // A picture that cannot be read says so in its problem, not on the console.
